@@ -1,0 +1,31 @@
+# Native Linux build of the portable core: unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, benchmarks without them (QV_SANITIZE=OFF), fuzzers with clang.
+
+option(QV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
+option(QV_BENCHMARKS "Build the benchmarks" OFF)
+
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+find_package(Snappy CONFIG REQUIRED)
+
+if(QV_SANITIZE)
+  set(QV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${QV_SAN_FLAGS})
+  add_link_options(${QV_SAN_FLAGS})
+endif()
+
+add_library(qvcore STATIC ${QV_CORE_SOURCES} ${QV_NULL_SOURCES})
+target_include_directories(qvcore PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(qvcore PUBLIC ${QV_TEXT_FLAGS} PRIVATE ${QV_WARNINGS})
+target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG PkgConfig::VORBISFILE
+                      Snappy::snappy Threads::Threads)
+find_package(Threads REQUIRED)
+
+add_subdirectory(tests/unit)
+add_subdirectory(tools)
+if(QV_BENCHMARKS)
+  add_subdirectory(bench)
+endif()

@@ -1,0 +1,44 @@
+# Windows builds (x86_64 run under Wine, i686 built and linked): the engine exe, our stand-ins for
+# the outside libraries and programs, the data tools, and the tests that run under Wine.
+
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(Ogg CONFIG REQUIRED)
+find_package(Vorbis CONFIG REQUIRED)
+find_package(Snappy CONFIG REQUIRED)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(QV_ARCH i686)
+else()
+  set(QV_ARCH x86_64)
+endif()
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# Static runtime: the exe and DLLs import only system DLLs, so they run from any folder.
+set(QV_STATIC_LINK -static -static-libgcc -static-libstdc++)
+
+add_library(qvcore STATIC ${QV_CORE_SOURCES})
+target_include_directories(qvcore PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_definitions(qvcore PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+target_compile_options(qvcore PUBLIC ${QV_TEXT_FLAGS} PRIVATE ${QV_WARNINGS})
+target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG Vorbis::vorbisfile)
+
+add_executable(qvengine WIN32 ${QV_WIN32_SOURCES})
+target_compile_options(qvengine PRIVATE ${QV_WARNINGS})
+target_link_libraries(qvengine PRIVATE qvcore ${QV_STATIC_LINK}
+                      ole32 oleaut32 uuid comctl32 shell32 winmm imm32 gdi32 user32)
+
+add_subdirectory(outside)
+add_subdirectory(tools)
+add_subdirectory(tests/unit)
+
+# Tests that need Windows run through the Wine runner (CMAKE_CROSSCOMPILING_EMULATOR); the i686
+# build cannot run on this machine, so it only builds them.
+if(QV_ARCH STREQUAL "x86_64")
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/platform/CMakeLists.txt)
+    add_subdirectory(tests/platform)
+  endif()
+  add_subdirectory(tests/wine)
+endif()

@@ -1,0 +1,145 @@
+#include "foundation/error_report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/engine_state.h"
+#include "foundation/headless_log.h"
+#include "foundation/message_box.h"
+
+namespace qv {
+
+ErrorReportState gErrorReport;
+
+void ResetErrorReport() {
+  ScriptPositionSource source = gErrorReport.position_source;
+  gErrorReport = ErrorReportState();
+  gErrorReport.position_source = source;
+}
+
+namespace {
+
+void Report(uint32_t number, bool fatal, bool with_position, std::initializer_list<ErrorArg> args) {
+  gErrorReport.editor_file.clear();
+  gErrorReport.editor_line = 1;
+
+  // The prefix is plain text: a script file name holding '%' must not act as a conversion.
+  std::string prefix;
+  ScriptPosition position;
+  if (with_position && gErrorReport.position_source && gErrorReport.position_source(&position)) {
+    prefix = FormatErrorText(kScriptPositionFormat,
+                             {position.file.c_str(), static_cast<int64_t>(position.line)});
+    gErrorReport.editor_file = position.file;
+    gErrorReport.editor_line = position.line;
+  }
+  std::string text = prefix + FormatErrorText(GetErrorText(number), args);
+  TruncateSjis(&text, kMaxErrorTextBytes);
+  gErrorReport.last_text = text;
+
+  if (fatal) StopFlag.store(1, std::memory_order_release);
+
+  bool show = !gErrorReport.dialog_shown;
+  gErrorReport.dialog_shown = true;
+  if (HeadlessLogEnabled()) {
+    HeadlessLogRecord("error", {{"number", number}, {"fatal", fatal ? 1 : 0},
+                                {"dialog", show ? 1 : 0}, {"caption", gErrorReport.caption},
+                                {"text", text}});
+    return;
+  }
+  if (show) PlatformShowErrorDialog(gErrorReport.caption, text);
+}
+
+}  // namespace
+
+void ReportScriptErrorF(uint32_t number, bool fatal, std::initializer_list<ErrorArg> args) {
+  Report(number, fatal, true, args);
+}
+
+void ReportErrorF(uint32_t number, bool fatal, std::initializer_list<ErrorArg> args) {
+  Report(number, fatal, false, args);
+}
+
+int ErrorBox(const char* caption, const char* format, std::initializer_list<ErrorArg> args) {
+  return ShowMessageBox(caption, FormatErrorText(format, args).c_str(), kMbOk | 0x1000);
+}
+
+std::string DialogTextWithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  TruncateSjis(&out, 2047);
+  return out;
+}
+
+std::string FileNamePart(const std::string& path) {
+  size_t start = std::string::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(path[i]);
+    if (IsSjisLeadByte(c)) {
+      ++i;
+    } else if (c == '\\' || c == '/') {
+      start = i + 1;
+    }
+  }
+  if (start == std::string::npos || start >= path.size()) return "";
+  return path.substr(start);
+}
+
+namespace {
+
+struct EditorFormat {
+  const char* name;
+  const char* format;
+  bool line_first;  // the line number is the first conversion, else the path is
+};
+
+// Parameters that open the file at the line in each editor.
+constexpr EditorFormat kEditorFormats[] = {
+    {"apsaly.exe", " /j%d %s", true},
+    {"EmEditor.exe", " \"%s\" /l %d", false},
+    {"Ginnie.exe", " \"%s\" /r%d", false},
+    {"GinnieFE.exe", " \"%s\" /r%d", false},
+    {"Jcref.exe", " \"%s\" /r%d", false},
+    {"JmEdit2.exe", " \"%s\"/%d", false},
+    {"K2Editor.exe", " %s /j%d", false},
+    {"MIW.exe", " \"%s+%d\"", false},
+    {"oseditor2.exe", " /j%d %s", true},
+    {"otbedit.exe", " %s /r%d", false},
+    {"QXW32.exe", " -J%d \"%s\"", true},
+    {"tepa.exe", " /j%d \"%s\"", true},
+    {"TeraPad.exe", " /jl=%d %s", true},
+    {"whinny.exe", " \"%s/%d\"", false},
+    {"WZEDITOR.exe", " %s /j%d", false},
+    {"sakura.exe", " \"%s\" -Y=%d", false},
+    {"hidemaru.exe", " /j%d \"%s\"", true},
+};
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string EditorParameters(const std::string& editor_name, const std::string& path,
+                             uint32_t line) {
+  const char* file = path.c_str();
+  int l = static_cast<int>(line);
+  for (const EditorFormat& editor : kEditorFormats) {
+    if (!EqualsNoCase(editor_name, editor.name)) continue;
+    return editor.line_first ? FormatErrorText(editor.format, {l, file}, 4096)
+                      : FormatErrorText(editor.format, {file, l}, 4096);
+  }
+  return " " + path;
+}
+
+}  // namespace qv

@@ -1,0 +1,181 @@
+#include "foundation/error_texts.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace qv {
+
+ErrorTextTable gErrorTexts;
+
+namespace {
+
+// Notices of the libraries linked into the engine, shown by the "/info" switch.
+constexpr const char* kLibraryNotices =
+    "■ライセンスについて\n\n"
+    "本ソフトウェアは以下のライブラリを使用しています。\n\n"
+    "Ogg Vorbis (libogg, libvorbis)\n"
+    "Copyright (c) 2002-2020 Xiph.org Foundation\n"
+    "BSD-style licence: redistribution must keep this notice.\n\n"
+    "libpng\n"
+    "Copyright (c) 1995-2022 The PNG Reference Library Authors\n"
+    "Used under the PNG Reference Library License.\n\n"
+    "zlib\n"
+    "Copyright (C) 1995-2022 Jean-loup Gailly and Mark Adler\n\n"
+    "libjpeg-turbo\n"
+    "This software is based in part on the work of the Independent JPEG Group.\n\n"
+    "Snappy\n"
+    "Copyright 2011 Google Inc. BSD-style licence.\n";
+
+struct BuiltInText {
+  uint32_t number;
+  const char* text;
+};
+
+constexpr BuiltInText kBuiltInTexts[] = {
+    {100000, kLibraryNotices},
+    {100010, "メモリ不足です。"},
+    {104010, "[%s]ファイルを\n読み込めませんでした。"},
+    {104030, "メモリ不足のため[%s]ファイルを\n読み込めませんでした。"},
+    {104060, "[%s]ファイルが\n存在しません。"},
+    {104100, "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = %s\nFile = %s"},
+    {104110, "フォルダの数が多すぎます。"},
+    {104111, "フォルダの階層が深すぎます。"},
+    {104120, "パックファイル仕様が現在の仕様と一致しません。\n\n[%s]"},
+    {104130, "パックファイルを同時に扱えるのは %d 個までです。"},
+    {104140, "パックファイル内に含まれるファイルが、合計 %d 個を超えました。"},
+    {104150, "パックファイル内のファイル\n[%s]が\n重複しています。"},
+    {106010, "メモリ不足により\n[%s]ファイルを展開出来ませんでした。"},
+    {900040, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
+    {901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
+};
+
+uint32_t ReadU32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool IsConversion(char c) { return std::strchr("diuxXocsp", c) != nullptr; }
+
+}  // namespace
+
+int ParseErrorTexts(std::vector<uint8_t> image, ErrorTextTable* table) {
+  table->entries.clear();
+  if (image.size() < kErrorTextFileHeaderBytes) return -1;
+  uint32_t count = ReadU32(image.data() + 8);
+  size_t pos = kErrorTextFileHeaderBytes;
+  // The count comes from the file: stop at the end of the image, whatever it claims.
+  for (uint32_t i = 0; i < count && image.size() - pos >= 5; ++i) {
+    uint32_t number = ReadU32(image.data() + pos);
+    size_t text_start = pos + 4;
+    const void* nul = std::memchr(image.data() + text_start, 0, image.size() - text_start);
+    if (!nul) break;
+    size_t text_end = static_cast<const uint8_t*>(nul) - image.data();
+    table->entries.push_back({number, static_cast<uint32_t>(text_start)});
+    pos = text_end + 1;
+  }
+  table->image = std::move(image);
+  return 0;
+}
+
+const char* BuiltInErrorText(uint32_t number) {
+  for (const BuiltInText& entry : kBuiltInTexts)
+    if (entry.number == number) return entry.text;
+  return nullptr;
+}
+
+const char* GetErrorText(uint32_t number) {
+  if (const char* text = BuiltInErrorText(number)) return text;
+  for (const ErrorTextEntry& entry : gErrorTexts.entries)
+    if (entry.number == number)
+      return reinterpret_cast<const char*>(gErrorTexts.image.data() + entry.offset);
+  return kInternalErrorText;
+}
+
+void TruncateSjis(std::string* text, size_t max_bytes) {
+  if (text->size() <= max_bytes) return;
+  size_t pos = 0;
+  while (pos < max_bytes) {
+    size_t step = IsSjisLeadByte(static_cast<uint8_t>((*text)[pos])) ? 2 : 1;
+    if (pos + step > max_bytes) break;
+    pos += step;
+  }
+  text->resize(pos);
+}
+
+std::string FormatErrorText(std::string_view text, std::initializer_list<ErrorArg> args,
+                            size_t max_bytes) {
+  std::string out;
+  const ErrorArg* next = args.begin();
+  size_t i = 0;
+  while (i < text.size()) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    if (IsSjisLeadByte(c) && i + 1 < text.size()) {
+      out.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (c != '%') {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      out += '%';
+      i += 2;
+      continue;
+    }
+    // Parse %[flags][width][.precision][length]conversion; '*' widths are not taken.
+    size_t j = i + 1;
+    std::string spec = "%";
+    while (j < text.size() && std::strchr("-+ #0", text[j])) spec += text[j++];
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') spec += text[j++];
+    if (j < text.size() && text[j] == '.') {
+      spec += text[j++];
+      while (j < text.size() && text[j] >= '0' && text[j] <= '9') spec += text[j++];
+    }
+    while (j < text.size() && std::strchr("hlLqjzt", text[j])) ++j;  // sizes come from the argument
+    if (j >= text.size() || !IsConversion(text[j]) || spec.size() > 24) {
+      out.append(text.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    char conversion = text[j];
+    bool wants_text = conversion == 's';
+    if (next == args.end() || next->is_text != wants_text) {
+      out.append(text.substr(i, j + 1 - i));  // no fitting argument: leave it visible
+      i = j + 1;
+      continue;
+    }
+    char piece[512];
+    if (wants_text) {
+      spec += 's';
+      std::snprintf(piece, sizeof piece, spec.c_str(), next->text);
+      // snprintf cuts long texts: copy those whole instead (the result is cut at the end).
+      if (std::strlen(next->text) >= sizeof piece - 1) {
+        out += next->text;
+        piece[0] = 0;
+      }
+    } else if (conversion == 'c') {
+      spec += 'c';
+      std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(next->number));
+    } else if (conversion == 'p') {
+      spec += "llx";
+      std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<unsigned long long>(next->number));
+    } else if (conversion == 'd' || conversion == 'i') {
+      spec += "lld";
+      std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<long long>(next->number));
+    } else {
+      // Unsigned conversions show the value as the 32-bit number the texts were written for.
+      spec += "ll";
+      spec += conversion;
+      std::snprintf(piece, sizeof piece, spec.c_str(),
+                    static_cast<unsigned long long>(static_cast<uint32_t>(next->number)));
+    }
+    out += piece;
+    ++next;
+    i = j + 1;
+  }
+  TruncateSjis(&out, max_bytes);
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,80 @@
+#include "foundation/headless_log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace qv {
+namespace {
+
+struct HeadlessLogState {
+  std::mutex lock;
+  bool resolved = false;
+  std::string path;
+};
+
+HeadlessLogState gHeadlessLog;
+
+HeadlessLogState& LogState() { return gHeadlessLog; }
+
+const std::string& ResolvedPath(HeadlessLogState& state) {
+  if (!state.resolved) {
+    const char* value = std::getenv(kHeadlessLogVariable);
+    state.path = value ? value : "";
+    state.resolved = true;
+  }
+  return state.path;
+}
+
+}  // namespace
+
+std::string EscapeLogValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool HeadlessLogEnabled() {
+  HeadlessLogState& state = LogState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return !ResolvedPath(state).empty();
+}
+
+void HeadlessLogRecord(std::string_view kind, std::initializer_list<LogField> fields) {
+  HeadlessLogState& state = LogState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  const std::string& path = ResolvedPath(state);
+  if (path.empty()) return;
+  std::string line(kind);
+  for (const LogField& field : fields) {
+    line += '\t';
+    line += field.key;
+    line += '=';
+    line += EscapeLogValue(field.value);
+  }
+  line += '\n';
+  // Opened per record in append mode so that records of a second instance, or of a process that
+  // crashes right after, are never lost in a buffer.
+  if (FILE* file = std::fopen(path.c_str(), "ab")) {
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fclose(file);
+  }
+}
+
+void SetHeadlessLogPathForTest(const char* path) {
+  HeadlessLogState& state = LogState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.path = path ? path : "";
+  state.resolved = true;
+}
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Configures and builds one of the builds into out/<name>:
+#   native  portable core and unit tests under AddressSanitizer and UBSan (Linux)
+#   bench   portable core and benchmarks, optimised, no sanitizers (Linux)
+#   win64   engine, stand-ins, tools and Wine tests for Windows x86_64
+#   win32   the same for Windows i686 (built and linked; this machine cannot run it)
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
+name=$1
+shift || true
+out=$repo/out/$name
+
+args=(-G Ninja -S "$repo" -B "$out" -Wno-dev)
+if command -v ccache >/dev/null; then
+  export CCACHE_DIR=${CCACHE_DIR:-$QV_CACHE/ccache}
+  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+case $name in
+  native) args+=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON) ;;
+  bench) args+=(-DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_BENCHMARKS=ON) ;;
+  win64)
+    args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+      -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-x86_64-w64-mingw32.cmake"
+      -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/wine_run.sh") ;;
+  win32)
+    args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+      -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-i686-w64-mingw32.cmake") ;;
+  *) echo "build.sh: unknown build '$name' (native, bench, win64, win32)" >&2; exit 2 ;;
+esac
+
+if [ ! -f "$out/build.ninja" ]; then
+  cmake "${args[@]}" >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
+fi
+cmake --build "$out" "$@"

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Cross-builds the static third-party libraries for both Windows targets from Debian source
+# packages into $QV_CACHE/deps/<triplet>. A stamp per library and triplet records the Debian
+# version and recipe revision it was built from, so a re-run rebuilds only what changed.
+set -euo pipefail
+
+QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TRIPLETS=(x86_64-w64-mingw32 i686-w64-mingw32)
+SRC=$QV_CACHE/src
+LOGS=$QV_CACHE/logs
+JOBS=$(nproc)
+
+# In build order: vorbis needs ogg. Bump a library's revision when its recipe changes.
+LIBS=(ogg vorbis png jpeg snappy)
+declare -A PKG=([ogg]=libogg [vorbis]=libvorbis [png]=libpng1.6 [jpeg]=libjpeg-turbo [snappy]=snappy)
+declare -A REV=([ogg]=1 [vorbis]=1 [png]=1 [jpeg]=1 [snappy]=1)
+declare -A DEP=([vorbis]=ogg)
+declare -A VER=()
+
+cmake_args() { # lib triplet
+  case $1 in
+    ogg) echo -DINSTALL_DOCS=OFF ;;
+    png) echo -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+      -DZLIB_LIBRARY="/usr/$2/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$2/include" ;;
+    # Without the jpeg7/8 emulation the library keeps the IJG API 62 that callers expect.
+    jpeg) echo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF \
+      -DWITH_JPEG7=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON ;;
+    snappy) echo -DSNAPPY_BUILD_TESTS=OFF -DSNAPPY_BUILD_BENCHMARKS=OFF -DSNAPPY_ENABLE_RTTI=ON ;;
+  esac
+}
+
+# Debian's build_static_lib.patch adds a second target writing the same libsnappy.a.
+SNAPPY_PATCHES=(0001-Add-inline-with-SNAPPY_ATTRIBUTE_ALWAYS_INLINE.patch add_option_to_enable_rtti.patch)
+
+stamp() { # lib: what a finished build of lib records
+  local s="${VER[$1]} r${REV[$1]}" d=${DEP[$1]:-}
+  [[ -z $d ]] || s+=" $d:${VER[$d]} r${REV[$d]}"
+  echo "$s"
+}
+is_current() { # triplet lib
+  [[ -f $QV_CACHE/deps/$1/.stamps/$2 && $(<"$QV_CACHE/deps/$1/.stamps/$2") == "$(stamp "$2")" ]]
+}
+
+has_deb_src() {
+  grep -qsE '^[[:space:]]*deb-src[[:space:]].*[[:space:]]bookworm([[:space:]]|$)' \
+    /etc/apt/sources.list /etc/apt/sources.list.d/*.list && return 0
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $f ]] && awk 'BEGIN { RS = "" } /Types:[^\n]*deb-src/ && /Suites:[^\n]* ?bookworm( |\n|$)/ { ok = 1 }
+      END { exit !ok }' "$f" && return 0
+  done
+  return 1
+}
+
+apt_update() {
+  echo "deps: apt-get update"
+  apt-get update >"$LOGS/apt-update.log" 2>&1 || { tail -n 20 "$LOGS/apt-update.log" >&2; exit 1; }
+}
+
+# The security archive's source pool is not served to these machines, so sources come
+# from the main archive's bookworm suite.
+apt_source() { apt-get source -t bookworm "$@"; }
+
+# Prints "package version" (without epoch) as apt-get source picks them.
+resolve_versions() {
+  apt_source --print-uris "${PKG[@]}" 2>/dev/null |
+    sed -n "s|^'[^']*' \([^_ ]*\)_\([^_ ]*\)\.dsc .*|\1 \2|p" | sort -u
+}
+
+unpack() { # lib dsc dir
+  if [[ $1 != snappy ]]; then dpkg-source -x "$2" "$3"; return; fi
+  dpkg-source --skip-patches -x "$2" "$3" || return 1
+  local p
+  for p in "${SNAPPY_PATCHES[@]}"; do patch -d "$3" -p1 <"$3/debian/patches/$p" || return 1; done
+}
+
+# Downloads (once) and unpacks the sources of lib into $SRC/<package>-<version>.
+fetch_source() { # lib
+  local pkg=${PKG[$1]} dir=$SRC/${PKG[$1]}-${VER[$1]} log=$LOGS/source-$1.log
+  local dsc=$SRC/${PKG[$1]}_${VER[$1]}.dsc
+  [[ -d $dir ]] && return 0
+  if [[ ! -f $dsc ]]; then
+    (cd "$SRC" && apt_source --download-only "$pkg") >"$log" 2>&1 ||
+      { apt_update; (cd "$SRC" && apt_source --download-only "$pkg") >"$log" 2>&1; } ||
+      { echo "deps: cannot download $pkg" >&2; tail -n 20 "$log" >&2; exit 1; }
+  fi
+  rm -rf "$dir.tmp"
+  unpack "$1" "$dsc" "$dir.tmp" >>"$log" 2>&1 ||
+    { echo "deps: cannot unpack $pkg" >&2; tail -n 20 "$log" >&2; exit 1; }
+  mv "$dir.tmp" "$dir"
+}
+
+build_lib() { # triplet lib
+  local t=$1 lib=$2 prefix=$QV_CACHE/deps/$1 start=$SECONDS
+  local bdir=$QV_CACHE/build/$t/$lib log=$LOGS/$t-$lib.log
+  rm -rf "$bdir" "$prefix/.stamps/$lib"
+  # shellcheck disable=SC2046 # cmake_args is split on purpose
+  if ! { cmake -S "$SRC/${PKG[$lib]}-${VER[$lib]}" -B "$bdir" -G Ninja \
+    --toolchain "$ROOT/cmake/toolchain-$t.cmake" -DQV_DEPS_PREFIX="$prefix" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    "${LAUNCHER[@]}" $(cmake_args "$lib" "$t") &&
+    cmake --build "$bdir" -j "$JOBS" && cmake --install "$bdir"; } >"$log" 2>&1; then
+    # One write, so the two triplets' reports do not interleave.
+    printf 'deps: %s %s FAILED; end of %s:\n%s\n' "$t" "$lib" "$log" "$(tail -n 40 "$log")" >&2
+    return 1
+  fi
+  rm -rf "$bdir"
+  mkdir -p "$prefix/.stamps"
+  stamp "$lib" >"$prefix/.stamps/$lib"
+  echo "deps: $t $lib ${VER[$lib]} built in $((SECONDS - start)) s"
+}
+
+build_triplet() { # triplet
+  local lib
+  for lib in "${LIBS[@]}"; do
+    is_current "$1" "$lib" || build_lib "$1" "$lib" || return 1
+  done
+}
+
+mkdir -p "$SRC" "$LOGS"
+
+if ! has_deb_src; then
+  awk 'BEGIN { RS = ""; ORS = "\n\n" } !/debian-security/ {
+    gsub(/(^|\n)#[^\n]*/, ""); sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+    /etc/apt/sources.list.d/debian.sources >/etc/apt/sources.list.d/qvengine-src.sources
+  apt_update
+fi
+
+# Resolving takes apt most of a second: redo it only after its lists or sources changed.
+versions=$SRC/versions
+if ! [[ -s $versions && $versions -nt /var/lib/apt/lists && $versions -nt /etc/apt/sources.list.d ]]; then
+  v=$(resolve_versions)
+  [[ $(wc -l <<<"$v") -eq ${#PKG[@]} ]] || { apt_update; v=$(resolve_versions); }
+  [[ $(wc -l <<<"$v") -eq ${#PKG[@]} ]] || { echo "deps: source packages not found: $v" >&2; exit 1; }
+  echo "$v" >"$versions"
+fi
+while read -r pkg ver; do
+  for lib in "${LIBS[@]}"; do [[ ${PKG[$lib]} != "$pkg" ]] || VER[$lib]=$ver; done
+done <"$versions"
+
+todo=0
+for lib in "${LIBS[@]}"; do
+  stale=0
+  for t in "${TRIPLETS[@]}"; do is_current "$t" "$lib" || stale=1; done
+  if ((stale)); then
+    fetch_source "$lib"
+    todo=1
+  else
+    echo "deps: $lib ${VER[$lib]} up to date"
+  fi
+done
+((todo)) || exit 0
+
+LAUNCHER=()
+if command -v ccache >/dev/null; then
+  export CCACHE_DIR=$QV_CACHE/ccache
+  LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+pids=()
+for t in "${TRIPLETS[@]}"; do
+  build_triplet "$t" &
+  pids+=($!)
+done
+rc=0
+for pid in "${pids[@]}"; do wait "$pid" || rc=1; done
+exit "$rc"

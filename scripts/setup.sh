@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs everything the builds and tests need on a Debian 12 machine, idempotently: apt packages,
+# the Windows libraries cross-built from Debian source packages, the Japanese locale and the Wine
+# prefix. Quick when everything is already there.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
+mkdir -p "$QV_CACHE"
+
+packages=(
+  cmake ninja-build nasm dpkg-dev ccache pkg-config python3
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev mingw-w64-i686-dev
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
+  wine wine64 xvfb xauth x11-apps imagemagick libgl1-mesa-dri libglx-mesa0
+  locales fonts-ipafont-gothic pulseaudio pulseaudio-utils sox
+  g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libsnappy-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$QV_CACHE/apt.log" 2>&1 ||
+    { tail -n 30 "$QV_CACHE/apt.log"; exit 1; }
+fi
+
+bash "$repo/scripts/build_deps.sh"
+
+# shellcheck source=wine_env.sh
+source "$repo/scripts/wine_env.sh"
+qv_wine_setup

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds the native, x86_64 and i686 builds, runs the
+# native unit tests, then the Windows tests under Wine (virtual display, private sound server),
+# builds the benchmarks and prints their figures. Exits non-zero on any failure.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
+start=$SECONDS
+step() { echo "== $* ($((SECONDS - start)) s)"; }
+
+step setup
+bash "$repo/scripts/setup.sh"
+
+step "native build and unit tests"
+bash "$repo/scripts/build.sh" native
+(cd "$repo/out/native" && ctest --output-on-failure -j "$(nproc)")
+
+step "Windows x86_64 build"
+bash "$repo/scripts/build.sh" win64
+
+step "Windows tests under Wine"
+# shellcheck source=wine_env.sh
+source "$repo/scripts/wine_env.sh"
+qv_env_start
+trap qv_env_stop EXIT
+export QV_REPO=$repo
+(cd "$repo/out/win64" && ctest --output-on-failure)
+qv_env_stop
+trap - EXIT
+
+step "Windows i686 build (link only)"
+bash "$repo/scripts/build.sh" win32
+
+step "benchmarks"
+bash "$repo/scripts/build.sh" bench --target qv_bench
+"$repo/out/bench/bench/qv_bench" --benchmark_min_time=0.05
+
+step "all tests passed"

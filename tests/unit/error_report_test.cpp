@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/engine_state.h"
+#include "foundation/error_report.h"
+#include "foundation/error_texts.h"
+
+namespace qv {
+namespace {
+
+std::vector<uint8_t> ErrorTextFile(std::initializer_list<std::pair<uint32_t, std::string>> entries,
+                                   uint32_t claimed_count) {
+  std::vector<uint8_t> image(16, 0);
+  std::memcpy(image.data() + 8, &claimed_count, 4);
+  for (const auto& [number, text] : entries) {
+    for (int i = 0; i < 4; ++i) image.push_back(static_cast<uint8_t>(number >> (8 * i)));
+    image.insert(image.end(), text.begin(), text.end());
+    image.push_back(0);
+  }
+  return image;
+}
+
+class ErrorReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetErrorReport();
+    gErrorReport.position_source = nullptr;
+    gErrorTexts = ErrorTextTable();
+    StopFlag = 0;
+  }
+  void TearDown() override { SetUp(); }
+};
+
+TEST(FormatErrorText, FillsOnlyTheConversionsItHasArgumentsFor) {
+  struct Case {
+    const char* text;
+    std::initializer_list<ErrorArg> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"[%s]ファイルが\n存在しません。", {"qvbin\\qve.qbn"}, "[qvbin\\qve.qbn]ファイルが\n存在しません。"},
+      {"合計 %d 個", {100000}, "合計 100000 個"},
+      {"%5d|%-4d|%04x|%c|%%", {42, 7, 255, 'A'}, "   42|7   |00ff|A|%"},
+      {"%u", {-1}, "4294967295"},
+      {"%lld %ld", {int64_t{-5}, 6}, "-5 6"},
+      {"%s %s", {"one"}, "one %s"},     // missing argument stays visible
+      {"%d", {"text"}, "%d"},           // an argument of the other kind is not taken
+      {"%n%s", {"x"}, "%nx"},           // conversions that write memory are never performed
+      {"100%", {}, "100%"},
+      {"表%s", {"ソ"}, "表ソ"},          // second bytes that look like '%' or '\' are left alone
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatErrorText(c.text, c.args), c.expected) << c.text;
+}
+
+TEST(FormatErrorText, CutsAtACharacterBoundary) {
+  std::string long_text(1022, 'a');
+  long_text += "あい";  // the double-byte character at 1022..1023 would be split at 1023
+  EXPECT_EQ(FormatErrorText(long_text, {}).size(), 1022u);
+  std::string huge(5000, 'b');
+  EXPECT_EQ(FormatErrorText("%s", {huge.c_str()}).size(), kMaxErrorTextBytes);
+}
+
+TEST_F(ErrorReportTest, TextsComeFromBuiltInsThenTheFileThenTheInternalText) {
+  ASSERT_EQ(ParseErrorTexts(ErrorTextFile({{104060, "file text"}, {200000, "first"},
+                                           {200000, "second"}},
+                                          3),
+                            &gErrorTexts),
+            0);
+  EXPECT_STREQ(GetErrorText(104060), "[%s]ファイルが\n存在しません。");
+  EXPECT_STREQ(GetErrorText(200000), "first");
+  EXPECT_STREQ(GetErrorText(123456), kInternalErrorText);
+  EXPECT_EQ(std::string(GetErrorText(100000)).rfind("■ライセンスについて", 0), 0u);
+}
+
+TEST(ParseErrorTexts, DamagedFilesAreReadOnlyAsFarAsTheyGo) {
+  ErrorTextTable table;
+  EXPECT_EQ(ParseErrorTexts(std::vector<uint8_t>(15, 0), &table), -1);
+  // The count claims more entries than the file holds, and the last text has no NUL.
+  std::vector<uint8_t> image = ErrorTextFile({{1, "a"}, {2, "b"}}, 1000);
+  image.pop_back();
+  ASSERT_EQ(ParseErrorTexts(image, &table), 0);
+  ASSERT_EQ(table.entries.size(), 1u);
+  EXPECT_EQ(table.entries[0].number, 1u);
+}
+
+TEST_F(ErrorReportTest, OnlyTheFirstErrorOpensTheDialogAndStopStaysSet) {
+  ReportErrorF(104060, true, {"a.png"});
+  EXPECT_TRUE(gErrorReport.dialog_shown);
+  EXPECT_EQ(StopFlag.load(), 1);
+  EXPECT_EQ(gErrorReport.last_text, "[a.png]ファイルが\n存在しません。");
+  ReportError(100010, false);  // a later non-fatal report must not revive a stopping run
+  EXPECT_EQ(StopFlag.load(), 1);
+  EXPECT_EQ(gErrorReport.last_text, "メモリ不足です。");
+}
+
+bool PercentScriptPosition(ScriptPosition* position) {
+  position->file = "100%s.txt";
+  position->line = 12;
+  return true;
+}
+
+TEST_F(ErrorReportTest, ScriptPrefixIsPlainTextAndSetsTheEditorTarget) {
+  gErrorReport.position_source = PercentScriptPosition;
+  ReportScriptErrorF(104060, true, {"bg.png"});
+  EXPECT_EQ(gErrorReport.last_text,
+            "[対象ファイル]\n100%s.txt\n\n[場所]\n12 行目\n\n[内容]\n\n[bg.png]ファイルが\n存在しません。");
+  EXPECT_EQ(gErrorReport.editor_file, "100%s.txt");
+  EXPECT_EQ(gErrorReport.editor_line, 12u);
+  ReportError(100010, true);  // a report without prefix has no editor target
+  EXPECT_EQ(gErrorReport.editor_file, "");
+  EXPECT_EQ(gErrorReport.editor_line, 1u);
+}
+
+TEST(ErrorDialogText, LineBreaksAndFileNames) {
+  EXPECT_EQ(DialogTextWithCrLf("a\nb\n"), "a\r\nb\r\n");
+  EXPECT_EQ(FileNamePart("c:\\game\\scr\\main.txt"), "main.txt");
+  EXPECT_EQ(FileNamePart("c:/tools/ソ\\TeraPad.exe"), "TeraPad.exe");
+  EXPECT_EQ(FileNamePart("noseparator"), "");
+  EXPECT_EQ(FileNamePart("dir\\"), "");
+  EXPECT_EQ(FileNamePart("表"), "");  // 0x95 0x5C: the second byte is not a separator
+}
+
+TEST(ErrorDialogText, EditorParametersByEditor) {
+  const std::string f = "c:\\game\\main.txt";
+  EXPECT_EQ(EditorParameters("TeraPad.exe", f, 12), " /jl=12 c:\\game\\main.txt");
+  EXPECT_EQ(EditorParameters("terapad.EXE", f, 12), " /jl=12 c:\\game\\main.txt");
+  EXPECT_EQ(EditorParameters("sakura.exe", f, 3), " \"c:\\game\\main.txt\" -Y=3");
+  EXPECT_EQ(EditorParameters("MIW.exe", f, 3), " \"c:\\game\\main.txt+3\"");
+  EXPECT_EQ(EditorParameters("QXW32.exe", f, 9), " -J9 \"c:\\game\\main.txt\"");
+  EXPECT_EQ(EditorParameters("notepad.exe", f, 9), " c:\\game\\main.txt");
+}
+
+}  // namespace
+}  // namespace qv

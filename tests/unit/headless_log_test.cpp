@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/headless_log.h"
+#include "foundation/message_box.h"
+
+namespace qv {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class HeadlessLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = ::testing::TempDir() + "headless_log_test.log";
+    std::remove(path_.c_str());
+    SetHeadlessLogPathForTest(path_.c_str());
+  }
+  void TearDown() override {
+    SetHeadlessLogPathForTest("");
+    std::remove(path_.c_str());
+  }
+  std::string path_;
+};
+
+TEST_F(HeadlessLogTest, RecordsStayOnOneLineWithTheirBytes) {
+  // Shift-JIS bytes whose second byte is a backslash must pass unchanged but for the escape.
+  HeadlessLogRecord("msgbox", {{"caption", "エラー"}, {"text", "a\tb\r\nソ\\"}, {"answer", 1}});
+  HeadlessLogRecord("error", {{"number", int64_t{100242}}, {"fatal", 1}});
+  EXPECT_EQ(ReadFile(path_),
+            "msgbox\tcaption=エラー\ttext=a\\tb\\r\\n\x83\\\\\\\\\tanswer=1\n"
+            "error\tnumber=100242\tfatal=1\n");
+}
+
+TEST_F(HeadlessLogTest, MessageBoxIsLoggedAndAnsweredWithItsDefault) {
+  EXPECT_EQ(ShowMessageBox("", "IDR miss.", kMbOk), kIdOk);
+  EXPECT_EQ(ShowMessageBox("確認", "終了しますか？", kMbYesNo | kMbDefButton2), kIdNo);
+  std::string log = ReadFile(path_);
+  EXPECT_NE(log.find("msgbox\tcaption=\ttext=IDR miss.\tstyle=0\tanswer=1\n"), std::string::npos);
+  EXPECT_NE(log.find("text=終了しますか？\tstyle=260\tanswer=7\n"), std::string::npos);
+}
+
+TEST(MessageBoxDefaults, DefaultButtonOfEveryButtonSet) {
+  struct Case {
+    uint32_t style;
+    int answer;
+  } cases[] = {
+      {kMbOk, kIdOk},
+      {kMbOkCancel, kIdOk},
+      {kMbOkCancel | kMbDefButton2, kIdCancel},
+      {kMbAbortRetryIgnore | kMbDefButton3, kIdIgnore},
+      {kMbYesNoCancel, kIdYes},
+      {kMbYesNoCancel | kMbDefButton3, kIdCancel},
+      {kMbYesNo | kMbIconQuestion, kIdYes},
+      {kMbRetryCancel | kMbDefButton2, kIdCancel},
+      {0xF, kIdOk},                    // unknown button set: a plain OK box
+      {kMbYesNo | 0x300, kIdYes},      // fourth default button does not exist for two buttons
+  };
+  for (const Case& c : cases) EXPECT_EQ(DefaultMessageBoxAnswer(c.style), c.answer) << c.style;
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,47 @@
+# Helpers for end-to-end tests that run the engine exe under Wine on a data folder of their own.
+# Sourced by the test scripts; QV_ENGINE and QV_BIN are set by CTest.
+set -euo pipefail
+QV_REPO=${QV_REPO:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+failures=0
+
+# A fresh data folder holding the engine and, unless told otherwise, "QVSnp.dll".
+new_data_folder() {
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/qvtest.XXXXXX")
+  cp "$QV_ENGINE" "$dir/"
+  cp "$QV_BIN/QVSnp.dll" "$dir/"
+  echo "$dir"
+}
+
+# Runs the engine in DIR with the headless log on; sets RC and LOG (the log as UTF-8 text).
+run_engine() {
+  local dir=$1
+  shift
+  rm -f "$dir/headless.log"
+  RC=0
+  QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=${QV_TIMEOUT:-30} \
+    "$QV_REPO/scripts/wine_run.sh" "$dir/$(basename "$QV_ENGINE")" "$@" || RC=$?
+  LOG=""
+  [ -f "$dir/headless.log" ] && LOG=$(iconv -f CP932 -t UTF-8 "$dir/headless.log")
+  return 0
+}
+
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    echo "--- log:"
+    printf '%s\n' "$LOG"
+    failures=$((failures + 1))
+  fi
+}
+
+log_has() { grep -qF -- "$1" <<<"$LOG"; }
+log_lacks() { ! grep -qF -- "$1" <<<"$LOG"; }
+
+finish() {
+  [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
+}
