@@ -25,7 +25,8 @@ target_compile_definitions(qvcore PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 target_compile_options(qvcore PUBLIC ${QV_TEXT_FLAGS} PRIVATE ${QV_WARNINGS})
 target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG Vorbis::vorbisfile)
 
-add_executable(qvengine WIN32 ${QV_WIN32_SOURCES})
+enable_language(RC)
+add_executable(qvengine WIN32 ${QV_WIN32_SOURCES} ${CMAKE_SOURCE_DIR}/foundation/engine.rc)
 target_compile_options(qvengine PRIVATE ${QV_WARNINGS})
 target_link_libraries(qvengine PRIVATE qvcore ${QV_STATIC_LINK}
                       ole32 oleaut32 uuid comctl32 shell32 winmm imm32 gdi32 user32)

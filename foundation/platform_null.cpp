@@ -1,7 +1,11 @@
-// Headless twin of the Windows layer for the native build: no window, no dialogs. Modal UI is
-// written to stderr and answered with its default, as the headless log does on Windows.
+// Headless twin of the Windows layer for the native build: no window, no dialogs, the steady clock.
+// Modal UI is written to stderr and answered with its default, as the headless log does on Windows.
+#include <time.h>
+
 #include <cstdio>
 
+#include "foundation/error_report.h"
+#include "foundation/frame_pacing.h"
 #include "foundation/message_box.h"
 
 namespace qv {
@@ -11,14 +15,22 @@ int PlatformMessageBox(const char* caption, const char* text, uint32_t style) {
   return DefaultMessageBoxAnswer(style);
 }
 
-}  // namespace qv
-
-#include "foundation/error_report.h"
-
-namespace qv {
-
 void PlatformShowErrorDialog(const char* caption, const std::string& text) {
   std::fprintf(stderr, "[error dialog] %s: %s\n", caption ? caption : "", text.c_str());
 }
+
+namespace {
+uint32_t SteadyNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint32_t>(now.tv_sec * 1000u + now.tv_nsec / 1000000);
+}
+void SteadySleep(uint32_t ms) {
+  timespec delay{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  nanosleep(&delay, nullptr);
+}
+}  // namespace
+
+FrameClock SystemFrameClock() { return {SteadyNow, SteadySleep}; }
 
 }  // namespace qv
