@@ -38,8 +38,6 @@ add_subdirectory(tests/unit)
 # Tests that need Windows run through the Wine runner (CMAKE_CROSSCOMPILING_EMULATOR); the i686
 # build cannot run on this machine, so it only builds them.
 if(QV_ARCH STREQUAL "x86_64")
-  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/platform/CMakeLists.txt)
-    add_subdirectory(tests/platform)
-  endif()
+  add_subdirectory(tests/platform)
   add_subdirectory(tests/wine)
 endif()

@@ -29,7 +29,8 @@ case $name in
   *) echo "build.sh: unknown build '$name' (native, bench, win64, win32)" >&2; exit 2 ;;
 esac
 
+mkdir -p "$out"
 if [ ! -f "$out/build.ninja" ]; then
-  cmake "${args[@]}" >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
+  cmake "${args[@]}" >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
 fi
 cmake --build "$out" "$@"

@@ -11,8 +11,8 @@ packages=(
   cmake ninja-build nasm dpkg-dev ccache pkg-config python3
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev mingw-w64-i686-dev
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
-  wine wine64 xvfb xauth x11-apps x11-utils imagemagick libgl1-mesa-dri libglx-mesa0
-  locales fonts-ipafont-gothic pulseaudio pulseaudio-utils sox
+  wine wine64 xvfb xauth x11-apps x11-utils libgl1-mesa-dri libglx-mesa0
+  locales fonts-ipafont-gothic pulseaudio pulseaudio-utils
   g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libsnappy-dev
 )

@@ -24,7 +24,7 @@ source "$repo/scripts/wine_env.sh"
 qv_env_start
 trap qv_env_stop EXIT
 export QV_REPO=$repo
-(cd "$repo/out/win64" && ctest --output-on-failure)
+(cd "$repo/out/win64" && ctest --output-on-failure -j "$(nproc)")
 qv_env_stop
 trap - EXIT
 

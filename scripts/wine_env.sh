@@ -9,12 +9,12 @@
 #   qv_record_stop
 #   qv_screenshot FILE.png   picture of the whole X display
 #
+# qv_env_start exports DISPLAY, PULSE_SERVER, PULSE_RUNTIME_PATH, PULSE_CLIENTCONFIG, WINEPREFIX (the
+# session's copy of the prefix), LC_ALL, WINEDEBUG=-all, WINEDLLOVERRIDES=winedbg.exe=d and QV_ENV_DIR
+# (the session's state folder, which child processes use to find the session); qv_env_stop restores them.
 # Settings: QV_CACHE (default /var/cache/qvengine) holds the prefix; QV_LOCALE (default ja_JP.UTF-8).
 # Every wait below is bounded, and no daemon keeps the caller's standard streams open: callers such as
 # ctest wait for those streams to close.
-
-# Bump when the prefix recipe changes; a prefix with another stamp is rebuilt.
-_QV_PREFIX_RECIPE=1
 
 _qv_wine() { printf '%s\n' "${QV_WINE:-/usr/lib/wine/wine64}"; }
 # The plain binary: Debian's wineserver wrapper puts -p0 in front of every call.
@@ -26,12 +26,18 @@ _qv_log() { printf 'qv: %s\n' "$*" >&2; }
 # Progress notes; QV_QUIET=1 keeps only the errors.
 _qv_info() { [[ -n ${QV_QUIET:-} ]] || _qv_log "$@"; }
 
+# No pipelines with early-exiting readers in here: callers may run with pipefail.
+_qv_have_locale() {
+    local all
+    all=$(locale -a 2>/dev/null) || true
+    grep -qix -e "$1" -e "${1/UTF-8/utf8}" <<<"$all"
+}
+
 # Wine picks code page 932 only when this glibc locale exists and LC_ALL names it. A locale made only with
 # localedef is dropped by the next locale-gen, so it goes into /etc/locale.gen.
 _qv_locale_setup() {
     local want=${QV_LOCALE:-ja_JP.UTF-8}
-    local norm=${want/UTF-8/utf8}
-    if locale -a 2>/dev/null | grep -qix -e "$want" -e "$norm"; then return 0; fi
+    if _qv_have_locale "$want"; then return 0; fi
     if [[ $(id -u) -ne 0 ]]; then
         _qv_log "locale $want is missing; as root: uncomment it in /etc/locale.gen and run locale-gen"
         return 1
@@ -46,7 +52,7 @@ _qv_locale_setup() {
         printf '%s UTF-8\n' "$want" >>/etc/locale.gen
     fi
     timeout 300 locale-gen </dev/null >/dev/null || { _qv_log "locale-gen failed"; return 1; }
-    locale -a 2>/dev/null | grep -qix -e "$want" -e "$norm" || { _qv_log "locale $want still missing"; return 1; }
+    _qv_have_locale "$want" || { _qv_log "locale $want still missing"; return 1; }
 }
 
 # Registry settings every prefix needs, as a REGEDIT5 file (UTF-16LE), so the Japanese value names survive.
@@ -77,7 +83,8 @@ qv_wine_setup() {
     cache=$(_qv_cache)
     prefix=$cache/wineprefix
     stamp=$prefix/.qv-stamp
-    want="recipe=$_QV_PREFIX_RECIPE $("$wine" --version 2>/dev/null)"
+    # Bump the recipe number when the prefix recipe changes; a prefix with another stamp is rebuilt.
+    want="recipe=1 $("$wine" --version 2>/dev/null)"
     if [[ -f $stamp && $(<"$stamp") == "$want" ]]; then return 0; fi
 
     mkdir -p "$cache" || return 1
@@ -91,23 +98,25 @@ qv_wine_setup() {
         log=$cache/wineprefix-setup.log
         _qv_info "creating Wine prefix $prefix (once, about 15 s)"
         # Whatever is there lacks a matching stamp: half made or from an older recipe.
-        WINEPREFIX=$prefix timeout 30 "$ws" -k >/dev/null 2>&1
+        WINEPREFIX=$prefix timeout 30 "$ws" -k >/dev/null 2>&1 || true
         rm -rf "$prefix"
-        # LC_ALL goes to Wine only: this shell may predate the locale and would warn about it.
-        export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
-        wine=(env LC_ALL="${QV_LOCALE:-ja_JP.UTF-8}" "$wine")
+        # The settings go to Wine only; LC_ALL in this shell would draw a warning if the shell is older
+        # than the locale.
+        wine=(env WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
+            LC_ALL="${QV_LOCALE:-ja_JP.UTF-8}" "$wine")
+        ws=(env WINEPREFIX="$prefix" "$ws")
         # No display during setup: add-on installers would otherwise show dialogs nobody can answer.
         unset DISPLAY WAYLAND_DISPLAY
         : >"$log"
         if ! timeout 300 "${wine[@]}" wineboot -i </dev/null >>"$log" 2>&1 9>&-; then
-            _qv_log "wineboot failed, see $log"; timeout 30 "$ws" -k; exit 1
+            _qv_log "wineboot failed, see $log"; timeout 30 "${ws[@]}" -k; exit 1
         fi
-        timeout 120 "$ws" -w || { _qv_log "wineserver did not finish, see $log"; timeout 30 "$ws" -k; exit 1; }
+        timeout 120 "${ws[@]}" -w || { _qv_log "wineserver did not finish, see $log"; timeout 30 "${ws[@]}" -k; exit 1; }
         _qv_prefix_reg >"$prefix/qv-settings.reg"
         if ! timeout 120 "${wine[@]}" regedit /S "Z:${prefix//\//\\}\\qv-settings.reg" </dev/null >>"$log" 2>&1 9>&-; then
-            _qv_log "regedit failed, see $log"; timeout 30 "$ws" -k; exit 1
+            _qv_log "regedit failed, see $log"; timeout 30 "${ws[@]}" -k; exit 1
         fi
-        timeout 120 "$ws" -w || { _qv_log "wineserver did not finish, see $log"; timeout 30 "$ws" -k; exit 1; }
+        timeout 120 "${ws[@]}" -w || { _qv_log "wineserver did not finish, see $log"; timeout 30 "${ws[@]}" -k; exit 1; }
         printf '%s\n' "$want" >"$stamp"
         _qv_info "Wine prefix ready in $((SECONDS - t0)) s"
     )
@@ -126,7 +135,10 @@ _qv_wait_for() {
 # True when PID is alive and its command line contains NAME (guards against reused PIDs).
 _qv_pid_is() {
     local pid=$1 name=$2
-    [[ -n $pid && -r /proc/$pid/cmdline ]] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF -- "$name"
+    [[ -n $pid && -r /proc/$pid/cmdline ]] || return 1
+    local cmdline
+    cmdline=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || return 1
+    [[ $cmdline == *"$name"* ]]
 }
 
 _qv_pid_gone() { ! _qv_pid_is "$@"; }
@@ -137,8 +149,8 @@ _qv_kill_pidfile() {
     [[ -f $file ]] || return 0
     pid=$(<"$file")
     if _qv_pid_is "$pid" "$name"; then
-        kill -TERM "$pid" 2>/dev/null
-        _qv_wait_for 5 _qv_pid_gone "$pid" "$name" || kill -KILL "$pid" 2>/dev/null
+        kill -TERM "$pid" 2>/dev/null || true
+        _qv_wait_for 5 _qv_pid_gone "$pid" "$name" || kill -KILL "$pid" 2>/dev/null || true
     fi
     rm -f "$file"
 }
@@ -152,9 +164,9 @@ _qv_daemon() {
     ( setsid "$@" </dev/null >>"$logfile" 2>&1 & printf '%s\n' $! >"$pidfile" )
 }
 
-# The session's Wine prefix: a hard-linked copy of the cached prefix, so that each session gets its own
-# wineserver (keyed by the prefix directory) and parallel or stale sessions cannot meet. Files Wine
-# rewrites in place (the ini files) are real copies; the registry is saved by rename, which breaks the link.
+# The session's Wine prefix: a hard-linked copy of the cached prefix (about 20 ms), so that each session
+# gets its own wineserver (keyed by the prefix directory) and parallel or stale sessions cannot meet.
+# The files Wine rewrites (registry, ini files) are real copies, so the cached prefix never changes.
 _qv_session_prefix() {
     local base=$1 dest=$2
     cp -al "$base" "$dest" 2>/dev/null || return 1
@@ -172,7 +184,7 @@ _qv_pulse_ready() {
 _qv_file_bigger() { [[ -f $1 ]] && (($(stat -c %s "$1") > $2)); }
 
 qv_env_start() {
-    if [[ -n ${QV_ENV_DIR:-} && -f ${QV_ENV_DIR}/env ]]; then
+    if [[ -n ${QV_ENV_DIR:-} && -f ${QV_ENV_DIR:-}/env ]]; then
         _qv_log "environment already running in $QV_ENV_DIR"
         return 0
     fi
@@ -201,7 +213,7 @@ qv_env_start() {
     done
     dir=$(mktemp -d "$cache/sessions/qv-env.XXXXXX") || return 1
     chmod 700 "$dir"
-    printf '%s\n' "$$" >"$dir/owner"
+    printf '%s\n' "$BASHPID" >"$dir/owner"  # this shell; $$ would name the parent of a subshell
 
     # X display: Xvfb picks a free display number itself and writes it once it accepts connections.
     _qv_daemon "$dir/xvfb.pid" "$dir/xvfb.log" \
@@ -209,7 +221,8 @@ qv_env_start() {
     if ! _qv_wait_for 15 grep -q '[0-9]' "$dir/display"; then
         _qv_log "Xvfb did not start, see $dir/xvfb.log"; qv_env_stop "$dir"; return 1
     fi
-    local display=":$(tr -dc '0-9' <"$dir/display")"
+    local display
+    display=":$(tr -dc '0-9' <"$dir/display")"
 
     # PulseAudio with a null sink whose monitor can be recorded. No D-Bus, no X: those would start helpers.
     mkdir -p "$dir/pulse" "$dir/pulse-state"
@@ -243,6 +256,15 @@ EOF
     fi
 
     printf '%s\n' "$prefix" >"$dir/prefix"
+    # Wine finds its server under $TMPDIR: a Wine process started with another TMPDIR would start a
+    # second server for the same prefix. wine_run.sh and qv_env_stop use this value.
+    printf '%s\n' "${TMPDIR:-/tmp}" >"$dir/tmpdir"
+    # What qv_env_stop puts back in this shell.
+    local var
+    for var in DISPLAY PULSE_SERVER PULSE_RUNTIME_PATH PULSE_CLIENTCONFIG WINEPREFIX LC_ALL WINEDEBUG \
+        WINEDLLOVERRIDES QV_ENV_DIR QV_WINE_TMPDIR; do
+        if [[ -n ${!var+set} ]]; then printf 'export %s=%q\n' "$var" "${!var}"; else printf 'unset %s\n' "$var"; fi
+    done >"$dir/restore"
     {
         printf 'export DISPLAY=%q\n' "$display"
         printf 'export PULSE_SERVER=%q\n' "unix:$dir/pulse/native"
@@ -253,6 +275,7 @@ EOF
         printf 'export WINEDEBUG=-all\n'
         printf 'export WINEDLLOVERRIDES=winedbg.exe=d\n'
         printf 'export QV_ENV_DIR=%q\n' "$dir"
+        printf 'export QV_WINE_TMPDIR=%q\n' "${TMPDIR:-/tmp}"
     } >"$dir/env.tmp"
     # shellcheck source=/dev/null
     source "$dir/env.tmp" 2>/dev/null  # bash warns when LC_ALL names a locale made after it started
@@ -273,24 +296,37 @@ EOF
 qv_env_stop() {
     local dir=${1:-${QV_ENV_DIR:-}}
     [[ -n $dir && -d $dir ]] || return 0
-    local prefix ws
+    local prefix='' tmp=${TMPDIR:-/tmp} ws
     ws=$(_qv_wineserver)
     [[ -f $dir/prefix ]] && prefix=$(<"$dir/prefix")
+    [[ -f $dir/tmpdir ]] && tmp=$(<"$dir/tmpdir")
     _qv_kill_pidfile "$dir/record.pid" parec
     # Wine first: its windows need the X server while they close.
     if [[ -n $prefix && -d $prefix ]]; then
-        WINEPREFIX=$prefix timeout 15 "$ws" -k </dev/null >/dev/null 2>&1
-        WINEPREFIX=$prefix timeout 10 "$ws" -w </dev/null >/dev/null 2>&1
+        WINEPREFIX=$prefix TMPDIR=$tmp timeout 15 "$ws" -k </dev/null >/dev/null 2>&1 || true
+        WINEPREFIX=$prefix TMPDIR=$tmp timeout 10 "$ws" -w </dev/null >/dev/null 2>&1 || true
+        # The server's socket folder (named after the prefix's device and inode) would stay behind.
+        if [[ $prefix == "$dir"/* && -r $prefix/wineserver ]]; then
+            local dev ino sdir
+            read -r dev ino < <(stat -c '%d %i' "$prefix")
+            printf -v sdir '%s/%s/server-%x-%x' "$tmp" "$(<"$prefix/wineserver")" "$dev" "$ino"
+            [[ -d $sdir && ! -S $sdir/socket ]] && rm -rf "$sdir"
+        fi
     fi
     _qv_kill_pidfile "$dir/silence.pid" pacat
     _qv_kill_pidfile "$dir/pulse.pid" pulseaudio
     _qv_kill_pidfile "$dir/xvfb.pid" Xvfb
+    if [[ ${QV_ENV_DIR:-} == "$dir" ]]; then
+        if [[ -f $dir/restore ]]; then
+            # shellcheck source=/dev/null
+            source "$dir/restore" 2>/dev/null
+        else
+            unset QV_ENV_DIR DISPLAY PULSE_SERVER PULSE_RUNTIME_PATH PULSE_CLIENTCONFIG WINEPREFIX
+        fi
+    fi
     case $dir in
         "$(_qv_cache)"/sessions/qv-env.*) rm -rf "$dir" ;;
     esac
-    if [[ ${QV_ENV_DIR:-} == "$dir" ]]; then
-        unset QV_ENV_DIR DISPLAY PULSE_SERVER PULSE_RUNTIME_PATH PULSE_CLIENTCONFIG WINEPREFIX
-    fi
     return 0
 }
 
@@ -322,7 +358,7 @@ qv_record_stop() {
 qv_screenshot() {
     local file=${1:?usage: qv_screenshot FILE.png}
     [[ -n ${DISPLAY:-} ]] || { _qv_log "qv_screenshot: DISPLAY is not set"; return 1; }
-    timeout 20 xwd -root -silent -display "$DISPLAY" </dev/null | timeout 20 python3 -c '
+    if ! timeout 20 xwd -root -silent -display "$DISPLAY" </dev/null | timeout 20 python3 -c '
 import struct, sys, zlib
 data = sys.stdin.buffer.read()
 if len(data) < 100:
@@ -352,5 +388,10 @@ def chunk(kind, body):
     return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
                         + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
-' >"$file.tmp" && mv -f "$file.tmp" "$file" || { rm -f "$file.tmp"; _qv_log "qv_screenshot failed"; return 1; }
+' >"$file.tmp"; then
+        rm -f "$file.tmp"
+        _qv_log "qv_screenshot failed"
+        return 1
+    fi
+    mv -f "$file.tmp" "$file"
 }

@@ -7,7 +7,7 @@
 set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=wine_env.sh
+# shellcheck source-path=SCRIPTDIR source=wine_env.sh
 source "$here/wine_env.sh"
 
 if (($# < 1)); then
@@ -32,6 +32,10 @@ if [[ -z ${QV_ENV_DIR:-} && (-z ${WINEPREFIX:-} || -z ${DISPLAY:-}) ]]; then
     trap 'qv_env_stop' EXIT
 fi
 
+# The TMPDIR the session's wineserver was started with; another one would start a second server.
+if [[ -n ${QV_WINE_TMPDIR:-} ]]; then
+    export TMPDIR=$QV_WINE_TMPDIR
+fi
 # Always these, whoever set up the environment: code page 932, no debugger (a crash then exits 5 instead
 # of 0-or-5 or a dialog that blocks), and no Wine debug chatter in the program's output.
 export LC_ALL=${QV_LOCALE:-ja_JP.UTF-8}
