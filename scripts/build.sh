@@ -14,6 +14,8 @@ out=$repo/out/$name
 args=(-G Ninja -S "$repo" -B "$out" -Wno-dev)
 if command -v ccache >/dev/null; then
   export CCACHE_DIR=${CCACHE_DIR:-$QV_CACHE/ccache}
+  # Paths inside the clone are hashed relative to it, so a fresh clone reuses the cache.
+  export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1
   args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 case $name in
