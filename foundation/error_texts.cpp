@@ -90,17 +90,6 @@ const char* GetErrorText(uint32_t number) {
   return kInternalErrorText;
 }
 
-void TruncateSjis(std::string* text, size_t max_bytes) {
-  if (text->size() <= max_bytes) return;
-  size_t pos = 0;
-  while (pos < max_bytes) {
-    size_t step = IsSjisLeadByte(static_cast<uint8_t>((*text)[pos])) ? 2 : 1;
-    if (pos + step > max_bytes) break;
-    pos += step;
-  }
-  text->resize(pos);
-}
-
 std::string FormatErrorText(std::string_view text, std::initializer_list<ErrorArg> args,
                             size_t max_bytes) {
   std::string out;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/sjis_text.h"
+
 namespace qv {
 
 // Longest formatted error text, in bytes (the dialog's buffer less its terminator).
@@ -71,11 +73,5 @@ const char* BuiltInErrorText(uint32_t number);
 // double-byte character.
 std::string FormatErrorText(std::string_view text, std::initializer_list<ErrorArg> args,
                             size_t max_bytes = kMaxErrorTextBytes);
-
-// Cuts a Shift-JIS string to at most max_bytes without splitting a double-byte character.
-void TruncateSjis(std::string* text, size_t max_bytes);
-
-// True for a Shift-JIS lead byte.
-inline bool IsSjisLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 }  // namespace qv

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/error_report.h"
-#include "foundation/error_texts.h"
+#include "foundation/sjis_text.h"
 #include "foundation/memory.h"
 
 namespace qv {
@@ -43,26 +43,21 @@ namespace {
 
 bool IsPathSpecial(uint8_t c) { return c == '.' || c == '/' || c == ':'; }
 
-// Length of the character at pos: 2 for a Shift-JIS double-byte character, else 1.
-size_t CharLength(std::string_view text, size_t pos) {
-  return IsSjisLeadByte(static_cast<uint8_t>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
-}
-
 bool HasBlank(std::string_view text) {
-  for (size_t i = 0; i < text.size(); i += CharLength(text, i))
+  for (size_t i = 0; i < text.size(); i += SjisCharLength(text, i))
     if (text[i] == ' ') return true;
   return false;
 }
 
 bool IsPlainName(std::string_view text) {
-  for (size_t i = 0; i < text.size(); i += CharLength(text, i))
+  for (size_t i = 0; i < text.size(); i += SjisCharLength(text, i))
     if (IsPathSpecial(static_cast<uint8_t>(text[i]))) return false;
   return true;
 }
 
 // Position of the next single-byte '/' at or after pos, or npos.
 size_t FindSeparator(std::string_view text, size_t pos) {
-  for (size_t i = pos; i < text.size(); i += CharLength(text, i))
+  for (size_t i = pos; i < text.size(); i += SjisCharLength(text, i))
     if (text[i] == '/') return i;
   return std::string_view::npos;
 }
@@ -73,7 +68,7 @@ void DropLastComponent(std::string* built) {
   while (end > 0 && (*built)[end - 1] == '/') --end;
   // Find the start of the last component, stepping over double-byte characters from the front.
   size_t start = 0;
-  for (size_t i = 0; i < end; i += CharLength(*built, i))
+  for (size_t i = 0; i < end; i += SjisCharLength(*built, i))
     if ((*built)[i] == '/') start = i + 1;
   built->resize(start);
 }

@@ -20,7 +20,7 @@ run_engine() {
   rm -f "$dir/headless.log"
   RC=0
   QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=${QV_TIMEOUT:-30} \
-    "$QV_REPO/scripts/wine_run.sh" "$dir/$(basename "$QV_ENGINE")" "$@" || RC=$?
+    "$QV_REPO/scripts/wine_run.sh" "$dir/$(basename "$QV_ENGINE")" "$@" </dev/null || RC=$?
   LOG=""
   [ -f "$dir/headless.log" ] && LOG=$(iconv -f CP932 -t UTF-8 "$dir/headless.log")
   return 0

@@ -1,0 +1,57 @@
+// Steps of start-up, the frame and shutdown that belong to other subsystems. Start-up
+// (startup_win32.cpp) and the main loop call them in their fixed order; each subsystem defines its
+// own. Steps whose subsystem this build does not have yet are defined in missing_steps_win32.cpp,
+// where each either reports plainly that it is missing or, when there is nothing to set up yet,
+// succeeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// Start-up.
+void SetupRowOpTable();
+void EnumMonitors();
+int BuildPackIndex();
+int RunScriptCompiler();
+int InitWindowRecords();
+int LoadEngineConfig();
+int CreateGameWindow(void* instance, int show_command);
+void CreateMenuBarWindow();
+int InitDirectSound();
+uint8_t InitJoysticks(void* instance);
+int LoadScriptData();
+int StartWorkerThreads();
+int StartSoundSystem();
+int InitDirect3D();
+void WriteSystemInfo();
+void InitEngineTables();
+bool DataFileExists(const std::string& name);
+
+// The frame.
+void UpdateCursorState();
+void PollInput();
+int RunTaskTree();
+void CommitLayerChanges();
+int RedrawWindowLayers(int window);
+int RepaintWindow(int window);
+void ResetTreeBounds();
+bool MovieCoversScreen();
+void ShowMainWindowAfterFirstFrame();
+void UpdateFullscreenMenuWindow();
+void ShowPendingPopupMenu();
+void RequestEmoteRedraw();
+
+// Shutdown.
+void JoinWorkerThreads();
+void ReleaseDirect3D();
+void ReleaseMovie();
+void ReleaseDirectSound();
+void DestroyMenus();
+void LeaveFullScreen();
+void FreeGdiBuffers();
+void FreeSaveBuffers();
+void ReleaseFlash();
+
+}  // namespace qv

@@ -1,0 +1,36 @@
+#include "foundation/menu_item.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/error_report.h"
+#include "foundation/error_texts.h"
+#include "foundation/memory.h"
+
+namespace qv {
+
+MenuItemPayload* CreateMenuItemPayload(ObjectNode* node, const char* caption) {
+  MenuItemPayload* item = AllocRecord<MenuItemPayload>();
+  char* text = item ? static_cast<char*>(AllocZeroed(kMenuCaptionBytes)) : nullptr;
+  if (!text) {
+    FreeMemory(item);
+    ReportError(100010, true);
+    return nullptr;
+  }
+  std::string cut(caption ? caption : "");
+  TruncateSjis(&cut, kMenuCaptionBytes - 1);
+  std::memcpy(text, cut.data(), cut.size());
+  item->caption = text;
+  item->shown = 1;
+  item->enabled = 256;
+  node->payload = item;
+  return item;
+}
+
+void FreeMenuItemPayload(MenuItemPayload* item) {
+  if (!item) return;
+  FreeMemory(item->caption);
+  FreeMemory(item);
+}
+
+}  // namespace qv

@@ -1,0 +1,85 @@
+// Steps whose subsystems are not part of this build yet. A step that would read the game's data
+// or open something the player sees says plainly that it is missing and fails, so start-up ends
+// with a message instead of running a game half-loaded; a step with nothing to set up or release
+// yet succeeds. Each subsystem, when it arrives, takes its steps out of this file.
+#include <windows.h>
+
+#include "foundation/engine_steps.h"
+#include "foundation/error_report.h"
+#include "foundation/startup.h"
+
+namespace qv {
+
+namespace {
+int ReportMissingStep(const char* step) {
+  ErrorBox("エラー", "[未実装]\n\nこのバージョンには%sがありません。", {step});
+  return -1;
+}
+}  // namespace
+
+// Nothing to set up yet.
+void SetupRowOpTable() {}
+void EnumMonitors() {}
+void CreateMenuBarWindow() {}
+uint8_t InitJoysticks(void*) { return 0; }
+int StartWorkerThreads() { return 0; }
+int StartSoundSystem() { return 0; }
+void InitEngineTables() {}
+void WriteSystemInfo() {}
+
+// A data folder without pack files is handled fully; pack files need the pack reader.
+int BuildPackIndex() {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA("*.qpf", &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  FindClose(search);
+  return ReportMissingStep("パックファイルの読み込み");
+}
+
+int RunScriptCompiler() {
+  if (GetFileAttributesA("system\\DEDid\\DEDid.exe") == INVALID_FILE_ATTRIBUTES) {
+    gErrorReport.caption = "License Information";
+    ReportError(100000, true);
+    return 1;
+  }
+  return ReportMissingStep("スクリプトコンパイラとの連携");
+}
+
+bool DataFileExists(const std::string& name) {
+  DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int InitWindowRecords() { return ReportMissingStep("ウィンドウ"); }
+int LoadEngineConfig() { return ReportMissingStep("設定データ (qvbin\\qvcfg.qbn) の読み込み"); }
+int CreateGameWindow(void*, int) { return -1; }
+int InitDirectSound() { return -1; }
+int LoadScriptData() { return ReportMissingStep("スクリプトデータの読み込み"); }
+int InitDirect3D() { return 1; }
+
+// The frame: no tasks, layers, input or windows exist yet.
+void UpdateCursorState() {}
+void PollInput() {}
+int RunTaskTree() { return 0; }
+void CommitLayerChanges() {}
+int RedrawWindowLayers(int) { return 0; }
+int RepaintWindow(int) { return 0; }
+void ResetTreeBounds() {}
+bool MovieCoversScreen() { return false; }
+void ShowMainWindowAfterFirstFrame() {}
+void UpdateFullscreenMenuWindow() {}
+void ShowPendingPopupMenu() {}
+void RequestEmoteRedraw() {}
+
+// Shutdown: nothing of these was made.
+void JoinWorkerThreads() {}
+void ReleaseDirect3D() {}
+void ReleaseMovie() {}
+void ReleaseDirectSound() {}
+void DestroyMenus() {}
+void LeaveFullScreen() {}
+void FreeGdiBuffers() {}
+void FreeSaveBuffers() {}
+void ReleaseFlash() {}
+
+}  // namespace qv

@@ -1,0 +1,21 @@
+// Handles the Windows layer keeps for the whole run. Included only by *_win32.cpp files.
+#pragma once
+
+#include <windows.h>
+
+namespace qv {
+
+struct Win32State {
+  HINSTANCE instance = nullptr;
+  int show_command = SW_SHOWNORMAL;
+  HANDLE mutexes[3] = {};  // "derezu1", the program's path, the data folder's path
+  HWND main_window = nullptr;
+};
+
+extern Win32State gWin32;
+
+void ActivateRunningInstance(const char* class_name);
+void ReleaseInstanceMutexes();
+void InitEngine();
+
+}  // namespace qv

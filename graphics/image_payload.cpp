@@ -1,0 +1,87 @@
+#include "graphics/image_payload.h"
+
+#include <cstdlib>
+
+#include "foundation/error_report.h"
+#include "foundation/memory.h"
+
+namespace qv {
+
+uint32_t CreateImagePayload(ObjectNode* node) {
+  ImagePayload* payload = AllocRecord<ImagePayload>();
+  char* texts = payload ? static_cast<char*>(AllocZeroed(3 * kImageTextBytes)) : nullptr;
+  if (!texts) {
+    FreeMemory(payload);
+    ReportError(100010, true);
+    return 1;
+  }
+  // The three text buffers share one block; the mask path owns it.
+  payload->mask_path = texts;
+  payload->second_layer = texts + kImageTextBytes;
+  payload->file_name = texts + 2 * kImageTextBytes;
+  payload->reference_count = 1;
+  payload->width = 1;
+  payload->height = 1;
+  payload->opacity = 256;
+  payload->mask_opacity = 256;
+  payload->visible = 1;
+  payload->zoom_x = 10000;
+  payload->zoom_y = 10000;
+  payload->emote_saturation = 128;
+  payload->emote_colour = 0x808080;
+  payload->emote_param1 = 1.0f;
+  payload->emote_param2 = 1.0f;
+  payload->emote_param3 = 1.0f;
+  payload->emote_option = 1;
+  node->payload = payload;
+  return 0;
+}
+
+ImagePayload* NewImagePayload(ObjectNode* node) {
+  if (!node || CreateImagePayload(node) != 0) return nullptr;
+  return static_cast<ImagePayload*>(node->payload);
+}
+
+ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload) {
+  if (!node) return nullptr;
+  if (payload) {
+    node->payload = payload;
+    ++payload->reference_count;
+  }
+  return payload;
+}
+
+void FreeImagePayload(ImagePayload* payload) {
+  if (!payload) return;
+  std::free(payload->pixels);
+  FreeMemory(payload->mask_path);
+  FreeMemory(payload->saved_variables);
+  FreeMemory(payload->main_timeline);
+  FreeMemory(payload->blend_timeline);
+  FreeMemory(payload);
+}
+
+size_t CgBufferBytes(int32_t width, int32_t height) {
+  if (width < 0 || height < 0) return 0;
+  uint64_t bytes = static_cast<uint64_t>(width) * 4 * (static_cast<uint64_t>(height) + 1) + 4;
+  if (bytes > SIZE_MAX) return 0;
+  return static_cast<size_t>(bytes);
+}
+
+uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const char* file_name) {
+  if (width > kMaxImageWidth) {
+    ErrorBox("", "ＣＧサイズが大きすぎます。X=%d, Y=%d", {width, height});
+    ReportError(100010, true);
+    return nullptr;
+  }
+  size_t bytes = CgBufferBytes(width, height);
+  void* buffer = bytes ? std::realloc(old_buffer, bytes) : nullptr;
+  if (!buffer) {
+    if (file_name) ReportError(100010, true);
+    else ReportErrorF(104030, true, {""});
+    return nullptr;
+  }
+  return static_cast<uint8_t*>(buffer);
+}
+
+}  // namespace qv
