@@ -52,18 +52,7 @@ void __cdecl EngineThreadProc(void*) {
 
 }  // namespace
 
-void PumpPendingMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      gStartup.loop_running = 0;
-      gExitCode = static_cast<int>(message.wParam);
-      continue;
-    }
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-}
+void PumpPendingMessages() { DrainMessages(); }
 
 void RequestQuit() {
   StopFlag = 1;
