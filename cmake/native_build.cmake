@@ -24,8 +24,8 @@ target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG PkgConfig::VO
                       Snappy::snappy Threads::Threads)
 find_package(Threads REQUIRED)
 
-add_subdirectory(tests/unit)
 add_subdirectory(tools)
+add_subdirectory(tests/unit)
 if(QV_BENCHMARKS)
   add_subdirectory(bench)
 endif()

@@ -31,6 +31,12 @@ target_compile_options(qvengine PRIVATE ${QV_WARNINGS})
 target_link_libraries(qvengine PRIVATE qvcore ${QV_STATIC_LINK}
                       ole32 oleaut32 uuid comctl32 shell32 winmm imm32 gdi32 user32)
 
+# Windows test programs use the headless twin of the platform, except that files go through the
+# real Windows calls.
+set(QV_TEST_PLATFORM_SOURCES ${QV_NULL_SOURCES})
+list(FILTER QV_TEST_PLATFORM_SOURCES EXCLUDE REGEX "file_io_null\\.cpp$")
+list(APPEND QV_TEST_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/foundation/file_io_win32.cpp)
+
 add_subdirectory(outside)
 add_subdirectory(tools)
 add_subdirectory(tests/unit)

@@ -3,12 +3,85 @@
 #include <cstdlib>
 
 #include "foundation/error_report.h"
+#include "foundation/file_locator.h"
+#include "foundation/startup.h"
 #include "graphics/image_payload.h"
 
 namespace qv {
 
 EngineConfig gEngineConfig;
 CpuFrame gFrame;
+
+namespace {
+
+uint32_t GetU32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The smallest of 256..2048 that holds the size, else 4096.
+int32_t RenderTextureSize(int32_t size) {
+  for (int32_t edge = 256; edge <= 2048; edge *= 2)
+    if (edge >= size) return edge;
+  return 4096;
+}
+
+}  // namespace
+
+int ParseEngineConfig(const std::vector<uint8_t>& image, int32_t screen_width,
+                      int32_t screen_height, EngineConfig* config) {
+  // A file too short for its own fields is invalid content, like a size out of range.
+  if (image.size() < kEngineConfigHeaderBytes) {
+    ReportError(901020, true);
+    return 1;
+  }
+  const uint8_t* p = image.data();
+  int32_t width = static_cast<int32_t>(GetU32(p + 16));
+  int32_t height = static_cast<int32_t>(GetU32(p + 20));
+  if (width == 0 && height == 0) {
+    width = screen_width;
+    height = screen_height;
+  } else if (width < 128 || width > 8192 || height < 16 || height > 8192) {
+    ReportError(901020, true);
+    return 1;
+  }
+  size_t title_length = p[76] | (p[77] << 8);
+  if (title_length > kMaxTitleBytes || title_length > image.size() - kEngineConfigHeaderBytes) {
+    ReportError(901000, true);
+    return 1;
+  }
+  int32_t engine_thread = static_cast<int32_t>(GetU32(p + 40));
+  if (engine_thread != 0 && engine_thread != 1) {
+    ReportError(901020, true);
+    return 1;
+  }
+  config->client_width = width;
+  config->client_height = height;
+  config->show_after_first_frame = p[24];
+  for (int i = 0; i < 5; ++i) config->image_ext_order[i] = p[28 + i];
+  for (int i = 0; i < 2; ++i) config->sound_ext_order[i] = p[36 + i];
+  config->engine_thread = static_cast<uint8_t>(engine_thread);
+  config->debug_mode = p[44];
+  config->sound_switch = p[48];
+  config->resizable = p[52];
+  config->framed = p[56];
+  config->title.assign(reinterpret_cast<const char*>(p + kEngineConfigHeaderBytes), title_length);
+  if (config->title.empty()) config->title = " ";
+  config->render_texture_width = RenderTextureSize(width);
+  config->render_texture_height = RenderTextureSize(height);
+  return 0;
+}
+
+int LoadEngineConfig() {
+  std::vector<uint8_t> image;
+  if (LoadDataFile(kEngineConfigFile, &image) != 0) return -1;
+  int result = ParseEngineConfig(image, gSystemCaps.screen_width, gSystemCaps.screen_height,
+                                 &gEngineConfig);
+  if (result == 0) {
+    for (int i = 0; i < 5; ++i) gExtensionOrders.image[i] = gEngineConfig.image_ext_order[i];
+    for (int i = 0; i < 2; ++i) gExtensionOrders.sound[i] = gEngineConfig.sound_ext_order[i];
+  }
+  return result;
+}
 
 int AllocFrameBuffer() {
   if (gFrame.width > kMaxImageWidth) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -19,9 +20,24 @@ struct EngineConfig {
   uint8_t framed = 1;
   uint8_t close_mode = 0;  // 2 = the program itself asked to close
   std::string title = " ";
+  int32_t render_texture_width = 1024;
+  int32_t render_texture_height = 512;
 };
 
+inline constexpr const char* kEngineConfigFile = "qvbin\\qvcfg.qbn";
+inline constexpr size_t kEngineConfigHeaderBytes = 78;  // fixed fields before the title
+inline constexpr size_t kMaxTitleBytes = 128;
+
 extern EngineConfig gEngineConfig;
+
+// Parses the configuration file's bytes; screen size fills a 0 x 0 client size. 0, or 1 after
+// reporting invalid content (901020 size or switches, 901000 title).
+int ParseEngineConfig(const std::vector<uint8_t>& image, int32_t screen_width,
+                      int32_t screen_height, EngineConfig* config);
+
+// Start-up step: finds, reads and applies "qvbin\qvcfg.qbn". 0; 1 invalid content; -1 not found
+// or unreadable (all reported).
+int LoadEngineConfig();
 
 // The main window's CPU frame: w x 4 x (h + 1) + 4 bytes, one spare row and four spare bytes.
 struct CpuFrame {

@@ -13,10 +13,8 @@ namespace qv {
 // Start-up.
 void SetupRowOpTable();
 void EnumMonitors();
-int BuildPackIndex();
 int RunScriptCompiler();
 int InitWindowRecords();
-int LoadEngineConfig();
 int CreateGameWindow(void* instance, int show_command);
 void CreateMenuBarWindow();
 int InitDirectSound();
@@ -27,7 +25,6 @@ int StartSoundSystem();
 int InitDirect3D();
 void WriteSystemInfo();
 void InitEngineTables();
-bool DataFileExists(const std::string& name);
 
 // The frame.
 void UpdateCursorState();

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/error_report.h"
+#include "foundation/file_locator.h"
+
 namespace qv {
 
 ErrorTextTable gErrorTexts;
@@ -73,6 +76,16 @@ int ParseErrorTexts(std::vector<uint8_t> image, ErrorTextTable* table) {
     pos = text_end + 1;
   }
   table->image = std::move(image);
+  return 0;
+}
+
+int LoadErrorTexts() {
+  std::vector<uint8_t> image;
+  if (LoadDataFile("qvbin\\qve.qbn", &image) != 0) return -1;
+  if (ParseErrorTexts(std::move(image), &gErrorTexts) != 0) {
+    ReportErrorF(104010, true, {"qvbin\\qve.qbn"});
+    return -1;
+  }
   return 0;
 }
 

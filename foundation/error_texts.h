@@ -60,6 +60,10 @@ extern ErrorTextTable gErrorTexts;
 // than its header.
 int ParseErrorTexts(std::vector<uint8_t> image, ErrorTextTable* table);
 
+// Loads "qvbin\qve.qbn" into the table. 0, or -1 after reporting (104060 not found, or the
+// reader's error); a file shorter than its header is 104010.
+int LoadErrorTexts();
+
 // The text of an error number: built-in, then the table (first entry wins), else the
 // internal-error text.
 const char* GetErrorText(uint32_t number);

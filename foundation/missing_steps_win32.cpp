@@ -27,15 +27,6 @@ int StartSoundSystem() { return 0; }
 void InitEngineTables() {}
 void WriteSystemInfo() {}
 
-// A data folder without pack files is handled fully; pack files need the pack reader.
-int BuildPackIndex() {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA("*.qpf", &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  FindClose(search);
-  return ReportMissingStep("パックファイルの読み込み");
-}
-
 int RunScriptCompiler() {
   if (GetFileAttributesA("system\\DEDid\\DEDid.exe") == INVALID_FILE_ATTRIBUTES) {
     gErrorReport.caption = "License Information";
@@ -45,13 +36,7 @@ int RunScriptCompiler() {
   return ReportMissingStep("スクリプトコンパイラとの連携");
 }
 
-bool DataFileExists(const std::string& name) {
-  DWORD attributes = GetFileAttributesA(name.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 int InitWindowRecords() { return ReportMissingStep("ウィンドウ"); }
-int LoadEngineConfig() { return ReportMissingStep("設定データ (qvbin\\qvcfg.qbn) の読み込み"); }
 int CreateGameWindow(void*, int) { return -1; }
 int InitDirectSound() { return -1; }
 int LoadScriptData() { return ReportMissingStep("スクリプトデータの読み込み"); }

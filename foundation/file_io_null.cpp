@@ -1,0 +1,56 @@
+// Native twin of the file verbs: '\' in engine paths becomes '/'.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "foundation/file_io.h"
+
+namespace qv {
+
+namespace {
+std::string NativePath(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+}  // namespace
+
+FILE* OpenFile(const std::string& path, const char* mode) {
+  return std::fopen(NativePath(path).c_str(), mode);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return stat(NativePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool ListFolder(const std::string& folder,
+                const std::function<void(const std::string& name, bool is_folder)>& visit) {
+  std::string native = NativePath(folder);
+  DIR* dir = opendir(native.c_str());
+  if (!dir) return false;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    bool is_folder = stat((native + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    visit(name, is_folder);
+  }
+  closedir(dir);
+  return true;
+}
+
+int SeekFile(FILE* file, uint64_t position) {
+  return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0 ? 0 : -1;
+}
+
+int64_t TellFile(FILE* file) { return ftello(file); }
+
+int64_t FileSize(FILE* file) {
+  off_t here = ftello(file);
+  if (fseeko(file, 0, SEEK_END) != 0) return -1;
+  off_t size = ftello(file);
+  fseeko(file, here, SEEK_SET);
+  return size;
+}
+
+}  // namespace qv

@@ -1,0 +1,42 @@
+#include <windows.h>
+
+#include "foundation/file_io.h"
+
+namespace qv {
+
+FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+bool FileExists(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ListFolder(const std::string& folder,
+                const std::function<void(const std::string& name, bool is_folder)>& visit) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    visit(name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+}
+
+int SeekFile(FILE* file, uint64_t position) {
+  return _fseeki64(file, static_cast<int64_t>(position), SEEK_SET) == 0 ? 0 : -1;
+}
+
+int64_t TellFile(FILE* file) { return _ftelli64(file); }
+
+int64_t FileSize(FILE* file) {
+  int64_t here = _ftelli64(file);
+  if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
+  int64_t size = _ftelli64(file);
+  _fseeki64(file, here, SEEK_SET);
+  return size;
+}
+
+}  // namespace qv

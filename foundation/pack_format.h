@@ -1,0 +1,60 @@
+// The pack file format, shared by the engine's reader and our pack builder so the two cannot drift.
+//
+// A pack: a 32-byte header ("QPF" and NUL, version, entry count, index size, 16 reserved bytes),
+// the index of entries, then the entries' stored data, each optionally followed by a repair
+// trailer. An entry: u32 MurmurHash2 of the name (all 32 bits), a length code (the name length n
+// is the name-length table's entry 255 - code), the n name bytes complemented, the file type,
+// the compression (0 stored, 1 zlib), u32 size, u32 stored size, u64 data offset, u32 MurmurHash2
+// of the stored bytes. The repair trailer keeps a 16-bit CRC per 1024-byte block and one XOR
+// parity block, so damage confined to one block per byte position can be undone.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+inline constexpr char kPackMagic[4] = {'Q', 'P', 'F', '\0'};
+inline constexpr uint32_t kPackVersion = 481;
+inline constexpr uint32_t kPackMinVersion = 234;
+inline constexpr size_t kPackHeaderBytes = 32;
+inline constexpr size_t kPackEntryFixedBytes = 27;  // an entry is 27 + name length bytes
+inline constexpr uint32_t kRepairBlockBytes = 1024;
+// Limits of the index: a 101st pack is error 104130, a 100001st entry in all error 104140.
+inline constexpr size_t kMaxPacks = 100;
+inline constexpr size_t kMaxPackEntries = 100000;
+
+inline constexpr uint8_t kStored = 0;
+inline constexpr uint8_t kZlib = 1;
+
+// The fields of an entry that follow its type byte.
+struct PackEntryData {
+  uint8_t compression;
+  uint32_t size;
+  uint32_t stored_size;
+  uint64_t data_offset;
+  uint32_t check_hash;
+};
+
+// The length code that stands for a name length, and back.
+uint8_t LengthCodeFor(size_t name_length, const std::array<uint8_t, 256>& length_table);
+size_t NameLengthFor(uint8_t code, const std::array<uint8_t, 256>& length_table);
+
+// Name bytes as stored (complemented) and back; the same operation both ways.
+void ComplementBytes(uint8_t* bytes, size_t count);
+
+// The repair trailer of stored bytes: parity size, block count, block checks, parity block.
+std::vector<uint8_t> BuildRepairTrailer(const uint8_t* data, size_t size);
+
+// Repairs data in place from its trailer (trailer: the bytes right after the data, at most as many
+// as the file holds). 0 intact, 1 repaired, -1 not repairable or no trailer.
+int RepairBlocks(uint8_t* data, size_t size, uint32_t check_hash, const uint8_t* trailer,
+                 size_t trailer_size);
+
+// Bytes of the trailer of data of this size (for readers that fetch it).
+size_t RepairTrailerBytes(size_t size);
+
+}  // namespace qv
