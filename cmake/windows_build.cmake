@@ -26,10 +26,20 @@ target_compile_options(qvcore PUBLIC ${QV_TEXT_FLAGS} PRIVATE ${QV_WARNINGS})
 target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG Vorbis::vorbisfile)
 
 enable_language(RC)
-add_executable(qvengine WIN32 ${QV_WIN32_SOURCES} ${CMAKE_SOURCE_DIR}/foundation/engine.rc)
-target_compile_options(qvengine PRIVATE ${QV_WARNINGS})
-target_link_libraries(qvengine PRIVATE qvcore ${QV_STATIC_LINK}
-                      ole32 oleaut32 uuid comctl32 shell32 winmm imm32 gdi32 user32)
+add_library(qvengine_objects OBJECT ${QV_WIN32_SOURCES})
+target_compile_options(qvengine_objects PRIVATE ${QV_WARNINGS})
+target_link_libraries(qvengine_objects PUBLIC qvcore)
+
+# The engine, and variants that differ only in their resources (for the start-up tests).
+function(qv_add_engine target output_dir)
+  add_executable(${target} WIN32 $<TARGET_OBJECTS:qvengine_objects>
+                 ${CMAKE_SOURCE_DIR}/foundation/engine.rc)
+  target_link_libraries(${target} PRIVATE qvcore ${QV_STATIC_LINK}
+                        ole32 oleaut32 uuid comctl32 shell32 winmm imm32 gdi32 user32)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME qvengine
+                        RUNTIME_OUTPUT_DIRECTORY ${output_dir})
+endfunction()
+qv_add_engine(qvengine ${CMAKE_BINARY_DIR}/bin)
 
 # Windows test programs use the headless twin of the platform, except that files go through the
 # real Windows calls.

@@ -45,3 +45,29 @@ log_lacks() { ! grep -qF -- "$1" <<<"$LOG"; }
 finish() {
   [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 }
+
+# Writes an engine configuration file "qvbin\qvcfg.qbn" into FOLDER (client size, title).
+write_config() {
+  local folder=$1 width=${2:-640} height=${3:-480} title=${4:-demo}
+  mkdir -p "$folder/qvbin"
+  python3 - "$folder/qvbin/qvcfg.qbn" "$width" "$height" "$title" <<'PY'
+import struct, sys
+path, width, height, title = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4].encode("cp932")
+fields = bytearray(78)
+struct.pack_into("<ii", fields, 16, width, height)
+fields[24] = 1                       # show after the first frame
+fields[28:33] = bytes([1, 2, 3, 4, 5])
+fields[36:38] = bytes([1, 2])
+fields[48] = 1                       # sound when there is a device
+fields[56] = 1                       # framed window
+struct.pack_into("<H", fields, 76, len(title))
+open(path, "wb").write(bytes(fields) + title)
+PY
+}
+
+# Builds a pack OUT.qpf from the files below SOURCE with our Windows pack builder.
+make_pack() {
+  local out=$1 source=$2
+  shift 2
+  QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$QV_BIN/qvpack.exe" "Z:$out" "Z:$source" "$@" >/dev/null
+}
