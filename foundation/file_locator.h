@@ -5,6 +5,7 @@
 // lying beside the program. A reader chosen by the source then delivers a fresh heap buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ struct ExtensionOrders {
 extern ExtensionOrders gExtensionOrders;
 
 uint8_t FileTypeFromExt(const std::string& name);
+
+// The standard CRC-32 (zlib's): pack data blocks and the script key.
+uint32_t Crc32(const void* bytes, size_t length);
 
 // The source that has the name: 1-4, or 0 when none has it.
 int LocateResource(FileLocator* locator, const std::string& name, bool want_type);

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <zlib.h>
-
+#include "foundation/file_locator.h"
 #include "foundation/object_tree.h"
 
 namespace qv {
@@ -36,7 +35,7 @@ uint32_t GetU32(const uint8_t* p) {
 size_t BlockCount(size_t size) { return (size + kRepairBlockBytes - 1) / kRepairBlockBytes; }
 
 uint16_t BlockCheck(const uint8_t* block, size_t length) {
-  return static_cast<uint16_t>(crc32(0L, block, static_cast<uInt>(length)) & 0xFFFF);
+  return static_cast<uint16_t>(Crc32(block, length) & 0xFFFF);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/file_io.h"
 #include "foundation/startup.h"
 
 namespace qv {
@@ -50,7 +51,7 @@ void ApplySaveLocation(uint32_t code, const std::string& appdata_folder,
 
 bool ReadSettingsWords(const std::string& path, uint32_t* words) {
   std::memset(words, 0, kSettingsWords * 4);
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = OpenFile(path, "rb");
   if (!file) return false;
   uint8_t bytes[kSettingsWords * 4] = {};
   std::fread(bytes, 1, sizeof bytes, file);

@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include <zlib.h>
-
+#include "foundation/file_locator.h"
 #include "foundation/sjis_text.h"
 
 namespace qv {
@@ -108,7 +107,7 @@ void BuildPackNameTableAndScriptKey(DataKeys* keys) {
     std::swap(keys->pack_name_length_table[a], keys->pack_name_length_table[b]);
   // The compiled scripts' key: CRC-32 of a fixed name, most significant byte first.
   static constexpr char kKeyName[] = "KAZAMI";
-  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(kKeyName), 6);
+  uint32_t crc = Crc32(kKeyName, 6);
   for (int i = 0; i < 4; ++i) keys->script_key[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
 }
 

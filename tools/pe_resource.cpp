@@ -194,7 +194,7 @@ int NameMatches(ByteReader& tree, uint32_t string_offset, std::string_view name,
   if (*matches && !tree.Has(uint64_t{length} * 2)) tree.failed = true;
   for (size_t i = 0; *matches && i < length; ++i) {
     uint16_t c = tree.ReadU16();
-    *matches = c < 0x80 && AsciiUpper(c) == AsciiUpper(static_cast<uint8_t>(name[i]));
+    *matches = c < 0x80 && c == static_cast<uint8_t>(name[i]);
   }
   if (tree.failed)
     return Fail(error, kPeDamaged, "a resource name at +0x%x lies outside the resource section",

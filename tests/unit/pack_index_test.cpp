@@ -310,3 +310,14 @@ TEST_F(PackTest, ResourceNamesAreNormalisedAndExtendedInOrder) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(Crc32, TheStandardCheckValue) {
+  EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
+  EXPECT_EQ(Crc32("", 0), 0u);
+}
+
+}  // namespace
+}  // namespace qv
