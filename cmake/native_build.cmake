@@ -3,6 +3,7 @@
 
 option(QV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
 option(QV_BENCHMARKS "Build the benchmarks" OFF)
+option(QV_FUZZ "Build the libFuzzer programs (clang)" OFF)
 
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
@@ -10,6 +11,12 @@ find_package(JPEG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 find_package(Snappy CONFIG REQUIRED)
+
+if(QV_FUZZ)
+  # clang compiles literals only to UTF-8; the fuzzed readers do not depend on the code page.
+  set(QV_TEXT_FLAGS "")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 if(QV_SANITIZE)
   set(QV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -25,7 +32,10 @@ target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG PkgConfig::VO
 find_package(Threads REQUIRED)
 
 add_subdirectory(tools)
-add_subdirectory(tests/unit)
+add_subdirectory(fuzz)
+if(NOT QV_FUZZ)
+  add_subdirectory(tests/unit)
+endif()
 if(QV_BENCHMARKS)
   add_subdirectory(bench)
 endif()

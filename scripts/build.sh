@@ -2,6 +2,7 @@
 # Configures and builds one of the builds into out/<name>:
 #   native  portable core and unit tests under AddressSanitizer and UBSan (Linux)
 #   bench   portable core and benchmarks, optimised, no sanitizers (Linux)
+#   fuzz    libFuzzer programs for the readers of untrusted data (Linux, clang)
 #   win64   engine, stand-ins, tools and Wine tests for Windows x86_64
 #   win32   the same for Windows i686 (built and linked; this machine cannot run it)
 set -euo pipefail
@@ -21,6 +22,8 @@ fi
 case $name in
   native) args+=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON) ;;
   bench) args+=(-DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_BENCHMARKS=ON) ;;
+  fuzz) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_FUZZ=ON
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   win64)
     args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
       -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-x86_64-w64-mingw32.cmake"
@@ -28,7 +31,7 @@ case $name in
   win32)
     args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
       -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-i686-w64-mingw32.cmake") ;;
-  *) echo "build.sh: unknown build '$name' (native, bench, win64, win32)" >&2; exit 2 ;;
+  *) echo "build.sh: unknown build '$name' (native, bench, fuzz, win64, win32)" >&2; exit 2 ;;
 esac
 
 mkdir -p "$out"

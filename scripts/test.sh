@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the native, x86_64 and i686 builds, runs the
 # native unit tests, then the Windows tests under Wine (virtual display, private sound server),
-# builds the benchmarks and prints their figures. Exits non-zero on any failure.
+# fuzzes every reader of untrusted data for a few seconds, builds the benchmarks and prints their
+# figures. Exits non-zero on any failure.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
@@ -30,6 +31,24 @@ trap - EXIT
 
 step "Windows i686 build (link only)"
 bash "$repo/scripts/build.sh" win32
+
+step "fuzzing (${QV_FUZZ_SECONDS:-10} s per reader)"
+bash "$repo/scripts/build.sh" fuzz
+for fuzzer in "$repo"/out/fuzz/fuzz/fuzz_*; do
+  name=$(basename "$fuzzer")
+  work=$(mktemp -d)
+  cp -r "$repo/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+  # A crash leaves its input in out/fuzz-crashes; add it to fuzz/corpus/<target> once fixed.
+  mkdir -p "$repo/out/fuzz-crashes"
+  if ! "$fuzzer" -max_total_time="${QV_FUZZ_SECONDS:-10}" -print_final_stats=0 \
+      -artifact_prefix="$repo/out/fuzz-crashes/$name-" "$work" >"$work.log" 2>&1; then
+    tail -n 40 "$work.log"
+    echo "fuzzing $name failed; the input is in out/fuzz-crashes"
+    exit 1
+  fi
+  echo "$name: $(grep -E '^Done' "$work.log")"
+  rm -rf "$work" "$work.log"
+done
 
 step "benchmarks"
 bash "$repo/scripts/build.sh" bench --target qv_bench

@@ -41,8 +41,8 @@ void StoreU32(uint8_t* p, uint32_t value) {
 int FindSizeResource(std::span<const uint8_t> exe, size_t* offset, uint32_t* value,
                      std::string* error) {
   PeResource resource;
-  int result = FindPeResourceByTypeName(exe, kAppendedResourceType, kAppendedResourceId,
-                                        &resource, error);
+  int result =
+      FindPeResourceByTypeName(exe, kAppendedResourceType, kAppendedResourceId, &resource, error);
   if (result == kPeResourceNotFound)
     return Fail(error, "not an engine program: it has no %s %u resource", kAppendedResourceType,
                 static_cast<unsigned>(kAppendedResourceId));
@@ -94,10 +94,9 @@ int BuildAppendedHead(std::span<const uint8_t> exe, const std::vector<uint8_t>* 
                   static_cast<unsigned>(value));
     // Cutting at a value that does not mark the end of the program would cut the program
     // itself, or keep someone else's bytes as part of it.
-    bool marker_there = uint64_t{value} + 4 <= exe.size() &&
-                        std::memcmp(exe.data() + value, "QVER", 4) == 0;
-    if (value > exe.size() || value < resource_offset + 4 ||
-        (value != exe.size() && !marker_there))
+    bool marker_there =
+        uint64_t{value} + 4 <= exe.size() && std::memcmp(exe.data() + value, "QVER", 4) == 0;
+    if (value > exe.size() || value < resource_offset + 4 || (value != exe.size() && !marker_there))
       return Fail(error,
                   "the %s %u value %u does not mark the end of the program (file of %llu "
                   "bytes); the program is damaged",
@@ -186,8 +185,9 @@ int WriteOutput(const std::string& path, const std::vector<uint8_t>& head,
                 std::string* error) {
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return Fail(error, "%s: cannot create: %s", path.c_str(), std::strerror(errno));
-  bool write_failed = std::fwrite(head.data(), 1, head.size(), out) != head.size() ||
-                      std::fwrite(pack_start.data(), 1, pack_start.size(), out) != pack_start.size();
+  bool write_failed =
+      std::fwrite(head.data(), 1, head.size(), out) != head.size() ||
+      std::fwrite(pack_start.data(), 1, pack_start.size(), out) != pack_start.size();
   uint8_t chunk[65536];
   size_t count = 0;
   while (!write_failed && (count = std::fread(chunk, 1, sizeof chunk, pack)) > 0)

@@ -99,7 +99,8 @@ int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string*
   r.Skip(2);  // characteristics
   if (r.failed) return Fail(error, kPeDamaged, "the PE header is cut short or lies past the end");
   if (signature != kPeSignature)
-    return Fail(error, kPeDamaged, "no PE signature at offset 0x%x", static_cast<unsigned>(pe_offset));
+    return Fail(error, kPeDamaged, "no PE signature at offset 0x%x",
+                static_cast<unsigned>(pe_offset));
 
   // The two optional header kinds differ in their 64-bit fields, which moves the data directory.
   size_t optional_start = r.pos;
@@ -118,7 +119,7 @@ int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string*
     return Fail(error, kPeDamaged, "unknown optional header kind 0x%x",
                 static_cast<unsigned>(optional_magic));
   }
-  if (!ByteReader(image).Has(uint64_t{optional_start} + optional_size))
+  if (uint64_t{optional_start} + optional_size > image.size())
     return Fail(error, kPeDamaged, "the optional header is cut short");
   if (optional_size < count_offset + 4)
     return Fail(error, kPeDamaged, "the optional header is too small (%u bytes)",
@@ -180,9 +181,7 @@ struct EntryKey {
   bool first = false;
 };
 
-char AsciiUpper(uint32_t c) {
-  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
+char AsciiUpper(uint32_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 // Offsets in the tree are from its root; `tree` holds the section's stored bytes from the root on.
 int NameMatches(ByteReader& tree, uint32_t string_offset, std::string_view name, bool* matches,
@@ -194,7 +193,7 @@ int NameMatches(ByteReader& tree, uint32_t string_offset, std::string_view name,
   if (*matches && !tree.Has(uint64_t{length} * 2)) tree.failed = true;
   for (size_t i = 0; *matches && i < length; ++i) {
     uint16_t c = tree.ReadU16();
-    *matches = c < 0x80 && c == static_cast<uint8_t>(name[i]);
+    *matches = c < 0x80 && AsciiUpper(c) == AsciiUpper(static_cast<uint8_t>(name[i]));
   }
   if (tree.failed)
     return Fail(error, kPeDamaged, "a resource name at +0x%x lies outside the resource section",
@@ -244,7 +243,7 @@ int FindEntry(ByteReader& tree, uint32_t directory, int level, const EntryKey& k
 }
 
 int LocateResource(std::span<const uint8_t> image, const EntryKey& type, uint32_t name_id,
-                 PeResource* out, std::string* error) {
+                   PeResource* out, std::string* error) {
   char type_label[64];
   if (type.name.empty())
     std::snprintf(type_label, sizeof type_label, "#%u", static_cast<unsigned>(type.id));

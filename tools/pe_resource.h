@@ -5,8 +5,9 @@
 // entry (data directory 2), the section that holds it, then the three levels of the resource tree
 // (type, name, language) down to a data entry whose RVA the section table turns into a file
 // offset. The file is untrusted: every offset and count is checked against the file and the
-// section before it is used, the walk never goes deeper than the three levels, and an entry that
-// points anywhere but down one level is refused as damage rather than followed.
+// section before it is used, and the walk takes exactly three steps, refusing an entry of the
+// wrong kind for its level (a directory where the data entry belongs, or the reverse) as damage,
+// so offsets that loop back cannot make it go round.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,7 @@ namespace qv {
 inline constexpr int kPeDamaged = -1;
 inline constexpr int kPeResourceNotFound = -2;
 
-// Resource directories hold at most this many levels; the walk stops there (a loop in the
-// offsets cannot make it go round).
+// Type, name, language: the walk takes this many steps and no more.
 inline constexpr int kPeResourceLevels = 3;
 
 struct PeResource {

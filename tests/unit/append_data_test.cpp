@@ -111,7 +111,7 @@ struct PeFixture {
 
 std::vector<uint8_t> Pack(const char* contents) {
   std::vector<uint8_t> pack = {'Q', 'P', 'F', 0};
-  pack.insert(pack.end(), contents, contents + std::strlen(contents));
+  for (const char* c = contents; *c; ++c) pack.push_back(static_cast<uint8_t>(*c));
   return pack;
 }
 
@@ -163,8 +163,8 @@ TEST_P(PeKinds, FindsResourcesByTypeNameOrNumber) {
     std::string error;
     int result = lookup.type_name ? FindPeResourceByTypeName(pe.image, lookup.type_name,
                                                              lookup.name_id, &resource, &error)
-                                  : FindPeResourceByTypeId(pe.image, lookup.type_id,
-                                                           lookup.name_id, &resource, &error);
+                                  : FindPeResourceByTypeId(pe.image, lookup.type_id, lookup.name_id,
+                                                           &resource, &error);
     ASSERT_EQ(result, lookup.result) << error;
     if (result == 0) {
       EXPECT_EQ(resource.file_offset, PeFixture::kRsrc + lookup.data);
@@ -188,8 +188,8 @@ TEST_P(PeKinds, AppendsThePackWithAndWithoutAPreview) {
   std::string error;
   ASSERT_EQ(FindAppendedData(pe.image, &info, &error), 0) << error;
 
-  for (const std::vector<uint8_t>* bitmap : {static_cast<const std::vector<uint8_t>*>(nullptr),
-                                             &preview}) {
+  for (const std::vector<uint8_t>* bitmap :
+       {static_cast<const std::vector<uint8_t>*>(nullptr), &preview}) {
     SCOPED_TRACE(bitmap ? "with a preview" : "without a preview");
     std::vector<uint8_t> out;
     ASSERT_EQ(BuildAppendedExe(pe.image, pack, bitmap, false, &out, &error), 0) << error;
@@ -350,10 +350,10 @@ TEST_P(PeKinds, DamagedHeadersAndTreesAreRefused) {
       {"entry count larger than the section", tree + 14, 0xffff, 2, kPeDamaged},
       {"type name outside the section", tree + PeFixture::kRootEntries, kSub | 0x7ffffff0u, 4,
        kPeDamaged},
-      {"directory outside the section", tree + PeFixture::kRootEntries + 4, kSub | 0x7ffffff0u,
-       4, kPeDamaged},
-      {"data entry outside the section", tree + PeFixture::kQvResLanguageDir + 20, 0x7ffffff0u,
-       4, kPeDamaged},
+      {"directory outside the section", tree + PeFixture::kRootEntries + 4, kSub | 0x7ffffff0u, 4,
+       kPeDamaged},
+      {"data entry outside the section", tree + PeFixture::kQvResLanguageDir + 20, 0x7ffffff0u, 4,
+       kPeDamaged},
       {"name level loops to itself", tree + PeFixture::kQvResTypeDir + 20,
        kSub | PeFixture::kQvResTypeDir, 4, kPeDamaged},
       {"language level points to a directory", tree + PeFixture::kQvResLanguageDir + 20, kSub, 4,
@@ -373,8 +373,7 @@ TEST_P(PeKinds, DamagedHeadersAndTreesAreRefused) {
       Put32(pe.image, damage.at, damage.value);
     PeResource resource;
     std::string error;
-    EXPECT_EQ(FindPeResourceByTypeName(pe.image, "QV_RES", 201, &resource, &error),
-              damage.result);
+    EXPECT_EQ(FindPeResourceByTypeName(pe.image, "QV_RES", 201, &resource, &error), damage.result);
     EXPECT_FALSE(error.empty());
     std::vector<uint8_t> out;
     EXPECT_LT(BuildAppendedExe(pe.image, Pack(""), nullptr, true, &out, &error), 0);
