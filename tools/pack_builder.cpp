@@ -116,7 +116,7 @@ bool BuildPack(const std::vector<PackInput>& inputs, std::vector<uint8_t>* pack,
   }
 
   pack->clear();
-  pack->insert(pack->end(), kPackMagic, kPackMagic + 4);
+  for (char c : kPackMagic) pack->push_back(static_cast<uint8_t>(c));
   PutU32(pack, version);
   PutU32(pack, static_cast<uint32_t>(inputs.size()));
   PutU32(pack, static_cast<uint32_t>(index_size));

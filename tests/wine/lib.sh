@@ -71,3 +71,27 @@ make_pack() {
   shift 2
   QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$QV_BIN/qvpack.exe" "Z:$out" "Z:$source" "$@" >/dev/null
 }
+
+# Appends PACK (and a preview bitmap, which makes a screen saver) to the engine in DIR.
+append_pack() {
+  local dir=$1 pack=$2
+  shift 2
+  local engine
+  engine=$(basename "$QV_ENGINE")
+  QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$QV_BIN/qvappend.exe" "Z:$dir/$engine" "Z:$pack" \
+    "$@" -o "Z:$dir/appended.exe" >/dev/null
+  mv "$dir/appended.exe" "$dir/$engine"
+}
+
+# A small 24-bit bitmap file.
+write_bitmap() {
+  python3 - "$1" <<'PY'
+import struct, sys
+width, height = 5, 3
+stride = (width * 3 + 3) & ~3
+pixels = bytes(stride * height)
+header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+open(sys.argv[1], "wb").write(header + info + pixels)
+PY
+}
