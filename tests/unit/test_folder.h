@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #include <sys/stat.h>
@@ -31,8 +32,9 @@ class TestFolder {
     if (!getcwd(here, sizeof here)) here[0] = 0;
 #endif
     saved_ = here;
-    path_ = ::testing::TempDir() + "qvdata" + std::to_string(++counter) + "_" +
-            std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFF);
+    // Test processes run side by side: the process id keeps their folders apart.
+    path_ = ::testing::TempDir() + "qvdata" + std::to_string(ProcessId()) + "_" +
+            std::to_string(++counter);
     MakeFolder(path_);
     ChangeTo(path_);
   }
@@ -63,6 +65,13 @@ class TestFolder {
   const std::string& path() const { return path_; }
 
  private:
+  static long ProcessId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return getpid();
+#endif
+  }
   static char Separator() {
 #ifdef _WIN32
     return '\\';
