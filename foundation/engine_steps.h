@@ -19,12 +19,10 @@ int CreateGameWindow(void* instance, int show_command);
 void CreateMenuBarWindow();
 int InitDirectSound();
 uint8_t InitJoysticks(void* instance);
-int LoadScriptData();
 int StartWorkerThreads();
 int StartSoundSystem();
 int InitDirect3D();
 void WriteSystemInfo();
-void InitEngineTables();
 
 // The frame.
 void UpdateCursorState();

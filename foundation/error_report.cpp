@@ -34,6 +34,7 @@ void Report(uint32_t number, bool fatal, bool with_position, std::initializer_li
   }
   std::string text = prefix + FormatErrorText(GetErrorText(number), args);
   TruncateSjis(&text, kMaxErrorTextBytes);
+  gErrorReport.last_number = number;
   gErrorReport.last_text = text;
 
   if (fatal) StopFlag.store(1, std::memory_order_release);

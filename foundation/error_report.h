@@ -32,7 +32,8 @@ struct ErrorReportState {
   bool debug_mode = false;        // the Edit button exists only in debug mode
   std::string editor_file;        // script file and line of the last prefixed report
   uint32_t editor_line = 1;
-  std::string last_text;          // the last formatted text (for tests and the dialog)
+  uint32_t last_number = 0;       // the last reported number and its formatted text
+  std::string last_text;
   ScriptPositionSource position_source = nullptr;
 };
 

@@ -12,7 +12,7 @@
 
 namespace qv {
 
-LoopState gLoop;
+
 
 namespace {
 

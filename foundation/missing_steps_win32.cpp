@@ -24,7 +24,6 @@ void CreateMenuBarWindow() {}
 uint8_t InitJoysticks(void*) { return 0; }
 int StartWorkerThreads() { return 0; }
 int StartSoundSystem() { return 0; }
-void InitEngineTables() {}
 void WriteSystemInfo() {}
 
 int RunScriptCompiler() {
@@ -39,7 +38,6 @@ int RunScriptCompiler() {
 int InitWindowRecords() { return ReportMissingStep("ウィンドウ"); }
 int CreateGameWindow(void*, int) { return -1; }
 int InitDirectSound() { return -1; }
-int LoadScriptData() { return ReportMissingStep("スクリプトデータの読み込み"); }
 int InitDirect3D() { return 1; }
 
 // The frame: no tasks, layers, input or windows exist yet.

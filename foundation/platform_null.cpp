@@ -6,7 +6,9 @@
 
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
+#include "foundation/main_loop.h"
 #include "foundation/message_box.h"
+#include "foundation/platform.h"
 
 namespace qv {
 
@@ -32,5 +34,16 @@ void SteadySleep(uint32_t ms) {
 }  // namespace
 
 FrameClock SystemFrameClock() { return {SteadyNow, SteadySleep}; }
+
+HeadlessPlatform gHeadlessPlatform;
+
+bool MainWindowActive() { return gHeadlessPlatform.window_active; }
+
+void CursorScreenPosition(int32_t* x, int32_t* y) {
+  *x = gHeadlessPlatform.cursor_x;
+  *y = gHeadlessPlatform.cursor_y;
+}
+
+void PumpPendingMessages() {}
 
 }  // namespace qv

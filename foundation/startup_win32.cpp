@@ -34,6 +34,8 @@
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
 #include "media/emote_binding.h"
+#include "script/engine_tables.h"
+#include "script/script_loader.h"
 #include "outside/qvsnp/qvsnp_api.h"
 
 namespace qv {

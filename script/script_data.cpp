@@ -151,6 +151,9 @@ int DecodeScriptFile(std::vector<uint8_t> image, const std::array<uint8_t, 4>& k
     script->arg_counts[i] = instructions.U8();
     uint8_t high = instructions.U8();
     script->words[i] = static_cast<uint16_t>((high << 8) | instructions.U8());
+    // Codes beyond the command table and more than 99 arguments have no place to go.
+    if (script->command_codes[i] >= kCommandCodes || script->arg_counts[i] > kMaxArgsPerInstruction)
+      return Damaged(file_name.c_str());
     script->first_arg[i] = static_cast<uint32_t>(arg_total);
     arg_total += script->arg_counts[i];
     script->line_numbers[i] = lines.U32();
@@ -166,6 +169,7 @@ int DecodeScriptFile(std::vector<uint8_t> image, const std::array<uint8_t, 4>& k
     arg.assign_op = records.U8();
     arg.expr_length = records.U32();
     arg.expr_offset = records.U32();
+    if (arg.id > kMaxArgsPerInstruction) return Damaged(file_name.c_str());
     // Every expression must lie inside the pool, checked once here rather than at each run.
     if (static_cast<uint64_t>(arg.expr_offset) + arg.expr_length > sizes[2])
       return Damaged(file_name.c_str());

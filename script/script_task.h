@@ -47,6 +47,8 @@ struct CallFrame {
   uint8_t string_return_count, string_return_given[16];
 };
 
+struct LoadedScript;
+
 struct ScriptTask {
   uint64_t frame_stamp;  // scheduler pass in which the task last ran
   uint8_t main_task;     // 1 for "SYSTEM"
@@ -58,6 +60,7 @@ struct ScriptTask {
   uint32_t frames_to_wait;
   uint32_t wake_time;
   uint32_t next_instruction;
+  LoadedScript* script;  // the loaded script the task runs; null before it is given one
   uint16_t script_number;
   int8_t block_depth;
   BlockFrame* block_frames[kMaxFrameDepth];

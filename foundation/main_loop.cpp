@@ -1,0 +1,7 @@
+#include "foundation/main_loop.h"
+
+namespace qv {
+
+LoopState gLoop;
+
+}  // namespace qv

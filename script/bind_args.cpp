@@ -1,0 +1,79 @@
+#include "script/bind_args.h"
+
+#include "foundation/engine_config.h"
+#include "foundation/engine_state.h"
+#include "script/arg_checks.h"
+#include "script/expr_eval.h"
+#include "script/scheduler.h"
+#include "script/script_loader.h"
+
+namespace qv {
+
+BoundArgsState BoundArgs;
+
+namespace {
+
+constexpr size_t kArgTextBytes = 4096;
+
+int Bind(uint8_t code, bool call) {
+  BoundArgs.position_of_id.fill(0);
+  ScriptTask* task = CurrentTask.task;
+  LoadedScript* script = task ? task->script : nullptr;
+  if (!script) return -1;
+  const DecodedScript& code_of = script->code;
+  uint32_t instruction = CurrentTask.instruction;
+  uint32_t count = code_of.arg_counts[instruction];
+  CurrentTask.arg_count = count;
+  BoundArgs.count = count;
+  const CommandDef* command =
+      code < gScripts.defs.commands.size() ? &gScripts.defs.commands[code] : nullptr;
+  const uint8_t* pool = code_of.expr_pool.data();
+
+  for (uint32_t p = 1; p <= count; ++p) {
+    const ArgRecord& record = code_of.args[code_of.first_arg[instruction] + p - 1];
+    BoundArg& arg = BoundArgs.at[p];
+    arg.id = record.id;
+    arg.evaluator_type = record.evaluator_type;
+    arg.assign_op = record.assign_op;
+    arg.length = record.expr_length;
+    arg.offset = record.expr_offset;
+    BoundArgs.position_of_id[record.id] = static_cast<uint8_t>(p);
+
+    // An argument the definitions do not describe is bound but neither evaluated nor checked.
+    const ArgDef* def = command && record.id < command->args.size() ? &command->args[record.id] : nullptr;
+    uint8_t value_kind = def ? def->value_kind : 255;
+    const uint8_t* expr = pool + record.expr_offset;
+    if (value_kind == 0 || value_kind == 1) {
+      if (value_kind == 0) {
+        arg.value = ExprEvalIntOfType(record.evaluator_type, expr, record.expr_length);
+      } else {
+        if (arg.text.size() < kArgTextBytes) arg.text.resize(kArgTextBytes);
+        int64_t length = call ? ExprEvalString(arg.text.data(), kArgTextBytes, expr, record.expr_length)
+                              : ExprEvalStringOfType(record.evaluator_type, arg.text.data(),
+                                                     kArgTextBytes, expr, record.expr_length);
+        arg.text.resize(static_cast<size_t>(length));
+      }
+      const ExprLastVariable& last = ExprGetLastVariable();
+      arg.variable = last.number;
+      arg.element = last.element;
+      arg.whole_variable = last.whole_variable;
+    } else if (value_kind == 2) {
+      arg.raw = expr;
+    }
+    // An expression that failed has reported its error: the handler must not run on its value.
+    if (StopRequested()) return -1;
+    if (def && CheckArgumentValue(def->check_kind, arg.value, command->name.c_str(),
+                                  def->name.c_str(), gEngineConfig.client_width,
+                                  gEngineConfig.client_height) != 0)
+      return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int BindCommandArgs(uint8_t code) { return Bind(code, false); }
+
+int BindCallArgs(uint8_t code) { return Bind(code, true); }
+
+}  // namespace qv

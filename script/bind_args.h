@@ -1,0 +1,51 @@
+// Argument binding: before a handler does anything, the instruction's argument records are
+// evaluated by the kind the command definitions give each argument and range-checked, so a
+// handler only ever sees arguments that passed their checks. Handlers read arguments by id; an
+// id the instruction does not give reads as absent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// Positions 1..99 and ids 0..99; compiled scripts with more are refused when they load.
+inline constexpr int kMaxArgs = 99;
+inline constexpr int kMaxArgIds = 100;
+
+struct BoundArg {
+  uint32_t id = 0;
+  uint32_t evaluator_type = 0;
+  uint32_t assign_op = 0;
+  uint32_t length = 0;
+  uint32_t offset = 0;
+  int64_t value = 0;
+  uint32_t variable = 0;
+  int64_t element = 0;
+  uint8_t whole_variable = 0;
+  const uint8_t* raw = nullptr;
+  std::string text;  // kept between bindings so its room is reused
+};
+
+struct BoundArgsState {
+  std::array<BoundArg, kMaxArgs + 1> at;               // by position, 1..count
+  std::array<uint8_t, kMaxArgIds> position_of_id{};    // 0: not given
+  uint32_t count = 0;
+};
+
+extern BoundArgsState BoundArgs;
+
+// Binds the current instruction's arguments for the command with this code. 0, or -1 after the
+// first failure (already reported).
+int BindCommandArgs(uint8_t code);
+// The call command's twin: string arguments always use integer arithmetic.
+int BindCallArgs(uint8_t code);
+
+// The bound argument with this id, or null when the instruction does not give it.
+inline const BoundArg* ArgById(uint32_t id) {
+  if (id >= kMaxArgIds || BoundArgs.position_of_id[id] == 0) return nullptr;
+  return &BoundArgs.at[BoundArgs.position_of_id[id]];
+}
+
+}  // namespace qv

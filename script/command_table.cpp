@@ -1,0 +1,40 @@
+#include "script/command_table.h"
+
+#include "foundation/error_report.h"
+#include "script/bind_args.h"
+
+namespace qv {
+
+std::array<CmdHandler, kCommandSlots> CommandHandlerTable;
+
+namespace {
+
+// Commands whose arguments are bound and checked and nothing else.
+template <uint8_t Code>
+int8_t CmdArgsOnly() {
+  return BindCommandArgs(Code) != 0 ? -1 : 0;
+}
+
+template <size_t... I>
+constexpr std::array<CmdHandler, sizeof...(I)> ArgsOnlyHandlers(std::index_sequence<I...>) {
+  return {CmdArgsOnly<kArgsOnlyCodes[I]>...};
+}
+
+}  // namespace
+
+int8_t CmdUndefined() {
+  ReportError(900050, true);
+  return -1;
+}
+
+int8_t CmdNoOp() { return 0; }
+
+void FillCommandHandlerTable() {
+  CommandHandlerTable.fill(CmdUndefined);
+  for (uint8_t code : kNoOpCodes) CommandHandlerTable[code] = CmdNoOp;
+  constexpr auto kArgsOnly =
+      ArgsOnlyHandlers(std::make_index_sequence<sizeof kArgsOnlyCodes / sizeof kArgsOnlyCodes[0]>());
+  for (size_t i = 0; i < kArgsOnly.size(); ++i) CommandHandlerTable[kArgsOnlyCodes[i]] = kArgsOnly[i];
+}
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+// The command table: script instructions name their command by code; the table maps each of the
+// 119 codes to the engine's handler. A handler takes no arguments, reads the current task and the
+// bound arguments, and returns 0 to go on with the next instruction or non-zero to end the task's
+// turn (for an error and for a yield alike; only the stop flag tells them apart).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+namespace qv {
+
+using CmdHandler = int8_t (*)();
+
+inline constexpr int kCommandSlots = 119;
+
+extern std::array<CmdHandler, kCommandSlots> CommandHandlerTable;
+
+// Fills every slot: the handlers the engine has, CmdUndefined for codes without a command.
+void FillCommandHandlerTable();
+
+// A code without a command: error 900050, and the task's turn ends.
+int8_t CmdUndefined();
+// Does nothing and binds nothing.
+int8_t CmdNoOp();
+
+// Codes whose commands only have their arguments bound and checked.
+inline constexpr uint8_t kArgsOnlyCodes[] = {0, 7, 16, 67, 68, 69, 74, 86, 99};
+inline constexpr uint8_t kNoOpCodes[] = {9, 52, 75, 78, 80, 81, 82};
+
+}  // namespace qv

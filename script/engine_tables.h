@@ -1,0 +1,10 @@
+// The tables of functions the script engine chooses its behaviour from, filled once at start-up:
+// the evaluator entries, the expression opcodes, the system-variable getters and the command
+// handlers.
+#pragma once
+
+namespace qv {
+
+void InitEngineTables();
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+// The script scheduler: once per frame every runnable task of the task tree runs its instructions,
+// calling each instruction's handler in turn until one yields (a wait) or fails, or the run stops.
+// Children run last first; a task runs at most once per scheduler pass. While the main window is
+// inactive (and scripts are not told to run on), the first instruction reached blocks, keeping
+// the window answering, and the game timers leave the paused time out.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/error_report.h"
+#include "foundation/object_tree.h"
+#include "script/script_task.h"
+
+namespace qv {
+
+struct LoadedScript;
+
+struct CurrentTaskState {
+  ScriptTask* task = nullptr;
+  ObjectNode* node = nullptr;
+  uint32_t instruction = 0;
+  uint32_t arg_count = 0;
+};
+
+extern CurrentTaskState CurrentTask;
+
+inline constexpr int kGameTimers = 4;
+
+struct SchedulerState {
+  int8_t last_result = 0;
+  uint64_t instruction_counter = 0;
+  uint8_t corner_flags = 0;
+  uint8_t paused = 0;
+  uint32_t pause_start = 0;
+  uint8_t run_while_inactive = 1;
+  uint8_t timer_running[kGameTimers] = {};
+  uint32_t timer_base[kGameTimers] = {};
+};
+
+extern SchedulerState gScheduler;
+
+void ResetScheduler();
+
+// The running task's script file and source line, for the prefix of error reports.
+bool CurrentScriptPosition(ScriptPosition* position);
+
+// One pass over the children of a task-tree folder. Returns 0.
+int RunTaskTree(ObjectNode* folder);
+
+// Points a task at a script: its position becomes the given instruction.
+void SwitchTaskScript(ScriptTask* task, uint16_t script_number, uint32_t instruction);
+
+void UpdatePauseState();
+void BeginPause();
+void EndPause();
+
+}  // namespace qv

@@ -1,0 +1,49 @@
+// The loaded script set: command definitions, variable header, script list, labels, variable
+// definitions, and the compiled scripts, each loaded the first time a jump, call, return or task
+// start reaches it and kept for the run. Loading binds every instruction to its command handler.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "script/command_table.h"
+#include "script/script_data.h"
+
+namespace qv {
+
+struct LoadedScript {
+  bool present = false;  // false: the file was missing or unreadable
+  DecodedScript code;
+  std::vector<CmdHandler> handlers;  // per instruction, from the command table at load time
+};
+
+struct ScriptSet {
+  CommandDefs defs;
+  VariableHeader header;
+  ScriptList list;
+  LabelTable labels;
+  std::vector<uint8_t> variable_defs;  // kept: variables are initialised from it again later
+  std::vector<std::unique_ptr<LoadedScript>> scripts;  // by script number; null until loaded
+};
+
+extern ScriptSet gScripts;
+
+void ResetScriptSet();
+
+// Loads script n once: 1 when it is loaded (now or before), 0 when its file is missing, unreadable
+// or damaged (an empty record then stays, so later calls answer at once).
+int LoadScript(uint32_t script_number);
+
+// The start-up sequence: error texts, command definitions (which also fill the command table),
+// the variable table, the script list, the variable definitions and the start-up variables, the
+// labels, then the script of "SYSTEM_START" for the main task. 0, or -1 after reporting.
+int LoadScriptData();
+
+// Initialises the variables of script s from the variable definitions (-1: those set at
+// start-up). 0, or -1 after reporting.
+int InitScriptVariables(int32_t script);
+
+// The loaded script n, or null when it was never loaded or its file was missing.
+LoadedScript* ScriptAt(uint32_t script_number);
+
+}  // namespace qv

@@ -1,0 +1,302 @@
+#include "script/variables.h"
+
+#include <cstring>
+
+#include "foundation/error_report.h"
+#include "foundation/memory.h"
+#include "script/system_vars.h"
+
+namespace qv {
+
+VariableTable gVariables;
+
+namespace {
+
+constexpr uint32_t kErrOutOfMemory = 100010;
+
+void FreeStorage(Variable* v) {
+  FreeMemory(v->ints);
+  FreeMemory(v->doubles);
+  if (v->strings) {
+    for (int64_t i = 0; i < v->element_count; ++i) FreeMemory(v->strings[i]);
+  }
+  FreeMemory(v->strings);
+  FreeMemory(v->string_capacities);
+  v->ints = nullptr;
+  v->doubles = nullptr;
+  v->strings = nullptr;
+  v->string_capacities = nullptr;
+  v->element_count = 0;
+}
+
+// Storage of one type for count elements, allocated beside the variable so that a failure leaves
+// the variable untouched.
+struct Storage {
+  int64_t* ints = nullptr;
+  double* doubles = nullptr;
+  char** strings = nullptr;
+  uint32_t* capacities = nullptr;
+};
+
+void FreeNewStorage(Storage* s, int64_t count) {
+  FreeMemory(s->ints);
+  FreeMemory(s->doubles);
+  if (s->strings) {
+    for (int64_t i = 0; i < count; ++i) FreeMemory(s->strings[i]);
+  }
+  FreeMemory(s->strings);
+  FreeMemory(s->capacities);
+}
+
+// Texts are copies of text (length bytes and a NUL) in every element.
+int AllocStorage(uint8_t type, int64_t count, const char* text, size_t length, Storage* s) {
+  const size_t n = static_cast<size_t>(count);  // at most kMaxElementCount: no overflow below
+  bool ok = true;
+  switch (type) {
+    case kVarTypeInt:
+      ok = (s->ints = static_cast<int64_t*>(AllocZeroed(n * sizeof(int64_t)))) != nullptr;
+      break;
+    case kVarTypeFloat:
+      ok = (s->doubles = static_cast<double*>(AllocZeroed(n * sizeof(double)))) != nullptr;
+      break;
+    case kVarTypeString:
+      s->strings = static_cast<char**>(AllocZeroed(n * sizeof(char*)));
+      s->capacities = static_cast<uint32_t*>(AllocZeroed(n * sizeof(uint32_t)));
+      ok = s->strings && s->capacities;
+      for (size_t i = 0; ok && i < n; ++i) {
+        s->strings[i] = static_cast<char*>(AllocZeroed(length + 1));
+        ok = s->strings[i] != nullptr;
+        if (ok) {
+          if (length) std::memcpy(s->strings[i], text, length);
+          s->capacities[i] = static_cast<uint32_t>(length + 1);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  if (!ok) {
+    FreeNewStorage(s, count);
+    ReportScriptError(kErrOutOfMemory, true);
+    return -1;
+  }
+  return 0;
+}
+
+int Allocate(Variable* v, uint8_t type, int dimension_count, const uint32_t* dimensions,
+             const char* text, size_t length) {
+  uint32_t dims[kMaxDimensions] = {};
+  int64_t count = 0;
+  if (VarCheckElementCount(dimension_count, dimensions, &count) < 0) return -1;
+  // dimensions may be the variable's own fields: copy them before anything changes.
+  for (int i = 0; i < dimension_count; ++i) dims[i] = dimensions[i];
+  Storage s;
+  if (AllocStorage(type, count, text, length, &s) < 0) return -1;
+  FreeStorage(v);
+  v->type = type;
+  v->dimension_count = static_cast<int8_t>(dimension_count);
+  std::memcpy(v->dimensions, dims, sizeof v->dimensions);
+  v->ints = s.ints;
+  v->doubles = s.doubles;
+  v->strings = s.strings;
+  v->string_capacities = s.capacities;
+  v->element_count = (type >= kVarTypeInt && type <= kVarTypeString) ? count : 0;
+  return 0;
+}
+
+Variable* ElementOf(uint32_t number, int64_t index) {
+  Variable* v = FindVariable(number);
+  if (!v || index < 0 || index >= v->element_count) return nullptr;
+  return v;
+}
+
+}  // namespace
+
+int AllocVariableTable(uint32_t highest_number) {
+  ResetVariables();
+  const size_t count = static_cast<size_t>(highest_number) + 1;
+  auto* records = static_cast<Variable*>(AllocZeroed(count * sizeof(Variable)));
+  if (!records) {
+    ReportError(kErrOutOfMemory, true);
+    return -1;
+  }
+  gVariables.records = records;
+  gVariables.count = static_cast<uint32_t>(count);
+  return 0;
+}
+
+void ResetVariables() {
+  for (uint32_t i = 0; i < gVariables.count; ++i) FreeStorage(&gVariables.records[i]);
+  FreeMemory(gVariables.records);
+  gVariables = VariableTable();
+}
+
+Variable* FindVariable(uint32_t number) {
+  return number < gVariables.count ? &gVariables.records[number] : nullptr;
+}
+
+int64_t TruncateToInt64(double value) {
+  // -2^63 and 2^63 are exact doubles; NaN fails both comparisons.
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}
+
+int VarCheckElementCount(int dimension_count, const uint32_t* dimensions, int64_t* count) {
+  if (dimension_count < 0 || dimension_count > kMaxDimensions) {
+    ReportScriptErrorF(kErrTooManyElements, true, {kMaxElementCount});
+    return -1;
+  }
+  // A negative dimension (a stored size of 2^31 or more) or 0 names no elements. Checking signs
+  // first keeps two negative dimensions from multiplying into a plausible count.
+  for (int i = 0; i < dimension_count; ++i) {
+    if (static_cast<int32_t>(dimensions[i]) <= 0) {
+      ReportScriptError(kErrNoElements, true);
+      return -1;
+    }
+  }
+  int64_t product = 1;
+  for (int i = 0; i < dimension_count; ++i) {
+    // Both factors are at most 4,000,000 and 2^31 - 1 here, so the product fits in 64 bits.
+    product *= static_cast<int64_t>(dimensions[i]);
+    if (product > kMaxElementCount) {
+      ReportScriptErrorF(kErrTooManyElements, true, {kMaxElementCount});
+      return -1;
+    }
+  }
+  *count = product;
+  return 0;
+}
+
+int VarAllocate(Variable* variable, uint8_t type, int dimension_count, const uint32_t* dimensions) {
+  return Allocate(variable, type, dimension_count, dimensions, "", 0);
+}
+
+int VarInitInt(Variable* variable, int64_t value) {
+  if (Allocate(variable, kVarTypeInt, variable->dimension_count, variable->dimensions, "", 0) < 0)
+    return -1;
+  for (int64_t i = 0; i < variable->element_count; ++i) variable->ints[i] = value;
+  return 0;
+}
+
+int VarInitFloat(Variable* variable, double value) {
+  if (Allocate(variable, kVarTypeFloat, variable->dimension_count, variable->dimensions, "", 0) < 0)
+    return -1;
+  for (int64_t i = 0; i < variable->element_count; ++i) variable->doubles[i] = value;
+  return 0;
+}
+
+int VarInitString(Variable* variable, const char* text, size_t length) {
+  return Allocate(variable, kVarTypeString, variable->dimension_count, variable->dimensions, text,
+                  length);
+}
+
+int VarElementIndex(uint32_t number, const Variable* variable, const int64_t* indices,
+                    int index_count, int64_t* element) {
+  int64_t flat = 0;
+  const int dims = variable->dimension_count < 0 ? 0 : variable->dimension_count;
+  for (int k = 0; k < dims && k < kMaxDimensions; ++k) {
+    const int64_t index = k < index_count ? indices[k] : 0;
+    // The whole 64-bit index is compared: a large index must not alias a small one.
+    if (index < 0 || index >= static_cast<int64_t>(variable->dimensions[k])) {
+      ReportScriptError(kErrIndexBeyondDimension, true);
+      return -1;
+    }
+    // Dimensions that failed their size check may still stand in the record; their product must
+    // not wrap into a small, plausible element.
+    if (__builtin_mul_overflow(flat, static_cast<int64_t>(variable->dimensions[k]), &flat) ||
+        __builtin_add_overflow(flat, index, &flat)) {
+      ReportScriptError(kErrIndexBeyondDimension, true);
+      return -1;
+    }
+  }
+  // System variables take any index their getters accept; stored variables only their own.
+  if (number >= kFirstScriptVariable && dims > 0 && flat >= variable->element_count) {
+    ReportScriptError(kErrIndexBeyondDimension, true);
+    return -1;
+  }
+  *element = flat;
+  return 0;
+}
+
+int64_t VarGetIntElement(uint32_t number, int64_t index) {
+  const Variable* v = ElementOf(number, index);
+  if (!v) return 0;
+  if (number < kFirstScriptVariable) return SysVarGetInt(number, index);
+  return v->ints ? v->ints[index] : 0;
+}
+
+double VarGetFloatElement(uint32_t number, int64_t index) {
+  const Variable* v = ElementOf(number, index);
+  if (!v) return 0.0;
+  if (number < kFirstScriptVariable) return SysVarGetFloat(number, index);
+  return v->doubles ? v->doubles[index] : 0.0;
+}
+
+const char* VarGetStringElement(uint32_t number, int64_t index) {
+  const Variable* v = ElementOf(number, index);
+  if (!v || !v->strings) return "";
+  return v->strings[index];
+}
+
+int VarSetIntElement(uint32_t number, int64_t index, int64_t value) {
+  Variable* v = ElementOf(number, index);
+  if (!v) return -1;
+  if (v->ints) {
+    v->ints[index] = value;
+  } else if (v->doubles) {
+    v->doubles[index] = static_cast<double>(value);
+  } else {
+    ReportScriptError(kErrWrongVariableType, true);
+    return -1;
+  }
+  return 0;
+}
+
+int VarSetFloatElement(uint32_t number, int64_t index, double value) {
+  Variable* v = ElementOf(number, index);
+  if (!v) return -1;
+  if (v->ints) {
+    v->ints[index] = TruncateToInt64(value);
+  } else if (v->doubles) {
+    v->doubles[index] = value;
+  } else {
+    ReportScriptError(kErrWrongVariableType, true);
+    return -1;
+  }
+  return 0;
+}
+
+int VarSetString(uint32_t number, int64_t index, const char* text) {
+  return VarSetStringBytes(number, index, text, std::strlen(text));
+}
+
+int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length) {
+  Variable* v = ElementOf(number, index);
+  if (!v) return -1;
+  if (!v->strings) {
+    ReportScriptError(kErrWrongVariableType, true);
+    return -1;
+  }
+  if (length >= UINT32_MAX) {
+    ReportScriptError(kErrOutOfMemory, true);
+    return -1;
+  }
+  if (v->string_capacities[index] < length + 1) {
+    auto* grown = static_cast<char*>(AllocZeroed(length + 1));
+    if (!grown) {
+      ReportScriptError(kErrOutOfMemory, true);
+      return -1;
+    }
+    // The bytes may come from this very element (a text cut from itself): copy before freeing.
+    std::memcpy(grown, bytes, length);
+    FreeMemory(v->strings[index]);
+    v->strings[index] = grown;
+    v->string_capacities[index] = static_cast<uint32_t>(length + 1);
+  } else {
+    std::memmove(v->strings[index], bytes, length);
+  }
+  v->strings[index][length] = '\0';
+  return 0;
+}
+
+}  // namespace qv

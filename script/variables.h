@@ -1,0 +1,113 @@
+// Script variables: every value a script keeps lives in a numbered variable, a 64-bit integer, a
+// double or a Shift-JIS text, each a scalar or an array of up to 8 dimensions stored flat in
+// row-major order (the last index varies fastest).
+//
+// The table holds one record per number 0..N, sized from the script-set header. Numbers below 1000
+// are system variables: their records carry the type and dimensions declared for them, but their
+// values are computed by the engine when read (system_vars.h).
+//
+// Storage rule: at most one of a record's element arrays is allocated, the one of its type, and it
+// holds exactly element_count elements; element_count is 0 while none is. A size check that fails
+// keeps the old storage and count, so no reader ever indexes past an array whatever the dimension
+// fields say. Index errors of the plain getters and setters are silent: the getters read 0, the
+// setters change nothing and return -1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv {
+
+// Numbers below this are system variables.
+inline constexpr uint32_t kFirstScriptVariable = 1000;
+// Dimensions of a variable; the variable definitions file and the save data store up to 8.
+inline constexpr int kMaxDimensions = 8;
+// Elements of one variable: a larger declared size is error 101100, an empty one error 101110.
+inline constexpr int64_t kMaxElementCount = 4000000;
+
+// Errors of the variable layer, all fatal with the script prefix.
+inline constexpr uint32_t kErrTooManyElements = 101100;  // argument: 4000000
+inline constexpr uint32_t kErrNoElements = 101110;
+inline constexpr uint32_t kErrWrongVariableType = 101140;  // a text written as a number or back
+inline constexpr uint32_t kErrIndexBeyondDimension = 107010;
+
+enum VariableType : uint8_t {
+  kVarTypeNone = 0,
+  kVarTypeInt = 1,
+  kVarTypeFloat = 2,
+  kVarTypeString = 3,
+};
+
+struct Variable {
+  uint8_t attribute;       // from the variable definitions; selects the reset masks
+  uint8_t type;            // VariableType
+  int8_t dimension_count;  // 0 (a scalar) .. 8
+  uint32_t dimensions[kMaxDimensions];
+  int64_t element_count;        // elements held by the array of the type (0: none allocated)
+  int64_t* ints;                // type 1
+  double* doubles;              // type 2
+  char** strings;               // type 3: one NUL-terminated heap text per element
+  uint32_t* string_capacities;  // type 3: bytes allocated for each element's text
+};
+
+struct VariableTable {
+  Variable* records;  // numbers 0..count-1
+  uint32_t count;
+};
+
+extern VariableTable gVariables;
+
+// Allocates the table for numbers 0..highest, every record zero. 0, or -1 after reporting 100010.
+// An existing table is freed first.
+int AllocVariableTable(uint32_t highest_number);
+// Frees every variable's storage and the table (tests, shutdown).
+void ResetVariables();
+
+// The record of a number, or null outside the table.
+Variable* FindVariable(uint32_t number);
+
+// Conversion of a double to an integer anywhere in the variable layer and the evaluator: truncation
+// toward zero. NaN and values outside the i64 range give INT64_MIN, as the processor's own
+// conversion does, instead of undefined behaviour.
+int64_t TruncateToInt64(double value);
+
+// The element count of a declared size: the product of the dimensions. A dimension of 0, or one
+// that is negative read as a signed 32-bit number, is error 101110; a product above 4,000,000 is
+// error 101100 (argument 4000000), checked as it grows so it can never wrap. A dimension count
+// outside 0..8 is error 101100 too. All fatal with the script prefix. 0 or -1.
+int VarCheckElementCount(int dimension_count, const uint32_t* dimensions, int64_t* count);
+
+// Gives the variable a new type and size with fresh storage: integers and doubles 0, texts empty.
+// On success the old storage of every type is freed and the header replaced; when the size check
+// or an allocation fails (100010) the variable is left exactly as it was. 0 or -1.
+int VarAllocate(Variable* variable, uint8_t type, int dimension_count, const uint32_t* dimensions);
+
+// Reallocate for the type at the variable's current dimensions and fill every element.
+int VarInitInt(Variable* variable, int64_t value);
+int VarInitFloat(Variable* variable, double value);
+int VarInitString(Variable* variable, const char* text, size_t length);
+
+// The flat element index of a subscript: each index must lie in 0..dimension-1 (error 107010, fatal
+// with the script prefix); missing trailing indices count as 0 and
+// indices beyond the variable's dimension count are ignored. A variable without dimensions gives
+// 0. The result is also checked against the element count, so it always addresses storage when
+// the variable has any. 0 or -1.
+int VarElementIndex(uint32_t number, const Variable* variable, const int64_t* indices,
+                    int index_count, int64_t* element);
+
+// Readers. An index outside 0..count-1, a number outside the table, or a variable of another type
+// reads 0 / 0.0 / "". Numbers below 1000 read the system variable's getter with the index.
+int64_t VarGetIntElement(uint32_t number, int64_t index);
+double VarGetFloatElement(uint32_t number, int64_t index);
+// The stored text of an element (system variables' texts come from SysVarGetString).
+const char* VarGetStringElement(uint32_t number, int64_t index);
+
+// Writers: 0, or -1 for an index outside the range (silent) or a wrong type (error 101140, fatal
+// with the script prefix). A number goes into an integer element (a double truncated) or a double
+// element; a text only into a text element, whose buffer grows to fit.
+int VarSetIntElement(uint32_t number, int64_t index, int64_t value);
+int VarSetFloatElement(uint32_t number, int64_t index, double value);
+int VarSetString(uint32_t number, int64_t index, const char* text);
+int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length);
+
+}  // namespace qv
