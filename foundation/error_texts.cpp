@@ -127,15 +127,15 @@ std::string FormatErrorText(std::string_view text, std::initializer_list<ErrorAr
     }
     // Parse %[flags][width][.precision][length]conversion; '*' widths are not taken.
     size_t j = i + 1;
-    std::string conversion = "%";
-    while (j < text.size() && std::strchr("-+ #0", text[j])) conversion += text[j++];
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') conversion += text[j++];
+    std::string format = "%";
+    while (j < text.size() && std::strchr("-+ #0", text[j])) format += text[j++];
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') format += text[j++];
     if (j < text.size() && text[j] == '.') {
-      conversion += text[j++];
-      while (j < text.size() && text[j] >= '0' && text[j] <= '9') conversion += text[j++];
+      format += text[j++];
+      while (j < text.size() && text[j] >= '0' && text[j] <= '9') format += text[j++];
     }
     while (j < text.size() && std::strchr("hlLqjzt", text[j])) ++j;  // sizes come from the argument
-    if (j >= text.size() || !IsConversion(text[j]) || conversion.size() > 24) {
+    if (j >= text.size() || !IsConversion(text[j]) || format.size() > 24) {
       out.append(text.substr(i, j - i));
       i = j;
       continue;
@@ -149,27 +149,27 @@ std::string FormatErrorText(std::string_view text, std::initializer_list<ErrorAr
     }
     char piece[512];
     if (wants_text) {
-      conversion += 's';
-      std::snprintf(piece, sizeof piece, conversion.c_str(), next->text);
+      format += 's';
+      std::snprintf(piece, sizeof piece, format.c_str(), next->text);
       // snprintf cuts long texts: copy those whole instead (the result is cut at the end).
       if (std::strlen(next->text) >= sizeof piece - 1) {
         out += next->text;
         piece[0] = 0;
       }
     } else if (conversion == 'c') {
-      conversion += 'c';
-      std::snprintf(piece, sizeof piece, conversion.c_str(), static_cast<int>(next->number));
+      format += 'c';
+      std::snprintf(piece, sizeof piece, format.c_str(), static_cast<int>(next->number));
     } else if (conversion == 'p') {
-      conversion += "llx";
-      std::snprintf(piece, sizeof piece, conversion.c_str(), static_cast<unsigned long long>(next->number));
+      format += "llx";
+      std::snprintf(piece, sizeof piece, format.c_str(), static_cast<unsigned long long>(next->number));
     } else if (conversion == 'd' || conversion == 'i') {
-      conversion += "lld";
-      std::snprintf(piece, sizeof piece, conversion.c_str(), static_cast<long long>(next->number));
+      format += "lld";
+      std::snprintf(piece, sizeof piece, format.c_str(), static_cast<long long>(next->number));
     } else {
       // Unsigned conversions show the value as the 32-bit number the texts were written for.
-      conversion += "ll";
-      conversion += conversion;
-      std::snprintf(piece, sizeof piece, conversion.c_str(),
+      format += "ll";
+      format += conversion;
+      std::snprintf(piece, sizeof piece, format.c_str(),
                     static_cast<unsigned long long>(static_cast<uint32_t>(next->number)));
     }
     out += piece;
