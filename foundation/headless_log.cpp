@@ -1,5 +1,7 @@
 #include "foundation/headless_log.h"
 
+#include "foundation/sjis_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -31,7 +33,15 @@ const std::string& ResolvedPath(HeadlessLogState& state) {
 std::string EscapeLogValue(std::string_view value) {
   std::string out;
   out.reserve(value.size());
-  for (char c : value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    // A double-byte character passes whole: its second byte may equal '\' and is not one, so
+    // the log reads right after conversion from Shift-JIS.
+    if (SjisCharLength(value, i) == 2) {
+      out.append(value.substr(i, 2));
+      ++i;
+      continue;
+    }
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
@@ -49,18 +59,12 @@ bool HeadlessLogEnabled() {
   return !ResolvedPath(state).empty();
 }
 
-void HeadlessLogRecord(std::string_view kind, std::initializer_list<LogField> fields) {
+void HeadlessLogRawLine(std::string_view text) {
   HeadlessLogState& state = LogState();
   std::lock_guard<std::mutex> guard(state.lock);
   const std::string& path = ResolvedPath(state);
   if (path.empty()) return;
-  std::string line(kind);
-  for (const LogField& field : fields) {
-    line += '\t';
-    line += field.key;
-    line += '=';
-    line += EscapeLogValue(field.value);
-  }
+  std::string line(text);
   line += '\n';
   // Opened per record in append mode so that records of a second instance, or of a process that
   // crashes right after, are never lost in a buffer.
@@ -68,6 +72,18 @@ void HeadlessLogRecord(std::string_view kind, std::initializer_list<LogField> fi
     std::fwrite(line.data(), 1, line.size(), file);
     std::fclose(file);
   }
+}
+
+void HeadlessLogRecord(std::string_view kind, std::initializer_list<LogField> fields) {
+  if (!HeadlessLogEnabled()) return;
+  std::string line(kind);
+  for (const LogField& field : fields) {
+    line += '\t';
+    line += field.key;
+    line += '=';
+    line += EscapeLogValue(field.value);
+  }
+  HeadlessLogRawLine(line);
 }
 
 void SetHeadlessLogPathForTest(const char* path) {

@@ -8,7 +8,8 @@
 // Record format, one record per line, fields separated by a tab:
 //   <kind> TAB <key>=<value> TAB <key>=<value> ...
 // Values are the engine's own bytes (Shift-JIS text stays Shift-JIS) with backslash, tab, CR and LF
-// written as \\, \t, \r and \n, so a record never spans lines.
+// written as \\, \t, \r and \n, so a record never spans lines; the second byte of a double-byte
+// character is never escaped, so the log converts cleanly from Shift-JIS before it is read.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,9 @@ bool HeadlessLogEnabled();
 
 // Appends one record; does nothing when the log is off. Safe to call from any thread.
 void HeadlessLogRecord(std::string_view kind, std::initializer_list<LogField> fields);
+
+// Appends a line whose fields are already escaped (for records with many values).
+void HeadlessLogRawLine(std::string_view line);
 
 // The escaping used for values (exposed for tests and for tools that read the log).
 std::string EscapeLogValue(std::string_view value);

@@ -36,6 +36,7 @@
 #include "media/emote_binding.h"
 #include "script/engine_tables.h"
 #include "script/script_loader.h"
+#include "script/variable_dump.h"
 #include "outside/qvsnp/qvsnp_api.h"
 
 namespace qv {
@@ -444,6 +445,7 @@ void WaitForThreadEnd(const uint8_t& ended) {
 
 void ShutdownEngine() {
   StopFlag = 1;
+  DumpVariablesToHeadlessLog();
   WaitForThreadEnd(gStartup.sound_thread_ended);
   WaitForThreadEnd(gStartup.engine_thread_ended);
   JoinWorkerThreads();

@@ -33,11 +33,12 @@ class HeadlessLogTest : public ::testing::Test {
 };
 
 TEST_F(HeadlessLogTest, RecordsStayOnOneLineWithTheirBytes) {
-  // Shift-JIS bytes whose second byte is a backslash must pass unchanged but for the escape.
+  // A double-byte character whose second byte is a backslash passes unchanged; a real backslash
+  // is escaped.
   HeadlessLogRecord("msgbox", {{"caption", "エラー"}, {"text", "a\tb\r\nソ\\"}, {"answer", 1}});
   HeadlessLogRecord("error", {{"number", int64_t{100242}}, {"fatal", 1}});
   EXPECT_EQ(ReadFile(path_),
-            "msgbox\tcaption=エラー\ttext=a\\tb\\r\\n\x83\\\\\\\\\tanswer=1\n"
+            "msgbox\tcaption=エラー\ttext=a\\tb\\r\\n\x83\\\\\\\tanswer=1\n"
             "error\tnumber=100242\tfatal=1\n");
 }
 
