@@ -13,7 +13,6 @@ namespace qv {
 // Start-up.
 void SetupRowOpTable();
 void EnumMonitors();
-int RunScriptCompiler();
 int InitWindowRecords();
 int CreateGameWindow(void* instance, int show_command);
 void CreateMenuBarWindow();

@@ -26,15 +26,6 @@ int StartWorkerThreads() { return 0; }
 int StartSoundSystem() { return 0; }
 void WriteSystemInfo() {}
 
-int RunScriptCompiler() {
-  if (GetFileAttributesA("system\\DEDid\\DEDid.exe") == INVALID_FILE_ATTRIBUTES) {
-    gErrorReport.caption = "License Information";
-    ReportError(100000, true);
-    return 1;
-  }
-  return ReportMissingStep("スクリプトコンパイラとの連携");
-}
-
 int InitWindowRecords() { return ReportMissingStep("ウィンドウ"); }
 int CreateGameWindow(void*, int) { return -1; }
 int InitDirectSound() { return -1; }

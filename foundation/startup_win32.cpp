@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/appended_data.h"
+#include "foundation/compiler_link.h"
 #include "foundation/engine_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_steps.h"

@@ -1,0 +1,48 @@
+// A compiler for the link tests: it follows the hand-over with a fixed minimal game, or misbehaves
+// as QV_LINK_MODE asks (fail, exit, damaged).
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/compiler_link.h"
+#include "foundation/engine_config.h"
+#include "outside/compiler/compiler_exchange.h"
+
+namespace {
+
+std::vector<uint8_t> ConfigFile() {
+  std::vector<uint8_t> image(qv::kEngineConfigHeaderBytes, 0);
+  int32_t width = 320, height = 240;
+  std::memcpy(&image[16], &width, 4);
+  std::memcpy(&image[20], &height, 4);
+  image[24] = 1;
+  image[48] = 1;
+  image[56] = 1;
+  const char title[] = "link";
+  image[76] = sizeof title - 1;
+  image.insert(image.end(), title, title + sizeof title - 1);
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* mode_value = std::getenv("QV_LINK_MODE");
+  std::string mode = mode_value ? mode_value : "ok";
+  if (argc < 2 || std::strcmp(argv[1], "qv") != 0) return 2;
+  if (mode == "exit") return 1;
+  std::vector<qv::CompilerFile> files = {{"qvbin\\qvcfg.qbn", ConfigFile()}};
+  if (mode == "damaged") {
+    // Announce more files than the records hold.
+    HANDLE link = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, qv::kCompilerMappingName);
+    uint8_t* view = static_cast<uint8_t*>(MapViewOfFile(link, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    int result = qv::HandOverToEngine(files, "", true);
+    uint32_t count = 5;
+    std::memcpy(view + qv::kLinkFileCount, &count, 4);  // read by the engine after the compiler ends
+    return result;
+  }
+  return qv::HandOverToEngine(files, "", mode != "fail") == 0 ? 0 : 1;
+}
