@@ -10,6 +10,14 @@ namespace qv {
 
 namespace {
 
+// Argument positions whose length field holds a target instruction instead of an expression:
+// if (2nd and 3rd), else (2nd) and loop head (2nd).
+bool HoldsTarget(uint8_t code, uint32_t position) {
+  constexpr uint8_t kIf = 45, kElse = 11, kLoopHead = 56;
+  return (code == kIf && (position == 2 || position == 3)) ||
+         ((code == kElse || code == kLoopHead) && position == 2);
+}
+
 int Damaged(const char* file_name) {
   ReportErrorF(104010, true, {file_name});
   return -1;
@@ -162,17 +170,22 @@ int DecodeScriptFile(std::vector<uint8_t> image, const std::array<uint8_t, 4>& k
 
   script->args.resize(arg_total);
   ByteReader records(image.data(), offsets[1] + sizes[1], offsets[1]);
-  for (ArgRecord& arg : script->args) {
-    arg.id = records.U8();
-    arg.unused = records.U8();
-    arg.evaluator_type = records.U8();
-    arg.assign_op = records.U8();
-    arg.expr_length = records.U32();
-    arg.expr_offset = records.U32();
-    if (arg.id > kMaxArgsPerInstruction) return Damaged(file_name.c_str());
-    // Every expression must lie inside the pool, checked once here rather than at each run.
-    if (static_cast<uint64_t>(arg.expr_offset) + arg.expr_length > sizes[2])
-      return Damaged(file_name.c_str());
+  for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t p = 1; p <= script->arg_counts[i]; ++p) {
+      ArgRecord& arg = script->args[script->first_arg[i] + p - 1];
+      arg.id = records.U8();
+      arg.unused = records.U8();
+      arg.evaluator_type = records.U8();
+      arg.assign_op = records.U8();
+      arg.expr_length = records.U32();
+      arg.expr_offset = records.U32();
+      if (arg.id > kMaxArgsPerInstruction) return Damaged(file_name.c_str());
+      // Every expression must lie inside the pool, checked once here rather than at each run;
+      // the records that hold a block's or loop's target instruction hold no expression.
+      if (!HoldsTarget(script->command_codes[i], p) &&
+          static_cast<uint64_t>(arg.expr_offset) + arg.expr_length > sizes[2])
+        return Damaged(file_name.c_str());
+    }
   }
   script->expr_pool.assign(image.begin() + static_cast<std::ptrdiff_t>(offsets[2]),
                            image.begin() + static_cast<std::ptrdiff_t>(offsets[2] + sizes[2]));

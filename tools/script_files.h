@@ -14,7 +14,7 @@ namespace qv {
 std::vector<uint8_t> WriteCommandDefs(const CommandDefs& defs);
 std::vector<uint8_t> WriteVariableHeader(uint32_t highest_variable, uint32_t script_count,
                                          uint32_t version = kDataVersion);
-// Records in the order given by `order` (script numbers); names by number.
+// Records in script-number order.
 std::vector<uint8_t> WriteScriptList(const std::vector<std::string>& names,
                                      const std::vector<uint32_t>& values);
 // Labels are written grouped by the top byte of their hash, with the bucket starts; the hashes

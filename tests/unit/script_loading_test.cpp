@@ -18,7 +18,7 @@
 #include "script/scheduler.h"
 #include "script/script_loader.h"
 #include "script/variables.h"
-#include "tests/unit/test_folder.h"
+#include "tests/unit/script_engine_fixture.h"
 #include "tools/script_files.h"
 
 namespace qv {
@@ -54,28 +54,8 @@ struct ScriptBuilder {
   }
 };
 
-class ScriptLoadingTest : public ::testing::Test {
+class ScriptLoadingTest : public ScriptEngineFixture {
  protected:
-  void SetUp() override {
-    ResetErrorReport();
-    ResetPackIndex();
-    ResetScriptSet();
-    ResetScheduler();
-    ResetVariables();
-    gStartup = StartupState();
-    StopFlag = 0;
-    gLoop = LoopState();
-    BuildPackNameTableAndScriptKey(&gDataKeys);
-    InitEngineTables();
-    ASSERT_EQ(CreateSystemObjects(64, 32), 0);
-    folder_.Folder("qvbin");
-  }
-  void TearDown() override {
-    ReleaseSystemObjects();
-    ResetVariables();
-    ResetScriptSet();
-    StopFlag = 0;
-  }
 
   // The game's files: error texts, commands, 1010 variables, two scripts, variable definitions
   // and labels.
@@ -125,7 +105,6 @@ class ScriptLoadingTest : public ::testing::Test {
     ++gLoop.scheduler_pass_count;
     RunTaskTree(&gObjects.tasks.root);
   }
-  TestFolder folder_;
 };
 
 TEST_F(ScriptLoadingTest, StartUpLoadsTheDataAndRunsFromTheStartLabel) {

@@ -1,0 +1,23 @@
+# An author's loop: readable scripts in the data folder's "script" folder, the engine starts our
+# compiler, and the compiled game runs; a script error names its file and line and ends the start
+# without a message of the engine's own.
+source "$(dirname "$0")/lib.sh"
+
+dir=$(new_data_folder)
+mkdir -p "$dir/system/DEDid" "$dir/script"
+cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
+printf 'title = dev\nwidth = 320\nheight = 240\n' >"$dir/script/project.cfg"
+printf 'global int score = 7\nlabel SYSTEM_START\nscore += 1\nwait(frames = 1)\n' >"$dir/script/main.txt"
+
+run_engine "$dir"
+check "the compiled game needs nothing on disk" log_lacks 'number=10'
+check "start-up goes on to the window step" log_has '[未実装]'
+check "no compile error" log_lacks 'compiler'
+
+printf 'label SYSTEM_START\nscore = = 1\n' >"$dir/script/main.txt"
+run_engine "$dir"
+check "a compile error names the file and line" log_has $'compiler\terror=main.txt:2:'
+check "and the engine adds nothing" [ "$(grep -c . <<<"$LOG")" -eq 1 ]
+
+rm -rf "$dir"
+finish

@@ -1,0 +1,93 @@
+#include "tools/script_compiler/command_list.h"
+
+#include <string>
+
+namespace qv {
+
+namespace {
+
+// The runtime library's texts for file-error codes 0..36, which save data shows when a file
+// operation fails.
+constexpr const char* kFileErrorTexts[kErrnoTexts] = {
+    "No error",
+    "Operation not permitted",
+    "No such file or directory",
+    "No such process",
+    "Interrupted function call",
+    "Input/output error",
+    "No such device or address",
+    "Arg list too long",
+    "Exec format error",
+    "Bad file descriptor",
+    "No child processes",
+    "Resource temporarily unavailable",
+    "Not enough space",
+    "Permission denied",
+    "Bad address",
+    "Unknown error",
+    "Resource device",
+    "File exists",
+    "Improper link",
+    "No such device",
+    "Not a directory",
+    "Is a directory",
+    "Invalid argument",
+    "Too many open files in system",
+    "Too many open files",
+    "Inappropriate I/O control operation",
+    "Unknown error",
+    "File too large",
+    "No space left on device",
+    "Invalid seek",
+    "Read-only file system",
+    "Too many links",
+    "Broken pipe",
+    "Domain error",
+    "Result too large",
+    "Unknown error",
+    "Resource deadlock avoided",
+};
+
+void AddParams(CommandDef* command, uint8_t first_int_id) {
+  // Ids follow one another: the integers, then the doubles, then the texts.
+  command->args.resize(first_int_id + 3 * kMaxParamsPerKind);
+  for (int i = 1; i <= kMaxParamsPerKind; ++i) {
+    command->args[first_int_id + i - 1] = {"i" + std::to_string(i), kArgNumber, 0};
+    command->args[first_int_id + kMaxParamsPerKind + i - 1] = {"d" + std::to_string(i), kArgRaw, 0};
+    command->args[first_int_id + 2 * kMaxParamsPerKind + i - 1] = {"s" + std::to_string(i),
+                                                                   kArgText, 0};
+  }
+}
+
+}  // namespace
+
+const CommandEntry* FindCommandEntry(uint8_t code) {
+  for (const CommandEntry& entry : kCommandList)
+    if (entry.code == code) return &entry;
+  return nullptr;
+}
+
+CommandDefs BuildCommandDefs() {
+  CommandDefs defs;
+  defs.commands.resize(kCommandCodes);
+  for (const CommandEntry& entry : kCommandList) {
+    CommandDef& command = defs.commands[entry.code];
+    command.name = entry.name;
+    for (const ArgEntry& arg : entry.args) {
+      if (!arg.name) break;
+      command.args.push_back({arg.name, arg.value_kind, arg.check_kind});
+    }
+  }
+  AddParams(&defs.commands[kCodeGosub], kGosubFirstIntId);
+  AddParams(&defs.commands[kCodeReturn], kReturnFirstIntId);
+  for (int i = 0; i < kErrnoTexts; ++i) defs.errno_texts[i] = kFileErrorTexts[i];
+  return defs;
+}
+
+const SystemVariableEntry* FindSystemVariable(uint32_t number) {
+  for (const SystemVariableEntry& entry : kSystemVariables)
+    if (number >= entry.first && number <= entry.last) return &entry;
+  return nullptr;
+}
+
+}  // namespace qv
