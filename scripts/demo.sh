@@ -8,11 +8,16 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
 
 bash "$repo/scripts/setup.sh"
-bash "$repo/scripts/build.sh" win64 --target qvengine qvsnp
+bash "$repo/scripts/build.sh" win64 --target qvengine qvsnp dedid
 
+# The demo game's readable scripts (demo/script) are compiled by the engine's development-use
+# compiler when it starts.
 demo=$repo/out/demo
-mkdir -p "$demo"
+mkdir -p "$demo/system/DEDid"
+rm -rf "$demo/script"
+cp -r "$repo/demo/script" "$demo/script"
 cp "$repo/out/win64/bin/qvengine.exe" "$repo/out/win64/bin/QVSnp.dll" "$demo/"
+cp "$repo/out/win64/outside_tools/DEDid.exe" "$demo/system/DEDid/"
 
 # shellcheck source=wine_env.sh
 source "$repo/scripts/wine_env.sh"
