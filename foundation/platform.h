@@ -1,6 +1,7 @@
-// Small platform verbs the portable core needs from the window layer. The Windows layer answers
-// them from its windows; the headless twin answers as an always-active window with the cursor at
-// the origin, and tests can set what it answers.
+// Small platform verbs the portable core needs from the window layer and the operating system.
+// The Windows layer answers them from its windows and the system; the headless twin answers as an
+// always-active window with the cursor at the origin, a fixed local time and fixed memory figures,
+// and tests can set what it answers.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,37 @@ bool MainWindowActive();
 // The cursor position in screen coordinates.
 void CursorScreenPosition(int32_t* x, int32_t* y);
 
+// The local date and time as the system clock gives it.
+struct LocalTime {
+  int32_t year = 0;
+  int32_t month = 0;        // 1..12
+  int32_t day = 0;          // 1..31
+  int32_t day_of_week = 0;  // 0 Sunday .. 6 Saturday
+  int32_t hour = 0;
+  int32_t minute = 0;
+  int32_t second = 0;
+  int32_t milliseconds = 0;
+};
+void LocalTimeNow(LocalTime* time);
+
+// Physical memory as the system reports it to the program.
+struct MemoryStatus {
+  uint64_t total_bytes = 0;
+  uint64_t available_bytes = 0;
+  uint32_t load_percent = 0;
+};
+void ReadMemoryStatus(MemoryStatus* status);
+
 // Headless twin only: what the verbs above answer.
 struct HeadlessPlatform {
   bool window_active = true;
   int32_t cursor_x = 0;
   int32_t cursor_y = 0;
+  LocalTime local_time = {2000, 1, 1, 6, 0, 0, 0, 0};
+  MemoryStatus memory = {uint64_t{1} << 30, uint64_t{1} << 29, 50};
+  // When set, the system clock of SystemFrameClock reads time_ms instead of the steady clock.
+  bool time_fixed = false;
+  uint32_t time_ms = 0;
 };
 extern HeadlessPlatform gHeadlessPlatform;
 

@@ -1,4 +1,5 @@
-// Headless twin of the Windows layer for the native build: no window, no dialogs, the steady clock.
+// Headless twin of the Windows layer for the native build: no window, no dialogs, the steady clock
+// (or a fixed time a test sets).
 // Modal UI is written to stderr and answered with its default, as the headless log does on Windows.
 #include <time.h>
 
@@ -21,8 +22,11 @@ void PlatformShowErrorDialog(const char* caption, const std::string& text) {
   std::fprintf(stderr, "[error dialog] %s: %s\n", caption ? caption : "", text.c_str());
 }
 
+HeadlessPlatform gHeadlessPlatform;
+
 namespace {
 uint32_t SteadyNow() {
+  if (gHeadlessPlatform.time_fixed) return gHeadlessPlatform.time_ms;
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint32_t>(now.tv_sec * 1000u + now.tv_nsec / 1000000);
@@ -35,14 +39,16 @@ void SteadySleep(uint32_t ms) {
 
 FrameClock SystemFrameClock() { return {SteadyNow, SteadySleep}; }
 
-HeadlessPlatform gHeadlessPlatform;
-
 bool MainWindowActive() { return gHeadlessPlatform.window_active; }
 
 void CursorScreenPosition(int32_t* x, int32_t* y) {
   *x = gHeadlessPlatform.cursor_x;
   *y = gHeadlessPlatform.cursor_y;
 }
+
+void LocalTimeNow(LocalTime* time) { *time = gHeadlessPlatform.local_time; }
+
+void ReadMemoryStatus(MemoryStatus* status) { *status = gHeadlessPlatform.memory; }
 
 void PumpPendingMessages() {}
 

@@ -37,6 +37,7 @@
 #include "media/emote_binding.h"
 #include "script/engine_tables.h"
 #include "script/script_loader.h"
+#include "script/system_vars.h"
 #include "script/variable_dump.h"
 #include "outside/qvsnp/qvsnp_api.h"
 
@@ -414,6 +415,7 @@ int InitApplication() {
   }
   if (StartWorkerThreads() != 0 || StartSoundSystem() != 0) return -1;
   StartEngineThread();
+  StartSystemClocks();  // the game timers count from here
   if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) {
     int d3d = InitDirect3D();
     if (d3d != 0) {

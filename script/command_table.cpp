@@ -2,6 +2,7 @@
 
 #include "foundation/error_report.h"
 #include "script/bind_args.h"
+#include "script/control_flow.h"
 
 namespace qv {
 
@@ -35,6 +36,20 @@ void FillCommandHandlerTable() {
   constexpr auto kArgsOnly =
       ArgsOnlyHandlers(std::make_index_sequence<sizeof kArgsOnlyCodes / sizeof kArgsOnlyCodes[0]>());
   for (size_t i = 0; i < kArgsOnly.size(); ++i) CommandHandlerTable[kArgsOnlyCodes[i]] = kArgsOnly[i];
+  CommandHandlerTable[kCmdCodeElse] = CmdElse;
+  CommandHandlerTable[kCmdCodeJump] = CmdJump;
+  CommandHandlerTable[kCmdCodeGosub] = CmdGosub;
+  CommandHandlerTable[kCmdCodeIf] = CmdIf;
+  CommandHandlerTable[kCmdCodeIfBranchEnd] = CmdIfBranchEnd;
+  CommandHandlerTable[kCmdCodeIfBreak] = CmdIfBreak;
+  CommandHandlerTable[kCmdCodeIfContinue] = CmdIfContinue;
+  CommandHandlerTable[kCmdCodeIfEnd] = CmdIfEnd;
+  CommandHandlerTable[kCmdCodeLoopBegin] = CmdLoopBegin;
+  CommandHandlerTable[kCmdCodeLoopBreak] = CmdLoopBreak;
+  CommandHandlerTable[kCmdCodeLoopContinue] = CmdLoopContinue;
+  CommandHandlerTable[kCmdCodeLoopEnd] = CmdLoopEnd;
+  CommandHandlerTable[kCmdCodeReturn] = CmdReturn;
+  CommandHandlerTable[kCmdCodeWait] = CmdWait;
 }
 
 }  // namespace qv

@@ -1,7 +1,9 @@
 #include "script/engine_tables.h"
 
 #include "foundation/error_report.h"
+#include "script/assign_ops.h"
 #include "script/command_table.h"
+#include "script/control_flow.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
 #include "script/system_vars.h"
@@ -12,6 +14,8 @@ void InitEngineTables() {
   RegisterExprEvalEntries();
   RegisterExprOps(1);
   RegisterSysVarGetters();
+  RegisterCallFrameSysVars();
+  RegisterAssignOps();
   FillCommandHandlerTable();
   gErrorReport.position_source = CurrentScriptPosition;
 }

@@ -1,6 +1,6 @@
 // The tables of functions the script engine chooses its behaviour from, filled once at start-up:
-// the evaluator entries, the expression opcodes, the system-variable getters and the command
-// handlers.
+// the evaluator entries, the expression opcodes, the system-variable getters, the compound
+// assignments and the command handlers.
 #pragma once
 
 namespace qv {

@@ -1,27 +1,229 @@
 #include "script/system_vars.h"
 
 #include <cstring>
+#include <string>
 
+#include "foundation/engine_config.h"
+#include "foundation/error_report.h"
+#include "foundation/frame_pacing.h"
+#include "foundation/main_loop.h"
+#include "foundation/settings.h"
+#include "foundation/startup.h"
+#include "foundation/system_objects.h"
 #include "script/expr_eval.h"
+#include "script/scheduler.h"
+#include "script/script_loader.h"
+#include "script/script_task.h"
 #include "script/variables.h"
 
 namespace qv {
 
 SysVarGetterTables SysVarGetters;
+SysVarClocks gSysVarClocks;
 
 namespace {
 
 constexpr int64_t kDataVersionValue = 481;
+constexpr uint32_t kErrNoDroppedFile = 107010;
 
-int64_t DefaultInt(int64_t) { return 0; }
-double DefaultFloat(int64_t) { return 0.0; }
-void DefaultString(int64_t, char* buffer, size_t) { buffer[0] = '\0'; }
+int64_t DefaultInt(uint32_t, int64_t) { return 0; }
+double DefaultFloat(uint32_t, int64_t) { return 0.0; }
+void DefaultString(uint32_t, int64_t, char* buffer, size_t) { buffer[0] = '\0'; }
 
-int64_t Always999(int64_t) { return 999; }
-int64_t DataVersion(int64_t) { return kDataVersionValue; }
-double Pi(int64_t) { return 3.141592653589793; }
+void CopyText(char* buffer, size_t capacity, const char* text, size_t length) {
+  CopyTextCut(buffer, capacity, text, length);
+}
+void CopyText(char* buffer, size_t capacity, const std::string& text) {
+  CopyTextCut(buffer, capacity, text.data(), text.size());
+}
+void CopyText(char* buffer, size_t capacity, const char* text) {
+  if (text) CopyTextCut(buffer, capacity, text, std::strlen(text));
+}
 
-void OneByteText(int64_t index, char* buffer, size_t capacity) {
+uint32_t NowMs() { return SystemFrameClock().now_ms(); }
+
+// Values owned by parts of the engine still to come: each reads its default until its owner
+// answers it here.
+
+// The input layer's key state counter of a key code: 1 on a press, counting while held, -1 on
+// release.
+int64_t KeyStateCounter(int64_t) { return 0; }
+// The input layer's count of presses of a key code.
+int64_t KeyPressCount(int64_t) { return 0; }
+// The number of names in the window procedure's list of dropped files.
+int64_t DroppedFileCount() { return 0; }
+// Name i of the dropped files (i below their count).
+const char* DroppedFileName(int64_t) { return ""; }
+// Window w's cursor position in its picture's coordinates, from its window record.
+int64_t WindowCursorX(int) { return 0; }
+int64_t WindowCursorY(int) { return 0; }
+// The window procedure's event values: 117 MaximizeRequest, 118 MinimizeRequest, 119 CloseRequest,
+// 120 TitleDoubleClick, 132 MenuCommandId, 145 LastKeyDown, 146 LastMouseButton.
+int64_t WindowEventValue(uint32_t) { return 0; }
+// The DirectX major version found at start-up.
+int64_t DirectXMajorVersion() { return 0; }
+// 1 when the layer tree is drawn with Direct3D.
+int64_t Direct3DDrawing() { return 0; }
+// The message text record's current block, and its display steps read as a text.
+const char* MessageBlockText() { return ""; }
+const char* MessageBlockOps() { return ""; }
+
+// Indices come unchecked from the evaluator's push; the joystick arithmetic wraps instead of
+// overflowing, and any code it gives only reaches the key layer's own bounds check.
+int64_t Wrapped(uint64_t value) { return static_cast<int64_t>(value); }
+
+int64_t NamedKeyCode(uint32_t byte) {
+  return byte < kNamedKeys ? gScripts.defs.key_table[byte] : 0;
+}
+int64_t JoystickDirectionCode(int64_t joystick, uint32_t direction) {
+  return Wrapped(static_cast<uint64_t>(kJoystickFirstKeyCode) +
+                 static_cast<uint64_t>(kJoystickKeyCodes) * static_cast<uint64_t>(joystick) +
+                 direction);
+}
+// Button i mod 32 of joystick i div 32, both rounded toward zero as the scripts expect.
+int64_t JoystickButtonCode(int64_t i) {
+  return Wrapped(static_cast<uint64_t>(kJoystickFirstKeyCode + 4) +
+                 static_cast<uint64_t>(kJoystickKeyCodes) *
+                     static_cast<uint64_t>(i / kJoystickButtons) +
+                 static_cast<uint64_t>(i % kJoystickButtons));
+}
+
+int64_t KeyState(uint32_t, int64_t i) { return i >= 1 ? KeyStateCounter(i) : 0; }
+int64_t NamedKeyState(uint32_t n, int64_t) { return KeyStateCounter(NamedKeyCode(n - 147)); }
+int64_t JoystickDirectionState(uint32_t n, int64_t i) {
+  return KeyStateCounter(JoystickDirectionCode(i, n - 276));
+}
+int64_t JoystickButtonState(uint32_t, int64_t i) { return KeyStateCounter(JoystickButtonCode(i)); }
+int64_t NamedKeyPresses(uint32_t n, int64_t) { return KeyPressCount(NamedKeyCode(n - 281)); }
+int64_t JoystickDirectionPresses(uint32_t n, int64_t i) {
+  return KeyPressCount(JoystickDirectionCode(i, n - 410));
+}
+int64_t JoystickButtonPresses(uint32_t, int64_t i) { return KeyPressCount(JoystickButtonCode(i)); }
+int64_t NamedKeyCodeOf(uint32_t n, int64_t) { return NamedKeyCode(n - 415); }
+int64_t JoystickDirectionCodeOf(uint32_t n, int64_t i) { return JoystickDirectionCode(i, n - 543); }
+int64_t JoystickButtonCodeOf(uint32_t, int64_t i) { return JoystickButtonCode(i); }
+
+int64_t TimeField(const LocalTime& t, int64_t field) {
+  const int32_t fields[] = {t.year, t.month,  t.day,    t.day_of_week,
+                            t.hour, t.minute, t.second, t.milliseconds};
+  return field >= 0 && field < 8 ? fields[field] : 0;
+}
+
+int64_t DateTime(uint32_t, int64_t i) {
+  if (i >= 8 && i <= 15) return TimeField(gSysVarClocks.start_time, i - 8);
+  if (i < 0 || i > 7) return 0;
+  LocalTime now;
+  LocalTimeNow(&now);
+  return TimeField(now, i);
+}
+
+int64_t Clock(uint32_t, int64_t i) { return i == 0 ? NowMs() : ReadGameTimer(i - 1); }
+int64_t GameTimer0(uint32_t, int64_t) { return ReadGameTimer(0); }
+
+int64_t OsVersion(uint32_t, int64_t) { return gStartup.os_version_code; }
+int64_t DirectXVersion(uint32_t, int64_t) { return DirectXMajorVersion(); }
+int64_t SoundSwitchedOn(uint32_t, int64_t) { return gEngineConfig.sound_switch != 0; }
+
+int64_t Memory(uint32_t n, int64_t) {
+  MemoryStatus status;
+  ReadMemoryStatus(&status);
+  if (n == 5) return static_cast<int64_t>(status.total_bytes);
+  if (n == 6) return status.load_percent;
+  return static_cast<int64_t>(status.available_bytes);
+}
+
+int64_t WorkingFolderReadOnly(uint32_t, int64_t) { return gStartup.working_folder_read_only; }
+int64_t DebugMode(uint32_t, int64_t) { return gEngineConfig.debug_mode; }
+int64_t CommandArgCount(uint32_t, int64_t) { return gCommandArgs.count; }
+int64_t DroppedFiles(uint32_t, int64_t) { return DroppedFileCount(); }
+int64_t Always999(uint32_t, int64_t) { return 999; }
+int64_t DataVersion(uint32_t, int64_t) { return kDataVersionValue; }
+int64_t FrameCalls(uint32_t, int64_t) { return static_cast<int64_t>(gLoop.frame_call_count); }
+int64_t SchedulerPasses(uint32_t, int64_t) {
+  return static_cast<int64_t>(gLoop.scheduler_pass_count);
+}
+int64_t SaveLocation(uint32_t, int64_t) { return gSettings.save_location; }
+int64_t GpuDrawing(uint32_t, int64_t) { return Direct3DDrawing(); }
+int64_t ColourDepth(uint32_t, int64_t) { return gSystemCaps.colour_depth; }
+int64_t ScreenWidth(uint32_t, int64_t) { return gSystemCaps.screen_width; }
+int64_t ScreenHeight(uint32_t, int64_t) { return gSystemCaps.screen_height; }
+int64_t EventValue(uint32_t n, int64_t) { return WindowEventValue(n); }
+int64_t ScriptSwitch(uint32_t, int64_t) { return gSettings.script_switch; }
+int64_t ScriptCount(uint32_t, int64_t) { return gScripts.header.script_count; }
+int64_t TaskCount(uint32_t, int64_t) { return gObjects.tasks.root.child_count; }
+// Window 0 has two numbers for each axis: 133 and 134 (x), 138 and 139 (y); windows 1..3 follow.
+int64_t CursorX(uint32_t n, int64_t) {
+  return WindowCursorX(n <= 134 ? 0 : static_cast<int>(n) - 134);
+}
+int64_t CursorY(uint32_t n, int64_t) {
+  return WindowCursorY(n <= 139 ? 0 : static_cast<int>(n) - 139);
+}
+double Pi(uint32_t, int64_t) { return 3.141592653589793; }
+
+const ScriptTask* RunningTask() { return CurrentTask.task; }
+
+int64_t LoopCounter(uint32_t, int64_t) {
+  const ScriptTask* task = RunningTask();
+  // Loop frame k belongs to the loop opened at depth k, so the innermost is the one below the
+  // depth.
+  if (!task || task->loop_depth < 1 || task->loop_depth > kMaxFrameDepth) return 0;
+  const LoopFrame* frame = task->loop_frames[task->loop_depth - 1];
+  return frame ? frame->counter : 0;
+}
+
+// Task parameters are entries 1..16; an index beyond the arrays reads the default rather than
+// the task record's neighbouring fields.
+bool InTask(int64_t i) { return i >= 0 && i < kTaskParameters; }
+int64_t TaskIntParam(uint32_t, int64_t i) {
+  const ScriptTask* task = RunningTask();
+  return task && InTask(i) ? task->int_params[i] : 0;
+}
+double TaskFloatParam(uint32_t, int64_t i) {
+  const ScriptTask* task = RunningTask();
+  return task && InTask(i) ? task->double_params[i] : 0.0;
+}
+void TaskStringParam(uint32_t, int64_t i, char* buffer, size_t capacity) {
+  const ScriptTask* task = RunningTask();
+  if (task && InTask(i)) CopyText(buffer, capacity, task->string_params[i]);
+}
+
+void TaskName(uint32_t, int64_t, char* buffer, size_t capacity) {
+  const ObjectNode* node = CurrentTask.node;
+  if (node && node->name) CopyText(buffer, capacity, node->name, node->name_length);
+}
+
+void CommandArg(uint32_t, int64_t i, char* buffer, size_t capacity) {
+  if (i >= 0 && i < kMaxCommandArgs) CopyText(buffer, capacity, gCommandArgs.args[i]);
+}
+
+void DroppedFile(uint32_t, int64_t i, char* buffer, size_t capacity) {
+  if (i < 0 || i >= DroppedFileCount()) {
+    ReportScriptError(kErrNoDroppedFile, true);
+    return;
+  }
+  CopyText(buffer, capacity, DroppedFileName(i));
+}
+
+// 103 the data folder, 104 the working folder, 105 the save folder, 106 AppData, 107 My Documents.
+void Folder(uint32_t n, int64_t, char* buffer, size_t capacity) {
+  const std::string* folders[] = {&gPaths.data_folder, &gPaths.working_folder,
+                                  &gSettings.save_folder, &gPaths.appdata_folder,
+                                  &gPaths.documents_folder};
+  CopyText(buffer, capacity, *folders[n - 103]);
+}
+
+void MessageText(uint32_t n, int64_t, char* buffer, size_t capacity) {
+  CopyText(buffer, capacity, n == 122 ? MessageBlockText() : MessageBlockOps());
+}
+
+// 128 the layer tree, 129 the sound tree, 130 the task tree, 131 the menu tree.
+void CurrentFolder(uint32_t n, int64_t, char* buffer, size_t capacity) {
+  const ObjectTree* trees[] = {&gObjects.layers, &gObjects.sounds, &gObjects.tasks,
+                               &gObjects.menus};
+  CopyText(buffer, capacity, trees[n - 128]->current_folder);
+}
+
+void OneByteText(uint32_t, int64_t index, char* buffer, size_t capacity) {
   buffer[0] = '\0';
   if (capacity < 2) return;
   buffer[0] = static_cast<char>(static_cast<uint64_t>(index) & 0xFF);
@@ -41,7 +243,7 @@ const Variable* Dereference(int64_t code, uint32_t* number, int64_t* element) {
   return v;
 }
 
-int64_t DerefInt(int64_t code) {
+int64_t DerefInt(uint32_t, int64_t code) {
   uint32_t number;
   int64_t element;
   const Variable* v = Dereference(code, &number, &element);
@@ -51,7 +253,7 @@ int64_t DerefInt(int64_t code) {
   return 0;
 }
 
-double DerefFloat(int64_t code) {
+double DerefFloat(uint32_t, int64_t code) {
   uint32_t number;
   int64_t element;
   const Variable* v = Dereference(code, &number, &element);
@@ -61,55 +263,127 @@ double DerefFloat(int64_t code) {
   return 0.0;
 }
 
-void DerefString(int64_t code, char* buffer, size_t capacity) {
+void DerefString(uint32_t, int64_t code, char* buffer, size_t capacity) {
   uint32_t number;
   int64_t element;
   buffer[0] = '\0';
   const Variable* v = Dereference(code, &number, &element);
   if (!v || v->type != kVarTypeString) return;
-  const char* text = VarGetStringElement(number, element);
-  CopyTextCut(buffer, capacity, text, std::strlen(text));
+  CopyText(buffer, capacity, VarGetStringElement(number, element));
 }
 
-int64_t DerefType(int64_t code) {
+int64_t DerefType(uint32_t, int64_t code) {
   const uint32_t number = static_cast<uint32_t>(static_cast<uint64_t>(code) >> 32);
   if (number < kFirstScriptVariable) return 0;
   const Variable* v = FindVariable(number);
   return v ? v->type : 0;
 }
 
+template <typename Table, typename Getter>
+void SetRange(Table& table, uint32_t first, uint32_t last, Getter getter) {
+  for (uint32_t n = first; n <= last; ++n) table[n] = getter;
+}
+
 }  // namespace
 
-void RegisterSysVarGetters() {
-  SysVarGetters.ints.fill(DefaultInt);
-  SysVarGetters.floats.fill(DefaultFloat);
-  SysVarGetters.strings.fill(DefaultString);
+void StartSystemClocks() {
+  LocalTimeNow(&gSysVarClocks.start_time);
+  const uint32_t now = NowMs();
+  for (int t = 0; t < kSysVarGameTimers; ++t) {
+    gScheduler.timer_running[t] = 1;
+    gScheduler.timer_base[t] = now;
+    gSysVarClocks.timer_stop_time[t] = now;
+  }
+}
 
-  SysVarGetters.floats[10] = Pi;
-  SysVarGetters.ints[49] = Always999;
-  SysVarGetters.ints[kSysVarDerefInt] = DerefInt;
-  SysVarGetters.floats[kSysVarDerefFloat] = DerefFloat;
-  SysVarGetters.strings[kSysVarDerefString] = DerefString;
-  SysVarGetters.ints[kSysVarDerefType] = DerefType;
-  SysVarGetters.ints[108] = DataVersion;
-  SysVarGetters.strings[127] = OneByteText;
+int64_t ReadGameTimer(int64_t t) {
+  if (t < 0 || t >= kSysVarGameTimers) return 0;
+  // Milliseconds of a 32-bit clock: the difference wraps as the clock does, after 49.7 days.
+  const uint32_t end = gScheduler.timer_running[t] ? NowMs() : gSysVarClocks.timer_stop_time[t];
+  return static_cast<uint32_t>(end - gScheduler.timer_base[t]);
+}
+
+void RegisterSysVarGetters() {
+  auto& ints = SysVarGetters.ints;
+  auto& floats = SysVarGetters.floats;
+  auto& strings = SysVarGetters.strings;
+  ints.fill(DefaultInt);
+  floats.fill(DefaultFloat);
+  strings.fill(DefaultString);
+
+  ints[0] = DateTime;
+  ints[1] = Clock;
+  ints[2] = OsVersion;
+  ints[3] = DirectXVersion;
+  ints[4] = SoundSwitchedOn;
+  SetRange(ints, 5, 7, Memory);
+  ints[9] = WorkingFolderReadOnly;
+  ints[11] = DebugMode;
+  ints[13] = CommandArgCount;
+  ints[15] = DroppedFiles;
+  ints[48] = LoopCounter;
+  ints[49] = Always999;
+  ints[kSysVarDerefInt] = DerefInt;
+  ints[67] = TaskIntParam;
+  ints[kSysVarDerefType] = DerefType;
+  ints[108] = DataVersion;
+  ints[109] = FrameCalls;
+  ints[110] = SchedulerPasses;
+  ints[111] = GameTimer0;
+  ints[112] = SaveLocation;
+  ints[113] = GpuDrawing;
+  ints[114] = ColourDepth;
+  ints[115] = ScreenWidth;
+  ints[116] = ScreenHeight;
+  SetRange(ints, 117, 120, EventValue);
+  ints[121] = ScriptSwitch;
+  ints[124] = ScriptCount;
+  ints[126] = TaskCount;
+  ints[132] = EventValue;
+  SetRange(ints, 133, 137, CursorX);
+  SetRange(ints, 138, 142, CursorY);
+  ints[144] = KeyState;
+  SetRange(ints, 145, 146, EventValue);
+  SetRange(ints, 147, 275, NamedKeyState);
+  SetRange(ints, 276, 279, JoystickDirectionState);
+  ints[280] = JoystickButtonState;
+  SetRange(ints, 281, 409, NamedKeyPresses);
+  SetRange(ints, 410, 413, JoystickDirectionPresses);
+  ints[414] = JoystickButtonPresses;
+  SetRange(ints, 415, 542, NamedKeyCodeOf);
+  SetRange(ints, 543, 546, JoystickDirectionCodeOf);
+  ints[kLastIntSystemVariable] = JoystickButtonCodeOf;
+
+  floats[10] = Pi;
+  floats[kSysVarDerefFloat] = DerefFloat;
+  floats[68] = TaskFloatParam;
+
+  strings[12] = CommandArg;
+  strings[14] = DroppedFile;
+  strings[kSysVarDerefString] = DerefString;
+  strings[69] = TaskStringParam;
+  SetRange(strings, 103, 107, Folder);
+  SetRange(strings, 122, 123, MessageText);
+  strings[125] = TaskName;
+  strings[127] = OneByteText;
+  SetRange(strings, 128, 131, CurrentFolder);
 }
 
 int64_t SysVarGetInt(uint32_t number, int64_t index) {
   if (number >= kSystemVariableCount || !SysVarGetters.ints[number]) return 0;
-  return SysVarGetters.ints[number](index);
+  return SysVarGetters.ints[number](number, index);
 }
 
 double SysVarGetFloat(uint32_t number, int64_t index) {
   if (number >= kSystemVariableCount || !SysVarGetters.floats[number]) return 0.0;
-  return SysVarGetters.floats[number](index);
+  return SysVarGetters.floats[number](number, index);
 }
 
 int SysVarGetString(uint32_t number, int64_t index, char* buffer, size_t capacity) {
   if (capacity == 0) return 0;
   buffer[0] = '\0';
   if (number >= kSystemVariableCount || !SysVarGetters.strings[number]) return 0;
-  SysVarGetters.strings[number](index, buffer, capacity);
+  SysVarGetters.strings[number](number, index, buffer, capacity);
   return 0;
 }
 

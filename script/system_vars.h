@@ -4,25 +4,37 @@
 // of the record's type with the element index.
 //
 // Three tables of getters, one per kind, indexed by number. Every slot starts with the default of
-// its kind (0, 0.0, the empty text), so a number without a getter of the asked kind reads as
-// such; the subsystems that own each value install their getters at start-up. Numbers of 1000 and
-// above read as the default too.
+// its kind (0, 0.0, the empty text), so a number without a getter of the asked kind reads as such:
+// an integer variable read as a text is empty, and numbers of 1000 and above read the default too.
+//
+// Callers check the index against the record's element count, except the evaluator's push, which
+// passes whatever the expression computed; so every getter takes any 64-bit index and reads the
+// default for one it cannot use, never memory beside a table.
+//
+// Values owned by parts of the engine that are still missing (the window records, the window
+// procedure's event values and dropped files, the key counters of the input layer, the message
+// text, Direct3D drawing) read their defaults through getters that say what they will read.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/platform.h"
+
 namespace qv {
 
 inline constexpr uint32_t kSystemVariableCount = 1000;
 // Texts of the string getters, with their NUL; longer texts are cut at a character boundary.
 inline constexpr size_t kSysVarStringBytes = 4096;
+// Integer numbers above this read 0.
+inline constexpr uint32_t kLastIntSystemVariable = 547;
 
-using SysVarIntGetter = int64_t (*)(int64_t index);
-using SysVarFloatGetter = double (*)(int64_t index);
+// Getters take their number too, so that one function serves a range of numbers.
+using SysVarIntGetter = int64_t (*)(uint32_t number, int64_t index);
+using SysVarFloatGetter = double (*)(uint32_t number, int64_t index);
 // Writes a NUL-terminated text of at most capacity - 1 bytes (capacity >= 1).
-using SysVarStringGetter = void (*)(int64_t index, char* buffer, size_t capacity);
+using SysVarStringGetter = void (*)(uint32_t number, int64_t index, char* buffer, size_t capacity);
 
 struct SysVarGetterTables {
   std::array<SysVarIntGetter, kSystemVariableCount> ints;
@@ -32,9 +44,9 @@ struct SysVarGetterTables {
 
 extern SysVarGetterTables SysVarGetters;
 
-// Fills every slot with the default of its kind, then installs the getters of this module: the
-// constants (10 pi, 49, 108 the data version, 127 a one-byte text) and the dereferencing
-// variables 50, 51, 52 and 70, which read the element that a reference code names.
+// Fills every slot with the default of its kind, then installs the getters of this module: all
+// but the subroutine frames' parameters and return values (53..66), which the control flow
+// module installs after it.
 void RegisterSysVarGetters();
 
 int64_t SysVarGetInt(uint32_t number, int64_t index);
@@ -52,5 +64,28 @@ inline bool IsDereferenceVariable(uint32_t number) {
   return number == kSysVarDerefInt || number == kSysVarDerefFloat || number == kSysVarDerefString ||
          number == kSysVarDerefType;
 }
+
+// The game timers 0..3 count milliseconds of the system clock from their bases in the scheduler's
+// record; a stopped timer stands at the time it was stopped. The local time taken at start-up is
+// readable beside the current one.
+inline constexpr int kSysVarGameTimers = 4;
+struct SysVarClocks {
+  LocalTime start_time;
+  uint32_t timer_stop_time[kSysVarGameTimers] = {};
+};
+extern SysVarClocks gSysVarClocks;
+
+// Start-up: takes the start-up time and starts the four game timers from now.
+void StartSystemClocks();
+// Game timer t (0..3) in milliseconds; 0 for any other t.
+int64_t ReadGameTimer(int64_t t);
+
+// Joysticks' key codes: joystick j's four directions are 384 + 36 j + 0..3, its 32 buttons
+// 388 + 36 j + 0..31.
+inline constexpr int64_t kJoystickFirstKeyCode = 384;
+inline constexpr int64_t kJoystickKeyCodes = 36;
+inline constexpr int64_t kJoystickButtons = 32;
+// Bytes of the command definitions' key table that name keys.
+inline constexpr int kNamedKeys = 129;
 
 }  // namespace qv

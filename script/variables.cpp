@@ -1,9 +1,13 @@
 #include "script/variables.h"
 
 #include <cstring>
+#include <vector>
 
+#include "foundation/byte_reader.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
+#include "script/expr_eval.h"
+#include "script/script_loader.h"
 #include "script/system_vars.h"
 
 namespace qv {
@@ -13,6 +17,10 @@ VariableTable gVariables;
 namespace {
 
 constexpr uint32_t kErrOutOfMemory = 100010;
+constexpr uint32_t kErrDamagedFile = 104010;
+constexpr uint32_t kErrBadVariableNumber = 900070;
+// Initial texts of the variable definitions are computed into a buffer of this size.
+constexpr size_t kInitTextBytes = 4096;
 
 void FreeStorage(Variable* v) {
   FreeMemory(v->ints);
@@ -297,6 +305,169 @@ int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t 
   }
   v->strings[index][length] = '\0';
   return 0;
+}
+
+namespace {
+
+int ReallocNumbers(Variable* v, int64_t new_size) {
+  const size_t n = static_cast<size_t>(new_size);
+  const size_t kept =
+      static_cast<size_t>(v->element_count < new_size ? v->element_count : new_size);
+  if (v->ints) {
+    auto* grown = static_cast<int64_t*>(AllocZeroed(n * sizeof(int64_t)));
+    if (!grown) return -1;
+    std::memcpy(grown, v->ints, kept * sizeof(int64_t));
+    FreeMemory(v->ints);
+    v->ints = grown;
+  } else {
+    auto* grown = static_cast<double*>(AllocZeroed(n * sizeof(double)));
+    if (!grown) return -1;
+    std::memcpy(grown, v->doubles, kept * sizeof(double));
+    FreeMemory(v->doubles);
+    v->doubles = grown;
+  }
+  return 0;
+}
+
+int ReallocTexts(Variable* v, int64_t new_size) {
+  const size_t n = static_cast<size_t>(new_size);
+  const size_t old = static_cast<size_t>(v->element_count);
+  const size_t kept = old < n ? old : n;
+  auto* strings = static_cast<char**>(AllocZeroed(n * sizeof(char*)));
+  auto* capacities = static_cast<uint32_t*>(AllocZeroed(n * sizeof(uint32_t)));
+  bool ok = strings && capacities;
+  // The new elements' empty texts are allocated before anything of the old storage moves, so a
+  // failure part way leaves the variable whole.
+  for (size_t i = kept; ok && i < n; ++i) {
+    strings[i] = static_cast<char*>(AllocZeroed(1));
+    capacities[i] = 1;
+    ok = strings[i] != nullptr;
+  }
+  if (!ok) {
+    if (strings) {
+      for (size_t i = kept; i < n; ++i) FreeMemory(strings[i]);
+    }
+    FreeMemory(strings);
+    FreeMemory(capacities);
+    return -1;
+  }
+  std::memcpy(strings, v->strings, kept * sizeof(char*));
+  std::memcpy(capacities, v->string_capacities, kept * sizeof(uint32_t));
+  for (size_t i = kept; i < old; ++i) FreeMemory(v->strings[i]);
+  FreeMemory(v->strings);
+  FreeMemory(v->string_capacities);
+  v->strings = strings;
+  v->string_capacities = capacities;
+  return 0;
+}
+
+}  // namespace
+
+int VarArrayRealloc(Variable* variable, int64_t new_size) {
+  // The resize command refuses arrays of other shapes before it gets here; a size applied to the
+  // first of several dimensions would leave the count and the storage disagreeing.
+  if (variable->dimension_count != 1 || variable->element_count == 0) return -1;
+  // The new size is checked as a dimension is, before anything is allocated.
+  if (new_size <= 0 || new_size > INT32_MAX) {
+    ReportScriptError(kErrNoElements, true);
+    return -1;
+  }
+  if (new_size > kMaxElementCount) {
+    ReportScriptErrorF(kErrTooManyElements, true, {kMaxElementCount});
+    return -1;
+  }
+  const int result =
+      variable->strings ? ReallocTexts(variable, new_size) : ReallocNumbers(variable, new_size);
+  if (result < 0) {
+    ReportScriptError(kErrOutOfMemory, true);
+    return -1;
+  }
+  variable->dimensions[0] = static_cast<uint32_t>(new_size);
+  variable->element_count = new_size;
+  return 0;
+}
+
+int VarReinit(int32_t scope, uint32_t int_mask, uint32_t float_mask, uint32_t string_mask) {
+  const std::vector<uint8_t>& defs = gScripts.variable_defs;
+  ByteReader in(defs.data(), defs.size(), 8);
+  const uint16_t count = in.U16();
+  std::vector<char> text(kInitTextBytes);
+  for (uint32_t r = 0; r < count; ++r) {
+    const uint8_t kind = in.U8();
+    const uint8_t attribute = in.U8();
+    in.U16();  // the owning script: only start-up variables are reset
+    const uint16_t number = in.U16();
+    const uint8_t type = in.U8();
+    const uint8_t dimension_count = in.U8();
+    uint32_t dimensions[kMaxDimensions] = {};
+    if (dimension_count > kMaxDimensions) {
+      ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
+      return -1;
+    }
+    for (int d = 0; d < dimension_count; ++d) dimensions[d] = in.U32();
+    if (in.failed) {
+      ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
+      return -1;
+    }
+    if (number >= gVariables.count) {
+      ReportError(kErrBadVariableNumber, true);
+      return -1;
+    }
+    bool apply = scope == -1 && kind == 1;
+    if (apply && attribute >= 1 && attribute <= 4) {
+      const uint32_t mask = type == kVarTypeInt      ? int_mask
+                            : type == kVarTypeFloat  ? float_mask
+                            : type == kVarTypeString ? string_mask
+                                                     : 0;
+      apply = (mask >> (attribute - 1)) & 1;
+    }
+    Variable* variable = FindVariable(number);
+    int result = 0;
+    if (type == kVarTypeInt) {
+      const int64_t value = static_cast<int64_t>(in.U64());
+      if (apply && !in.failed) {
+        result = Allocate(variable, type, dimension_count, dimensions, "", 0);
+        for (int64_t i = 0; result == 0 && i < variable->element_count; ++i)
+          variable->ints[i] = value;
+      }
+    } else if (type == kVarTypeFloat) {
+      const double value = in.F64();
+      if (apply && !in.failed) {
+        result = Allocate(variable, type, dimension_count, dimensions, "", 0);
+        for (int64_t i = 0; result == 0 && i < variable->element_count; ++i)
+          variable->doubles[i] = value;
+      }
+    } else if (type == kVarTypeString) {
+      const uint16_t length = in.U16();
+      const size_t at = in.pos;
+      in.Skip(length);
+      if (apply && !in.failed) {
+        const int64_t text_length =
+            ExprEvalString(text.data(), text.size(), defs.data() + at, length);
+        result = Allocate(variable, type, dimension_count, dimensions, text.data(),
+                          static_cast<size_t>(text_length < 0 ? 0 : text_length));
+      }
+    }
+    if (in.failed) {
+      ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
+      return -1;
+    }
+    if (result != 0) return -1;
+    if (apply) variable->attribute = attribute;
+  }
+  return 0;
+}
+
+void StrUpperSjis(char* text) {
+  for (auto* p = reinterpret_cast<unsigned char*>(text); *p; ++p) {
+    if ((*p >= 0x81 && *p <= 0x9F) || (*p >= 0xE0 && *p <= 0xFC)) {
+      // A lead byte at the very end has no trail byte to step over.
+      if (!p[1]) break;
+      ++p;
+    } else if (*p >= 'a' && *p <= 'z') {
+      *p = static_cast<unsigned char>(*p - ('a' - 'A'));
+    }
+  }
 }
 
 }  // namespace qv

@@ -110,4 +110,21 @@ int VarSetFloatElement(uint32_t number, int64_t index, double value);
 int VarSetString(uint32_t number, int64_t index, const char* text);
 int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length);
 
+// Gives a one-dimensional variable a new size, keeping the first min(old, new) elements: new
+// numbers are 0 and new texts empty, the texts of dropped elements are freed. The size is checked
+// first (101110, 101100): a size that fails it, a variable that is not one-dimensional or has no
+// storage, or an allocation failure (100010) leaves the variable as it was. 0 or -1.
+int VarArrayRealloc(Variable* variable, int64_t new_size);
+
+// Resets variables to their initial values from the variable definitions, as start-up set them.
+// Only with scope -1, and only the variables declared for start-up (kind 1): those whose
+// attribute a (1..4) has bit a-1 set in the mask of their type, and those with any other
+// attribute whatever the masks. Other scopes walk the definitions without applying anything.
+// A bad variable number is error 900070, damaged definitions 104010. 0 or -1.
+int VarReinit(int32_t scope, uint32_t int_mask, uint32_t float_mask, uint32_t string_mask);
+
+// Upper-cases ASCII a..z in place, stepping over both bytes of every Shift-JIS double-byte
+// character so that a trail byte in the a..z range is never changed.
+void StrUpperSjis(char* text);
+
 }  // namespace qv

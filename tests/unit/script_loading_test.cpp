@@ -94,7 +94,7 @@ class ScriptLoadingTest : public ScriptEngineFixture {
                                                       {"sub", 0, 0, 1, 0, 0}}));
     folder_.Write("qvbin\\qvt00000.qbn", EncodeScriptFile(script0, gDataKeys.script_key));
     ScriptBuilder sub;
-    sub.Add(9, {});
+    sub.Add(17, {});  // a code without a command
     folder_.Write("qvbin\\qvt00001.qbn", EncodeScriptFile(sub.s, gDataKeys.script_key));
   }
   ScriptTask* MainTask() {
@@ -131,7 +131,9 @@ TEST_F(ScriptLoadingTest, StartUpLoadsTheDataAndRunsFromTheStartLabel) {
   EXPECT_EQ(LoadScript(7), 0);  // no such file
 
   Frame();
-  EXPECT_EQ(task->next_instruction, 3u);  // ran 1 and 2 (jump is not built: undefined) and stopped
+  // Ran 1, jumped to "sub" in script 1 and stopped at its code without a command.
+  EXPECT_EQ(task->script_number, 1u);
+  EXPECT_EQ(task->next_instruction, 1u);
   ASSERT_NE(ArgById(0), nullptr);
   EXPECT_EQ(ArgById(0)->value, 256);
   EXPECT_EQ(ArgById(1)->text, "abc");

@@ -10,6 +10,9 @@
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "foundation/memory.h"
+#include "script/expr_eval.h"
+#include "script/expr_format.h"
+#include "script/script_loader.h"
 #include "script/system_vars.h"
 #include "script/variables.h"
 
@@ -220,6 +223,224 @@ TEST_F(VariablesTest, SystemVariablesReadThroughTheirGetters) {
   EXPECT_STREQ(text, "A");
   SysVarGetString(127, 66, text, 1);  // no room but for the NUL
   EXPECT_STREQ(text, "");
+}
+
+TEST_F(VariablesTest, ReallocKeepsTheLeadingElementsOfEveryType) {
+  const uint32_t three[] = {3};
+  ASSERT_EQ(VarAllocate(Var(1000), kVarTypeInt, 1, three), 0);
+  ASSERT_EQ(VarAllocate(Var(1001), kVarTypeFloat, 1, three), 0);
+  ASSERT_EQ(VarAllocate(Var(1002), kVarTypeString, 1, three), 0);
+  const char* texts[] = {"a", "bb", "ccc"};
+  for (int i = 0; i < 3; ++i) {
+    VarSetIntElement(1000, i, i + 1);
+    VarSetFloatElement(1001, i, i + 0.5);
+    VarSetString(1002, i, texts[i]);
+  }
+  for (uint32_t n : {1000u, 1001u, 1002u}) ASSERT_EQ(VarArrayRealloc(Var(n), 5), 0) << n;
+  for (uint32_t n : {1000u, 1001u, 1002u}) {
+    EXPECT_EQ(Var(n)->dimensions[0], 5u);
+    EXPECT_EQ(Var(n)->element_count, 5);
+  }
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(VarGetIntElement(1000, i), i < 3 ? i + 1 : 0) << i;
+    EXPECT_EQ(VarGetFloatElement(1001, i), i < 3 ? i + 0.5 : 0.0) << i;
+    EXPECT_STREQ(VarGetStringElement(1002, i), i < 3 ? texts[i] : "") << i;
+  }
+  EXPECT_EQ(Var(1002)->string_capacities[4], 1u);
+  ASSERT_EQ(VarSetString(1002, 4, "grown"), 0);  // a new element takes a text like any other
+
+  // Shrinking frees the dropped texts (the leak checker sees any that stay).
+  for (uint32_t n : {1000u, 1001u, 1002u}) ASSERT_EQ(VarArrayRealloc(Var(n), 2), 0) << n;
+  EXPECT_EQ(Var(1002)->element_count, 2);
+  EXPECT_EQ(VarGetIntElement(1000, 1), 2);
+  EXPECT_EQ(VarGetIntElement(1000, 2), 0);
+  EXPECT_STREQ(VarGetStringElement(1002, 1), "bb");
+  EXPECT_EQ(VarSetString(1002, 2, "x"), -1);
+  EXPECT_EQ(TakeError(), "");
+}
+
+TEST_F(VariablesTest, AFailedReallocKeepsTheOldStorage) {
+  const uint32_t three[] = {3};
+  ASSERT_EQ(VarAllocate(Var(1000), kVarTypeInt, 1, three), 0);
+  ASSERT_EQ(VarAllocate(Var(1002), kVarTypeString, 1, three), 0);
+  VarSetIntElement(1000, 2, 42);
+  VarSetString(1002, 2, "kept");
+  struct Case {
+    uint32_t number;
+    int64_t size;
+    uint32_t fail_at;  // allocation that fails, 0 none
+    const char* error;
+  };
+  const Case cases[] = {
+      {1000, 0, 0, "E101110(%d)"},
+      {1000, -4, 0, "E101110(%d)"},
+      {1000, 4000001, 0, "E101100(4000000)"},
+      {1000, int64_t{1} << 32, 0, "E101110(%d)"},  // not a size a dimension can hold
+      {1000, 6, 1, "メモリ不足です。"},
+      {1002, 6, 1, "メモリ不足です。"},
+      {1002, 6, 4, "メモリ不足です。"},  // part way through the new empty texts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.number << " to " << c.size);
+    FailAllocationAfter(c.fail_at);
+    EXPECT_EQ(VarArrayRealloc(Var(c.number), c.size), -1);
+    FailAllocationAfter(0);
+    EXPECT_EQ(TakeError(), c.error);
+    EXPECT_EQ(Var(c.number)->dimensions[0], 3u);
+    EXPECT_EQ(Var(c.number)->element_count, 3);
+  }
+  EXPECT_EQ(VarGetIntElement(1000, 2), 42);
+  EXPECT_STREQ(VarGetStringElement(1002, 2), "kept");
+
+  // Only one-dimensional arrays change size: the count must stay the product of the dimensions.
+  const uint32_t two_by_two[] = {2, 2};
+  ASSERT_EQ(VarAllocate(Var(1001), kVarTypeInt, 2, two_by_two), 0);
+  EXPECT_EQ(VarArrayRealloc(Var(1001), 8), -1);
+  EXPECT_EQ(VarArrayRealloc(Var(1003), 8), -1);  // declared nothing
+  EXPECT_EQ(Var(1001)->element_count, 4);
+  EXPECT_EQ(TakeError(), "");
+}
+
+// A string literal between quotes.
+std::vector<uint8_t> TextLiteral(const char* text) {
+  const std::string payload = std::string("\"") + text + "\"";
+  std::vector<uint8_t> expr;
+  AppendExprRecord(&expr, kExprStringLiteral, reinterpret_cast<const uint8_t*>(payload.data()),
+                   payload.size());
+  return expr;
+}
+
+// The variable definitions file: a header, a record count, then per record its kind, attribute,
+// owning script, number, type, dimensions and initial value.
+struct DefsBuilder {
+  std::vector<uint8_t> bytes = {'Q', 'V', 'V', 0, 0, 0, 0, 0, 0, 0};
+  void Put(uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  void Head(uint8_t kind, uint8_t attribute, uint16_t number, uint8_t type,
+            std::vector<uint32_t> dims) {
+    ++bytes[8];
+    Put(kind, 1);
+    Put(attribute, 1);
+    Put(0, 2);
+    Put(number, 2);
+    Put(type, 1);
+    Put(dims.size(), 1);
+    for (uint32_t d : dims) Put(d, 4);
+  }
+  void Int(uint8_t kind, uint8_t attribute, uint16_t number, std::vector<uint32_t> dims,
+           int64_t value) {
+    Head(kind, attribute, number, kVarTypeInt, dims);
+    Put(static_cast<uint64_t>(value), 8);
+  }
+  void Float(uint8_t kind, uint8_t attribute, uint16_t number, double value) {
+    Head(kind, attribute, number, kVarTypeFloat, {});
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    Put(bits, 8);
+  }
+  void Text(uint8_t kind, uint8_t attribute, uint16_t number, std::vector<uint32_t> dims,
+            const char* text) {
+    Head(kind, attribute, number, kVarTypeString, dims);
+    const std::vector<uint8_t> expr = TextLiteral(text);
+    Put(expr.size(), 2);
+    bytes.insert(bytes.end(), expr.begin(), expr.end());
+  }
+};
+
+TEST_F(VariablesTest, ReinitResetsStartUpVariablesByAttributeMasks) {
+  RegisterExprEvalEntries();
+  RegisterExprOps(1);
+  DefsBuilder defs;
+  defs.Int(1, 1, 1000, {2}, 7);      // attribute 1: integer mask bit 0
+  defs.Float(1, 2, 1001, 1.5);       // attribute 2: double mask bit 1
+  defs.Text(1, 0, 1002, {2}, "ab");  // attribute 0: reset whatever the masks
+  defs.Int(1, 4, 1003, {}, 4);       // attribute 4: integer mask bit 3
+  defs.Int(2, 0, 1004, {}, 9);       // a script's own variable: never reset
+  defs.Int(3, 0, 1005, {}, 9);       // set at start-up, not reset
+  gScripts.variable_defs = defs.bytes;
+
+  ASSERT_EQ(VarReinit(-1, 0xF, 0xF, 0xF), 0);
+  EXPECT_EQ(Var(1000)->element_count, 2);
+  EXPECT_EQ(VarGetIntElement(1000, 1), 7);
+  EXPECT_EQ(Var(1000)->attribute, 1);
+  EXPECT_EQ(VarGetFloatElement(1001, 0), 1.5);
+  EXPECT_STREQ(VarGetStringElement(1002, 1), "ab");
+  EXPECT_EQ(Var(1004)->type, kVarTypeNone);
+  EXPECT_EQ(Var(1005)->type, kVarTypeNone);
+
+  auto scribble = [] {
+    VarSetIntElement(1000, 1, -1);
+    VarSetFloatElement(1001, 0, -1);
+    VarSetString(1002, 1, "changed");
+    VarSetIntElement(1003, 0, -1);
+  };
+  struct Case {
+    int32_t scope;
+    uint32_t int_mask, float_mask, string_mask;
+    bool reset_1000, reset_1001, reset_1002, reset_1003;
+  };
+  const Case cases[] = {
+      {-1, 0x1, 0, 0, true, false, true, false},
+      {-1, 0x8, 0x1, 0xF, false, false, true, true},
+      {-1, 0, 0x2, 0, false, true, true, false},
+      {-1, 0x2, 0x1, 0x1, false, false, true, false},  // bits of other attributes do not count
+      {0, 0xF, 0xF, 0xF, false, false, false, false},  // a script's scope resets nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scope << " " << c.int_mask << " " << c.float_mask);
+    scribble();
+    ASSERT_EQ(VarReinit(c.scope, c.int_mask, c.float_mask, c.string_mask), 0);
+    EXPECT_EQ(VarGetIntElement(1000, 1), c.reset_1000 ? 7 : -1);
+    EXPECT_EQ(VarGetFloatElement(1001, 0), c.reset_1001 ? 1.5 : -1.0);
+    EXPECT_STREQ(VarGetStringElement(1002, 1), c.reset_1002 ? "ab" : "changed");
+    EXPECT_EQ(VarGetIntElement(1003, 0), c.reset_1003 ? 4 : -1);
+  }
+  EXPECT_EQ(TakeError(), "");
+
+  // A number past the table, and definitions cut short.
+  DefsBuilder bad;
+  bad.Int(1, 0, 2000, {}, 1);
+  gScripts.variable_defs = bad.bytes;
+  EXPECT_EQ(VarReinit(-1, 0, 0, 0), -1);
+  EXPECT_EQ(gErrorReport.last_number, 900070u);
+  TakeError();
+  gScripts.variable_defs = defs.bytes;
+  gScripts.variable_defs.resize(gScripts.variable_defs.size() - 3);
+  EXPECT_EQ(VarReinit(-1, 0, 0, 0), -1);
+  EXPECT_EQ(gErrorReport.last_number, 104010u);
+  TakeError();
+  ResetScriptSet();
+}
+
+TEST_F(VariablesTest, UpperCasingStepsOverDoubleByteCharacters) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"abc xyz-09", "ABC XYZ-09"},
+      {"\x82\x61"
+       "a",
+       "\x82\x61"
+       "A"},  // the trail byte 0x61 is not an 'a'
+      {"\xE0\x7A"
+       "z\x9F\x62",
+       "\xE0\x7A"
+       "Z\x9F\x62"},
+      {"\xA0"
+       "a\xDF"
+       "b",
+       "\xA0"
+       "A\xDF"
+       "B"},               // half-width katakana are single bytes
+      {"q\x81", "Q\x81"},  // a lead byte at the end
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    StrUpperSjis(text.data());
+    EXPECT_EQ(text, c.expected);
+  }
 }
 
 }  // namespace

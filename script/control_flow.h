@@ -1,0 +1,66 @@
+// Control flow: the commands that move a task's next instruction. The script writer resolves the
+// structure of blocks and loops ahead of time and stores the instruction indices they lead to in
+// the length fields of the instructions' argument records; these handlers follow them and keep
+// three stacks per task: open conditional blocks, open counted loops and open subroutine calls.
+//
+// The block and loop stacks are independent: a block remembers the loop depth at which it opened
+// and a loop the block depth, so that leaving either (break, continue, leave, retry) puts the other
+// stack back where it stood. A label records the depths at which it stands in its script; a jump
+// inside a subroutine counts them from the caller's depths. A call keeps its parameters in the
+// frame of the depth it enters; a return hands its values back in the caller's frame and puts
+// the caller's block and loop depths back.
+//
+// Every index taken from a compiled script or the label table is checked against the script and
+// the table before it is followed, and no stack grows past its 64 frames: at most 63 blocks, 63
+// loops and 63 calls can be open.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// Command codes of the control-flow commands.
+inline constexpr uint8_t kCmdCodeElse = 11;
+inline constexpr uint8_t kCmdCodeJump = 43;
+inline constexpr uint8_t kCmdCodeGosub = 44;
+inline constexpr uint8_t kCmdCodeIf = 45;
+inline constexpr uint8_t kCmdCodeIfBranchEnd = 46;
+inline constexpr uint8_t kCmdCodeIfBreak = 47;
+inline constexpr uint8_t kCmdCodeIfContinue = 48;
+inline constexpr uint8_t kCmdCodeIfEnd = 49;
+inline constexpr uint8_t kCmdCodeLoopBegin = 56;
+inline constexpr uint8_t kCmdCodeLoopBreak = 57;
+inline constexpr uint8_t kCmdCodeLoopContinue = 58;
+inline constexpr uint8_t kCmdCodeLoopEnd = 59;
+inline constexpr uint8_t kCmdCodeReturn = 77;
+inline constexpr uint8_t kCmdCodeWait = 102;
+
+// A jump whose label was a constant holds the label index plus this in its record's length.
+inline constexpr uint32_t kResolvedJumpLabel = 0x10000000;
+
+// Errors of these commands, all fatal with the script prefix.
+inline constexpr uint32_t kErrBlockMismatch = 101300;   // a close or leave without its opening
+inline constexpr uint32_t kErrTooDeep = 101600;         // a 64th block, loop or call
+inline constexpr uint32_t kErrLoopEndOutside = 108120;  // a loop end with no loop open
+inline constexpr uint32_t kErrLabelMissing = 108180;    // a label text that names no label
+
+int8_t CmdIf();
+int8_t CmdElse();
+int8_t CmdIfBranchEnd();
+int8_t CmdIfBreak();
+int8_t CmdIfContinue();
+int8_t CmdIfEnd();
+int8_t CmdLoopBegin();
+int8_t CmdLoopBreak();
+int8_t CmdLoopContinue();
+int8_t CmdLoopEnd();
+int8_t CmdJump();
+int8_t CmdGosub();
+int8_t CmdReturn();
+int8_t CmdWait();
+
+// Installs the getters of the system variables that read the running call's parameters and the
+// values the last return handed back (53 to 66), over whatever those slots held.
+void RegisterCallFrameSysVars();
+
+}  // namespace qv
