@@ -18,7 +18,6 @@ struct EngineConfig {
   uint8_t sound_switch = 1;  // 0 no sound, 1 sound, 2 sound required
   uint8_t resizable = 0;
   uint8_t framed = 1;
-  uint8_t close_mode = 0;  // 2 = the program itself asked to close
   std::string title = " ";
   int32_t render_texture_width = 1024;
   int32_t render_texture_height = 512;

@@ -13,8 +13,6 @@ namespace qv {
 // Start-up.
 void SetupRowOpTable();
 void EnumMonitors();
-int InitWindowRecords();
-int CreateGameWindow(void* instance, int show_command);
 void CreateMenuBarWindow();
 int InitDirectSound();
 uint8_t InitJoysticks(void* instance);
@@ -26,7 +24,6 @@ void WriteSystemInfo();
 // The frame.
 void UpdateCursorState();
 void PollInput();
-int RunTaskTree();
 void CommitLayerChanges();
 int RedrawWindowLayers(int window);
 int RepaintWindow(int window);

@@ -7,8 +7,11 @@
 #include "foundation/frame_pacing.h"
 #include "foundation/main_loop.h"
 #include "foundation/startup.h"
+#include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
+#include "foundation/window.h"
 #include "media/emote_binding.h"
+#include "script/scheduler.h"
 
 namespace qv {
 
@@ -57,7 +60,8 @@ void PumpPendingMessages() { DrainMessages(); }
 void RequestQuit() {
   StopFlag = 1;
   gLoop.quit_requested = 1;
-  gEngineConfig.close_mode = 2;
+  // The program itself asked to close: the main window's destruction ends the loop.
+  if (gWindowRecords[0]) gWindowRecords[0]->close_mode = kCloseEnds;
   if (gWin32.main_window) {
     PostMessageA(gWin32.main_window, WM_CLOSE, 0, 0);
   } else {
@@ -109,7 +113,7 @@ uint8_t RunFrame() {
   do {
     gLoop.rerun_request = 0;
     ++gLoop.scheduler_pass_count;
-    if (RunTaskTree() & 0xFF) StopFlag = 1;
+    if (RunTaskTree(&gObjects.tasks.root) & 0xFF) StopFlag = 1;
     if (StopRequested()) return 1;
   } while (gLoop.rerun_request);
   CommitLayerChanges();

@@ -11,7 +11,7 @@
 namespace qv {
 
 namespace {
-int ReportMissingStep(const char* step) {
+[[maybe_unused]] int ReportMissingStep(const char* step) {
   ErrorBox("エラー", "[未実装]\n\nこのバージョンには%sがありません。", {step});
   return -1;
 }
@@ -26,21 +26,17 @@ int StartWorkerThreads() { return 0; }
 int StartSoundSystem() { return 0; }
 void WriteSystemInfo() {}
 
-int InitWindowRecords() { return ReportMissingStep("ウィンドウ"); }
-int CreateGameWindow(void*, int) { return -1; }
 int InitDirectSound() { return -1; }
 int InitDirect3D() { return 1; }
 
 // The frame: no tasks, layers, input or windows exist yet.
 void UpdateCursorState() {}
 void PollInput() {}
-int RunTaskTree() { return 0; }
 void CommitLayerChanges() {}
 int RedrawWindowLayers(int) { return 0; }
 int RepaintWindow(int) { return 0; }
 void ResetTreeBounds() {}
 bool MovieCoversScreen() { return false; }
-void ShowMainWindowAfterFirstFrame() {}
 void UpdateFullscreenMenuWindow() {}
 void ShowPendingPopupMenu() {}
 void RequestEmoteRedraw() {}

@@ -7,6 +7,7 @@
 // same program, or of another program on the same data, raises the running window and ends.
 #include <windows.h>
 #include <commctrl.h>
+#include <imm.h>
 #include <mmsystem.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -34,6 +35,7 @@
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
+#include "foundation/window_win32.h"
 #include "media/emote_binding.h"
 #include "script/engine_tables.h"
 #include "script/script_loader.h"
@@ -365,7 +367,7 @@ int InitApplication() {
     return -1;
   }
   InitCommonControls();
-  if (InitWindowRecords() != 0 || LoadEngineConfig() != 0) return -1;
+  if (CreateWindowRecords() != 0 || LoadEngineConfig() != 0) return -1;
   if (gSettings.disable_composition && gStartup.os_version_code >= 65) DisableDesktopComposition();
 
   int32_t client_width = gEngineConfig.client_width;
@@ -380,12 +382,22 @@ int InitApplication() {
                &gFrame.width, &gFrame.height);
   AllocFrameBuffer();  // a failure is reported as fatal; the stopped run then ends by itself
 
-  if (CreateGameWindow(gWin32.instance, gWin32.show_command) != 0) {
+  WindowRecord* main_record = gWindowRecords[0];
+  main_record->width = client_width;
+  main_record->height = client_height;
+  main_record->shown = static_cast<int8_t>(gEngineConfig.show_after_first_frame);
+  SetupWindowRecord(main_record, gEngineConfig.title);
+  WindowExists[0] = 1;
+  if (CreateGameWindow(main_record, gWin32.instance, gWin32.show_command,
+                       gPaths.instance_name.c_str(), main_record->title) == 0) {
     ShowMessageBox("エラー", "ウィンドウが生成できませんでした。", kMbOk);
     return -1;
   }
+  gWin32.main_window = WindowHandle(main_record);
   ShowCursor(FALSE);
   ShowCursor(TRUE);
+  // A screen saver takes no text input: keystrokes end it instead of opening an input method.
+  if (gStartup.screen_saver_mode) ImmAssociateContext(gWin32.main_window, nullptr);
   InitTimerResolution();
   CreateMenuBarWindow();
   if (CreateSystemObjects(client_width, client_height) != 0) return -1;

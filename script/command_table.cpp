@@ -3,6 +3,7 @@
 #include "foundation/error_report.h"
 #include "script/bind_args.h"
 #include "script/control_flow.h"
+#include "script/var_commands.h"
 
 namespace qv {
 
@@ -50,6 +51,7 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeLoopEnd] = CmdLoopEnd;
   CommandHandlerTable[kCmdCodeReturn] = CmdReturn;
   CommandHandlerTable[kCmdCodeWait] = CmdWait;
+  CommandHandlerTable[kCmdCodeLet] = CmdLet;
 }
 
 }  // namespace qv

@@ -19,7 +19,7 @@ cp "$work/game.qpf" "$dir/copy.qpf"
 run_engine "$dir"
 check "the appended configuration is used" log_lacks 'number=100000'
 check "loose packs beside the program are ignored" log_lacks 'number=104150'
-check "start-up goes on to the window step" log_has '[未実装]'
+check "start-up goes past the window to the script data" log_has '[qvbin\\qve.qbn]'
 
 rm -rf "$dir"
 
@@ -29,14 +29,14 @@ append_pack "$dir" "$work/game.qpf" --preview "Z:$work/preview.bmp"
 run_engine "$dir"
 check "no argument shows the version box" \
   log_has $'msgbox\tcaption=情報\ttext=スクリーンセーバー\\n\\nVersion 1.00'
-check "and ends there" log_lacks '[未実装]'
+check "and ends there" log_lacks 'qve.qbn'
 run_engine "$dir" /c:1234
 check "/c shows the version box" log_has 'Version 1.00'
 run_engine "$dir" -a 5678
 check "/a ends at once" [ -z "$LOG" ]
 check "/a exits cleanly" [ "$RC" -eq 0 ]
 run_engine "$dir" /S
-check "/s runs the screen saver" log_has '[未実装]'
+check "/s runs the screen saver" log_has '[qvbin\\qve.qbn]'
 
 rm -rf "$dir" "$work"
 finish

@@ -7,8 +7,8 @@ mkdir -p "$dir/system/DEDid"
 cp "$QV_VARIANTS/link_compiler.exe" "$dir/system/DEDid/DEDid.exe"
 
 QV_LINK_MODE=ok run_engine "$dir"
-check "the compiler's configuration is used" log_lacks 'number=10'
-check "start-up goes on to the window step" log_has '[未実装]'
+check "the compiler's configuration is used" log_lacks 'qvcfg.qbn'
+check "start-up goes past the window to the script data" log_has '[qvbin\\qve.qbn]'
 
 QV_LINK_MODE=fail run_engine "$dir"
 check "a failed compile ends without a message of the engine" [ -z "$LOG" ]

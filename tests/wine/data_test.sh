@@ -11,7 +11,7 @@ dir=$(new_data_folder)
 make_pack "$dir/data.qpf" "$src"
 run_engine "$dir"
 check "a packed configuration needs no compiler" log_lacks 'number=100000'
-check "start-up goes on to the window step" log_has '[未実装]'
+check "start-up goes past the window to the script data" log_has '[qvbin\\qve.qbn]'
 
 # The same name in two ordinary packs ends the start, naming the file.
 mkdir -p "$dir/pac"
@@ -19,7 +19,7 @@ make_pack "$dir/pac/more.qpf" "$src"
 run_engine "$dir"
 check "a duplicate name is reported, not fatal" \
   log_has $'error\tnumber=104150\tfatal=0\tdialog=1\tcaption=DEREZU Debug Info.\ttext=パックファイル内のファイル\\n[qvbin\\\\qvcfg.qbn]が'
-check "start-up ends after the duplicate" log_lacks '[未実装]'
+check "start-up ends after the duplicate" log_lacks 'qve.qbn'
 rm -rf "$dir/pac"
 
 # As an update pack the second copy hides the first.
@@ -32,7 +32,7 @@ for variant in qvengine_no_qvbin qvengine_big_qvbin; do
   cp "$QV_VARIANTS/$variant/qvengine.exe" "$dir/"
   run_engine "$dir"
   check "$variant: IDR miss." log_has $'msgbox\tcaption=\ttext=IDR miss.'
-  check "$variant: nothing after it" log_lacks '[未実装]'
+  check "$variant: nothing after it" log_lacks 'qve.qbn'
 done
 
 rm -rf "$dir" "$src"

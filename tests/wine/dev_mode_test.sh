@@ -7,11 +7,12 @@ dir=$(new_data_folder)
 mkdir -p "$dir/system/DEDid" "$dir/script"
 cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
 printf 'title = dev\nwidth = 320\nheight = 240\n' >"$dir/script/project.cfg"
-printf 'global int score = 7\nlabel SYSTEM_START\nscore += 1\nwait(frames = 1)\n' >"$dir/script/main.txt"
+printf 'global int score = 7\nlabel SYSTEM_START\nscore += 1\nlabel IDLE\nwait(frames = 1)\njump IDLE\n' >"$dir/script/main.txt"
 
-run_engine "$dir"
+# Nothing ends this game: it runs on in the main loop until the time limit stops it.
+QV_TIMEOUT=8 run_engine "$dir"
 check "the compiled game needs nothing on disk" log_lacks 'number=10'
-check "start-up goes on to the window step" log_has '[未実装]'
+check "start-up reaches the main loop and the game runs on" [ "$RC" -eq 124 ]
 check "no compile error" log_lacks 'compiler'
 
 printf 'label SYSTEM_START\nscore = = 1\n' >"$dir/script/main.txt"

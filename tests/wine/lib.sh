@@ -95,3 +95,32 @@ info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 0, 
 open(sys.argv[1], "wb").write(header + info + pixels)
 PY
 }
+
+# Runs the game in DIR until its window has been shown for SETTLE seconds, then closes the window
+# as a player would (WM_CLOSE); sets RC and LOG like run_engine.
+run_game_and_close() {
+  local dir=$1 settle=${2:-2}
+  local engine
+  engine=$(basename "$QV_ENGINE")
+  rm -f "$dir/headless.log"
+  QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=60 \
+    "$QV_REPO/scripts/wine_run.sh" "$dir/$engine" </dev/null >/dev/null 2>&1 &
+  local run=$!
+  for _ in $(seq 1 150); do
+    xwininfo -root -tree 2>/dev/null | grep -q "$engine\|qvengine" && break
+    kill -0 "$run" 2>/dev/null || break
+    sleep 0.2
+  done
+  sleep "$settle"
+  if kill -0 "$run" 2>/dev/null; then
+    QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" taskkill /im "$engine" >/dev/null 2>&1 || true
+  fi
+  RC=0
+  wait "$run" || RC=$?
+  LOG=""
+  [ -f "$dir/headless.log" ] && LOG=$(iconv -f CP932 -t UTF-8 "$dir/headless.log")
+  return 0
+}
+
+# The values of variable NUMBER in the variable dump of LOG.
+var_values() { sed -n "s/^var\tnumber=$1\t.*\tvalues=//p" <<<"$LOG"; }

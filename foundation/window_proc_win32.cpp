@@ -1,0 +1,195 @@
+// The one window procedure of the four game windows. It keeps no state of its own: messages become
+// event values (gWindowEvents, DroppedFiles) and record bytes that the frame and the scripts poll.
+// Closing follows the record's close mode; the destruction of any window whose mode is not
+// "close only" posts the quit that ends the main loop.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <mutex>
+
+#include "foundation/engine_config.h"
+#include "foundation/engine_state.h"
+#include "foundation/main_loop.h"
+#include "foundation/message_box.h"
+#include "foundation/settings.h"
+#include "foundation/window_win32.h"
+#include "foundation/win32_state.h"
+
+namespace qv {
+
+namespace {
+
+// Presentation of a window's picture belongs to the renderer; until a layer root is attached
+// there is nothing to show, and the window keeps its black background.
+void OnPaint(WindowRecord*) {}
+
+// A window that is neither full screen nor maximised shows the frame over its whole client area,
+// so its background is never erased; neither state exists in this build yet.
+bool OnEraseBackground(WindowRecord*) { return false; }
+
+void OnActivate(WindowRecord* record, WPARAM wparam) {
+  record->active = LOWORD(wparam) != 0 ? 1 : 0;
+  OnPaint(record);
+}
+
+// 1 when the program is to end: the player confirmed, or the mode needs no confirmation.
+bool ConfirmClose(WindowRecord* record) {
+  switch (record->close_mode) {
+    case kCloseAsks:
+      gWindowEvents.close_request = 1;
+      return false;
+    case kCloseConfirm: {
+      gLoop.frame_suspend = 1;
+      int answer = ShowMessageBox(gEngineConfig.title.c_str(), "終了します。よろしいですか？",
+                                  kMbYesNo | kMbIconQuestion);
+      gLoop.frame_suspend = 0;
+      if (answer != kIdYes) return false;
+      StopFlag = 1;
+      return true;
+    }
+    case kCloseOnly:
+      return true;
+    default:
+      StopFlag = 1;
+      return true;
+  }
+}
+
+// 0: swallowed; 1: default processing.
+int OnSysCommand(WindowRecord* record, WPARAM wparam) {
+  if (wparam == kSystemMenuResetItem) {
+    gWindowEvents.menu_command_id = kSystemMenuResetItem;
+    return 0;  // what resetting the size does is the script's decision
+  }
+  switch (wparam & 0xFFF0) {
+    case SC_MINIMIZE:
+      gWindowEvents.minimize_request = static_cast<uint8_t>(record->index + 1);
+      return record->minimize_allowed ? 1 : 0;
+    case SC_CLOSE:
+      return ConfirmClose(record) ? 1 : 0;
+    case SC_MAXIMIZE:
+      gWindowEvents.maximize_request = static_cast<uint8_t>(record->index + 1);
+      return record->maximize_allowed ? 1 : 0;
+    default:
+      return 1;
+  }
+}
+
+void OnCloseWindow(WindowRecord* record, HWND window) {
+  WindowExists[record->index] = -1;
+  DestroyWindow(window);
+}
+
+void OnDestroyWindow(WindowRecord* record) {
+  if (record->index == 0) gWin32.main_window = nullptr;
+  record->handle = nullptr;
+  if (record->close_mode == kCloseOnly) return;
+  PostQuitMessage(0);
+}
+
+void FreeDroppedFiles() {
+  DroppedFiles.names.clear();
+  DroppedFiles.names.shrink_to_fit();
+  DroppedFiles.count = 0;
+}
+
+void OnDropFiles(HDROP drop) {
+  std::lock_guard<std::mutex> guard(EngineLock);
+  FreeDroppedFiles();
+  UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  if (count > kMaxDroppedFiles) count = kMaxDroppedFiles;
+  DroppedFiles.names.resize(count);
+  for (UINT i = 0; i < count; ++i) {
+    char* name = DroppedFiles.names[i].data();
+    name[0] = '\0';
+    // The shell cuts a longer name to the buffer; the last byte always stays for the NUL.
+    DragQueryFileA(drop, i, name, kDroppedNameBytes);
+    name[kDroppedNameBytes - 1] = '\0';
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      AppendFolderMark(name, kDroppedNameBytes);
+  }
+  DroppedFiles.count = count;
+  DragFinish(drop);
+}
+
+LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM wparam,
+                       LPARAM lparam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      if (!OnEraseBackground(record)) return 0;
+      break;
+    case WM_PAINT: {
+      // Validates the window so that Windows stops asking; the frame is shown by the main loop.
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      EndPaint(window, &paint);
+      OnPaint(record);
+      return 0;
+    }
+    case WM_ACTIVATEAPP:
+      OnPaint(record);
+      return 0;
+    case WM_ACTIVATE:
+      OnActivate(record, wparam);
+      break;
+    case WM_COMMAND:
+      gWindowEvents.menu_command_id = LOWORD(wparam);
+      break;
+    case WM_SYSCOMMAND:
+      if (OnSysCommand(record, wparam) == 0) return 0;
+      break;
+    case WM_KEYDOWN:
+      gWindowEvents.last_key_down = static_cast<int32_t>(wparam);
+      break;
+    case WM_SYSKEYDOWN:
+      // The keyboard never opens the menu bar.
+      if (wparam == VK_F10 || wparam == VK_MENU) return 0;
+      break;
+    case WM_MOUSEMOVE:
+      gWindowEvents.mouse_moved = 0x80;
+      return 0;
+    case WM_LBUTTONDOWN:
+      gWindowEvents.last_mouse_button = 1;
+      return 0;
+    case WM_RBUTTONDOWN:
+      gWindowEvents.last_mouse_button = 2;
+      return 0;
+    case WM_MBUTTONDOWN:
+      gWindowEvents.last_mouse_button = 4;
+      return 0;
+    case WM_MOUSEWHEEL:
+      gWindowEvents.wheel_delta = static_cast<int16_t>(HIWORD(wparam));
+      return 0;
+    case WM_NCLBUTTONDBLCLK:
+      if (gSettings.caption_double_click == 1) {
+        gWindowEvents.title_double_click = static_cast<uint8_t>(record->index + 1);
+        return 0;  // it does not maximise
+      }
+      gLoop.redraw_countdown = 1;
+      break;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wparam));
+      break;
+    case WM_CLOSE:
+      OnCloseWindow(record, window);
+      return 0;
+    case WM_DESTROY:
+      OnDestroyWindow(record);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK GameWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Messages sent during creation arrive before the record is attached.
+  auto* record = reinterpret_cast<WindowRecord*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (!record) return DefWindowProcA(window, message, wparam, lparam);
+  return MainWindowProc(record, window, message, wparam, lparam);
+}
+
+}  // namespace qv

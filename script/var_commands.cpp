@@ -1,0 +1,173 @@
+#include "script/var_commands.h"
+
+#include <string>
+#include <vector>
+
+#include "foundation/engine_state.h"
+#include "foundation/error_report.h"
+#include "foundation/system_objects.h"
+#include "script/assign_ops.h"
+#include "script/expr_eval.h"
+#include "script/scheduler.h"
+#include "script/script_loader.h"
+#include "script/system_vars.h"
+#include "script/variables.h"
+
+namespace qv {
+
+namespace {
+
+constexpr size_t kTextBytes = 4096;
+constexpr uint32_t kErrWrongType = 101140;
+constexpr uint32_t kErrNotWritable = 101150;
+constexpr uint32_t kErrDerefType = 108230;
+constexpr uint32_t kSysVarIntParam = 53;
+constexpr uint32_t kSysVarFloatParam = 54;
+constexpr uint32_t kSysVarLayerFolder = 128;
+constexpr uint32_t kSysVarMenuFolder = 131;
+
+struct Operand {
+  uint8_t type;
+  const uint8_t* expr;
+  uint32_t length;
+};
+
+int64_t IntOf(const Operand& o) { return ExprEvalIntOfType(o.type, o.expr, o.length); }
+double FloatOf(const Operand& o) { return ExprEvalFloatOfType(o.type, o.expr, o.length); }
+double DoubleOf(const Operand& o) { return ExprEvalDoubleOfType(o.type, o.expr, o.length); }
+std::string TextOf(const Operand& o) {
+  std::vector<char> buffer(kTextBytes);
+  int64_t length = ExprEvalStringOfType(o.type, buffer.data(), buffer.size(), o.expr, o.length);
+  return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
+CallFrame* RunningCallFrame() {
+  ScriptTask* task = CurrentTask.task;
+  if (!task || task->call_depth < 0) return nullptr;
+  return task->call_frames[task->call_depth];
+}
+
+// The variable a reference code names, when it holds the wanted type.
+Variable* Dereferenced(int64_t code, uint8_t type, int64_t* element) {
+  uint32_t number = static_cast<uint32_t>(static_cast<uint64_t>(code) >> 32);
+  *element = static_cast<uint32_t>(code);
+  Variable* variable = FindVariable(number);
+  if (!variable || variable->type != type) {
+    ReportScriptErrorF(kErrDerefType, true, {});
+    return nullptr;
+  }
+  return variable;
+}
+
+int AssignScriptVariable(uint32_t n, int64_t e, bool whole, uint8_t op, const Operand& value) {
+  Variable* variable = FindVariable(n);
+  uint8_t type = variable ? variable->type : 0;
+  if (whole) {
+    switch (type) {
+      case kVarTypeInt: return VarInitInt(variable, IntOf(value));
+      case kVarTypeFloat: return VarInitFloat(variable, DoubleOf(value));
+      case kVarTypeString: {
+        std::string text = TextOf(value);
+        return VarInitString(variable, text.data(), text.size());
+      }
+    }
+    ReportScriptErrorF(kErrWrongType, true, {});
+    return -1;
+  }
+  switch (type) {
+    case kVarTypeInt:
+      AssignOpTable[op](n, e, IntOf(value), 0.0);
+      return 0;
+    case kVarTypeFloat:
+      AssignOpTable[kAssignFloatOps + op](n, e, 0, FloatOf(value));
+      return 0;
+    case kVarTypeString: {
+      if (op > kAssignAdd) break;
+      std::string text = TextOf(value);
+      if (op == kAssignAdd) {
+        const char* current = VarGetStringElement(n, e);
+        text = std::string(current ? current : "") + text;
+      }
+      return VarSetStringBytes(n, e, text.data(), text.size());
+    }
+  }
+  ReportScriptErrorF(kErrWrongType, true, {});
+  return -1;
+}
+
+int AssignSystemVariable(uint32_t n, int64_t e, uint8_t op, uint8_t target_type,
+                         const Operand& value) {
+  if (target_type == kVarTypeInt) {
+    int64_t v = IntOf(value);
+    if (n == kSysVarDerefInt) {
+      int64_t element = 0;
+      if (!Dereferenced(e, kVarTypeInt, &element)) return -1;
+      AssignOpTable[op](static_cast<uint32_t>(static_cast<uint64_t>(e) >> 32), element, v, 0.0);
+      return 0;
+    }
+    if (n == kSysVarIntParam) {
+      CallFrame* frame = RunningCallFrame();
+      if (frame && e >= 1 && e <= frame->int_param_count && e < kTaskParameters)
+        frame->int_params[e] = CombineInt(op, frame->int_params[e], v);
+      return 0;
+    }
+    ReportScriptErrorF(kErrNotWritable, true, {});
+    return -1;
+  }
+  if (target_type == kVarTypeFloat) {
+    double v = DoubleOf(value);
+    if (n == kSysVarDerefFloat) {
+      int64_t element = 0;
+      if (!Dereferenced(e, kVarTypeFloat, &element)) return -1;
+      VarSetFloatElement(static_cast<uint32_t>(static_cast<uint64_t>(e) >> 32), element, v);
+    } else if (n == kSysVarFloatParam) {
+      CallFrame* frame = RunningCallFrame();
+      if (frame && e >= 1 && e <= frame->double_param_count && e < kTaskParameters && op <= kAssignDivide)
+        frame->double_params[e] = CombineFloat(op, frame->double_params[e], v);
+    }
+    return 0;
+  }
+  std::string text = TextOf(value);
+  switch (n) {
+    case kSysVarLayerFolder: gObjects.layers.current_folder = text; return 0;
+    case kSysVarMenuFolder: gObjects.menus.current_folder = text; return 0;
+    case kSysVarDerefString: {
+      int64_t element = 0;
+      if (!Dereferenced(e, kVarTypeString, &element)) return -1;
+      return VarSetString(static_cast<uint32_t>(static_cast<uint64_t>(e) >> 32), element, text.c_str());
+    }
+  }
+  ReportScriptErrorF(kErrNotWritable, true, {});
+  return -1;
+}
+
+}  // namespace
+
+int8_t CmdLet() {
+  ScriptTask* task = CurrentTask.task;
+  const DecodedScript& code = task->script->code;
+  uint32_t i = CurrentTask.instruction;
+  if (code.arg_counts[i] < 2) {
+    ReportErrorF(104010, true, {ScriptFileName(task->script_number).c_str()});
+    return -1;
+  }
+  const ArgRecord& target_record = code.args[code.first_arg[i]];
+  const ArgRecord& value_record = code.args[code.first_arg[i] + 1];
+  const uint8_t* pool = code.expr_pool.data();
+  Operand target{target_record.evaluator_type, pool + target_record.expr_offset, target_record.expr_length};
+  Operand value{value_record.evaluator_type, pool + value_record.expr_offset, value_record.expr_length};
+  uint8_t op = target_record.assign_op < kAssignOperators ? target_record.assign_op : kAssignSet;
+
+  IntOf(target);
+  ExprLastVariable last = ExprGetLastVariable();
+  if (StopRequested()) return -1;
+  int result = last.number >= kFirstScriptVariable
+                   ? AssignScriptVariable(last.number, last.element, last.whole_variable != 0, op, value)
+                   : last.whole_variable ? 0
+                   : AssignSystemVariable(last.number, last.element, op,
+                                          FindVariable(last.number) ? FindVariable(last.number)->type : 0,
+                                          value);
+  return result != 0 || StopRequested() ? -1 : 0;
+}
+
+}  // namespace qv
