@@ -156,7 +156,8 @@ int8_t CmdLet() {
   const uint8_t* pool = code.expr_pool.data();
   Operand target{target_record.evaluator_type, pool + target_record.expr_offset, target_record.expr_length};
   Operand value{value_record.evaluator_type, pool + value_record.expr_offset, value_record.expr_length};
-  uint8_t op = target_record.assign_op < kAssignOperators ? target_record.assign_op : kAssignSet;
+  uint8_t op = target_record.assign_op < kAssignOperators ? target_record.assign_op
+                                                          : static_cast<uint8_t>(kAssignSet);
 
   IntOf(target);
   ExprLastVariable last = ExprGetLastVariable();
