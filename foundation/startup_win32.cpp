@@ -539,6 +539,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   gWin32.instance = instance;
   gWin32.show_command = show_command;
   SetCurrentDirectoryA(gPaths.data_folder.c_str());
+  // The screen-saver arguments are read before InitApplication copies the command line again.
   CopyCommandLine(__argc, __argv, &gCommandArgs);
   if (DetectAppendedData() < 0) {
     ReleaseInstanceMutexes();

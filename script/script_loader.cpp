@@ -22,8 +22,6 @@ constexpr uint32_t kResolvedJump = 0x10000000;
 constexpr size_t kLabelNameBytes = 1024;
 constexpr size_t kInitTextBytes = 4096;
 
-int LoadFile(const char* name, std::vector<uint8_t>* image) { return LoadDataFile(name, image); }
-
 // The label a constant label expression names, or -1 (not constant, or not a label).
 int ResolveConstantLabel(const uint8_t* expr, uint32_t length) {
   gExprEval.variable_met = 0;
@@ -152,19 +150,19 @@ int LoadScriptData() {
   if (LoadErrorTexts() != 0) return -1;
 
   std::vector<uint8_t> image;
-  if (LoadFile(kCommandDefsFile, &image) != 0 || ParseCommandDefs(image, &gScripts.defs) != 0)
+  if (LoadDataFile(kCommandDefsFile, &image) != 0 || ParseCommandDefs(image, &gScripts.defs) != 0)
     return -1;
   FillCommandHandlerTable();
 
-  if (LoadFile(kVariableHeaderFile, &image) != 0 ||
+  if (LoadDataFile(kVariableHeaderFile, &image) != 0 ||
       ParseVariableHeader(image, &gScripts.header) != 0 ||
       AllocVariableTable(gScripts.header.highest_variable) != 0)
     return -1;
-  if (LoadFile(kScriptListFile, &image) != 0 || ParseScriptList(image, &gScripts.list) != 0)
+  if (LoadDataFile(kScriptListFile, &image) != 0 || ParseScriptList(image, &gScripts.list) != 0)
     return -1;
   gScripts.scripts.clear();
   gScripts.scripts.resize(gScripts.list.names.size());
-  if (LoadFile(kVariableDefsFile, &gScripts.variable_defs) != 0) return -1;
+  if (LoadDataFile(kVariableDefsFile, &gScripts.variable_defs) != 0) return -1;
   if (InitScriptVariables(-1) != 0) return -1;
 
   // A missing label file ends the sequence without a message of its own.
