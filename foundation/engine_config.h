@@ -43,6 +43,10 @@ struct CpuFrame {
   int32_t width = 0;
   int32_t height = 0;
   uint8_t* buffer = nullptr;
+  // PresentOffsetX, PresentOffsetY: the border that centres the picture in the client area (full
+  // screen, maximised); 0 while the picture fills the window.
+  int32_t present_offset_x = 0;
+  int32_t present_offset_y = 0;
 };
 
 extern CpuFrame gFrame;

@@ -34,6 +34,11 @@ void UpdateFullscreenMenuWindow();
 void ShowPendingPopupMenu();
 void RequestEmoteRedraw();
 
+// The window procedure.
+int OnGraphEvent();  // 1 when the movie's filter graph reports its end
+void PrepareMaximize();
+void PrepareRestore();
+
 // Shutdown.
 void JoinWorkerThreads();
 void ReleaseDirect3D();

@@ -41,6 +41,11 @@ void UpdateFullscreenMenuWindow() {}
 void ShowPendingPopupMenu() {}
 void RequestEmoteRedraw() {}
 
+// The window procedure: no filter graph plays, and window 0 keeps its plain size handling.
+int OnGraphEvent() { return 0; }
+void PrepareMaximize() {}
+void PrepareRestore() {}
+
 // Shutdown: nothing of these was made.
 void JoinWorkerThreads() {}
 void ReleaseDirect3D() {}

@@ -45,8 +45,6 @@
 
 namespace qv {
 
-Win32State gWin32;
-
 namespace {
 
 constexpr const char* kStartMutexName = "derezu1";
@@ -400,7 +398,8 @@ int InitApplication() {
   if (gStartup.screen_saver_mode) ImmAssociateContext(gWin32.main_window, nullptr);
   InitTimerResolution();
   CreateMenuBarWindow();
-  if (CreateSystemObjects(client_width, client_height) != 0) return -1;
+  if (CreateSystemObjects(client_width, client_height) != 0 || AttachMainWindowLayerRoot() != 0)
+    return -1;
 
   if (gEngineConfig.sound_switch != 0) {
     if (InitDirectSound() == 0) {

@@ -2,6 +2,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/menu_item.h"
+#include "foundation/window.h"
 #include "graphics/image_payload.h"
 #include "media/sound_record.h"
 #include "script/script_task.h"
@@ -92,6 +93,15 @@ int CreateSystemObjects(int32_t client_width, int32_t client_height) {
   if (CreateTaskTree() != 0) return -1;
   if (CreateSoundTree() != 0) return -1;
   return CreateMenuTree();
+}
+
+int AttachMainWindowLayerRoot() {
+  WindowRecord* record = gWindowRecords[0];
+  ObjectNode* w0 = FindChildFolder(&gObjects.layers.root, "W0");
+  if (!record || !w0 || !w0->payload) return -1;
+  record->layer_root = w0;
+  static_cast<ImagePayload*>(w0->payload)->window_root = 1;
+  return 0;
 }
 
 void ReleaseSystemObjects() {

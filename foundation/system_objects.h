@@ -31,6 +31,10 @@ extern SystemObjects gObjects;
 // Returns 0, or -1 after reporting (100010 or a picture too large).
 int CreateSystemObjects(int32_t client_width, int32_t client_height);
 
+// Window 0 takes the layer tree's "W0" folder as its layer root, whose picture is marked as a
+// window's root. 0, or -1 when the window record or the folder does not exist.
+int AttachMainWindowLayerRoot();
+
 // Frees every node and payload of the four trees (shutdown and tests).
 void ReleaseSystemObjects();
 

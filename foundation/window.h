@@ -105,6 +105,15 @@ struct WindowEvents {
 
 extern WindowEvents gWindowEvents;
 
+// Settings of the window command that the window procedure reads.
+struct WindowControlState {
+  uint8_t hit_test_enabled = 0;           // HitTestEnabled: a left press may start a drag
+  ObjectNode* hit_test_layer = nullptr;   // HitTestLayer: whose non-black pixels start it
+  uint8_t screen_saver_block = 0;         // ScreenSaverBlock: the system's screen saver is held off
+};
+
+extern WindowControlState gWindowControl;
+
 // The names dropped last, replaced by each drop under the EngineLock.
 struct DroppedFileList {
   uint32_t count = 0;
@@ -112,6 +121,11 @@ struct DroppedFileList {
 };
 
 extern DroppedFileList DroppedFiles;
+
+// The hit test of a left press at the record's cursor position: true when the hit test is on and
+// the position falls on a pixel of the hit-test layer that is not black (alpha ignored), the
+// layer placed by its own and its named ancestors' positions.
+bool HitTestAtCursor(const WindowRecord* record);
 
 // Allocates and resets the four records, every window marked absent. 0, or -1 when a record cannot
 // be allocated.

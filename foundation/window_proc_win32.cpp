@@ -3,21 +3,35 @@
 // Closing follows the record's close mode; the destruction of any window whose mode is not
 // "close only" posts the quit that ends the main loop.
 #include <windows.h>
+#include <mmsystem.h>
 #include <shellapi.h>
 
 #include <mutex>
 
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
+#include "foundation/engine_steps.h"
 #include "foundation/main_loop.h"
 #include "foundation/message_box.h"
 #include "foundation/settings.h"
+#include "foundation/startup.h"
 #include "foundation/window_win32.h"
 #include "foundation/win32_state.h"
+#include "graphics/image_payload.h"
+#include "media/movie_state.h"
 
 namespace qv {
 
 namespace {
+
+// The notification-area icon's message and identifier.
+constexpr UINT kTrayMessage = WM_USER + 10;
+constexpr WPARAM kTrayIconId = 123;
+// The MCI movie's end, also posted under this number.
+constexpr UINT kMciEndMessage = WM_USER + 200;
+constexpr UINT kGraphEventMessage = WM_APP + 1;
+// The tray menu set of the pop-up menus.
+constexpr uint8_t kTrayMenuSet = 2;
 
 // Presentation of a window's picture belongs to the renderer; until a layer root is attached
 // there is nothing to show, and the window keeps its black background.
@@ -67,12 +81,62 @@ int OnSysCommand(WindowRecord* record, WPARAM wparam) {
       return record->minimize_allowed ? 1 : 0;
     case SC_CLOSE:
       return ConfirmClose(record) ? 1 : 0;
+    case SC_SCREENSAVE:
+      // A game may hold the screen saver off, unless the engine itself runs as one.
+      return !gStartup.screen_saver_mode && gWindowControl.screen_saver_block ? 0 : 1;
     case SC_MAXIMIZE:
       gWindowEvents.maximize_request = static_cast<uint8_t>(record->index + 1);
-      return record->maximize_allowed ? 1 : 0;
+      if (!record->maximize_allowed) return 0;
+      // Full screen does not exist in this build, so window 0 is never in it.
+      if (record->index == 0) PrepareMaximize();
+      return 1;
+    case SC_RESTORE:
+      if (record->index == 0 && !IsIconic(WindowHandle(record))) PrepareRestore();
+      return 1;
     default:
       return 1;
   }
+}
+
+// The next frame recomposes the whole of the window's picture.
+void MarkRootDirty(WindowRecord* record) {
+  if (!record->layer_root || !record->layer_root->payload) return;
+  auto* root = static_cast<ImagePayload*>(record->layer_root->payload);
+  root->dirty_left = 0;
+  root->dirty_top = 0;
+  root->dirty_right = root->width - 1;
+  root->dirty_bottom = root->height - 1;
+  root->has_dirty = 1;
+  root->full_dirty = 1;
+  root->needs_redraw = 1;
+}
+
+// 0: handled; 1: default processing.
+int OnTrayIcon(WindowRecord* record, HWND window, WPARAM wparam, LPARAM lparam) {
+  if (record->index != 0 || wparam != kTrayIconId) return 1;
+  switch (lparam) {
+    case WM_LBUTTONDOWN:
+      SetForegroundWindow(window);
+      SetFocus(window);
+      OnPaint(record);
+      break;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONUP: {
+      SetForegroundWindow(window);
+      SetFocus(window);
+      MarkRootDirty(record);
+      // The frame tick shows the tray menu at the cursor, in the picture's coordinates.
+      POINT cursor = {};
+      GetCursorPos(&cursor);
+      gLoop.popup_x = cursor.x - gFrame.present_offset_x;
+      gLoop.popup_y = cursor.y - gFrame.present_offset_y;
+      gLoop.pending_popup_menu = kTrayMenuSet;
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
 }
 
 void OnCloseWindow(WindowRecord* record, HWND window) {
@@ -81,7 +145,10 @@ void OnCloseWindow(WindowRecord* record, HWND window) {
 }
 
 void OnDestroyWindow(WindowRecord* record) {
-  if (record->index == 0) gWin32.main_window = nullptr;
+  if (record->index == 0) {
+    gWin32.main_window = nullptr;
+    DeleteWindowShapeBitmap();
+  }
   record->handle = nullptr;
   if (record->close_mode == kCloseOnly) return;
   PostQuitMessage(0);
@@ -151,6 +218,12 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
       return 0;
     case WM_LBUTTONDOWN:
       gWindowEvents.last_mouse_button = 1;
+      // A press on the picture's hit-test layer moves the window: the input poll turns the
+      // request into a caption drag from this point.
+      if (HitTestAtCursor(record)) {
+        gWindowEvents.drag_point = static_cast<uint32_t>(lparam);
+        gWindowEvents.drag_request = static_cast<uint8_t>(record->index + 1);
+      }
       return 0;
     case WM_RBUTTONDOWN:
       gWindowEvents.last_mouse_button = 2;
@@ -170,6 +243,16 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
       break;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wparam));
+      break;
+    case MM_MCINOTIFY:
+    case kMciEndMessage:
+      if (gMovie.mci_open && wparam == MCI_NOTIFY_SUCCESSFUL) gMovie.playing = 0;
+      return 0;
+    case kGraphEventMessage:
+      if (OnGraphEvent() == 1) gMovie.playing = 0;
+      break;
+    case kTrayMessage:
+      if (OnTrayIcon(record, window, wparam, lparam) == 0) return 0;
       break;
     case WM_CLOSE:
       OnCloseWindow(record, window);

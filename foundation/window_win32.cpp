@@ -6,17 +6,25 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "foundation/engine_config.h"
 #include "foundation/engine_steps.h"
 #include "foundation/startup.h"
+#include "foundation/win32_state.h"
+#include "graphics/image_payload.h"
 
 namespace qv {
 
 // The record's header is handed to the blits as a BITMAPINFO.
 static_assert(sizeof(WindowBitmapInfo) == sizeof(BITMAPINFO));
 static_assert(offsetof(WindowBitmapInfo, spare_colour) == offsetof(BITMAPINFO, bmiColors));
+
+// Defined with the windows, whose procedure keeps the main window's handle in it.
+Win32State gWin32;
+HBITMAP WindowShapeBitmap = nullptr;
 
 namespace {
 
@@ -139,6 +147,104 @@ int FlashGameWindow(HWND window, UINT count, DWORD timeout) {
   flash(&info);
   FreeLibrary(user32);
   return 0;
+}
+
+void DeleteWindowShapeBitmap() {
+  if (WindowShapeBitmap) DeleteObject(WindowShapeBitmap);
+  WindowShapeBitmap = nullptr;
+}
+
+int SetWindowShapeFromImage(HWND window, const ImagePayload* image) {
+  if (!image || !image->pixels || image->width <= 0 || image->height <= 0) return -1;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = image->width;
+  info.bmiHeader.biHeight = -image->height;  // rows top-down, as the image stores them
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  DeleteWindowShapeBitmap();
+  HDC window_dc = GetDC(window);
+  void* bits = nullptr;
+  WindowShapeBitmap = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(window, window_dc);
+  if (!WindowShapeBitmap || !bits) {
+    DeleteWindowShapeBitmap();
+    return -1;
+  }
+  // The fourth byte is forced to 255, so only opaque black (0xFF000000) counts as cut out,
+  // whatever the image's alpha.
+  const size_t pixel_count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+  const uint8_t* source = image->pixels;
+  auto* target = static_cast<uint8_t*>(bits);
+  for (size_t i = 0; i < pixel_count; ++i) {
+    target[i * 4] = source[i * 4];
+    target[i * 4 + 1] = source[i * 4 + 1];
+    target[i * 4 + 2] = source[i * 4 + 2];
+    target[i * 4 + 3] = 255;
+  }
+  GdiFlush();
+  HRGN region = RegionFromBitmap(WindowShapeBitmap);
+  if (!region) return -1;
+  SetWindowRgn(window, region, TRUE);  // the window owns the region from here on
+  return 0;
+}
+
+HRGN RegionFromBitmap(HBITMAP bitmap) {
+  BITMAP description = {};
+  if (!bitmap || GetObjectA(bitmap, sizeof description, &description) == 0) return nullptr;
+  const int32_t width = description.bmWidth;
+  const int32_t height = description.bmHeight < 0 ? -description.bmHeight : description.bmHeight;
+  if (width <= 0 || height <= 0) return nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return nullptr;
+
+  // Room for one rectangle more than the limit: the header and 2000 rectangles.
+  std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + (kMaxShapeRectangles + 1) * sizeof(RECT));
+  auto* rects = reinterpret_cast<RECT*>(data.data() + sizeof(RGNDATAHEADER));
+  std::vector<uint32_t> row(static_cast<size_t>(width));
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up numbering: image row y is scan line h - 1 - y
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+
+  constexpr uint32_t kCutOut = 0xFF000000;  // black with the forced fourth byte
+  uint32_t count = 0;
+  bool too_many = false;
+  for (int32_t y = 0; y < height && !too_many; ++y) {
+    // A row that cannot be read counts as black: it adds nothing to the shape.
+    if (GetDIBits(dc, bitmap, static_cast<UINT>(height - 1 - y), 1, row.data(), &info,
+                  DIB_RGB_COLORS) == 0)
+      std::fill(row.begin(), row.end(), kCutOut);
+    int32_t x = 0;
+    while (x < width) {
+      if (row[static_cast<size_t>(x)] == kCutOut) {
+        ++x;
+        continue;
+      }
+      const int32_t start = x;
+      while (x < width && row[static_cast<size_t>(x)] != kCutOut) ++x;
+      if (count == kMaxShapeRectangles) {
+        too_many = true;
+        break;
+      }
+      rects[count++] = RECT{start, y, x, y + 1};
+    }
+  }
+  DeleteDC(dc);
+  if (too_many) return nullptr;
+
+  auto* header = reinterpret_cast<RGNDATAHEADER*>(data.data());
+  header->dwSize = sizeof(RGNDATAHEADER);
+  header->iType = RDH_RECTANGLES;
+  header->nCount = count;
+  header->nRgnSize = static_cast<DWORD>(sizeof(RGNDATAHEADER) + sizeof(RECT) * count);
+  header->rcBound = RECT{0, 0, width, height};
+  return ExtCreateRegion(nullptr, header->nRgnSize,
+                         reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
 }  // namespace qv

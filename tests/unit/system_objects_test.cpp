@@ -5,6 +5,7 @@
 #include "foundation/memory.h"
 #include "foundation/menu_item.h"
 #include "foundation/system_objects.h"
+#include "foundation/window.h"
 #include "graphics/image_payload.h"
 #include "media/sound_record.h"
 #include "script/script_task.h"
@@ -58,6 +59,20 @@ TEST_F(SystemObjectsTest, BuiltInNodesOfTheFourTrees) {
   EXPECT_STREQ(static_cast<MenuItemPayload*>(m0->payload)->caption, "M0");
   EXPECT_EQ(static_cast<MenuItemPayload*>(m0->payload)->enabled, 256);
   EXPECT_EQ(StopFlag.load(), 0);
+}
+
+TEST_F(SystemObjectsTest, MainWindowTakesW0AsLayerRoot) {
+  ASSERT_EQ(CreateSystemObjects(64, 32), 0);
+  EXPECT_EQ(AttachMainWindowLayerRoot(), -1);  // no window records yet
+  ASSERT_EQ(CreateWindowRecords(), 0);
+  ASSERT_EQ(AttachMainWindowLayerRoot(), 0);
+  ObjectNode* w0 = FindObjectByPath(&gObjects.layers.root, "W0", FindMode::kFolder);
+  EXPECT_EQ(gWindowRecords[0]->layer_root, w0);
+  EXPECT_EQ(static_cast<ImagePayload*>(w0->payload)->window_root, 1);
+  EXPECT_EQ(static_cast<ImagePayload*>(gObjects.layers.root.payload)->window_root, 0);
+  for (int index = 1; index < kWindowCount; ++index)
+    EXPECT_EQ(gWindowRecords[index]->layer_root, nullptr);
+  FreeWindowRecords();
 }
 
 TEST_F(SystemObjectsTest, EveryAllocationFailureIsReportedWithoutCrashing) {

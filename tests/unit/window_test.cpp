@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "foundation/object_tree.h"
 #include "foundation/window.h"
+#include "graphics/image_payload.h"
 
 namespace qv {
 namespace {
@@ -118,6 +121,60 @@ TEST(WindowPlacement, CentredOnWorkArea) {
     EXPECT_EQ(x, c.x);
     EXPECT_EQ(y, c.y);
   }
+}
+
+TEST_F(WindowRecordsTest, HitTestFindsNonBlackPixelsOfThePlacedLayer) {
+  // root (unnamed, its position ignored) / folder at (1, 0) / layer at (1, 1): the 8 x 4 layer
+  // covers window pixels (2..9, 1..4). Lit: layer pixels (0, 0) red and (5, 2) blue; (1, 0) is
+  // black with full alpha, which does not count.
+  char folder_name[] = "F";
+  char layer_name[] = "L";
+  ImagePayload root_image{}, folder_image{}, layer_image{};
+  root_image.x = 100;
+  folder_image.x = 1;
+  layer_image.x = 1;
+  layer_image.y = 1;
+  layer_image.width = 8;
+  layer_image.height = 4;
+  std::vector<uint8_t> pixels(8 * 4 * 4, 0);
+  pixels[2] = 1;                // (0, 0) red
+  pixels[(2 * 8 + 5) * 4] = 1;  // (5, 2) blue
+  pixels[1 * 4 + 3] = 255;      // (1, 0) black, opaque
+  layer_image.pixels = pixels.data();
+  ObjectNode root{}, folder{}, layer{};
+  root.payload = &root_image;
+  folder.name = folder_name;
+  folder.parent = &root;
+  folder.payload = &folder_image;
+  layer.name = layer_name;
+  layer.parent = &folder;
+  layer.payload = &layer_image;
+
+  struct Case {
+    bool enabled;
+    ObjectNode* layer;
+    int32_t x, y;
+    bool hit;
+  };
+  const Case cases[] = {
+      {true, &layer, 2, 1, true},   // layer pixel (0, 0)
+      {true, &layer, 7, 3, true},   // layer pixel (5, 2)
+      {true, &layer, 3, 1, false},  // black, alpha ignored
+      {true, &layer, 1, 1, false},  // left of the layer
+      {true, &layer, 2, 0, false},  // above the layer
+      {true, &layer, 9, 3, false},  // inside the placed layer, beyond its own width
+      {true, &layer, -1, 1, false}, {false, &layer, 2, 1, false},  // hit test off
+      {true, nullptr, 2, 1, false},                                // no layer
+  };
+  WindowRecord* record = gWindowRecords[0];
+  for (const Case& c : cases) {
+    gWindowControl.hit_test_enabled = c.enabled ? 1 : 0;
+    gWindowControl.hit_test_layer = c.layer;
+    record->cursor_x = c.x;
+    record->cursor_y = c.y;
+    EXPECT_EQ(HitTestAtCursor(record), c.hit) << c.x << "," << c.y << " enabled " << c.enabled;
+  }
+  gWindowControl = WindowControlState{};
 }
 
 }  // namespace

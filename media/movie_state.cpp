@@ -1,0 +1,7 @@
+#include "media/movie_state.h"
+
+namespace qv {
+
+MovieState gMovie;
+
+}  // namespace qv
