@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/error_capture.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
@@ -87,14 +88,7 @@ class ExprEvalTest : public ::testing::Test {
     StopFlag = 0;
   }
 
-  // The text of the last report ("" for none), then a clean slate for the next one.
-  static std::string TakeError() {
-    std::string text = gErrorReport.last_text;
-    if (!text.empty() && !StopFlag) text += " (not fatal)";
-    gErrorReport.last_text.clear();
-    StopFlag = 0;
-    return text;
-  }
+  static std::string TakeError() { return TakeReportedError(); }
 
   static int64_t Int(const Code& c) { return ExprEvalInt(c.bytes.data(), c.bytes.size()); }
   static double Double(const Code& c) { return ExprEvalDouble(c.bytes.data(), c.bytes.size()); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/error_capture.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
@@ -47,13 +48,7 @@ class VariablesTest : public ::testing::Test {
     ResetErrorReport();
     StopFlag = 0;
   }
-  static std::string TakeError() {
-    std::string text = gErrorReport.last_text;
-    if (!text.empty() && !StopFlag) text += " (not fatal)";
-    gErrorReport.last_text.clear();
-    StopFlag = 0;
-    return text;
-  }
+  static std::string TakeError() { return TakeReportedError(); }
   static Variable* Var(uint32_t n) { return FindVariable(n); }
 };
 
