@@ -4,6 +4,7 @@
 
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
+#include "foundation/platform.h"
 #include "foundation/startup.h"
 #include "graphics/image_payload.h"
 
@@ -83,7 +84,9 @@ int LoadEngineConfig() {
   return result;
 }
 
-int AllocFrameBuffer() {
+namespace {
+
+int ReallocFrameBuffer() {
   if (gFrame.width > kMaxImageWidth) {
     ErrorBox("", "ＣＧサイズが大きすぎます。X=%d, Y=%d", {gFrame.width, gFrame.height});
     ReportError(100010, true);
@@ -97,6 +100,15 @@ int AllocFrameBuffer() {
   }
   gFrame.buffer = static_cast<uint8_t*>(buffer);
   return 0;
+}
+
+}  // namespace
+
+int AllocFrameBuffer() {
+  // The window thread presents from the buffer; it is replaced only there, never under it.
+  int result = 0;
+  RunOnWindowThread([](void* out) { *static_cast<int*>(out) = ReallocFrameBuffer(); }, &result);
+  return result;
 }
 
 void FreeFrameBuffer() {

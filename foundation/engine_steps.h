@@ -10,6 +10,9 @@
 
 namespace qv {
 
+struct ImagePayload;
+struct WindowRecord;
+
 // Start-up.
 void SetupRowOpTable();
 void EnumMonitors();
@@ -36,8 +39,16 @@ void RequestEmoteRedraw();
 
 // The window procedure.
 int OnGraphEvent();  // 1 when the movie's filter graph reports its end
-void PrepareMaximize();
-void PrepareRestore();
+void PrepareMaximize(WindowRecord* record);
+void PrepareRestore(WindowRecord* record);
+// Shows the window's root image in its client area.
+void PresentFrame(WindowRecord* record, ImagePayload* root);
+// Removes the notification-area icon when it is shown.
+void TrayIconRemove();
+// Destroys and forgets the menu bar's menu handles.
+void DestroyMenuBarHandles();
+// Asks the Direct3D device to be reset before its next use.
+void RequestDeviceReset();
 
 // Shutdown.
 void JoinWorkerThreads();

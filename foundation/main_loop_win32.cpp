@@ -15,8 +15,6 @@
 
 namespace qv {
 
-
-
 namespace {
 
 int gExitCode = 0;
@@ -71,6 +69,12 @@ void RequestQuit() {
 
 void StartEngineThread() {
   if (!gEngineConfig.engine_thread) return;
+  // From now on the frame runs elsewhere and hands what must happen on this thread over; without
+  // the hand-over the frames stay on this thread.
+  if (!StartWindowThreadRunner()) {
+    gEngineConfig.engine_thread = 0;
+    return;
+  }
   {
     std::lock_guard<std::mutex> guard(EngineLock);
     gStartup.engine_thread_ended = 0;

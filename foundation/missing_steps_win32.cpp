@@ -7,6 +7,7 @@
 #include "foundation/engine_steps.h"
 #include "foundation/error_report.h"
 #include "foundation/startup.h"
+#include "foundation/window_win32.h"
 
 namespace qv {
 
@@ -29,9 +30,10 @@ void WriteSystemInfo() {}
 int InitDirectSound() { return -1; }
 int InitDirect3D() { return 1; }
 
-// The frame: no tasks, layers, input or windows exist yet.
+// The frame: no tasks, layers, input or windows exist yet. The input poll so far only turns a
+// press on the hit-test layer into the window drag.
 void UpdateCursorState() {}
-void PollInput() {}
+void PollInput() { ApplyDragRequest(); }
 void CommitLayerChanges() {}
 int RedrawWindowLayers(int) { return 0; }
 int RepaintWindow(int) { return 0; }
@@ -41,10 +43,20 @@ void UpdateFullscreenMenuWindow() {}
 void ShowPendingPopupMenu() {}
 void RequestEmoteRedraw() {}
 
-// The window procedure: no filter graph plays, and window 0 keeps its plain size handling.
+// The window procedure: no filter graph plays, nothing is presented yet, no tray icon, menu bar or
+// Direct3D device exists, and the windows keep the system's own size handling.
 int OnGraphEvent() { return 0; }
-void PrepareMaximize() {}
-void PrepareRestore() {}
+void PrepareMaximize(WindowRecord*) {}
+void PrepareRestore(WindowRecord*) {}
+void PresentFrame(WindowRecord*, ImagePayload*) {}
+void TrayIconRemove() {}
+void DestroyMenuBarHandles() {}
+void RequestDeviceReset() {}
+void OnMonitorChanged(WindowRecord*) {}
+void OnSizing(WindowRecord*, WPARAM, RECT*) {}
+void OnGetMinMaxInfo(WindowRecord*, MINMAXINFO*) {}
+void OnSize(WindowRecord*) {}
+void OnWindowPosChanged(WindowRecord*) {}
 
 // Shutdown: nothing of these was made.
 void JoinWorkerThreads() {}

@@ -34,6 +34,13 @@ struct MemoryStatus {
 };
 void ReadMemoryStatus(MemoryStatus* status);
 
+// Runs work on the thread that owns the windows and waits for it. Window creation, frame-buffer
+// changes and everything else a window's thread must do go through here, so that with the engine
+// thread on no window is made on a thread that pumps no messages, and no buffer is replaced while
+// the window thread presents from it. On the window thread itself (and headless) the work runs at
+// once.
+void RunOnWindowThread(void (*work)(void* context), void* context);
+
 // Headless twin only: what the verbs above answer.
 struct HeadlessPlatform {
   bool window_active = true;

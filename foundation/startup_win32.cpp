@@ -462,6 +462,7 @@ void ShutdownEngine() {
   DumpVariablesToHeadlessLog();
   WaitForThreadEnd(gStartup.sound_thread_ended);
   WaitForThreadEnd(gStartup.engine_thread_ended);
+  StopWindowThreadRunner();
   JoinWorkerThreads();
   ReleaseEmotePlayers();
   if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) ReleaseDirect3D();

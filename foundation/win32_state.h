@@ -18,4 +18,9 @@ void ActivateRunningInstance(const char* class_name);
 void ReleaseInstanceMutexes();
 void InitEngine();
 
+// The thread that calls this becomes the one RunOnWindowThread hands work to (the main thread,
+// before the engine thread starts). False when its message window cannot be made.
+bool StartWindowThreadRunner();
+void StopWindowThreadRunner();
+
 }  // namespace qv

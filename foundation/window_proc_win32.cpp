@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/engine_steps.h"
@@ -33,13 +34,28 @@ constexpr UINT kGraphEventMessage = WM_APP + 1;
 // The tray menu set of the pop-up menus.
 constexpr uint8_t kTrayMenuSet = 2;
 
-// Presentation of a window's picture belongs to the renderer; until a layer root is attached
-// there is nothing to show, and the window keeps its black background.
-void OnPaint(WindowRecord*) {}
+ImagePayload* RootImage(WindowRecord* record) {
+  return record->layer_root ? static_cast<ImagePayload*>(record->layer_root->payload) : nullptr;
+}
+
+// Shows the whole of the last composed picture again, and has the next frame recompose it.
+void OnPaint(WindowRecord* record) {
+  ImagePayload* root = RootImage(record);
+  if (!root) return;
+  root->drawn_left = 0;
+  root->drawn_top = 0;
+  root->drawn_right = static_cast<int64_t>(root->width) - 1;
+  root->drawn_bottom = static_cast<int64_t>(root->height) - 1;
+  PresentFrame(record, root);
+  root->needs_redraw = 1;
+}
 
 // A window that is neither full screen nor maximised shows the frame over its whole client area,
-// so its background is never erased; neither state exists in this build yet.
-bool OnEraseBackground(WindowRecord*) { return false; }
+// so erasing its background would only flicker; otherwise the border around the centred picture
+// is painted with the class's black brush.
+bool OnEraseBackground(WindowRecord*) {
+  return gDisplay.full_screen_active || gDisplay.window_maximized;
+}
 
 void OnActivate(WindowRecord* record, WPARAM wparam) {
   record->active = LOWORD(wparam) != 0 ? 1 : 0;
@@ -72,6 +88,10 @@ bool ConfirmClose(WindowRecord* record) {
 // 0: swallowed; 1: default processing.
 int OnSysCommand(WindowRecord* record, WPARAM wparam) {
   if (wparam == kSystemMenuResetItem) {
+    // A device made for another display size must be rebuilt once the script resets the size.
+    if ((gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) &&
+        gSettings.display_mode_change)
+      RequestDeviceReset();
     gWindowEvents.menu_command_id = kSystemMenuResetItem;
     return 0;  // what resetting the size does is the script's decision
   }
@@ -87,11 +107,11 @@ int OnSysCommand(WindowRecord* record, WPARAM wparam) {
     case SC_MAXIMIZE:
       gWindowEvents.maximize_request = static_cast<uint8_t>(record->index + 1);
       if (!record->maximize_allowed) return 0;
-      // Full screen does not exist in this build, so window 0 is never in it.
-      if (record->index == 0) PrepareMaximize();
+      if (record->index == 0 && !gDisplay.full_screen_active) PrepareMaximize(record);
       return 1;
     case SC_RESTORE:
-      if (record->index == 0 && !IsIconic(WindowHandle(record))) PrepareRestore();
+      if (record->index == 0 && !IsIconic(WindowHandle(record)) && !gDisplay.full_screen_active)
+        PrepareRestore(record);
       return 1;
     default:
       return 1;
@@ -100,8 +120,8 @@ int OnSysCommand(WindowRecord* record, WPARAM wparam) {
 
 // The next frame recomposes the whole of the window's picture.
 void MarkRootDirty(WindowRecord* record) {
-  if (!record->layer_root || !record->layer_root->payload) return;
-  auto* root = static_cast<ImagePayload*>(record->layer_root->payload);
+  ImagePayload* root = RootImage(record);
+  if (!root) return;
   root->dirty_left = 0;
   root->dirty_top = 0;
   root->dirty_right = root->width - 1;
@@ -147,10 +167,12 @@ void OnCloseWindow(WindowRecord* record, HWND window) {
 void OnDestroyWindow(WindowRecord* record) {
   if (record->index == 0) {
     gWin32.main_window = nullptr;
+    TrayIconRemove();
     DeleteWindowShapeBitmap();
   }
   record->handle = nullptr;
   if (record->close_mode == kCloseOnly) return;
+  DestroyMenuBarHandles();
   PostQuitMessage(0);
 }
 
@@ -186,19 +208,30 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
     case WM_ERASEBKGND:
       if (!OnEraseBackground(record)) return 0;
       break;
-    case WM_PAINT: {
-      // Validates the window so that Windows stops asking; the frame is shown by the main loop.
-      PAINTSTRUCT paint;
-      BeginPaint(window, &paint);
-      EndPaint(window, &paint);
+    case WM_PAINT:
+      // The default processing then validates the window.
       OnPaint(record);
-      return 0;
-    }
+      break;
     case WM_ACTIVATEAPP:
       OnPaint(record);
       return 0;
     case WM_ACTIVATE:
       OnActivate(record, wparam);
+      break;
+    case WM_MOVE:
+      if (record->index == 0) OnMonitorChanged(record);
+      break;
+    case WM_SIZING:
+      OnSizing(record, wparam, reinterpret_cast<RECT*>(lparam));
+      break;
+    case WM_GETMINMAXINFO:
+      OnGetMinMaxInfo(record, reinterpret_cast<MINMAXINFO*>(lparam));
+      break;
+    case WM_SIZE:
+      OnSize(record);
+      break;
+    case WM_WINDOWPOSCHANGED:
+      OnWindowPosChanged(record);
       break;
     case WM_COMMAND:
       gWindowEvents.menu_command_id = LOWORD(wparam);
@@ -236,7 +269,8 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
       return 0;
     case WM_NCLBUTTONDBLCLK:
       if (gSettings.caption_double_click == 1) {
-        gWindowEvents.title_double_click = static_cast<uint8_t>(record->index + 1);
+        if (!gDisplay.window_maximized)
+          gWindowEvents.title_double_click = static_cast<uint8_t>(record->index + 1);
         return 0;  // it does not maximise
       }
       gLoop.redraw_countdown = 1;

@@ -12,6 +12,7 @@
 
 #include "foundation/engine_config.h"
 #include "foundation/engine_steps.h"
+#include "foundation/platform.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
 #include "graphics/image_payload.h"
@@ -45,8 +46,10 @@ bool RegisterWindowClass(WindowRecord* record, HINSTANCE instance, const char* c
 
 }  // namespace
 
-int CreateGameWindow(WindowRecord* record, HINSTANCE instance, int, const char* class_name,
-                     const char* title) {
+namespace {
+
+int CreateGameWindowHere(WindowRecord* record, HINSTANCE instance, const char* class_name,
+                         const char* title) {
   if (!record->class_registered && !RegisterWindowClass(record, instance, class_name)) return 0;
 
   const bool main_window = record->index == 0;
@@ -98,9 +101,41 @@ int CreateGameWindow(WindowRecord* record, HINSTANCE instance, int, const char* 
   return 1;
 }
 
+}  // namespace
+
+int CreateGameWindow(WindowRecord* record, HINSTANCE instance, int, const char* class_name,
+                     const char* title) {
+  // A window belongs to the thread that makes it and answers only while that thread pumps
+  // messages, so it is always made on the window thread, whichever thread asks.
+  struct Request {
+    WindowRecord* record;
+    HINSTANCE instance;
+    const char* class_name;
+    const char* title;
+    int result;
+  } request = {record, instance, class_name, title, 0};
+  RunOnWindowThread(
+      [](void* context) {
+        auto* r = static_cast<Request*>(context);
+        r->result = CreateGameWindowHere(r->record, r->instance, r->class_name, r->title);
+      },
+      &request);
+  return request.result;
+}
+
 void ShowMainWindowAfterFirstFrame() {
   WindowRecord* record = gWindowRecords[0];
   if (record && record->handle && record->shown) ShowWindow(WindowHandle(record), SW_SHOW);
+}
+
+void ApplyDragRequest() {
+  uint8_t request = gWindowEvents.drag_request;
+  if (request == 0) return;
+  gWindowEvents.drag_request = 0;
+  WindowRecord* record = request <= kWindowCount ? gWindowRecords[request - 1] : nullptr;
+  if (!record || !record->handle) return;
+  PostMessageA(WindowHandle(record), WM_NCLBUTTONDOWN, HTCAPTION,
+               static_cast<LPARAM>(gWindowEvents.drag_point));
 }
 
 void SetWindowPosition(HWND window, int x, int y) {

@@ -1,15 +1,22 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <mmsystem.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "foundation/display_state.h"
 #include "foundation/engine_config.h"
+#include "foundation/engine_state.h"
 #include "foundation/main_loop.h"
 #include "foundation/object_tree.h"
+#include "foundation/settings.h"
 #include "foundation/window_win32.h"
 #include "graphics/image_payload.h"
 #include "media/movie_state.h"
@@ -64,24 +71,29 @@ TEST_F(WindowProcTest, TrayIconClicks) {
     int window;
     WPARAM id;
     LPARAM event;
-    LRESULT result;
     uint8_t popup;  // the menu set the frame is to show
+    bool painted;   // the picture was shown again and is to be recomposed
   };
   const Case cases[] = {
-      {0, 123, WM_RBUTTONUP, 0, 2},   {0, 123, WM_LBUTTONDBLCLK, 0, 2},
-      {0, 123, WM_LBUTTONDOWN, 0, 0}, {0, 123, WM_MOUSEMOVE, 0, 0},
-      {0, 124, WM_RBUTTONUP, 0, 0},   {1, 123, WM_RBUTTONUP, 0, 0},
+      {0, 123, WM_RBUTTONUP, 2, true},    {0, 123, WM_LBUTTONDBLCLK, 2, true},
+      {0, 123, WM_LBUTTONDOWN, 0, true},  {0, 123, WM_MOUSEMOVE, 0, false},
+      {0, 124, WM_RBUTTONUP, 0, false},   {1, 123, WM_RBUTTONUP, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.window << " " << c.id << " " << c.event);
     gLoop.pending_popup_menu = 0;
     root_image_.needs_redraw = root_image_.has_dirty = root_image_.full_dirty = 0;
-    EXPECT_EQ(SendMessageA(window_[c.window], WM_USER + 10, c.id, c.event), c.result);
+    root_image_.drawn_right = root_image_.drawn_bottom = 0;
+    EXPECT_EQ(SendMessageA(window_[c.window], WM_USER + 10, c.id, c.event), 0);
     EXPECT_EQ(gLoop.pending_popup_menu, c.popup);
+    EXPECT_EQ(root_image_.needs_redraw, c.painted ? 1 : 0);
     const uint8_t dirty = c.popup ? 1 : 0;
-    EXPECT_EQ(root_image_.needs_redraw, dirty);
     EXPECT_EQ(root_image_.full_dirty, dirty);
     EXPECT_EQ(root_image_.has_dirty, dirty);
+    if (c.event == WM_LBUTTONDOWN) {
+      EXPECT_EQ(root_image_.drawn_right, 63);
+      EXPECT_EQ(root_image_.drawn_bottom, 31);
+    }
     if (c.popup) {
       EXPECT_EQ(root_image_.dirty_right, 63);
       EXPECT_EQ(root_image_.dirty_bottom, 31);
@@ -145,6 +157,120 @@ TEST_F(WindowProcTest, LeftPressOnTheHitTestLayerRequestsADrag) {
     EXPECT_EQ(gWindowEvents.drag_request, c.request) << c.x;
     if (c.request) EXPECT_EQ(gWindowEvents.drag_point, static_cast<uint32_t>(point));
   }
+}
+
+// The event values scripts read, and the keys that must never reach the menu bar.
+TEST_F(WindowProcTest, InputMessagesBecomeEventValues) {
+  SendMessageA(window_[1], WM_KEYDOWN, 'Q', 0);
+  EXPECT_EQ(gWindowEvents.last_key_down, 'Q');
+  SendMessageA(window_[1], WM_COMMAND, MAKEWPARAM(1234, 1), 0);
+  EXPECT_EQ(gWindowEvents.menu_command_id, 1234);
+  EXPECT_EQ(SendMessageA(window_[1], WM_RBUTTONDOWN, 0, 0), 0);
+  EXPECT_EQ(gWindowEvents.last_mouse_button, 2);
+  EXPECT_EQ(SendMessageA(window_[1], WM_MBUTTONDOWN, 0, 0), 0);
+  EXPECT_EQ(gWindowEvents.last_mouse_button, 4);
+  EXPECT_EQ(SendMessageA(window_[1], WM_MOUSEMOVE, 0, 0), 0);
+  EXPECT_EQ(gWindowEvents.mouse_moved, 0x80);
+  EXPECT_EQ(SendMessageA(window_[1], WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0), 0);
+  EXPECT_EQ(gWindowEvents.wheel_delta, -120);
+  EXPECT_EQ(SendMessageA(window_[0], WM_SYSKEYDOWN, VK_F10, 0), 0);
+  EXPECT_EQ(SendMessageA(window_[0], WM_SYSKEYDOWN, VK_MENU, 0), 0);
+
+  // Activation follows the low word and shows the picture again.
+  SendMessageA(window_[0], WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+  EXPECT_EQ(gWindowRecords[0]->active, 1);
+  EXPECT_EQ(root_image_.needs_redraw, 1);
+  EXPECT_EQ(root_image_.drawn_right, 63);
+  EXPECT_EQ(root_image_.drawn_bottom, 31);
+  SendMessageA(window_[0], WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+  EXPECT_EQ(gWindowRecords[0]->active, 0);
+}
+
+TEST_F(WindowProcTest, TitleDoubleClick) {
+  struct Case {
+    uint8_t setting, maximized;
+    uint8_t reported, countdown;
+  };
+  for (const Case& c : {Case{1, 0, 2, 0}, Case{1, 1, 0, 0}, Case{0, 0, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << int(c.setting) << " " << int(c.maximized));
+    gSettings.caption_double_click = c.setting;
+    gDisplay.window_maximized = c.maximized;
+    gWindowEvents.title_double_click = 0;
+    gLoop.redraw_countdown = 0;
+    SendMessageA(window_[1], WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+    EXPECT_EQ(gWindowEvents.title_double_click, c.reported);
+    EXPECT_EQ(gLoop.redraw_countdown, c.countdown);
+    EXPECT_FALSE(IsZoomed(window_[1]));
+  }
+  gSettings = EngineSettings{};
+  gDisplay = DisplayState{};
+}
+
+// System commands: what is reported, what is swallowed, and the close modes.
+TEST_F(WindowProcTest, SystemCommands) {
+  gWindowRecords[1]->minimize_allowed = 0;
+  EXPECT_EQ(SendMessageA(window_[1], WM_SYSCOMMAND, SC_MINIMIZE, 0), 0);
+  EXPECT_EQ(gWindowEvents.minimize_request, 2);
+  EXPECT_FALSE(IsIconic(window_[1]));
+  EXPECT_EQ(SendMessageA(window_[1], WM_SYSCOMMAND, SC_MAXIMIZE, 0), 0);  // not allowed
+  EXPECT_EQ(gWindowEvents.maximize_request, 2);
+  EXPECT_FALSE(IsZoomed(window_[1]));
+  EXPECT_EQ(SendMessageA(window_[0], WM_SYSCOMMAND, kSystemMenuResetItem, 0), 0);
+  EXPECT_EQ(gWindowEvents.menu_command_id, kSystemMenuResetItem);
+
+  gWindowControl.screen_saver_block = 1;
+  EXPECT_EQ(SendMessageA(window_[0], WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
+
+  // Mode 0 only reports; the window stays.
+  gWindowRecords[1]->close_mode = kCloseAsks;
+  SendMessageA(window_[1], WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(gWindowEvents.close_request, 1);
+  EXPECT_TRUE(IsWindow(window_[1]));
+  EXPECT_EQ(StopFlag, 0);
+
+  // Mode 3 closes that window only: no stop, no quit.
+  WindowExists[1] = 1;
+  gWindowRecords[1]->close_mode = kCloseOnly;
+  SendMessageA(window_[1], WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(IsWindow(window_[1]));
+  EXPECT_EQ(WindowExists[1], -1);
+  EXPECT_EQ(StopFlag, 0);
+  MSG message;
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+
+  // Mode 1 asks (answered Yes by the headless log), then ends the program: the destroyed window
+  // posts the quit.
+  gWindowRecords[0]->close_mode = kCloseConfirm;
+  SendMessageA(window_[0], WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(StopFlag, 1);
+  EXPECT_FALSE(IsWindow(window_[0]));
+  EXPECT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  StopFlag = 0;
+}
+
+// A drop keeps at most the names the shell hands over, a folder marked with a trailing '\'.
+TEST_F(WindowProcTest, DroppedFilesAndFolders) {
+  char folder[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  std::string dir = std::string(folder) + "qv_drop_test";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string file = dir + "\\a.txt";
+  CloseHandle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+
+  // A DROPFILES block as the shell makes it: the header, then NUL-separated names, then a NUL.
+  std::string names = file + '\0' + dir + '\0' + '\0';
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+  drop->pFiles = sizeof(DROPFILES);
+  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size());
+  GlobalUnlock(block);
+  SendMessageA(window_[0], WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+
+  ASSERT_EQ(DroppedFiles.count, 2u);
+  EXPECT_STREQ(DroppedFiles.names[0].data(), file.c_str());
+  EXPECT_STREQ(DroppedFiles.names[1].data(), (dir + "\\").c_str());
+  DeleteFileA(file.c_str());
+  RemoveDirectoryA(dir.c_str());
 }
 
 }  // namespace

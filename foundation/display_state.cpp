@@ -1,0 +1,7 @@
+#include "foundation/display_state.h"
+
+namespace qv {
+
+DisplayState gDisplay;
+
+}  // namespace qv
