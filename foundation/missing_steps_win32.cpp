@@ -23,7 +23,6 @@ void SetupRowOpTable() {}
 void EnumMonitors() {}
 void CreateMenuBarWindow() {}
 uint8_t InitJoysticks(void*) { return 0; }
-int StartWorkerThreads() { return 0; }
 int StartSoundSystem() { return 0; }
 void WriteSystemInfo() {}
 
@@ -59,7 +58,6 @@ void OnSize(WindowRecord*) {}
 void OnWindowPosChanged(WindowRecord*) {}
 
 // Shutdown: nothing of these was made.
-void JoinWorkerThreads() {}
 void ReleaseDirect3D() {}
 void ReleaseMovie() {}
 void ReleaseDirectSound() {}

@@ -41,6 +41,9 @@ void ReadMemoryStatus(MemoryStatus* status);
 // once.
 void RunOnWindowThread(void (*work)(void* context), void* context);
 
+// Asks the system to prefer running the calling thread on the given processor (a hint).
+void SetThreadIdealProcessorHint(int processor);
+
 // Headless twin only: what the verbs above answer.
 struct HeadlessPlatform {
   bool window_active = true;

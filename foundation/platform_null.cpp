@@ -52,4 +52,6 @@ void ReadMemoryStatus(MemoryStatus* status) { *status = gHeadlessPlatform.memory
 
 void PumpPendingMessages() {}
 
+void SetThreadIdealProcessorHint(int) {}
+
 }  // namespace qv

@@ -40,4 +40,8 @@ void ReadMemoryStatus(MemoryStatus* status) {
   status->load_percent = memory.dwMemoryLoad;
 }
 
+void SetThreadIdealProcessorHint(int processor) {
+  SetThreadIdealProcessor(GetCurrentThread(), static_cast<DWORD>(processor));
+}
+
 }  // namespace qv

@@ -1,0 +1,18 @@
+// The jobs a worker can run, by code. Each job lives with the subsystem whose work it does; this
+// is the one list of them.
+#include "graphics/worker_pool.h"
+#include "graphics/qcg_inflate.h"
+
+namespace qv {
+
+void RunWorkerJob(WorkerJob& job) {
+  switch (job.code) {
+    case kJobInflateHalf:
+      JobInflateHalf(job);
+      break;
+    default:
+      break;  // a code no job answers to does nothing
+  }
+}
+
+}  // namespace qv

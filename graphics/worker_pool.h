@@ -1,0 +1,90 @@
+// The worker threads that run pixel work split by rows.
+//
+// A dispatcher on the frame thread (the compositor, the frame scalers, the resampler, the QCG
+// decoder) fills one WorkerJob per worker and hands them all over at once; DispatchWorkerJobs
+// returns only when every worker is done. There is no queue: one dispatch at a time, every worker
+// writing its own rows, so the jobs need no lock. Before the threads are started (tools, tests,
+// a start-up that failed early) the same jobs run one after another on the calling thread, with
+// the same results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv {
+
+struct ImagePayload;
+
+enum WorkerJobCode : uint32_t {
+  kJobNone = 0,
+  kJobScaleNearest = 11,        // nearest scaling of a band of output rows
+  kJobResampleRows = 21,        // bilinear rows with the shared column tables
+  kJobResampleBilinear = 41,    // bilinear, two samples per pixel in each direction
+  kJobBoxDownscale = 42,        // box downscale (or copy) by a whole factor
+  kJobBlendRows = 101,          // blend kernel kind 0: opaque layer
+  kJobBlendRowsMask = 102,      // kind 2: opaque layer through a mask
+  kJobBlendRowsAlpha = 103,     // kind 1: layer with alpha
+  kJobBlendRowsMaskAlpha = 104, // kind 3: layer with alpha through a mask
+  kJobInflateHalf = 1001,       // one of the two zlib streams of a QCG picture
+};
+
+// One worker's share of a dispatch. Each job reads only the fields of its own group.
+struct WorkerJob {
+  uint32_t index = 0;  // the worker, set by the dispatch
+  uint32_t code = kJobNone;
+
+  // Scaling and resampling (11, 21, 41, 42).
+  uint32_t first_row = 0, end_row = 0;        // output rows of the band, end excluded
+  uint32_t first_column = 0, end_column = 0;  // output columns written; the others are zeroed
+  int32_t source_x = 0;       // whole pixels (11, 42) or 1/100 pixel (21, 41)
+  int32_t source_y = 0;       // as source_x
+  int32_t source_bottom = 0;  // 1/100 pixel (21, 41)
+  uint32_t source_row_pixels = 0;
+  uint32_t output_width = 0;   // pixels (11, 42) or 1/100 pixel (21, 41); also the row length
+  uint32_t output_height = 0;  // 1/100 pixel (21, 41)
+  uint8_t* output = nullptr;
+  const uint8_t* source = nullptr;
+
+  // Blending a rectangle of a layer onto its target (101 to 104).
+  uint32_t band_first = 0, band_end = 0;  // rows of the rectangle, end excluded
+  uint32_t rect_width = 0;
+  uint32_t layer_x = 0, layer_y = 0;    // the rectangle's corner in the layer
+  uint32_t target_x = 0, target_y = 0;  // and in the target
+  ImagePayload* target = nullptr;
+  const ImagePayload* layer = nullptr;
+  const ImagePayload* mask = nullptr;
+  const uint8_t* mask_pixels = nullptr;
+
+  // Inflating one stream of a QCG picture (1001): worker 0 takes stream 1, worker 1 stream 2.
+  uint32_t unpacked_size1 = 0, packed_size1 = 0;
+  uint32_t unpacked_size2 = 0, packed_size2 = 0;
+  uint8_t* image_pixels = nullptr;
+  const uint8_t* file_image = nullptr;
+  int32_t result = 0;  // zlib's answer for this worker's stream
+};
+
+inline constexpr int kMaxWorkers = 64;
+
+// Workers a dispatch uses: the started threads, or the configured count before they start.
+int WorkerCount();
+// The first row of band i of n over rows rows (band i ends where band i + 1 starts). Every row is
+// in exactly one band; with fewer rows than workers some bands are empty.
+uint32_t BandStart(int i, int n, uint32_t rows);
+
+// Starts count worker threads (the engine's configured count from StartWorkerThreads). 0, or -1
+// when a thread cannot be started (those started are stopped again).
+int StartWorkers(int count);
+// Wakes every worker to end and waits for them. Safe when none was started.
+void StopWorkers();
+
+// Runs jobs[0..count) on workers 0..count-1 (count at most WorkerCount()) and returns when all are
+// done. Jobs run before the workers start, or after they stop, run here in order.
+void DispatchWorkerJobs(WorkerJob* jobs, int count);
+
+// Runs one job on the calling thread (the workers' body; codes it does not know do nothing).
+void RunWorkerJob(WorkerJob& job);
+
+// Test hook: the worker count used while no threads run (0 = the configured count).
+void SetInlineWorkerCount(int count);
+
+}  // namespace qv

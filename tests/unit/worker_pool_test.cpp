@@ -1,0 +1,108 @@
+#include "graphics/worker_pool.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/engine_state.h"
+#include "graphics/qcg_inflate.h"
+
+namespace qv {
+namespace {
+
+TEST(WorkerBands, CoverEveryRowOnce) {
+  for (int n : {1, 2, 3, 4, 8}) {
+    for (uint32_t rows : {0u, 1u, 3u, 7u, 720u, 4000000000u}) {
+      EXPECT_EQ(BandStart(0, n, rows), 0u);
+      EXPECT_EQ(BandStart(n, n, rows), rows);
+      for (int i = 0; i < n; ++i) EXPECT_LE(BandStart(i, n, rows), BandStart(i + 1, n, rows));
+    }
+  }
+  // Fewer rows than workers: some bands are empty.
+  EXPECT_EQ(BandStart(1, 4, 2), 0u);
+  EXPECT_EQ(BandStart(2, 4, 2), 1u);
+}
+
+// A QCG-like file image: the header, then the two zlib streams of the two halves of the pixels.
+struct TwoStreams {
+  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> file;
+  uint32_t unpacked1 = 0, packed1 = 0, unpacked2 = 0, packed2 = 0;
+
+  explicit TwoStreams(size_t bytes) : pixels(bytes) {
+    for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    unpacked1 = static_cast<uint32_t>(bytes / 2);
+    unpacked2 = static_cast<uint32_t>(bytes - unpacked1);
+    file.assign(kQcgHeaderBytes, 0);
+    packed1 = Append(pixels.data(), unpacked1);
+    packed2 = Append(pixels.data() + unpacked1, unpacked2);
+  }
+  uint32_t Append(const uint8_t* data, uLong size) {
+    uLongf packed = compressBound(size);
+    std::vector<uint8_t> out(packed);
+    compress(out.data(), &packed, data, size);
+    file.insert(file.end(), out.begin(), out.begin() + packed);
+    return static_cast<uint32_t>(packed);
+  }
+  WorkerJob Job(uint8_t* out) const {
+    WorkerJob job;
+    job.code = kJobInflateHalf;
+    job.unpacked_size1 = unpacked1;
+    job.packed_size1 = packed1;
+    job.unpacked_size2 = unpacked2;
+    job.packed_size2 = packed2;
+    job.image_pixels = out;
+    job.file_image = file.data();
+    return job;
+  }
+};
+
+// The same two streams inflate to the same bytes on the calling thread and on two workers; each
+// worker reports its own stream's result.
+TEST(WorkerPool, InflatesBothStreamsWithAndWithoutThreads) {
+  TwoStreams streams(64 * 48 * 4);
+  for (int threads : {0, 2, 4}) {
+    SCOPED_TRACE(threads);
+    if (threads) ASSERT_EQ(StartWorkers(threads), 0);
+    std::vector<uint8_t> out(streams.pixels.size(), 0);
+    WorkerJob jobs[2] = {streams.Job(out.data()), streams.Job(out.data())};
+    DispatchWorkerJobs(jobs, 2);
+    EXPECT_EQ(out, streams.pixels);
+    EXPECT_EQ(jobs[0].result, Z_OK);
+    EXPECT_EQ(jobs[1].result, Z_OK);
+    StopWorkers();
+  }
+}
+
+TEST(WorkerPool, ABrokenStreamIsReportedByItsWorker) {
+  TwoStreams streams(1000);
+  streams.file[kQcgHeaderBytes + streams.packed1 + 2] ^= 0xFF;
+  ASSERT_EQ(StartWorkers(2), 0);
+  std::vector<uint8_t> out(streams.pixels.size());
+  WorkerJob jobs[2] = {streams.Job(out.data()), streams.Job(out.data())};
+  DispatchWorkerJobs(jobs, 2);
+  EXPECT_EQ(jobs[0].result, Z_OK);
+  EXPECT_NE(jobs[1].result, Z_OK);
+  StopWorkers();
+}
+
+// A run that is stopping still gets every dispatch back, without running the jobs.
+TEST(WorkerPool, DispatchAfterStopReturnsWithoutWork) {
+  TwoStreams streams(1000);
+  ASSERT_EQ(StartWorkers(4), 0);
+  StopFlag = 1;
+  std::vector<uint8_t> out(streams.pixels.size(), 0);
+  for (int round = 0; round < 3; ++round) {
+    WorkerJob jobs[2] = {streams.Job(out.data()), streams.Job(out.data())};
+    DispatchWorkerJobs(jobs, 2);
+  }
+  EXPECT_EQ(out, std::vector<uint8_t>(streams.pixels.size(), 0));
+  StopFlag = 0;
+  StopWorkers();
+  StopWorkers();  // a second stop is harmless
+}
+
+}  // namespace
+}  // namespace qv
