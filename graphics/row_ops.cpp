@@ -14,8 +14,8 @@ bool UseSseRowOps(const CpuFeatures& cpu, uint8_t sse_switch, uint8_t sse2_switc
 
 void SetupRowOpTable() {
   DetectCpuFeatures();
-  RowOpTable = UseSseRowOps(gCpuFeatures, gSettings.use_sse, gSettings.use_sse2) ? &kRowOpsSse
-                                                                                   : &kRowOpsMmx;
+  RowOpTable =
+      UseSseRowOps(gCpuFeatures, gSettings.use_sse, gSettings.use_sse2) ? &kRowOpsSse : &kRowOpsMmx;
 }
 
 }  // namespace qv

@@ -30,10 +30,11 @@ struct RowOps {
   void (*zero)(void* dst, size_t len);
   void (*fill_byte)(void* dst, size_t len, uint8_t value);
   void (*fill32)(void* dst, size_t len, uint32_t value);  // len / 4 words
-  void (*copy)(void* dst, const void* src, size_t len);    // buffers do not overlap
+  void (*copy)(void* dst, const void* src, size_t len);   // buffers do not overlap
   void (*blend_opacity)(uint8_t* dst, const uint8_t* src, int32_t op, size_t len);
   void (*alpha_blend)(uint8_t* dst, const uint8_t* src, size_t len);
-  void (*alpha_blend_opacity)(uint8_t* dst, const uint8_t* src, int32_t op, size_t len);  // op < 256
+  void (*alpha_blend_opacity)(uint8_t* dst, const uint8_t* src, int32_t op,
+                              size_t len);  // op < 256
   void (*mask_blend)(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t mask_opacity,
                      int32_t softness, size_t len);
   void (*mix)(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t op, size_t len);
@@ -87,7 +88,9 @@ inline void RowZero(void* dst, size_t len) { RowOpTable->zero(dst, len); }
 inline void RowFillByte(void* dst, size_t len, uint8_t value) {
   RowOpTable->fill_byte(dst, len, value);
 }
-inline void RowFill32(void* dst, size_t len, uint32_t value) { RowOpTable->fill32(dst, len, value); }
+inline void RowFill32(void* dst, size_t len, uint32_t value) {
+  RowOpTable->fill32(dst, len, value);
+}
 inline void RowCopy(void* dst, const void* src, size_t len) { RowOpTable->copy(dst, src, len); }
 inline void RowBlendOpacity(uint8_t* dst, const uint8_t* src, int32_t op, size_t len) {
   RowOpTable->blend_opacity(dst, src, op, len);

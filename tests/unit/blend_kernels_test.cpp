@@ -29,7 +29,9 @@ class BlendTest : public ::testing::Test {
 // Every entry of every table, against a separate program that wrote the same rules out (the soft
 // light table with its square roots included). The same constant must come out of the x86_64 and
 // i686 Windows builds.
-TEST_F(BlendTest, TablesMatchTheirRulesByChecksum) { EXPECT_EQ(BlendTablesChecksum(), 0xB6636021u); }
+TEST_F(BlendTest, TablesMatchTheirRulesByChecksum) {
+  EXPECT_EQ(BlendTablesChecksum(), 0xB6636021u);
+}
 
 TEST_F(BlendTest, TableValuesAtTheEdges) {
   struct Case {
@@ -73,7 +75,8 @@ TEST_F(BlendTest, KernelTableShape) {
         const BlendKernel& k = BlendKernelTable[kind][mode][variant];
         bool present = mode < 19 && !(kind == 3 && variant == 1);
         EXPECT_EQ(k.layer != nullptr, present && kind < 2) << kind << "/" << mode << "/" << variant;
-        EXPECT_EQ(k.masked != nullptr, present && kind >= 2) << kind << "/" << mode << "/" << variant;
+        EXPECT_EQ(k.masked != nullptr, present && kind >= 2)
+            << kind << "/" << mode << "/" << variant;
       }
     }
     if (kind == 2) {
@@ -92,25 +95,44 @@ TEST_F(BlendTest, KernelTableShape) {
 
 int ModeF(int mode, int s, int d) {
   switch (mode) {
-    case 0: return s;
-    case 1: return SatAddTable[d + s];
-    case 2: return SatSubTable[s - d + 255];
-    case 3: return MulTable[s][d];
-    case 4: return DivideTable[s][d];
-    case 5: return ScreenTable[s][d];
-    case 6: return LightenTable[s][d];
-    case 7: return DarkenTable[s][d];
-    case 8: return DifferenceTable[s][d];
-    case 9: return ExclusionTable[s][d];
-    case 10: return OverlayTable[s][d];
-    case 11: return ColorDodgeTable[s][d];
-    case 12: return ColorBurnTable[s][d];
-    case 13: return LinearBurnTable[s][d];
-    case 14: return HardLightTable[s][d];
-    case 15: return SoftLightTable[s][d];
-    case 16: return VividLightTable[s][d];
-    case 17: return LinearLightTable[s][d];
-    default: return PinLightTable[s][d];
+    case 0:
+      return s;
+    case 1:
+      return SatAddTable[d + s];
+    case 2:
+      return SatSubTable[s - d + 255];
+    case 3:
+      return MulTable[s][d];
+    case 4:
+      return DivideTable[s][d];
+    case 5:
+      return ScreenTable[s][d];
+    case 6:
+      return LightenTable[s][d];
+    case 7:
+      return DarkenTable[s][d];
+    case 8:
+      return DifferenceTable[s][d];
+    case 9:
+      return ExclusionTable[s][d];
+    case 10:
+      return OverlayTable[s][d];
+    case 11:
+      return ColorDodgeTable[s][d];
+    case 12:
+      return ColorBurnTable[s][d];
+    case 13:
+      return LinearBurnTable[s][d];
+    case 14:
+      return HardLightTable[s][d];
+    case 15:
+      return SoftLightTable[s][d];
+    case 16:
+      return VividLightTable[s][d];
+    case 17:
+      return LinearLightTable[s][d];
+    default:
+      return PinLightTable[s][d];
   }
 }
 
@@ -121,23 +143,66 @@ RowCall PrimitiveOf(int kind, int mode, int variant) {
     int kind, mode, variant;
     RowCall call;
   } entries[] = {
-      {0, 0, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowCopy(d, s, n); }},
-      {0, 0, 0, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) { RowBlendOpacity(d, s, o, n); }},
-      {1, 0, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowAlphaBlend(d, s, n); }},
-      {1, 0, 0, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) { RowAlphaBlendOpacity(d, s, o, n); }},
-      {2, 0, 1, [](uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t, size_t n) { RowMaskBlend(d, s, m, 200, 100, n); }},
-      {0, 1, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowAddSat(d, s, n); }},
-      {0, 1, 0, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) { RowAddOpacity(d, s, o, n); }},
-      {1, 1, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) { RowAddAlpha(d, s, o, n); }},
-      {1, 1, 0, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) { RowAddAlphaOpacity(d, s, o, n); }},
-      {0, 2, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowSubtract(d, s, n); }},
-      {0, 3, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowMultiply(d, s, n); }},
-      {0, 5, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowScreen(d, s, n); }},
-      {0, 5, 0, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) { RowScreenOpacity(d, s, o, n); }},
-      {0, 6, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowLighten(d, s, n); }},
-      {0, 7, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowDarken(d, s, n); }},
-      {0, 13, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowLinearBurn(d, s, n); }},
-      {0, 17, 1, [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowLinearLight(d, s, n); }},
+      {0, 0, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowCopy(d, s, n); }},
+      {0, 0, 0,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) {
+         RowBlendOpacity(d, s, o, n);
+       }},
+      {1, 0, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) {
+         RowAlphaBlend(d, s, n);
+       }},
+      {1, 0, 0,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) {
+         RowAlphaBlendOpacity(d, s, o, n);
+       }},
+      {2, 0, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t, size_t n) {
+         RowMaskBlend(d, s, m, 200, 100, n);
+       }},
+      {0, 1, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowAddSat(d, s, n); }},
+      {0, 1, 0,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) {
+         RowAddOpacity(d, s, o, n);
+       }},
+      {1, 1, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) {
+         RowAddAlpha(d, s, o, n);
+       }},
+      {1, 1, 0,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) {
+         RowAddAlphaOpacity(d, s, o, n);
+       }},
+      {0, 2, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) {
+         RowSubtract(d, s, n);
+       }},
+      {0, 3, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) {
+         RowMultiply(d, s, n);
+       }},
+      {0, 5, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowScreen(d, s, n); }},
+      {0, 5, 0,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t o, size_t n) {
+         RowScreenOpacity(d, s, o, n);
+       }},
+      {0, 6, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) {
+         RowLighten(d, s, n);
+       }},
+      {0, 7, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) { RowDarken(d, s, n); }},
+      {0, 13, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) {
+         RowLinearBurn(d, s, n);
+       }},
+      {0, 17, 1,
+       [](uint8_t* d, const uint8_t* s, const uint8_t*, int32_t, size_t n) {
+         RowLinearLight(d, s, n);
+       }},
   };
   for (const Entry& e : entries) {
     if (e.kind == kind && e.mode == mode && e.variant == variant) return e.call;
@@ -205,8 +270,8 @@ TEST_F(BlendTest, EveryKernelFollowsItsRule) {
           }
           ReferenceKernel(kind, mode, variant, expected.data(), src.data(), mask.data(), opacity,
                           kLen);
-          ASSERT_EQ(dst, expected) << "kind " << kind << " mode " << mode << " variant "
-                                   << variant << " opacity " << opacity;
+          ASSERT_EQ(dst, expected) << "kind " << kind << " mode " << mode << " variant " << variant
+                                   << " opacity " << opacity;
         }
       }
     }
@@ -222,8 +287,8 @@ TEST_F(BlendTest, RuleWeightsOfZeroAndOneLeaveMaskedPixelsAlone) {
     for (int kind = 2; kind < 4; ++kind) {
       for (int mode = 0; mode < 19; ++mode) {
         for (int variant = 0; variant < (kind == 3 ? 1 : 2); ++variant) {
-          BlendKernelTable[kind][mode][variant].masked(dst.data(), src.data(), mask.data(), 256, 256,
-                                                       dst.size());
+          BlendKernelTable[kind][mode][variant].masked(dst.data(), src.data(), mask.data(), 256,
+                                                       256, dst.size());
           ASSERT_EQ(dst, before) << "kind " << kind << " mode " << mode << " weight " << weight;
         }
       }
@@ -250,12 +315,9 @@ TEST(Saturation, LevelsChangeColoursAndKeepAlpha) {
     int32_t level;
     std::vector<uint8_t> before, after;
   } cases[] = {
-      {256, {200, 100, 100, 7}, {254, 72, 72, 7}},
-      {256, {10, 200, 30, 255}, {0, 216, 22, 255}},
-      {0, {200, 100, 100, 1}, {133, 133, 133, 1}},
-      {64, {200, 100, 100, 0}, {166, 116, 116, 0}},
-      {192, {90, 90, 90, 5}, {90, 90, 90, 5}},
-      {128, {1, 2, 250, 3}, {1, 2, 250, 3}},
+      {256, {200, 100, 100, 7}, {254, 72, 72, 7}}, {256, {10, 200, 30, 255}, {0, 216, 22, 255}},
+      {0, {200, 100, 100, 1}, {133, 133, 133, 1}}, {64, {200, 100, 100, 0}, {166, 116, 116, 0}},
+      {192, {90, 90, 90, 5}, {90, 90, 90, 5}},     {128, {1, 2, 250, 3}, {1, 2, 250, 3}},
   };
   for (const Case& c : cases) {
     SaturationLevel = c.level;

@@ -59,7 +59,8 @@ void RefBlendOpacity(bool sse, bool align_first, uint8_t* out, const uint8_t* a,
   for (; i < len; ++i) scalar(i);
 }
 
-// Alpha blends: `pixel` for single pixels, `pair` per byte of paired pixels with the weight alpha a.
+// Alpha blends: `alpha` turns a source alpha into the blend's alpha a, `pixel` blends a single
+// pixel, and paired pixels take their set's formula on all four bytes.
 void RefAlphaBlendRow(bool sse, uint8_t* d, const uint8_t* s, size_t len,
                       const std::function<int(int)>& alpha,
                       const std::function<void(uint8_t*, const uint8_t*, int)>& pixel) {
@@ -89,7 +90,8 @@ void RefMaskBlend(bool sse, const Row& r) {
   auto table = [&](size_t i, int count) {
     int w = RuleTable[r.mask[i]];
     if (w <= 1) return;
-    for (int c = 0; c < count; ++c) r.dst[i + c] = B(r.dst[i + c] - (((r.dst[i + c] - r.src[i + c]) * w) >> 8));
+    for (int c = 0; c < count; ++c)
+      r.dst[i + c] = B(r.dst[i + c] - (((r.dst[i + c] - r.src[i + c]) * w) >> 8));
   };
   if (!sse || r.softness == 256) {
     for (size_t i = 0; i < len; i += 4) table(i, 3);
@@ -183,66 +185,86 @@ std::vector<SlotCase> Slots() {
                  std::function<void(bool, const Row&)> reference) {
     slots.push_back({slot, uses_op, std::move(run), std::move(reference)});
   };
-  add(0, false, [](const RowOps& o, const Row& r) { o.zero(r.dst, r.len); },
+  add(
+      0, false, [](const RowOps& o, const Row& r) { o.zero(r.dst, r.len); },
       [](bool, const Row& r) { std::fill(r.dst, r.dst + r.len, 0); });
-  add(1, false, [](const RowOps& o, const Row& r) { o.fill_byte(r.dst, r.len, 0xA7); },
+  add(
+      1, false, [](const RowOps& o, const Row& r) { o.fill_byte(r.dst, r.len, 0xA7); },
       [](bool, const Row& r) { std::fill(r.dst, r.dst + r.len, 0xA7); });
-  add(2, false, [](const RowOps& o, const Row& r) { o.fill32(r.dst, r.len, 0x11223344u); },
+  add(
+      2, false, [](const RowOps& o, const Row& r) { o.fill32(r.dst, r.len, 0x11223344u); },
       [](bool, const Row& r) {
         for (size_t i = 0; i + 4 <= r.len; i += 4) {
           r.dst[i] = 0x44, r.dst[i + 1] = 0x33, r.dst[i + 2] = 0x22, r.dst[i + 3] = 0x11;
         }
       });
-  add(3, false, [](const RowOps& o, const Row& r) { o.copy(r.dst, r.src, r.len); },
+  add(
+      3, false, [](const RowOps& o, const Row& r) { o.copy(r.dst, r.src, r.len); },
       [](bool, const Row& r) { std::copy(r.src, r.src + r.len, r.dst); });
-  add(4, true, [](const RowOps& o, const Row& r) { o.blend_opacity(r.dst, r.src, r.op, r.len); },
+  add(
+      4, true, [](const RowOps& o, const Row& r) { o.blend_opacity(r.dst, r.src, r.op, r.len); },
       [](bool sse, const Row& r) { RefBlendOpacity(sse, true, r.dst, r.dst, r.src, r.op, r.len); });
-  add(5, false, [](const RowOps& o, const Row& r) { o.alpha_blend(r.dst, r.src, r.len); },
+  add(
+      5, false, [](const RowOps& o, const Row& r) { o.alpha_blend(r.dst, r.src, r.len); },
       [](bool sse, const Row& r) {
-        RefAlphaBlendRow(sse, r.dst, r.src, r.len, [](int a) { return a; },
-                         [](uint8_t* d, const uint8_t* s, int a) { MoveColours(d, s, a + 1); });
+        RefAlphaBlendRow(
+            sse, r.dst, r.src, r.len, [](int a) { return a; },
+            [](uint8_t* d, const uint8_t* s, int a) { MoveColours(d, s, a + 1); });
       });
-  add(6, true,
+  add(
+      6, true,
       [](const RowOps& o, const Row& r) { o.alpha_blend_opacity(r.dst, r.src, r.op, r.len); },
       [](bool sse, const Row& r) {
         int op = r.op;
-        RefAlphaBlendRow(sse, r.dst, r.src, r.len, [op](int a) { return (a * op) >> 8; },
-                         [sse](uint8_t* d, const uint8_t* s, int a) {
-                           if (sse) return MoveColours(d, s, a + 1);
-                           for (int c = 0; c < 3; ++c) {
-                             d[c] = B(((d[c] * (256 - a)) >> 8) + ((s[c] * (a + 1)) >> 8));
-                           }
-                         });
+        RefAlphaBlendRow(
+            sse, r.dst, r.src, r.len, [op](int a) { return (a * op) >> 8; },
+            [sse](uint8_t* d, const uint8_t* s, int a) {
+              if (sse) return MoveColours(d, s, a + 1);
+              for (int c = 0; c < 3; ++c) {
+                d[c] = B(((d[c] * (256 - a)) >> 8) + ((s[c] * (a + 1)) >> 8));
+              }
+            });
       });
-  add(7, false,
+  add(
+      7, false,
       [](const RowOps& o, const Row& r) {
         o.mask_blend(r.dst, r.src, r.mask, r.mask_opacity, r.softness, r.len);
       },
       RefMaskBlend);
   // Slot 8 writes a third row; the test's mask row stands for it.
-  add(8, true,
+  add(
+      8, true,
       [](const RowOps& o, const Row& r) {
         o.mix(const_cast<uint8_t*>(r.mask), r.dst, r.src, r.op, r.len);
       },
       [](bool sse, const Row& r) {
         RefBlendOpacity(sse, false, const_cast<uint8_t*>(r.mask), r.dst, r.src, r.op, r.len);
       });
-  add(9, false, [](const RowOps& o, const Row& r) { o.add_sat(r.dst, r.src, r.len); },
-      [](bool, const Row& r) { RefEachByte(r, [](int s, int d) { return std::min(d + s, 255); }); });
-  add(10, true, [](const RowOps& o, const Row& r) { o.add_opacity(r.dst, r.src, r.op, r.len); },
+  add(
+      9, false, [](const RowOps& o, const Row& r) { o.add_sat(r.dst, r.src, r.len); },
+      [](bool, const Row& r) {
+        RefEachByte(r, [](int s, int d) { return std::min(d + s, 255); });
+      });
+  add(
+      10, true, [](const RowOps& o, const Row& r) { o.add_opacity(r.dst, r.src, r.op, r.len); },
       [](bool, const Row& r) {
         int op = r.op;
-        RefGrouped(r, [op](int s, int d) { return std::min(255, d + ((s * op) >> 8)); },
-                   [op](int s, int d) { return d + (((std::min(d + s, 255) - d) * op) >> 8); });
+        RefGrouped(
+            r, [op](int s, int d) { return std::min(255, d + ((s * op) >> 8)); },
+            [op](int s, int d) { return d + (((std::min(d + s, 255) - d) * op) >> 8); });
       });
-  add(11, false, [](const RowOps& o, const Row& r) { o.add_alpha(r.dst, r.src, r.op, r.len); },
+  add(
+      11, false, [](const RowOps& o, const Row& r) { o.add_alpha(r.dst, r.src, r.op, r.len); },
       [](bool, const Row& r) { RefAddAlpha(r, false); });
-  add(12, true,
+  add(
+      12, true,
       [](const RowOps& o, const Row& r) { o.add_alpha_opacity(r.dst, r.src, r.op, r.len); },
       [](bool, const Row& r) { RefAddAlpha(r, true); });
-  add(13, false, [](const RowOps& o, const Row& r) { o.subtract(r.dst, r.src, r.len); },
+  add(
+      13, false, [](const RowOps& o, const Row& r) { o.subtract(r.dst, r.src, r.len); },
       [](bool, const Row& r) { RefEachByte(r, [](int s, int d) { return std::max(s - d, 0); }); });
-  add(14, false, [](const RowOps& o, const Row& r) { o.multiply(r.dst, r.src, r.len); },
+  add(
+      14, false, [](const RowOps& o, const Row& r) { o.multiply(r.dst, r.src, r.len); },
       [](bool, const Row& r) {
         size_t whole = r.len / 4 * 4;
         for (size_t i = 0; i < r.len; ++i) {
@@ -250,36 +272,51 @@ std::vector<SlotCase> Slots() {
           r.dst[i] = B(i < whole ? (d * (s + 1)) >> 8 : MulDiv255(s, d));
         }
       });
-  add(15, false, [](const RowOps& o, const Row& r) { o.screen(r.dst, r.src, r.len); },
+  add(
+      15, false, [](const RowOps& o, const Row& r) { o.screen(r.dst, r.src, r.len); },
       [](bool, const Row& r) {
-        RefGrouped(r, [](int s, int d) { return d + s - ((d * (s + 1)) >> 8); }, Screen);
+        RefGrouped(
+            r, [](int s, int d) { return d + s - ((d * (s + 1)) >> 8); }, Screen);
       });
-  add(16, true, [](const RowOps& o, const Row& r) { o.screen_opacity(r.dst, r.src, r.op, r.len); },
+  add(
+      16, true, [](const RowOps& o, const Row& r) { o.screen_opacity(r.dst, r.src, r.op, r.len); },
       [](bool, const Row& r) {
         int op = r.op;
         RefEachByte(r, [op](int s, int d) { return d + (((Screen(s, d) - d) * op) >> 8); });
       });
-  add(17, false, [](const RowOps& o, const Row& r) { o.lighten(r.dst, r.src, r.len); },
+  add(
+      17, false, [](const RowOps& o, const Row& r) { o.lighten(r.dst, r.src, r.len); },
       [](bool, const Row& r) { RefEachByte(r, [](int s, int d) { return std::max(s, d); }); });
-  add(18, false, [](const RowOps& o, const Row& r) { o.darken(r.dst, r.src, r.len); },
+  add(
+      18, false, [](const RowOps& o, const Row& r) { o.darken(r.dst, r.src, r.len); },
       [](bool, const Row& r) { RefEachByte(r, [](int s, int d) { return std::min(s, d); }); });
-  add(19, false, [](const RowOps& o, const Row& r) { o.linear_burn(r.dst, r.src, r.len); },
-      [](bool, const Row& r) { RefEachByte(r, [](int s, int d) { return std::max(d + s - 255, 0); }); });
-  add(20, false, [](const RowOps& o, const Row& r) { o.linear_light(r.dst, r.src, r.len); },
-      [](bool, const Row& r) { RefEachByte(r, [](int s, int d) { return Clamp(d + 2 * s - 256); }); });
-  // Slot 21 reads two source rows of 2 x count pixels; the row above is the test's source row
-  // and the mask row lies 64 pixels below it.
-  add(21, false, [](const RowOps& o, const Row& r) { o.halve(r.dst, r.src, 64, r.len / 8); },
+  add(
+      19, false, [](const RowOps& o, const Row& r) { o.linear_burn(r.dst, r.src, r.len); },
+      [](bool, const Row& r) {
+        RefEachByte(r, [](int s, int d) { return std::max(d + s - 255, 0); });
+      });
+  add(
+      20, false, [](const RowOps& o, const Row& r) { o.linear_light(r.dst, r.src, r.len); },
+      [](bool, const Row& r) {
+        RefEachByte(r, [](int s, int d) { return Clamp(d + 2 * s - 256); });
+      });
+  // Slot 21 reads two rows of 2 x count pixels, 64 pixels apart in the source block.
+  add(
+      21, false, [](const RowOps& o, const Row& r) { o.halve(r.dst, r.src, 64, r.len / 8); },
       [](bool sse, const Row& r) { RefHalve(sse, r.dst, r.src, 64, r.len / 8); });
-  add(22, false, [](const RowOps& o, const Row& r) { o.composite(r.dst, r.src, r.len); },
+  add(
+      22, false, [](const RowOps& o, const Row& r) { o.composite(r.dst, r.src, r.len); },
       [](bool, const Row& r) { RefCompositeSlot(22, r); });
-  add(23, true,
+  add(
+      23, true,
       [](const RowOps& o, const Row& r) { o.composite_opacity(r.dst, r.src, r.op, r.len); },
       [](bool, const Row& r) { RefCompositeSlot(23, r); });
-  add(24, false,
+  add(
+      24, false,
       [](const RowOps& o, const Row& r) { o.composite_fade_dest(r.dst, r.src, r.f, r.len); },
       [](bool, const Row& r) { RefCompositeSlot(24, r); });
-  add(25, true,
+  add(
+      25, true,
       [](const RowOps& o, const Row& r) {
         o.composite_fade_dest_opacity(r.dst, r.src, r.f, r.op, r.len);
       },
@@ -311,7 +348,8 @@ void FillPixels(std::mt19937& rng, uint8_t* p, size_t bytes) {
 TEST_F(RowOpsTest, BothSetsFollowTheirRulesOnRandomRows) {
   std::mt19937 rng(20240611);
   for (int32_t& w : RuleTable) w = static_cast<int32_t>(rng() % 266) - 8;  // -8..257, 0 and 1 too
-  const size_t kLengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 20, 24, 28, 31, 32, 36, 44, 60, 68, 100};
+  const size_t kLengths[] = {0,  1,  3,  4,  5,  7,  8,  9,  12, 15, 16,
+                             20, 24, 28, 31, 32, 36, 44, 60, 68, 100};
   const size_t kDstOffsets[] = {0, 1, 4, 8, 12};
   const size_t kSrcOffsets[] = {0, 4, 7};
   const int kOpacities[] = {0, 1, 64, 127, 128, 129, 200, 255, 256};
@@ -336,8 +374,9 @@ TEST_F(RowOpsTest, BothSetsFollowTheirRulesOnRandomRows) {
       for (size_t len : kLengths) {
         for (size_t dst_offset : kDstOffsets) {
           for (size_t src_offset : kSrcOffsets) {
-            std::vector<int> ops_list = slot.uses_op ? std::vector<int>(std::begin(kOpacities), std::end(kOpacities))
-                                                     : std::vector<int>{256};
+            std::vector<int> ops_list =
+                slot.uses_op ? std::vector<int>(std::begin(kOpacities), std::end(kOpacities))
+                             : std::vector<int>{256};
             for (int op : ops_list) {
               if (slot.slot == 6 && op == 256) continue;  // slot 5 serves full opacity
               int variations = slot.slot == 7 ? 6 : (slot.slot >= 24 ? 3 : 1);
@@ -348,8 +387,14 @@ TEST_F(RowOpsTest, BothSetsFollowTheirRulesOnRandomRows) {
                 expected_block = dst_block;
                 expected_out = out_block;
                 const uint8_t* src = aligned(src_block) + src_offset;
-                Row actual{aligned(dst_block) + dst_offset, src, aligned(out_block), op,
-                           kFades[v % 3], 64 + 64 * (v % 3), kSoftness[v], len};
+                Row actual{aligned(dst_block) + dst_offset,
+                           src,
+                           aligned(out_block),
+                           op,
+                           kFades[v % 3],
+                           64 + 64 * (v % 3),
+                           kSoftness[v],
+                           len};
                 Row reference = actual;
                 reference.dst = aligned(expected_block) + dst_offset;
                 reference.mask = aligned(expected_out);
@@ -359,9 +404,8 @@ TEST_F(RowOpsTest, BothSetsFollowTheirRulesOnRandomRows) {
                 slot.run(ops, actual);
                 slot.reference(sse, reference);
                 ASSERT_EQ(dst_block, expected_block)
-                    << "slot " << slot.slot << (sse ? " SSE" : " MMX") << " len " << len
-                    << " dst+" << dst_offset << " src+" << src_offset << " op " << op
-                    << " variation " << v;
+                    << "slot " << slot.slot << (sse ? " SSE" : " MMX") << " len " << len << " dst+"
+                    << dst_offset << " src+" << src_offset << " op " << op << " variation " << v;
                 ASSERT_EQ(out_block, expected_out) << "slot " << slot.slot;
                 ++checked;
               }
@@ -386,32 +430,104 @@ TEST_F(RowOpsTest, KnownValues) {
   };
   const std::vector<uint8_t> white8(8, 255);
   const Case cases[] = {
-      {"opacity 0 keeps", 4, true, {10, 20, 30, 40, 50, 60, 70, 80}, white8, 0, {10, 20, 30, 40, 50, 60, 70, 80}},
+      {"opacity 0 keeps",
+       4,
+       true,
+       {10, 20, 30, 40, 50, 60, 70, 80},
+       white8,
+       0,
+       {10, 20, 30, 40, 50, 60, 70, 80}},
       {"opacity 256 copies", 4, false, {10, 20, 30, 40, 50, 60, 70, 80}, white8, 256, white8},
       {"half of 255 and 255, MMX", 4, false, white8, white8, 128, std::vector<uint8_t>(8, 254)},
       {"half of 255 and 255, SSE", 4, true, white8, white8, 128, white8},
-      {"half in the scalar tail", 4, false, {255, 255, 255, 255}, {255, 255, 255, 255}, 128, {255, 255, 255, 255}},
-      {"opaque source copies colours", 5, false, {1, 2, 3, 4}, {200, 150, 100, 255}, 256, {200, 150, 100, 4}},
-      {"transparent source barely moves", 5, true, {0, 255, 100, 9}, {255, 0, 100, 0}, 256, {0, 254, 100, 9}},
-      {"paired alpha is blended, MMX", 5, false, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 128, 0, 0, 0, 128}, 256, {0, 0, 0, 64, 0, 0, 0, 64}},
-      {"source minus destination", 13, false, {30, 130, 0, 255}, {100, 100, 100, 100}, 256, {70, 0, 100, 0}},
-      {"add with alpha saturates", 11, false, {100, 100, 100, 7}, {200, 200, 200, 255}, 256, {255, 255, 255, 7}},
-      {"multiply rounds by s + 1", 14, false, {255, 128, 10, 200, 255}, {255, 128, 255, 0, 128}, 256, {255, 64, 10, 0, 128}},
-      {"onto a transparent destination", 22, false, {9, 9, 9, 0}, {10, 20, 30, 128}, 256, {10, 20, 30, 128}},
+      {"half in the scalar tail",
+       4,
+       false,
+       {255, 255, 255, 255},
+       {255, 255, 255, 255},
+       128,
+       {255, 255, 255, 255}},
+      {"opaque source copies colours",
+       5,
+       false,
+       {1, 2, 3, 4},
+       {200, 150, 100, 255},
+       256,
+       {200, 150, 100, 4}},
+      {"transparent source barely moves",
+       5,
+       true,
+       {0, 255, 100, 9},
+       {255, 0, 100, 0},
+       256,
+       {0, 254, 100, 9}},
+      {"paired alpha is blended, MMX",
+       5,
+       false,
+       {0, 0, 0, 0, 0, 0, 0, 0},
+       {0, 0, 0, 128, 0, 0, 0, 128},
+       256,
+       {0, 0, 0, 64, 0, 0, 0, 64}},
+      {"source minus destination",
+       13,
+       false,
+       {30, 130, 0, 255},
+       {100, 100, 100, 100},
+       256,
+       {70, 0, 100, 0}},
+      {"add with alpha saturates",
+       11,
+       false,
+       {100, 100, 100, 7},
+       {200, 200, 200, 255},
+       256,
+       {255, 255, 255, 7}},
+      {"multiply rounds by s + 1",
+       14,
+       false,
+       {255, 128, 10, 200, 255},
+       {255, 128, 255, 0, 128},
+       256,
+       {255, 64, 10, 0, 128}},
+      {"onto a transparent destination",
+       22,
+       false,
+       {9, 9, 9, 0},
+       {10, 20, 30, 128},
+       256,
+       {10, 20, 30, 128}},
       {"a transparent source", 22, false, {9, 8, 7, 6}, {100, 100, 100, 0}, 256, {9, 8, 7, 6}},
-      {"both transparent: weight 0", 22, false, {9, 8, 7, 0}, {100, 100, 100, 0}, 256, {9, 8, 7, 0}},
+      {"both transparent: weight 0",
+       22,
+       false,
+       {9, 8, 7, 0},
+       {100, 100, 100, 0},
+       256,
+       {9, 8, 7, 0}},
   };
   for (const Case& c : cases) {
     const RowOps& ops = c.sse ? kRowOpsSse : kRowOpsMmx;
     alignas(16) uint8_t dst[16];
     std::copy(c.dst.begin(), c.dst.end(), dst);
     switch (c.slot) {
-      case 4: ops.blend_opacity(dst, c.src.data(), c.op, c.dst.size()); break;
-      case 5: ops.alpha_blend(dst, c.src.data(), c.dst.size()); break;
-      case 11: ops.add_alpha(dst, c.src.data(), 0, c.dst.size()); break;
-      case 13: ops.subtract(dst, c.src.data(), c.dst.size()); break;
-      case 14: ops.multiply(dst, c.src.data(), c.dst.size()); break;
-      case 22: ops.composite(dst, c.src.data(), c.dst.size()); break;
+      case 4:
+        ops.blend_opacity(dst, c.src.data(), c.op, c.dst.size());
+        break;
+      case 5:
+        ops.alpha_blend(dst, c.src.data(), c.dst.size());
+        break;
+      case 11:
+        ops.add_alpha(dst, c.src.data(), 0, c.dst.size());
+        break;
+      case 13:
+        ops.subtract(dst, c.src.data(), c.dst.size());
+        break;
+      case 14:
+        ops.multiply(dst, c.src.data(), c.dst.size());
+        break;
+      case 22:
+        ops.composite(dst, c.src.data(), c.dst.size());
+        break;
     }
     EXPECT_EQ(std::vector<uint8_t>(dst, dst + c.dst.size()), c.expected) << c.what;
   }
