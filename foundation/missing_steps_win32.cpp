@@ -19,7 +19,6 @@ namespace {
 }  // namespace
 
 // Nothing to set up yet.
-void SetupRowOpTable() {}
 void EnumMonitors() {}
 void CreateMenuBarWindow() {}
 uint8_t InitJoysticks(void*) { return 0; }

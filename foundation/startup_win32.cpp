@@ -36,6 +36,8 @@
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
 #include "foundation/window_win32.h"
+#include "graphics/blend_kernels.h"
+#include "graphics/blend_tables.h"
 #include "media/emote_binding.h"
 #include "script/engine_tables.h"
 #include "script/script_loader.h"
@@ -518,6 +520,8 @@ void InitEngine() {
   if (gInitEngineDone) return;
   gInitEngineDone = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
+  BuildSignedMulTables();
+  RegisterBlendKernels();
   InitEngineTables();
 }
 

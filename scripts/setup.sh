@@ -13,7 +13,7 @@ packages=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-apps x11-utils libgl1-mesa-dri libglx-mesa0
   locales fonts-ipafont-gothic pulseaudio pulseaudio-utils
-  g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
+  g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpixman-1-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libsnappy-dev
 )
 

@@ -1,0 +1,168 @@
+// Blend kernel throughput in megapixels per second, each operation beside the same work done by
+// pixman and beside a plain copy of the same bytes, for a screen-sized layer and a small sprite.
+// Rows are blended one call at a time, as the compositor's jobs do. Sources have random alpha, so
+// neither side's shortcuts for opaque or empty blocks apply.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_summary.h"
+#include "graphics/blend_kernels.h"
+#include "graphics/blend_tables.h"
+#include "graphics/row_ops.h"
+
+namespace qv {
+namespace {
+
+struct Size {
+  int width, height;
+  std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+constexpr Size kSizes[] = {{1280, 720}, {64, 64}};
+
+struct Operation {
+  const char* name;
+  int kind;
+  int mode;
+  int32_t opacity;
+  pixman_op_t pixman_op;
+  bool pixman_faded;  // opaque source through a constant mask
+};
+constexpr int32_t kFade = 160;
+constexpr Operation kOperations[] = {
+    {"normal_alpha", 1, kBlendNormal, 256, PIXMAN_OP_OVER, false},
+    {"opacity_fade", 0, kBlendNormal, kFade, PIXMAN_OP_OVER, true},
+    {"add", 1, kBlendAdd, 256, PIXMAN_OP_ADD, false},
+    {"multiply", 1, kBlendMultiply, 256, PIXMAN_OP_MULTIPLY, false},
+    {"screen", 1, kBlendScreen, 256, PIXMAN_OP_SCREEN, false},
+    {"overlay", 1, kBlendOverlay, 256, PIXMAN_OP_OVERLAY, false},
+};
+
+struct Layers {
+  std::vector<uint32_t> src, dst;
+  explicit Layers(const Size& size) : src(size.width * size.height), dst(src.size()) {
+    std::mt19937 rng(5);
+    for (uint32_t& p : src) p = rng();
+    for (uint32_t& p : dst) p = rng() | 0xFF000000u;
+  }
+};
+
+void Prepare() {
+  static bool ready = [] {
+    SetupRowOpTable();
+    BuildSignedMulTables();
+    RegisterBlendKernels();
+    return true;
+  }();
+  (void)ready;
+}
+
+void SetRate(benchmark::State& state, const Size& size) {
+  state.counters["Mpx/s"] = benchmark::Counter(size.width * size.height / 1e6,
+                                               benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void Ours(benchmark::State& state, const Operation& op, const Size& size) {
+  Prepare();
+  Layers layers(size);
+  const size_t row_bytes = size.width * 4;
+  const int variant = BlendKernelVariant(op.opacity);
+  LayerKernel kernel = BlendKernelTable[op.kind][op.mode][variant].layer;
+  for (auto _ : state) {
+    auto* dst = reinterpret_cast<uint8_t*>(layers.dst.data());
+    auto* src = reinterpret_cast<const uint8_t*>(layers.src.data());
+    for (int y = 0; y < size.height; ++y)
+      kernel(dst + y * row_bytes, src + y * row_bytes, op.opacity, row_bytes);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, size);
+}
+
+void Pixman(benchmark::State& state, const Operation& op, const Size& size) {
+  Layers layers(size);
+  const int stride = size.width * 4;
+  pixman_image_t* src =
+      pixman_image_create_bits(op.pixman_faded ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, size.width,
+                               size.height, layers.src.data(), stride);
+  pixman_image_t* dst =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, size.width, size.height, layers.dst.data(), stride);
+  pixman_image_t* mask = nullptr;
+  if (op.pixman_faded) {
+    pixman_color_t alpha = {0, 0, 0, static_cast<uint16_t>(kFade * 0xFFFF / 256)};
+    mask = pixman_image_create_solid_fill(&alpha);
+  }
+  for (auto _ : state) {
+    pixman_image_composite32(op.pixman_op, src, mask, dst, 0, 0, 0, 0, 0, 0, size.width,
+                             size.height);
+    benchmark::ClobberMemory();
+  }
+  if (mask) pixman_image_unref(mask);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  SetRate(state, size);
+}
+
+void Memcpy(benchmark::State& state, const Size& size) {
+  Layers layers(size);
+  const size_t row_bytes = size.width * 4;
+  for (auto _ : state) {
+    auto* dst = reinterpret_cast<uint8_t*>(layers.dst.data());
+    auto* src = reinterpret_cast<const uint8_t*>(layers.src.data());
+    for (int y = 0; y < size.height; ++y)
+      std::memcpy(dst + y * row_bytes, src + y * row_bytes, row_bytes);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, size);
+}
+
+std::string Name(const char* operation, const char* who, const Size& size) {
+  return std::string("blend/") + operation + "/" + who + "/" + size.Name();
+}
+
+bool registered = [] {
+  for (const Size& size : kSizes) {
+    for (const Operation& op : kOperations) {
+      benchmark::RegisterBenchmark(Name(op.name, "ours", size).c_str(), Ours, op, size);
+      benchmark::RegisterBenchmark(Name(op.name, "pixman", size).c_str(), Pixman, op, size);
+    }
+    benchmark::RegisterBenchmark(Name("copy", "memcpy", size).c_str(), Memcpy, size);
+  }
+  return true;
+}();
+
+double Rate(const BenchCounters& results, const std::string& name) {
+  auto run = results.find(name);
+  if (run == results.end()) return 0;
+  auto rate = run->second.find("Mpx/s");
+  return rate == run->second.end() ? 0 : rate->second;
+}
+
+void PrintRatios(const BenchCounters& results) {
+  bool header = false;
+  for (const Size& size : kSizes) {
+    double copy = Rate(results, Name("copy", "memcpy", size));
+    for (const Operation& op : kOperations) {
+      double ours = Rate(results, Name(op.name, "ours", size));
+      double pixman = Rate(results, Name(op.name, "pixman", size));
+      if (ours == 0) continue;
+      if (!header) {
+        std::printf("\n%-24s %10s %10s %10s %12s %12s\n", "blend (Mpx/s)", "ours", "pixman",
+                    "memcpy", "ours/pixman", "ours/memcpy");
+        header = true;
+      }
+      std::printf("%-24s %10.0f %10.0f %10.0f %12.2f %12.2f\n",
+                  (std::string(op.name) + " " + size.Name()).c_str(), ours, pixman, copy,
+                  pixman > 0 ? ours / pixman : 0.0, copy > 0 ? ours / copy : 0.0);
+    }
+  }
+}
+
+bool summary_added = AddBenchSummary(PrintRatios);
+
+}  // namespace
+}  // namespace qv
