@@ -49,6 +49,10 @@ void TrayIconRemove();
 void DestroyMenuBarHandles();
 // Asks the Direct3D device to be reset before its next use.
 void RequestDeviceReset();
+// Renders the main window's layers with Direct3D (GPU layer drawing).
+void RenderFrameD3D();
+// Uploads a picture as textures in tiles of at most the given size. 0, or -1 after reporting.
+int UploadCgTextures(ImagePayload* payload, int32_t tile_width, int32_t tile_height);
 
 // Shutdown.
 void JoinWorkerThreads();

@@ -28,14 +28,11 @@ void WriteSystemInfo() {}
 int InitDirectSound() { return -1; }
 int InitDirect3D() { return 1; }
 
-// The frame: no tasks, layers, input or windows exist yet. The input poll so far only turns a
+// The frame: no input, presentation, movies or menus yet. The input poll so far only turns a
 // press on the hit-test layer into the window drag.
 void UpdateCursorState() {}
 void PollInput() { ApplyDragRequest(); }
-void CommitLayerChanges() {}
-int RedrawWindowLayers(int) { return 0; }
 int RepaintWindow(int) { return 0; }
-void ResetTreeBounds() {}
 bool MovieCoversScreen() { return false; }
 void UpdateFullscreenMenuWindow() {}
 void ShowPendingPopupMenu() {}

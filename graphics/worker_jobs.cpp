@@ -1,12 +1,20 @@
 // The jobs a worker can run, by code. Each job lives with the subsystem whose work it does; this
 // is the one list of them.
 #include "graphics/worker_pool.h"
+
+#include "graphics/blend_jobs.h"
 #include "graphics/qcg_inflate.h"
 
 namespace qv {
 
 void RunWorkerJob(WorkerJob& job) {
   switch (job.code) {
+    case kJobBlendRows:
+    case kJobBlendRowsMask:
+    case kJobBlendRowsAlpha:
+    case kJobBlendRowsMaskAlpha:
+      JobBlendRows(job);
+      break;
     case kJobInflateHalf:
       JobInflateHalf(job);
       break;

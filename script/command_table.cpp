@@ -8,6 +8,7 @@
 namespace qv {
 
 std::array<CmdHandler, kCommandSlots> CommandHandlerTable;
+std::array<uint8_t, kCommandEnableSlots> CommandEnableTable;
 
 namespace {
 
@@ -32,6 +33,7 @@ int8_t CmdUndefined() {
 int8_t CmdNoOp() { return 0; }
 
 void FillCommandHandlerTable() {
+  CommandEnableTable.fill(1);
   CommandHandlerTable.fill(CmdUndefined);
   for (uint8_t code : kNoOpCodes) CommandHandlerTable[code] = CmdNoOp;
   constexpr auto kArgsOnly =

@@ -1,0 +1,356 @@
+#include "graphics/compositor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/engine_state.h"
+#include "foundation/engine_steps.h"
+#include "foundation/error_report.h"
+#include "foundation/object_tree.h"
+#include "foundation/settings.h"
+#include "foundation/system_objects.h"
+#include "foundation/window.h"
+#include "graphics/blend_kernels.h"
+#include "graphics/image_payload.h"
+#include "graphics/row_ops.h"
+#include "graphics/worker_pool.h"
+#include "render/d3d_requests.h"
+
+namespace qv {
+
+namespace {
+
+ImagePayload* PayloadOf(const ObjectNode* node) {
+  return node ? static_cast<ImagePayload*>(node->payload) : nullptr;
+}
+
+struct Rect {
+  int64_t left, top, right, bottom;  // inclusive
+};
+
+// The picture's rectangle in its parent's pixels.
+Rect PlacedRect(const ImagePayload& image) {
+  return {image.x, image.y, image.x + image.width - 1, image.y + image.height - 1};
+}
+
+void UniteDirty(ImagePayload* image, const Rect& r) {
+  image->dirty_left = std::min(image->dirty_left, r.left);
+  image->dirty_top = std::min(image->dirty_top, r.top);
+  image->dirty_right = std::max(image->dirty_right, r.right);
+  image->dirty_bottom = std::max(image->dirty_bottom, r.bottom);
+}
+
+void SetDirty(ImagePayload* image, const Rect& r) {
+  image->dirty_left = r.left;
+  image->dirty_top = r.top;
+  image->dirty_right = r.right;
+  image->dirty_bottom = r.bottom;
+}
+
+bool HasMaskPath(const ImagePayload& image) { return image.mask_path && image.mask_path[0]; }
+
+// Only the value 1 counts as visible.
+bool IsVisible(const ImagePayload& image) { return image.visible == 1; }
+
+// The child hides everything under it within the dirty rectangle, so composition can start there
+// without clearing. A child without pixels of its own (or not drawn by this compositor) hides
+// nothing.
+bool CoversOpaquely(const ImagePayload& child, const ImagePayload& target) {
+  if (!IsVisible(child) || child.blend_mode != kBlendNormal || child.opacity != 256 ||
+      child.has_alpha != 0 || !child.pixels || child.kind != 0)
+    return false;
+  if (HasMaskPath(child) && child.mask_opacity != 256) return false;
+  Rect r = PlacedRect(child);
+  return r.left <= target.dirty_left && r.top <= target.dirty_top &&
+         r.right >= target.dirty_right && r.bottom >= target.dirty_bottom;
+}
+
+void ClearDirtyRows(ImagePayload* target) {
+  if (target->dirty_top > target->dirty_bottom || target->dirty_left > target->dirty_right) return;
+  const size_t stride = static_cast<size_t>(target->width) * 4;
+  const size_t bytes = static_cast<size_t>(target->dirty_right - target->dirty_left + 1) * 4;
+  for (int64_t y = target->dirty_top; y <= target->dirty_bottom; ++y)
+    RowOpTable->zero(target->pixels + static_cast<size_t>(y) * stride +
+                         static_cast<size_t>(target->dirty_left) * 4,
+                     bytes);
+}
+
+bool Outside(const ImagePayload& child, const ImagePayload& target) {
+  return child.x > target.dirty_right || child.y > target.dirty_bottom ||
+         child.x + child.width <= target.dirty_left || child.y + child.height <= target.dirty_top;
+}
+
+// The mask layer named by the child's mask path, or null when it names nothing drawable (the child
+// is then drawn without a mask). -1 in *failed after a path error was reported.
+const ImagePayload* FindMask(const ImagePayload& child, bool* failed) {
+  std::string path;
+  if (ResolveObjectPath(&path, child.mask_path, gObjects.layers.current_folder, false) < 0) {
+    *failed = true;
+    return nullptr;
+  }
+  const ImagePayload* mask =
+      PayloadOf(FindObjectByPath(&gObjects.layers.root, path, FindMode::kObject));
+  return mask && mask->pixels ? mask : nullptr;
+}
+
+const char* NodeName(const ObjectNode* node) { return node && node->name ? node->name : ""; }
+
+// Blends the child's overlap with the dirty rectangle onto the target, one band per worker.
+void DispatchBlend(ImagePayload* target, const ImagePayload* child, const ImagePayload* mask,
+                   uint32_t code, const BlitRect& blit) {
+  const int workers = WorkerCount();
+  const uint32_t rows = static_cast<uint32_t>(blit.height);
+  WorkerJob jobs[kMaxWorkers];
+  for (int i = 0; i < workers; ++i) {
+    WorkerJob& job = jobs[i];
+    job = WorkerJob{};
+    job.code = code;
+    job.band_first = BandStart(i, workers, rows);
+    job.band_end = BandStart(i + 1, workers, rows);
+    job.rect_width = static_cast<uint32_t>(blit.width);
+    job.layer_x = static_cast<uint32_t>(blit.source_x);
+    job.layer_y = static_cast<uint32_t>(blit.source_y);
+    job.target_x = static_cast<uint32_t>(blit.dest_x);
+    job.target_y = static_cast<uint32_t>(blit.dest_y);
+    job.target = target;
+    job.layer = child;
+    job.mask = mask;
+    job.mask_pixels = mask ? mask->pixels : nullptr;
+  }
+  DispatchWorkerJobs(jobs, workers);
+}
+
+// Draws one child onto the target's dirty rectangle. 0, or -1 after a reported error.
+int DrawChild(ImagePayload* target, ObjectNode* node, const ImagePayload& child) {
+  const ImagePayload* mask = nullptr;
+  if (HasMaskPath(child)) {
+    bool failed = false;
+    mask = FindMask(child, &failed);
+    if (failed) return -1;
+  }
+  if (!child.pixels) return 0;
+  // A mask at full progress is no mask.
+  if (mask && child.mask_opacity >= 256) mask = nullptr;
+  // Blend modes beyond the table have no kernel: such a layer shows nothing.
+  if (child.blend_mode >= kBlendModeSlots) return 0;
+  const int kind = BlendKernelKind(child.has_alpha != 0, mask != nullptr);
+  const int variant = kind == 3 ? 0 : (child.opacity >= 256 ? 1 : 0);
+  const BlendKernel& kernel = BlendKernelTable[kind][child.blend_mode][variant];
+  if (mask ? !kernel.masked : !kernel.layer) return 0;
+  static constexpr uint32_t kJobForKind[4] = {kJobBlendRows, kJobBlendRowsAlpha, kJobBlendRowsMask,
+                                              kJobBlendRowsMaskAlpha};
+  if (mask) {
+    if (mask->width != child.width || mask->height != child.height) {
+      const ObjectNode* mask_node = nullptr;
+      std::string path;
+      if (ResolveObjectPath(&path, child.mask_path, gObjects.layers.current_folder, false) >= 0)
+        mask_node = FindObjectByPath(&gObjects.layers.root, path, FindMode::kObject);
+      ReportScriptErrorF(100310, true,
+                         {NodeName(node), child.width, child.height, NodeName(mask_node),
+                          mask->width, mask->height});
+      return -1;
+    }
+    BuildRuleTable(RuleTable, child.mask_opacity, child.mask_softness, child.opacity);
+  }
+  BlitRect blit = ClipBlitRect(child, *target);
+  if (blit.width <= 0 || blit.height <= 0) return 0;
+  DispatchBlend(target, &child, mask, kJobForKind[kind], blit);
+  return 0;
+}
+
+void ResetBounds(ImagePayload* image) {
+  image->dirty_count = 0;
+  image->needs_redraw = 0;
+  image->has_dirty = 0;
+  image->drawn_left = image->drawn_top = kEmptyBoundsLow;
+  image->drawn_right = image->drawn_bottom = kEmptyBoundsHigh;
+}
+
+}  // namespace
+
+int MarkLayerDirty(ObjectNode* node) {
+  for (ObjectNode* n = node; n && n->parent; n = n->parent) {
+    const ImagePayload* image = PayloadOf(n);
+    ImagePayload* parent = PayloadOf(n->parent);
+    if (!image || !parent) continue;
+    Rect r = PlacedRect(*image);
+    if (image->x >= parent->width || image->y >= parent->height || r.right < 0 || r.bottom < 0)
+      continue;
+    parent->needs_redraw = 1;
+    if (parent->dirty_count == 0 || !parent->has_dirty) {
+      SetDirty(parent, r);
+      parent->has_dirty = 1;
+      ++parent->dirty_count;
+    } else {
+      UniteDirty(parent, r);
+    }
+  }
+  return 0;
+}
+
+int PropagateDirtyRect(ObjectNode* node) {
+  for (ObjectNode* n = node; n; n = n->parent) {
+    ImagePayload* image = PayloadOf(n);
+    if (!image) continue;
+    // The whole of each picture, whatever its position in its parent: a folder placed at a
+    // negative position must still be recomposed to its right and bottom edges.
+    Rect whole = {0, 0, static_cast<int64_t>(image->width) - 1,
+                  static_cast<int64_t>(image->height) - 1};
+    image->needs_redraw = 1;
+    if (image->dirty_count == 0) {
+      SetDirty(image, whole);
+    } else {
+      UniteDirty(image, whole);
+    }
+    image->has_dirty = 1;
+    ++image->dirty_count;
+  }
+  return 0;
+}
+
+int CommitLayerChangesFrom(ObjectNode* node) {
+  int changed = 0;
+  for (ObjectNode* n = node; n; n = n->next_sibling) {
+    changed = 0;
+    ImagePayload* image = PayloadOf(n);
+    if (image) {
+      if (image->pending_visible_set) {
+        image->pending_visible_set = 0;
+        if (image->pending_visible != image->visible) {
+          image->visible = image->pending_visible;
+          changed = 1;
+        }
+      }
+      if (image->pending_opacity_set) {
+        image->pending_opacity_set = 0;
+        if (image->pending_opacity != image->opacity) {
+          image->opacity = image->pending_opacity;
+          changed = 1;
+        }
+      }
+      if (changed) {
+        D3DRedrawRequest = 1;
+        MarkLayerDirty(n);
+      }
+    }
+    if (n->kind == kNodeFolder) CommitLayerChangesFrom(n->first_child);
+  }
+  return changed;
+}
+
+void BuildRuleTable(int32_t* table, int32_t progress, int32_t softness, int32_t opacity) {
+  for (int32_t m = 0; m < 256; ++m) {
+    int32_t entry;
+    if (softness != 256) {
+      entry = std::min(((m * softness) >> 1) + progress * (1 + (softness >> 1)) - 128 * softness,
+                       255) +
+              1;
+    } else {
+      entry = m >= 256 - progress ? 256 : 0;
+    }
+    table[m] = (entry * opacity) >> 8;
+  }
+}
+
+BlitRect ClipBlitRect(const ImagePayload& child, const ImagePayload& target) {
+  BlitRect blit;
+  blit.dest_x = std::max(child.x, target.dirty_left);
+  blit.dest_y = std::max(child.y, target.dirty_top);
+  blit.width = std::min(child.x + child.width, target.dirty_right + 1) - blit.dest_x;
+  blit.height = std::min(child.y + child.height, target.dirty_bottom + 1) - blit.dest_y;
+  blit.source_x = blit.dest_x - child.x;
+  blit.source_y = blit.dest_y - child.y;
+  return blit;
+}
+
+int ComposeLayerTree(ObjectNode* node, int nested, int depth) {
+  ImagePayload* target = PayloadOf(node);
+  if (!target) return 0;
+  target->has_alpha = static_cast<uint8_t>(1 - nested);
+  if (!target->pixels || !target->has_dirty || target->width <= 0 || target->height <= 0) return 0;
+
+  const int64_t max_x = static_cast<int64_t>(target->width) - 1;
+  const int64_t max_y = static_cast<int64_t>(target->height) - 1;
+  target->dirty_left = std::clamp<int64_t>(target->dirty_left, 0, max_x);
+  target->dirty_right = std::clamp<int64_t>(target->dirty_right, 0, max_x);
+  target->dirty_top = std::clamp<int64_t>(target->dirty_top, 0, max_y);
+  target->dirty_bottom = std::clamp<int64_t>(target->dirty_bottom, 0, max_y);
+
+  target->drawn_left = std::min(target->drawn_left, target->dirty_left);
+  target->drawn_top = std::min(target->drawn_top, target->dirty_top);
+  target->drawn_right = std::max(target->drawn_right, target->dirty_right);
+  target->drawn_bottom = std::max(target->drawn_bottom, target->dirty_bottom);
+  if (target->full_dirty) {
+    target->full_dirty = 0;
+    target->drawn_left = 0;
+    target->drawn_top = 0;
+    target->drawn_right = max_x;
+    target->drawn_bottom = max_y;
+  }
+
+  ObjectNode* start = nullptr;
+  for (ObjectNode* child = node->last_child; child; child = child->prev_sibling) {
+    const ImagePayload* image = PayloadOf(child);
+    if (image && CoversOpaquely(*image, *target)) {
+      start = child;
+      break;
+    }
+  }
+  if (!start) {
+    ClearDirtyRows(target);
+    start = node->first_child;
+  }
+
+  for (ObjectNode* child = start; child; child = child->next_sibling) {
+    if (child->kind == kNodeFolder) ComposeLayerTree(child, 1, depth + 1);
+    const ImagePayload* image = PayloadOf(child);
+    if (!image || !IsVisible(*image) || image->opacity <= 0 ||
+        (HasMaskPath(*image) && image->mask_opacity == 0) || Outside(*image, *target) ||
+        image->kind != 0)
+      continue;
+    if (DrawChild(target, child, *image) != 0) return -1;
+  }
+  return 0;
+}
+
+// The frame's steps.
+
+void CommitLayerChanges() { CommitLayerChangesFrom(gObjects.layers.root.first_child); }
+
+int RedrawWindowLayers(int window) {
+  WindowRecord* record = window >= 0 && window < kWindowCount ? gWindowRecords[window] : nullptr;
+  ImagePayload* root = record ? PayloadOf(record->layer_root) : nullptr;
+  if (!record || record->shown == 0 || !root || !IsVisible(*root)) return StopFlag.load();
+  if (record->index == 0 && gSettings.gpu_layer_drawing && D3DRedrawRequest) {
+    D3DRedrawRequest = 0;
+    root->full_dirty = 1;
+    root->has_dirty = 1;
+    root->needs_redraw = 1;
+    root->dirty_left = 0;
+    root->dirty_top = 0;
+    root->dirty_right = static_cast<int64_t>(root->width) - 1;
+    root->dirty_bottom = static_cast<int64_t>(root->height) - 1;
+    CommitLayerChanges();
+    RenderFrameD3D();
+  }
+  record->presented = 1;
+  if (root->needs_redraw && ComposeLayerTree(record->layer_root, 0, 0) != 0) return -1;
+  return StopFlag.load();
+}
+
+void ResetTreeBounds() {
+  // Iteratively, so a deep tree costs no stack; the list is kept between frames.
+  static std::vector<ObjectNode*> pending;
+  pending.assign(1, &gObjects.layers.root);
+  while (!pending.empty()) {
+    ObjectNode* node = pending.back();
+    pending.pop_back();
+    if (ImagePayload* image = PayloadOf(node)) ResetBounds(image);
+    for (ObjectNode* child = node->first_child; child; child = child->next_sibling)
+      pending.push_back(child);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,54 @@
+// The layer compositor: each window shows the composition of its layer tree, and only what changed
+// is composed again.
+//
+// Every change to a layer marks its rectangle dirty in its parent (and the parent's rectangle in
+// the grandparent, up to the root). Once per frame each window's root recomposes its dirty
+// rectangle: from the topmost child that covers it opaquely (everything under that one is hidden,
+// and nothing needs clearing), blending every later child with its kernel, one row band per worker
+// thread. A folder is a picture too: its children are composed into its own pixels first.
+// Visibility and opacity set by scripts wait as pending values until the frame's commit, so that a
+// script's changes within one frame appear together.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+struct ImagePayload;
+struct ObjectNode;
+
+// The node's rectangle becomes dirty in its parent, the parent's in the grandparent, up to the root
+// (levels where the child lies wholly outside its parent are passed over). Returns 0.
+int MarkLayerDirty(ObjectNode* node);
+// The node and every ancestor are to be recomposed over their whole pictures (after a folder's
+// geometry changed or a folder was made). Returns 0.
+int PropagateDirtyRect(ObjectNode* node);
+// Applies the pending visibility and opacity of the sibling list starting at node and of every
+// folder's children in it; a change marks the layer dirty. Returns 1 when the last node changed.
+int CommitLayerChangesFrom(ObjectNode* node);
+
+// Composes the dirty rectangle of node's picture from its children. nested is 0 for a window's
+// root (the result keeps alpha) and 1 for a folder composed into its own picture. 0, or -1 after
+// an error was reported.
+int ComposeLayerTree(ObjectNode* node, int nested, int depth);
+inline int ComposeLayerSubtree(ObjectNode* node, int nested) {
+  return ComposeLayerTree(node, nested, 0);
+}
+
+// The weights of a rule (mask) transition at mask opacity `progress` and softness `softness`,
+// scaled by the layer's opacity: entries of 1 or less leave a pixel untouched.
+void BuildRuleTable(int32_t* table, int32_t progress, int32_t softness, int32_t opacity);
+
+// The overlap of a child's rectangle with the target's (clamped) dirty rectangle.
+struct BlitRect {
+  int64_t source_x, source_y;
+  int64_t dest_x, dest_y;
+  int64_t width, height;
+};
+BlitRect ClipBlitRect(const ImagePayload& child, const ImagePayload& target);
+
+// An empty drawn-bounds rectangle: any union with it gives the other rectangle.
+inline constexpr int64_t kEmptyBoundsLow = 999999999;
+inline constexpr int64_t kEmptyBoundsHigh = -999999999;
+
+}  // namespace qv
