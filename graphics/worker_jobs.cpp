@@ -3,6 +3,7 @@
 #include "graphics/worker_pool.h"
 
 #include "graphics/blend_jobs.h"
+#include "graphics/box_downscale.h"
 #include "graphics/qcg_inflate.h"
 
 namespace qv {
@@ -14,6 +15,9 @@ void RunWorkerJob(WorkerJob& job) {
     case kJobBlendRowsAlpha:
     case kJobBlendRowsMaskAlpha:
       JobBlendRows(job);
+      break;
+    case kJobBoxDownscale:
+      JobBoxDownscale(job);
       break;
     case kJobInflateHalf:
       JobInflateHalf(job);

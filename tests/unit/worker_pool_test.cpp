@@ -8,6 +8,7 @@
 
 #include "foundation/engine_state.h"
 #include "graphics/qcg_inflate.h"
+#include "graphics/row_ops.h"
 
 namespace qv {
 namespace {
@@ -102,6 +103,49 @@ TEST(WorkerPool, DispatchAfterStopReturnsWithoutWork) {
   StopFlag = 0;
   StopWorkers();
   StopWorkers();  // a second stop is harmless
+}
+
+// Box downscale by a whole factor, the band split over the workers: 2 takes the row primitive's
+// 2 x 2 average, 3 the truncated mean of 3 x 3 blocks, 1 copies.
+TEST(WorkerPool, BoxDownscale) {
+  constexpr uint32_t kSourceWidth = 12, kSourceHeight = 9;
+  std::vector<uint8_t> source(kSourceWidth * kSourceHeight * 4);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + i / 7);
+  for (uint32_t factor : {1u, 2u, 3u}) {
+    const uint32_t width = kSourceWidth / factor, height = kSourceHeight / factor;
+    std::vector<uint8_t> expected(width * height * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+      if (factor == 2) {
+        RowHalve(&expected[y * width * 4], &source[2 * y * kSourceWidth * 4], kSourceWidth, width);
+        continue;
+      }
+      for (uint32_t x = 0; x < width * 4; ++x) {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < factor; ++i)
+          for (uint32_t j = 0; j < factor; ++j)
+            sum += source[((factor * y + i) * kSourceWidth + factor * (x / 4) + j) * 4 + x % 4];
+        expected[y * width * 4 + x] = static_cast<uint8_t>(sum / (factor * factor));
+      }
+    }
+    for (int workers : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << "factor " << factor << ", workers " << workers);
+      std::vector<uint8_t> out(expected.size(), 0xEE);
+      WorkerJob jobs[3];
+      for (int i = 0; i < workers; ++i) {
+        jobs[i].code = kJobBoxDownscale;
+        jobs[i].first_row = BandStart(i, workers, height);
+        jobs[i].end_row = BandStart(i + 1, workers, height);
+        jobs[i].source_row_pixels = kSourceWidth;
+        jobs[i].output_width = width;
+        jobs[i].output = out.data();
+        jobs[i].source = source.data();
+      }
+      ASSERT_EQ(StartWorkers(workers), 0);
+      DispatchWorkerJobs(jobs, workers);
+      StopWorkers();
+      EXPECT_EQ(out, expected);
+    }
+  }
 }
 
 }  // namespace
