@@ -35,19 +35,17 @@ void UpdateCursorState() {}
 void PollInput() { ApplyDragRequest(); }
 void CommitLayerChanges() {}
 int RedrawWindowLayers(int) { return 0; }
-int RepaintWindow(int) { return 0; }
 void ResetTreeBounds() {}
 bool MovieCoversScreen() { return false; }
 void UpdateFullscreenMenuWindow() {}
 void ShowPendingPopupMenu() {}
 void RequestEmoteRedraw() {}
 
-// The window procedure: no filter graph plays, nothing is presented yet, no tray icon, menu bar or
-// Direct3D device exists, and the windows keep the system's own size handling.
+// The window procedure: no filter graph plays, no tray icon, menu bar or Direct3D device exists,
+// and the windows keep the system's own size handling.
 int OnGraphEvent() { return 0; }
 void PrepareMaximize(WindowRecord*) {}
 void PrepareRestore(WindowRecord*) {}
-void PresentFrame(WindowRecord*, ImagePayload*) {}
 void TrayIconRemove() {}
 void DestroyMenuBarHandles() {}
 void RequestDeviceReset() {}

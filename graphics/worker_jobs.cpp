@@ -2,11 +2,21 @@
 // is the one list of them.
 #include "graphics/worker_pool.h"
 #include "graphics/qcg_inflate.h"
+#include "render/scale_jobs.h"
 
 namespace qv {
 
 void RunWorkerJob(WorkerJob& job) {
   switch (job.code) {
+    case kJobScaleNearest:
+      JobScaleNearest(job);
+      break;
+    case kJobResampleRows:
+      JobResampleRows(job);
+      break;
+    case kJobResampleBilinear:
+      JobResampleBilinear(job);
+      break;
     case kJobInflateHalf:
       JobInflateHalf(job);
       break;
