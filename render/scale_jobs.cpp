@@ -43,17 +43,22 @@ void ResampleRowSse2Body(uint8_t* out, const uint8_t* upper, const uint8_t* lowe
   const __m128i weight_lower = _mm_set1_epi16(static_cast<int16_t>(fy));
   for (uint32_t c = first; c < end; ++c) {
     const int64_t left = origin + static_cast<int32_t>(offsets[c]);
-    const int64_t right = left < last ? left + 4 : left;
-    int32_t words[4];
-    std::memcpy(&words[0], upper + left, 4);
-    std::memcpy(&words[1], upper + right, 4);
-    std::memcpy(&words[2], lower + left, 4);
-    std::memcpy(&words[3], lower + right, 4);
+    // The two neighbours side by side: one 8-byte load, except at the last column, whose right
+    // neighbour is itself.
+    __m128i up, down;
+    if (left < last) {
+      up = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + left));
+      down = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + left));
+    } else {
+      int32_t word;
+      std::memcpy(&word, upper + left, 4);
+      up = _mm_shuffle_epi32(_mm_cvtsi32_si128(word), 0);
+      std::memcpy(&word, lower + left, 4);
+      down = _mm_shuffle_epi32(_mm_cvtsi32_si128(word), 0);
+    }
     // Lanes 0-3 the left pixel, 4-7 the right one; weights (256 - fx) x 4, then fx x 4.
-    const __m128i up = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(words[0]), _mm_cvtsi32_si128(words[1])), zero);
-    const __m128i down = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(words[2]), _mm_cvtsi32_si128(words[3])), zero);
+    up = _mm_unpacklo_epi8(up, zero);
+    down = _mm_unpacklo_epi8(down, zero);
     const __m128i fx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + c));
     const __m128i mix = _mm_unpacklo_epi64(_mm_sub_epi16(full, fx), fx);
     // Each product is at most 255 x 256 and the two add up to at most that: no lane overflows.
