@@ -33,6 +33,25 @@ void ZeroOutsideRows(uint8_t* destination, int32_t width, int32_t height, ScaleR
               RowBytes(width) * static_cast<size_t>(height - rows.end));
 }
 
+// The fields every scaling job shares; the output size is in the unit of the job.
+WorkerJob ScaleJobModel(WorkerJobCode code, ScaleRange columns, int32_t x0, int32_t y0,
+                        const uint8_t* source, int32_t source_width, int32_t source_height,
+                        uint8_t* destination, int32_t output_width, int32_t output_height) {
+  WorkerJob model;
+  model.code = code;
+  model.first_column = static_cast<uint32_t>(columns.start);
+  model.end_column = static_cast<uint32_t>(columns.end);
+  model.source_x = x0;
+  model.source_y = y0;
+  model.source_row_pixels = static_cast<uint32_t>(source_width);
+  model.source_rows = static_cast<uint32_t>(source_height);
+  model.output_width = static_cast<uint32_t>(output_width);
+  model.output_height = static_cast<uint32_t>(output_height);
+  model.output = destination;
+  model.source = source;
+  return model;
+}
+
 // Splits rows over every worker, each band a copy of the model job, and waits for all of them.
 void DispatchRowBands(const WorkerJob& model, ScaleRange rows) {
   WorkerJob jobs[kMaxWorkers];
@@ -69,6 +88,30 @@ void FillBilinearRows(const BilinearGeometry& g) {
   for (int32_t j = 0; j < g.height; ++j)
     ScaleRowTable[j] =
         static_cast<uint32_t>(ScalePosition(g.span_y, j, g.before_y, g.divisor_y, g.after_y));
+}
+
+// The common start of both bilinear scalers: the column table by fill_column(i, position), the
+// row table, the ranges, and zero where the destination maps outside the source. False when
+// nothing is left to draw (a refused destination is left untouched).
+template <typename FillColumn>
+bool PrepareBilinear(uint8_t* destination, const uint8_t* source, const BilinearGeometry& g,
+                     int32_t source_width, int32_t source_height, FillColumn fill_column,
+                     BilinearRanges* ranges) {
+  if (!destination || !DestinationFits(g.width, g.height)) return false;
+  if (!source || !OriginFits(g.origin_x, g.origin_y)) {
+    ZeroAll(destination, g.width, g.height);
+    return false;
+  }
+  for (int32_t i = 0; i < g.width; ++i)
+    fill_column(i, ScalePosition(g.span_x, i, g.before_x, g.divisor_x, g.after_x));
+  FillBilinearRows(g);
+  *ranges = FindBilinearRanges(g, source_width, source_height);
+  if (ranges->rows.empty() || ranges->columns.empty()) {
+    ZeroAll(destination, g.width, g.height);
+    return false;
+  }
+  ZeroOutsideRows(destination, g.width, g.height, ranges->rows);
+  return true;
 }
 
 }  // namespace
@@ -126,18 +169,9 @@ void ScaleFrameNearest(uint8_t* destination, const uint8_t* source, int32_t x0, 
   }
   ZeroOutsideRows(destination, destination_width, destination_height, rows);
 
-  WorkerJob model;
-  model.code = kJobScaleNearest;
-  model.first_column = static_cast<uint32_t>(columns.start);
-  model.end_column = static_cast<uint32_t>(columns.end);
-  model.source_x = x0;
-  model.source_y = y0;
-  model.source_row_pixels = static_cast<uint32_t>(source_width);
-  model.source_rows = static_cast<uint32_t>(source_height);
-  model.output_width = static_cast<uint32_t>(destination_width);
-  model.output_height = static_cast<uint32_t>(destination_height);
-  model.output = destination;
-  model.source = source;
+  const WorkerJob model =
+      ScaleJobModel(kJobScaleNearest, columns, x0, y0, source, source_width, source_height,
+                    destination, destination_width, destination_height);
   DispatchRowBands(model, rows);
 }
 
@@ -146,22 +180,12 @@ void ScaleFrameFiltered(uint8_t* destination, const uint8_t* source, int32_t x0,
                         int32_t destination_width100, int32_t destination_height100) {
   const BilinearGeometry g =
       MakeBilinearGeometry(x0, y0, x1, y1, destination_width100, destination_height100);
-  if (!destination || !DestinationFits(g.width, g.height)) return;
-  if (!source || !OriginFits(g.origin_x, g.origin_y)) {
-    ZeroAll(destination, g.width, g.height);
-    return;
-  }
-  for (int32_t i = 0; i < g.width; ++i) {
-    const int64_t x = ScalePosition(g.span_x, i, g.before_x, g.divisor_x, g.after_x);
+  BilinearRanges ranges;
+  auto fill_column = [](int32_t i, int64_t x) {
     ScaleColumnTable[i] = static_cast<uint32_t>((x & ~int64_t{255}) | ScaleWeightCurve[x & 255]);
-  }
-  FillBilinearRows(g);
-  const BilinearRanges ranges = FindBilinearRanges(g, source_width, source_height);
-  if (ranges.rows.empty() || ranges.columns.empty()) {
-    ZeroAll(destination, g.width, g.height);
+  };
+  if (!PrepareBilinear(destination, source, g, source_width, source_height, fill_column, &ranges))
     return;
-  }
-  ZeroOutsideRows(destination, g.width, g.height, ranges.rows);
 
   const size_t source_stride = RowBytes(source_width);
   for (int32_t j = ranges.rows.start; j < ranges.rows.end; ++j) {
@@ -192,39 +216,20 @@ void ScaleFrameThreaded(uint8_t* destination, const uint8_t* source, int32_t x0,
                         int32_t destination_width100, int32_t destination_height100) {
   const BilinearGeometry g =
       MakeBilinearGeometry(x0, y0, x1, y1, destination_width100, destination_height100);
-  if (!destination || !DestinationFits(g.width, g.height)) return;
-  if (!source || !OriginFits(g.origin_x, g.origin_y)) {
-    ZeroAll(destination, g.width, g.height);
-    return;
-  }
   // Split columns: the byte offset of the left sample from the origin's column, and the curved
   // weight ready for four channels at once.
-  for (int32_t i = 0; i < g.width; ++i) {
-    const int64_t x = ScalePosition(g.span_x, i, g.before_x, g.divisor_x, g.after_x);
+  BilinearRanges ranges;
+  auto fill_column = [](int32_t i, int64_t x) {
     ScaleColumnTable[i] = static_cast<uint32_t>((x >> 8) * 4);
     ScaleColumnWeights[i] = ScaleWeightCurve[x & 255] * kLaneOnes;
-  }
-  FillBilinearRows(g);
-  const BilinearRanges ranges = FindBilinearRanges(g, source_width, source_height);
-  if (ranges.rows.empty() || ranges.columns.empty()) {
-    ZeroAll(destination, g.width, g.height);
+  };
+  if (!PrepareBilinear(destination, source, g, source_width, source_height, fill_column, &ranges))
     return;
-  }
-  ZeroOutsideRows(destination, g.width, g.height, ranges.rows);
 
-  WorkerJob model;
-  model.code = kJobResampleRows;
-  model.first_column = static_cast<uint32_t>(ranges.columns.start);
-  model.end_column = static_cast<uint32_t>(ranges.columns.end);
-  model.source_x = x0;
-  model.source_y = y0;
+  WorkerJob model =
+      ScaleJobModel(kJobResampleRows, ranges.columns, x0, y0, source, source_width, source_height,
+                    destination, destination_width100, destination_height100);
   model.source_bottom = y1;
-  model.source_row_pixels = static_cast<uint32_t>(source_width);
-  model.source_rows = static_cast<uint32_t>(source_height);
-  model.output_width = static_cast<uint32_t>(destination_width100);
-  model.output_height = static_cast<uint32_t>(destination_height100);
-  model.output = destination;
-  model.source = source;
   DispatchRowBands(model, ranges.rows);
 }
 
