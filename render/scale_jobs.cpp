@@ -111,7 +111,8 @@ void JobScaleNearest(WorkerJob& job) {
   const uint32_t width = job.output_width;
   const ColumnSpan columns = ClipColumns(job, width, kScaleTableSize);
   const size_t stride = static_cast<size_t>(job.source_row_pixels) * 4;
-  for (uint32_t r = job.first_row; r < job.end_row; ++r) {
+  const uint32_t end_row = std::min<uint32_t>(job.end_row, kScaleTableSize);
+  for (uint32_t r = job.first_row; r < end_row; ++r) {
     uint8_t* out = job.output + static_cast<size_t>(r) * width * 4;
     ZeroOutsideColumns(out, columns, width);
     const uint32_t sy = static_cast<uint32_t>(job.source_y) + ScaleRowTable[r];
