@@ -10,6 +10,10 @@ namespace qv {
 struct DisplayState {
   uint8_t full_screen_active = 0;  // FullScreenActive
   uint8_t window_maximized = 0;    // WindowMaximized
+  // ClientWidth, ClientHeight: the main window's client size as the engine tracks it (the
+  // configured size at start-up, the display size in full screen, the client while maximised).
+  int32_t client_width = 0;
+  int32_t client_height = 0;
 };
 
 extern DisplayState gDisplay;

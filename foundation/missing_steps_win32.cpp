@@ -32,18 +32,16 @@ int InitDirect3D() { return 1; }
 // press on the hit-test layer into the window drag.
 void UpdateCursorState() {}
 void PollInput() { ApplyDragRequest(); }
-int RepaintWindow(int) { return 0; }
 bool MovieCoversScreen() { return false; }
 void UpdateFullscreenMenuWindow() {}
 void ShowPendingPopupMenu() {}
 void RequestEmoteRedraw() {}
 
-// The window procedure: no filter graph plays, nothing is presented yet, no tray icon, menu bar or
-// Direct3D device exists, and the windows keep the system's own size handling.
+// The window procedure: no filter graph plays, no tray icon, menu bar or Direct3D device exists,
+// and the windows keep the system's own size handling.
 int OnGraphEvent() { return 0; }
 void PrepareMaximize(WindowRecord*) {}
 void PrepareRestore(WindowRecord*) {}
-void PresentFrame(WindowRecord*, ImagePayload*) {}
 void TrayIconRemove() {}
 void DestroyMenuBarHandles() {}
 void RequestDeviceReset() {}

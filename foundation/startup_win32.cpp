@@ -22,6 +22,7 @@
 
 #include "foundation/appended_data.h"
 #include "foundation/compiler_link.h"
+#include "foundation/display_state.h"
 #include "foundation/engine_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_steps.h"
@@ -378,6 +379,8 @@ int InitApplication() {
   }
   gEngineConfig.client_width = client_width;
   gEngineConfig.client_height = client_height;
+  gDisplay.client_width = client_width;
+  gDisplay.client_height = client_height;
   FrameSizeFor(client_width, client_height, gSystemCaps.screen_width, gSystemCaps.screen_height,
                &gFrame.width, &gFrame.height);
   AllocFrameBuffer();  // a failure is reported as fatal; the stopped run then ends by itself

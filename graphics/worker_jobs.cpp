@@ -5,19 +5,29 @@
 #include "graphics/blend_jobs.h"
 #include "graphics/box_downscale.h"
 #include "graphics/qcg_inflate.h"
+#include "render/scale_jobs.h"
 
 namespace qv {
 
 void RunWorkerJob(WorkerJob& job) {
   switch (job.code) {
+    case kJobScaleNearest:
+      JobScaleNearest(job);
+      break;
+    case kJobResampleRows:
+      JobResampleRows(job);
+      break;
+    case kJobResampleBilinear:
+      JobResampleBilinear(job);
+      break;
+    case kJobBoxDownscale:
+      JobBoxDownscale(job);
+      break;
     case kJobBlendRows:
     case kJobBlendRowsMask:
     case kJobBlendRowsAlpha:
     case kJobBlendRowsMaskAlpha:
       JobBlendRows(job);
-      break;
-    case kJobBoxDownscale:
-      JobBoxDownscale(job);
       break;
     case kJobInflateHalf:
       JobInflateHalf(job);

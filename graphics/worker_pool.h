@@ -40,6 +40,7 @@ struct WorkerJob {
   int32_t source_y = 0;       // as source_x
   int32_t source_bottom = 0;  // 1/100 pixel (21, 41)
   uint32_t source_row_pixels = 0;
+  uint32_t source_rows = 0;    // (11, 21, 41): a neighbour below the last row is the last row
   uint32_t output_width = 0;   // pixels (11, 42) or 1/100 pixel (21, 41); also the row length
   uint32_t output_height = 0;  // 1/100 pixel (21, 41)
   uint8_t* output = nullptr;

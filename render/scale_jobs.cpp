@@ -1,0 +1,207 @@
+#include "render/scale_jobs.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "graphics/row_ops.h"
+#include "graphics/worker_pool.h"
+#include "render/frame_scalers.h"
+#include "render/scale_lanes.h"
+#include "render/scale_tables.h"
+
+namespace qv {
+
+namespace {
+
+// The job's column range kept inside its output row and the tables.
+struct ColumnSpan {
+  uint32_t first, end;
+};
+
+ColumnSpan ClipColumns(const WorkerJob& job, uint32_t width, uint32_t table_limit) {
+  const uint32_t end = std::min({job.end_column, width, table_limit});
+  return {std::min(job.first_column, end), end};
+}
+
+void ZeroOutsideColumns(uint8_t* out, ColumnSpan columns, uint32_t width) {
+  RowZero(out, static_cast<size_t>(columns.first) * 4);
+  RowZero(out + static_cast<size_t>(columns.end) * 4,
+          static_cast<size_t>(width - columns.end) * 4);
+}
+
+#if defined(__SSE2__)
+void ResampleRowSse2Body(uint8_t* out, const uint8_t* upper, const uint8_t* lower, int64_t origin,
+                         int64_t last, const uint32_t* offsets, const uint64_t* weights,
+                         uint32_t first, uint32_t end, uint32_t fy) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256);
+  const __m128i weight_upper = _mm_set1_epi16(static_cast<int16_t>(256 - fy));
+  const __m128i weight_lower = _mm_set1_epi16(static_cast<int16_t>(fy));
+  for (uint32_t c = first; c < end; ++c) {
+    const int64_t left = origin + static_cast<int32_t>(offsets[c]);
+    // The two neighbours side by side: one 8-byte load, except at the last column, whose right
+    // neighbour is itself.
+    __m128i up, down;
+    if (left < last) {
+      up = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + left));
+      down = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + left));
+    } else {
+      int32_t word;
+      std::memcpy(&word, upper + left, 4);
+      up = _mm_shuffle_epi32(_mm_cvtsi32_si128(word), 0);
+      std::memcpy(&word, lower + left, 4);
+      down = _mm_shuffle_epi32(_mm_cvtsi32_si128(word), 0);
+    }
+    // Lanes 0-3 the left pixel, 4-7 the right one; weights (256 - fx) x 4, then fx x 4.
+    up = _mm_unpacklo_epi8(up, zero);
+    down = _mm_unpacklo_epi8(down, zero);
+    const __m128i fx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + c));
+    const __m128i mix = _mm_unpacklo_epi64(_mm_sub_epi16(full, fx), fx);
+    // Each product is at most 255 x 256 and the two add up to at most that: no lane overflows.
+    __m128i h_up = _mm_mullo_epi16(up, mix);
+    h_up = _mm_add_epi16(h_up, _mm_srli_si128(h_up, 8));
+    __m128i h_down = _mm_mullo_epi16(down, mix);
+    h_down = _mm_add_epi16(h_down, _mm_srli_si128(h_down, 8));
+    const __m128i sum =
+        _mm_add_epi16(_mm_mulhi_epu16(h_up, weight_upper), _mm_mulhi_epu16(h_down, weight_lower));
+    const int32_t pixel = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+    std::memcpy(out + static_cast<size_t>(c) * 4, &pixel, 4);
+  }
+}
+#endif
+
+}  // namespace
+
+void ResampleRowPlain(uint8_t* out, const uint8_t* upper, const uint8_t* lower, int64_t origin,
+                      int64_t last, const uint32_t* offsets, const uint64_t* weights,
+                      uint32_t first, uint32_t end, uint32_t fy) {
+  for (uint32_t c = first; c < end; ++c) {
+    const int64_t left = origin + static_cast<int32_t>(offsets[c]);
+    const int64_t right = left < last ? left + 4 : left;
+    const uint32_t fx = static_cast<uint32_t>(weights[c] & 0xFFFF);
+    for (int channel = 0; channel < 4; ++channel) {
+      const uint32_t h_up = upper[left + channel] * (256 - fx) + upper[right + channel] * fx;
+      const uint32_t h_down = lower[left + channel] * (256 - fx) + lower[right + channel] * fx;
+      const uint32_t value = ((h_up * (256 - fy)) >> 16) + ((h_down * fy) >> 16);
+      out[static_cast<size_t>(c) * 4 + channel] = static_cast<uint8_t>(std::min(value, 255u));
+    }
+  }
+}
+
+#if defined(__SSE2__)
+const ResampleRowFunction ResampleRowSse2 = ResampleRowSse2Body;
+#else
+const ResampleRowFunction ResampleRowSse2 = nullptr;
+#endif
+
+namespace {
+// Every x86 build has SSE2 (the i686 one is compiled for it); other processors take the plain row.
+#if defined(__SSE2__)
+constexpr ResampleRowFunction kResampleRow = ResampleRowSse2Body;
+#else
+constexpr ResampleRowFunction kResampleRow = ResampleRowPlain;
+#endif
+}  // namespace
+
+void JobScaleNearest(WorkerJob& job) {
+  const uint32_t width = job.output_width;
+  const ColumnSpan columns = ClipColumns(job, width, kScaleTableSize);
+  const size_t stride = static_cast<size_t>(job.source_row_pixels) * 4;
+  const uint32_t end_row = std::min<uint32_t>(job.end_row, kScaleTableSize);
+  for (uint32_t r = job.first_row; r < end_row; ++r) {
+    uint8_t* out = job.output + static_cast<size_t>(r) * width * 4;
+    ZeroOutsideColumns(out, columns, width);
+    const uint32_t sy = static_cast<uint32_t>(job.source_y) + ScaleRowTable[r];
+    const uint8_t* row = job.source + stride * sy;
+    for (uint32_t c = columns.first; c < columns.end; ++c) {
+      const uint32_t sx = static_cast<uint32_t>(job.source_x) + ScaleColumnTable[c];
+      CopyPixel(out + static_cast<size_t>(c) * 4, row + static_cast<size_t>(sx) * 4);
+    }
+  }
+}
+
+void JobResampleRows(WorkerJob& job) {
+  const uint32_t width = job.output_width / 100;
+  const ColumnSpan columns = ClipColumns(job, width, kScaleTableSize);
+  // Only the vertical half of the geometry is used: columns come from the tables.
+  const BilinearGeometry g = MakeBilinearGeometry(
+      job.source_x, job.source_y, job.source_x, job.source_bottom,
+      static_cast<int32_t>(job.output_width), static_cast<int32_t>(job.output_height));
+  const size_t stride = static_cast<size_t>(job.source_row_pixels) * 4;
+  const int64_t origin = static_cast<int64_t>(g.origin_x) * 4;
+  const int64_t last = (static_cast<int64_t>(job.source_row_pixels) - 1) * 4;
+  for (uint32_t r = job.first_row; r < job.end_row; ++r) {
+    uint8_t* out = job.output + static_cast<size_t>(r) * width * 4;
+    ZeroOutsideColumns(out, columns, width);
+    const int64_t y = ScalePosition(g.span_y, r, g.before_y, g.divisor_y, g.after_y);
+    const int64_t sy = g.origin_y + (y >> 8);
+    const uint8_t* upper = job.source + stride * static_cast<size_t>(sy);
+    const uint8_t* lower = sy + 1 < job.source_rows ? upper + stride : upper;
+    kResampleRow(out, upper, lower, origin, last, ScaleColumnTable.data(),
+                 ScaleColumnWeights.data(), columns.first, columns.end,
+                 static_cast<uint32_t>(y & 255));
+  }
+}
+
+void JobResampleBilinear(WorkerJob& job) {
+  const uint32_t width = job.output_width / 100;
+  // Two table entries per output column.
+  const ColumnSpan columns = ClipColumns(job, width, kScaleTableSize / 2);
+  const int64_t source_width = job.source_row_pixels;
+  const int64_t source_height = job.source_rows;
+  const int64_t origin_x = job.source_x / 100;
+  const int64_t origin_y = job.source_y / 100;
+  const int64_t fraction_y = static_cast<int64_t>(job.source_y % 100) * 256 / 100;
+  const int64_t span = static_cast<int64_t>(job.source_bottom) - job.source_y;
+  int64_t divisor = 2 * static_cast<int64_t>(job.output_height) - 100;
+  if (divisor == 0) divisor = 100;
+  const bool shrinking = job.output_height < span;
+  const int64_t before = shrinking ? fraction_y : 0;
+  const int64_t after = shrinking ? 0 : fraction_y;
+  const size_t stride = static_cast<size_t>(source_width) * 4;
+  const int64_t last_column = source_width - 1;
+  const int64_t bottom_row = source_height - 1;
+
+  for (uint32_t r = job.first_row; r < job.end_row; ++r) {
+    uint8_t* out = job.output + static_cast<size_t>(r) * width * 4;
+    if (source_width <= 0 || source_height <= 0) {
+      RowZero(out, static_cast<size_t>(width) * 4);
+      continue;
+    }
+    ZeroOutsideColumns(out, columns, width);
+    // The two sample rows of this output row, each with the row below it and its weight.
+    const uint8_t* upper[2];
+    const uint8_t* lower[2];
+    uint32_t fy[2];
+    for (int k = 0; k < 2; ++k) {
+      const int64_t y = ScalePosition(span, 2 * int64_t{r} + k, before, divisor, after);
+      const int64_t sy = origin_y + (y >> 8);
+      upper[k] = job.source + stride * static_cast<size_t>(std::clamp<int64_t>(sy, 0, bottom_row));
+      lower[k] =
+          job.source + stride * static_cast<size_t>(std::clamp<int64_t>(sy + 1, 0, bottom_row));
+      fy[k] = static_cast<uint32_t>(y & 255);
+    }
+    auto sample = [&](int k, uint32_t j) {
+      const int32_t e = static_cast<int32_t>(ScaleColumnTable[j]);
+      const int64_t sx = origin_x + (e >> 8);
+      const size_t left = static_cast<size_t>(std::clamp<int64_t>(sx, 0, last_column)) * 4;
+      const size_t right = static_cast<size_t>(std::clamp<int64_t>(sx + 1, 0, last_column)) * 4;
+      const uint32_t fx = static_cast<uint32_t>(e & 255);
+      const uint64_t top = MixLanes(LoadLanes(upper[k] + left), LoadLanes(upper[k] + right), fx);
+      const uint64_t bottom = MixLanes(LoadLanes(lower[k] + left), LoadLanes(lower[k] + right), fx);
+      return MixLanes(top, bottom, fy[k]);
+    };
+    for (uint32_t c = columns.first; c < columns.end; ++c) {
+      const uint64_t even = AverageLanes(sample(0, 2 * c), sample(1, 2 * c));
+      const uint64_t odd = AverageLanes(sample(0, 2 * c + 1), sample(1, 2 * c + 1));
+      StoreLanes(out + static_cast<size_t>(c) * 4, AverageLanes(even, odd));
+    }
+  }
+}
+
+}  // namespace qv
