@@ -6,13 +6,14 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
+#include "graphics/jpeg_support.h"
 
 namespace qv::test {
 
@@ -176,31 +177,47 @@ inline std::vector<uint8_t> EncodeQcg(uint32_t width, uint32_t height,
   return out;
 }
 
-// libjpeg's own decode to R, G, B (grey through its grey-to-RGB path), as B, G, R, A words.
-// The files given are valid: libjpeg's default error handler ends the test program otherwise.
-inline std::vector<uint32_t> ReferenceJpegPixels(const std::vector<uint8_t>& file, uint32_t* width,
-                                                 uint32_t* height) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
+// libjpeg's own decode to R, G, B (grey through its grey-to-RGB path) into a malloc'd buffer, or
+// null for a file libjpeg refuses. Plain data only in this frame: libjpeg's errors jump back here.
+inline uint8_t* ReferenceJpegRgb(const uint8_t* data, size_t size, uint32_t* width,
+                                 uint32_t* height) {
+  jpeg_decompress_struct cinfo{};
+  JpegErrorManager error;
+  cinfo.err = UseJpegErrorManager(&error);
+  uint8_t* volatile rgb = nullptr;
+  if (setjmp(error.recovery)) {
+    jpeg_destroy_decompress(&cinfo);
+    std::free(rgb);
+    return nullptr;
+  }
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   *width = cinfo.output_width;
   *height = cinfo.output_height;
-  std::vector<uint8_t> row(size_t{cinfo.output_width} * 3);
-  std::vector<uint32_t> pixels;
+  size_t stride = size_t{cinfo.output_width} * 3;
+  rgb = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height + 1));
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows = row.data();
-    jpeg_read_scanlines(&cinfo, &rows, 1);
-    for (size_t x = 0; x < cinfo.output_width; ++x)
-      pixels.push_back(0xFF000000u | row[3 * x] << 16 | row[3 * x + 1] << 8 | row[3 * x + 2]);
+    JSAMPROW row = rgb + cinfo.output_scanline * stride;
+    jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  return pixels;
+  return rgb;
+}
+
+// The same as B, G, R, A words; false when libjpeg refuses the file.
+inline bool ReferenceJpegPixels(const std::vector<uint8_t>& file, uint32_t* width,
+                                uint32_t* height, std::vector<uint32_t>* pixels) {
+  uint8_t* rgb = ReferenceJpegRgb(file.data(), file.size(), width, height);
+  if (!rgb) return false;
+  pixels->clear();
+  for (size_t i = 0; i < size_t{*width} * *height; ++i)
+    pixels->push_back(0xFF000000u | rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
+  std::free(rgb);
+  return true;
 }
 
 // A fixed pseudo-random byte sequence, so that test pictures hold every kind of value.

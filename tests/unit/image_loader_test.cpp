@@ -417,7 +417,8 @@ TEST_F(ImageLoaderTest, JpegColourAndGreyMatchLibjpegsOwnDecode) {
         c.width, c.height, c.components,
         test::TestBytes(size_t(c.width) * c.height * c.components, c.width));
     uint32_t w = 0, h = 0;
-    std::vector<uint32_t> reference = test::ReferenceJpegPixels(file, &w, &h);
+    std::vector<uint32_t> reference;
+    ASSERT_TRUE(test::ReferenceJpegPixels(file, &w, &h, &reference)) << c.what;
     folder_.Write("photo.jpg", file);
     ASSERT_EQ(LoadCg(payload_, "photo"), 0) << c.what;
     ExpectPicture({int32_t(w), int32_t(h), reference, 0}, c.what);
