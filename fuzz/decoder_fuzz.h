@@ -13,9 +13,6 @@
 
 namespace qv {
 
-using MemoryDecoder = int (*)(const uint8_t* data, size_t size, ImagePayload* payload,
-                              const char* file_name);
-
 inline int FuzzDecoder(MemoryDecoder decode, const uint8_t* data, size_t size) {
   static const bool quiet = (SetHeadlessLogPathForTest("/dev/null"), true);
   (void)quiet;

@@ -53,12 +53,24 @@ int SizeCgPicture(ImagePayload* payload, int32_t width, int32_t height, const ch
   return 0;
 }
 
+int DecodeLocatedFile(FileLocator* locator, ImagePayload* payload, const std::string& file_name,
+                      MemoryDecoder decode) {
+  if (ReadLocatedFile(locator, file_name) != 0) return -1;
+  int result = decode(locator->data.data(), locator->data.size(), payload, file_name.c_str());
+  locator->data = {};
+  return result;
+}
+
 void FixTransparentPixels(ImagePayload* payload) {
   if (!payload->pixels || payload->width <= 0 || payload->height <= 0) return;
   size_t count = static_cast<size_t>(payload->width) * static_cast<size_t>(payload->height);
-  uint8_t* pixel = payload->pixels;
-  for (size_t i = 0; i < count; ++i, pixel += 4) {
-    if (pixel[3] == 0) std::memcpy(pixel, &kTransparentPixel, 4);
+  // Every word is stored again, without a branch, so that the loop vectorises.
+  uint8_t* pixels = payload->pixels;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t pixel;
+    std::memcpy(&pixel, pixels + 4 * i, 4);
+    pixel = pixel >> 24 ? pixel : kTransparentPixel;
+    std::memcpy(pixels + 4 * i, &pixel, 4);
   }
 }
 

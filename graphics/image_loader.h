@@ -46,6 +46,13 @@ void StampLoadTime();
 // failed allocation never leaves a size larger than the buffer. 0, or -1 after reporting.
 int SizeCgPicture(ImagePayload* payload, int32_t width, int32_t height, const char* file_name);
 
+// A decoder of a file image in memory: 0 success, non-zero failure.
+using MemoryDecoder = int (*)(const uint8_t* data, size_t size, ImagePayload* payload,
+                              const char* file_name);
+// Reads the located file whole with the reader of its data source, decodes it, frees the copy.
+int DecodeLocatedFile(FileLocator* locator, ImagePayload* payload, const std::string& file_name,
+                      MemoryDecoder decode);
+
 // Decoders: each reads the located file whole (the reader of its data source) and decodes it.
 // 0 success, non-zero failure. The failures each decoder reports itself are listed with its
 // in-memory twin below; LoadCg adds 100210 for any JPEG failure.

@@ -160,10 +160,7 @@ int DecodeJpeg(const uint8_t* data, size_t size, ImagePayload* payload, const ch
 }
 
 int LoadJpeg(FileLocator* locator, ImagePayload* payload, const std::string& file_name) {
-  if (ReadLocatedFile(locator, file_name) != 0) return -1;
-  int result = DecodeJpeg(locator->data.data(), locator->data.size(), payload, file_name.c_str());
-  locator->data = {};
-  return result;
+  return DecodeLocatedFile(locator, payload, file_name, DecodeJpeg);
 }
 
 }  // namespace qv

@@ -127,10 +127,7 @@ int DecodePng(const uint8_t* data, size_t size, ImagePayload* payload, const cha
 }
 
 int LoadPng(FileLocator* locator, ImagePayload* payload, const std::string& file_name) {
-  if (ReadLocatedFile(locator, file_name) != 0) return -1;
-  int result = DecodePng(locator->data.data(), locator->data.size(), payload, file_name.c_str());
-  locator->data = {};
-  return result;
+  return DecodeLocatedFile(locator, payload, file_name, DecodePng);
 }
 
 }  // namespace qv

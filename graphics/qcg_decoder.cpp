@@ -103,10 +103,7 @@ int DecodeQcg(const uint8_t* data, size_t size, ImagePayload* payload, const cha
 }
 
 int LoadQcg(FileLocator* locator, ImagePayload* payload, const std::string& file_name) {
-  if (ReadLocatedFile(locator, file_name) != 0) return -1;
-  int result = DecodeQcg(locator->data.data(), locator->data.size(), payload, file_name.c_str());
-  locator->data = {};
-  return result;
+  return DecodeLocatedFile(locator, payload, file_name, DecodeQcg);
 }
 
 }  // namespace qv

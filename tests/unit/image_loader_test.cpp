@@ -558,8 +558,14 @@ TEST_F(ImageLoaderTest, QcgStreamsThatFillLessLeaveTheRestTransparent) {
   FixTransparentPixels(payload_);
   expected.pixels[33] = expected.pixels[34] = 0;
   ExpectPicture(expected, "short stream 2");
+  PutU32(&file, 48, 100);  // the same stream, said to fill the picture to its end
+  std::memset(payload_->pixels, 0xEE, 7 * 5 * 4);
+  ASSERT_EQ(DecodeQcg(file.data(), file.size(), payload_, "short.qcg"), 0);
+  FixTransparentPixels(payload_);
+  ExpectPicture(expected, "stream 2 gives less than it says");
 
   PutU32(&file, 16, 5);  // an unknown compression decodes nothing
+  std::memset(payload_->pixels, 0xEE, 7 * 5 * 4);
   ASSERT_EQ(DecodeQcg(file.data(), file.size(), payload_, "odd.qcg"), 0);
   FixTransparentPixels(payload_);
   ExpectPicture({7, 5, std::vector<uint32_t>(35, 0), 1}, "compression 5");
