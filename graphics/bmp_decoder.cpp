@@ -32,12 +32,18 @@ struct BmpHeader {
 // Bytes of one stored row, or 0 for a bit count that is not decoded.
 size_t BmpRowBytes(uint16_t bit_count, size_t width) {
   switch (bit_count) {
-    case 1: return ((width + 31) >> 5) * 4;
-    case 4: return ((width + 7) >> 3) * 4;
-    case 8: return (width + 3) & ~size_t{3};
-    case 24: return (width * 3 + 3) & ~size_t{3};
-    case 32: return width * 4;
-    default: return 0;
+    case 1:
+      return ((width + 31) >> 5) * 4;
+    case 4:
+      return ((width + 7) >> 3) * 4;
+    case 8:
+      return (width + 3) & ~size_t{3};
+    case 24:
+      return (width * 3 + 3) & ~size_t{3};
+    case 32:
+      return width * 4;
+    default:
+      return 0;
   }
 }
 
@@ -48,8 +54,8 @@ void ReadPalette(const uint8_t* data, size_t size, const BmpHeader& header, uint
   uint32_t count = header.colours_used ? header.colours_used : 1u << header.bit_count;
   if (count > kMaxPaletteEntries) count = kMaxPaletteEntries;
   // The table follows the info header, whatever its version; 40 bytes is the classic one.
-  size_t start = header.info_size >= 40 ? 14 + static_cast<size_t>(header.info_size)
-                                        : kBmpHeadersBytes;
+  size_t start =
+      header.info_size >= 40 ? 14 + static_cast<size_t>(header.info_size) : kBmpHeadersBytes;
   if (start >= size) return;
   size_t held = (size - start) / 4;
   if (count > held) count = static_cast<uint32_t>(held);
@@ -87,7 +93,9 @@ void DecodeRow(const uint8_t* row, uint8_t* out, size_t width, uint16_t bit_coun
         out[4 * x + 3] = 255;
       }
       break;
-    case 32: std::memcpy(out, row, width * 4); break;
+    case 32:
+      std::memcpy(out, row, width * 4);
+      break;
   }
 }
 

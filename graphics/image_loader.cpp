@@ -93,8 +93,8 @@ int LoadCg(ImagePayload* payload, const std::string& name) {
   if (found == 1) return MakeBlankCg(payload, name);
   payload->has_alpha = 0;
 
-  const CgDecoderEntry* entry = locator.type < std::size(kCgDecoders) ? &kCgDecoders[locator.type]
-                                                                       : nullptr;
+  const CgDecoderEntry* entry =
+      locator.type < std::size(kCgDecoders) ? &kCgDecoders[locator.type] : nullptr;
   if (!entry || (!entry->decode && !entry->failure_error)) {
     ReportErrorF(100030, true, {CgSetCommandName(), file_name.c_str()});
     return -1;

@@ -153,9 +153,13 @@ int DecodeJpeg(const uint8_t* data, size_t size, ImagePayload* payload, const ch
   decode.file_name = file_name;
   int outcome = RunJpegDecode(&decode);
   switch (outcome) {
-    case kJpegDone: return 0;
-    case kJpegTooLarge: ReportScriptErrorF(100091, true, {file_name}); return -1;
-    default: return -1;  // reported by the buffer allocation, or by the caller (100210)
+    case kJpegDone:
+      return 0;
+    case kJpegTooLarge:
+      ReportScriptErrorF(100091, true, {file_name});
+      return -1;
+    default:
+      return -1;  // reported by the buffer allocation, or by the caller (100210)
   }
 }
 

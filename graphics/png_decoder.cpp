@@ -118,11 +118,19 @@ int RunPngDecode(PngDecode* d) {
 int DecodePng(const uint8_t* data, size_t size, ImagePayload* payload, const char* file_name) {
   PngDecode decode{{data, size, 0}, payload, file_name, nullptr, nullptr};
   switch (RunPngDecode(&decode)) {
-    case kPngDone: return StopRequested() ? -1 : 0;
-    case kPngNoReader: ReportError(100200, true); return -1;
-    case kPngTooLarge: ReportScriptErrorF(100091, true, {file_name}); return -1;
-    case kPngNoBuffer: return -1;
-    default: ReportScriptErrorF(100200, true, {file_name}); return -1;
+    case kPngDone:
+      return StopRequested() ? -1 : 0;
+    case kPngNoReader:
+      ReportError(100200, true);
+      return -1;
+    case kPngTooLarge:
+      ReportScriptErrorF(100091, true, {file_name});
+      return -1;
+    case kPngNoBuffer:
+      return -1;
+    default:
+      ReportScriptErrorF(100200, true, {file_name});
+      return -1;
   }
 }
 

@@ -81,8 +81,12 @@ int DecodeQcg(const uint8_t* data, size_t size, ImagePayload* payload, const cha
     return 0;
   }
 
-  QcgInflateJob job{{streams, streams + packed1}, {packed1, packed2},
-                    {pixels, pixels + unpacked1}, {unpacked1, unpacked2}, {0, 0}, {0, 0}};
+  QcgInflateJob job{{streams, streams + packed1},
+                    {packed1, packed2},
+                    {pixels, pixels + unpacked1},
+                    {unpacked1, unpacked2},
+                    {0, 0},
+                    {0, 0}};
   if (gSystemCaps.worker_count >= 2) {
     DispatchQcgInflate(&job);
   } else {

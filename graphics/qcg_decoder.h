@@ -22,10 +22,10 @@ inline constexpr uint32_t kQcgZlib = 1;
 struct QcgInflateJob {
   const uint8_t* packed[2];
   uint32_t packed_size[2];
-  uint8_t* unpacked[2];     // where each stream's bytes go inside the picture
+  uint8_t* unpacked[2];  // where each stream's bytes go inside the picture
   uint32_t unpacked_size[2];
-  uint32_t produced[2];     // bytes each stream gave
-  int result[2];            // zlib's result for each stream
+  uint32_t produced[2];  // bytes each stream gave
+  int result[2];         // zlib's result for each stream
 };
 
 // Inflates stream k (0 or 1) of the job; writes only that stream's output range.

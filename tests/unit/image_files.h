@@ -34,12 +34,12 @@ struct PngSpec {
   int colour_type = PNG_COLOR_TYPE_RGB;
   int bit_depth = 8;
   bool interlaced = false;
-  std::vector<uint8_t> samples;      // height rows, each PngRowBytes() long
+  std::vector<uint8_t> samples;  // height rows, each PngRowBytes() long
   std::vector<png_color> palette;
   std::vector<uint8_t> palette_alpha;  // tRNS of a palette file
   bool has_trans_colour = false;       // tRNS of a grey or RGB file
   png_color_16 trans_colour{};
-  double gamma = 0;                    // gAMA when non-zero
+  double gamma = 0;  // gAMA when non-zero
 
   size_t PngRowBytes() const {
     int channels = colour_type == PNG_COLOR_TYPE_RGB          ? 3
@@ -76,8 +76,7 @@ inline std::vector<uint8_t> EncodePng(const PngSpec& spec) {
   int passes = png_set_interlace_handling(png);
   size_t stride = spec.PngRowBytes();
   for (int pass = 0; pass < passes; ++pass)
-    for (uint32_t y = 0; y < spec.height; ++y)
-      png_write_row(png, spec.samples.data() + y * stride);
+    for (uint32_t y = 0; y < spec.height; ++y) png_write_row(png, spec.samples.data() + y * stride);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
@@ -101,8 +100,8 @@ inline std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, int comp
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < height) {
-    JSAMPROW row = const_cast<uint8_t*>(samples.data()) +
-                   size_t{cinfo.next_scanline} * width * components;
+    JSAMPROW row =
+        const_cast<uint8_t*>(samples.data()) + size_t{cinfo.next_scanline} * width * components;
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -119,7 +118,7 @@ struct BmpSpec {
   int32_t height = 1;  // stored as given: negative writes a top-down header
   uint16_t bit_count = 24;
   uint32_t compression = 0;
-  uint32_t info_size = 40;  // the colour table follows the info header
+  uint32_t info_size = 40;        // the colour table follows the info header
   std::vector<uint32_t> palette;  // 0x00RRGGBB
   std::vector<uint8_t> rows;      // |height| rows of RowBytes() without padding
   size_t RowBytes() const { return (size_t(width < 0 ? 0 : width) * bit_count + 7) / 8; }
@@ -209,8 +208,8 @@ inline uint8_t* ReferenceJpegRgb(const uint8_t* data, size_t size, uint32_t* wid
 }
 
 // The same as B, G, R, A words; false when libjpeg refuses the file.
-inline bool ReferenceJpegPixels(const std::vector<uint8_t>& file, uint32_t* width,
-                                uint32_t* height, std::vector<uint32_t>* pixels) {
+inline bool ReferenceJpegPixels(const std::vector<uint8_t>& file, uint32_t* width, uint32_t* height,
+                                std::vector<uint32_t>* pixels) {
   uint8_t* rgb = ReferenceJpegRgb(file.data(), file.size(), width, height);
   if (!rgb) return false;
   pixels->clear();

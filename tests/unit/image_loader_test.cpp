@@ -183,9 +183,8 @@ TEST_F(ImageLoaderTest, BmpDepthsWidthsAndRowPadding) {
   struct Case {
     uint16_t bits;
     int32_t width, height;
-  } cases[] = {{1, 1, 2},  {1, 9, 3},  {1, 33, 2}, {4, 1, 1},  {4, 3, 3},  {4, 8, 2},
-               {8, 1, 4},  {8, 5, 3},  {8, 6, 2},  {24, 1, 3}, {24, 3, 2}, {24, 7, 5},
-               {32, 1, 1}, {32, 3, 4}};
+  } cases[] = {{1, 1, 2}, {1, 9, 3}, {1, 33, 2}, {4, 1, 1},  {4, 3, 3},  {4, 8, 2},  {8, 1, 4},
+               {8, 5, 3}, {8, 6, 2}, {24, 1, 3}, {24, 3, 2}, {24, 7, 5}, {32, 1, 1}, {32, 3, 4}};
   for (const Case& c : cases) {
     auto [spec, expected] = BmpCase(c.bits, c.width, c.height);
     std::string what = std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " +
@@ -318,8 +317,8 @@ std::vector<PngCase> PngCases() {
     }
   }
   for (bool interlaced : {false, true}) {
-    PngCase& c = add(interlaced ? "RGBA 8 interlaced" : "RGBA 8", PNG_COLOR_TYPE_RGB_ALPHA, 8,
-                     13, 11, interlaced, 1);
+    PngCase& c = add(interlaced ? "RGBA 8 interlaced" : "RGBA 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, 13,
+                     11, interlaced, 1);
     for (size_t i = 0; i < c.spec.samples.size(); i += 4) {
       if (i % 20 == 4) c.spec.samples[i + 3] = 0;
       const uint8_t* s = &c.spec.samples[i];
@@ -410,12 +409,12 @@ TEST_F(ImageLoaderTest, JpegColourAndGreyMatchLibjpegsOwnDecode) {
     const char* what;
     uint32_t width, height;
     int components;
-  } cases[] = {{"colour", 17, 9, 3}, {"colour, width a multiple of 4", 16, 8, 3},
-               {"grey", 13, 7, 1}};
+  } cases[] = {
+      {"colour", 17, 9, 3}, {"colour, width a multiple of 4", 16, 8, 3}, {"grey", 13, 7, 1}};
   for (const Case& c : cases) {
-    std::vector<uint8_t> file = test::EncodeJpeg(
-        c.width, c.height, c.components,
-        test::TestBytes(size_t(c.width) * c.height * c.components, c.width));
+    std::vector<uint8_t> file =
+        test::EncodeJpeg(c.width, c.height, c.components,
+                         test::TestBytes(size_t(c.width) * c.height * c.components, c.width));
     uint32_t w = 0, h = 0;
     std::vector<uint32_t> reference;
     ASSERT_TRUE(test::ReferenceJpegPixels(file, &w, &h, &reference)) << c.what;
@@ -485,8 +484,8 @@ TEST_F(ImageLoaderTest, QcgRawAndZlibWithOneOrFourWorkers) {
   for (bool zlib : {false, true}) {
     for (int32_t workers : {1, 4}) {
       gSystemCaps.worker_count = workers;
-      std::string what = std::string(zlib ? "zlib" : "raw") + ", workers " +
-                         std::to_string(workers);
+      std::string what =
+          std::string(zlib ? "zlib" : "raw") + ", workers " + std::to_string(workers);
       gFileCache = FileCache();
       CacheFile("pic.png", kTypeQcg, test::EncodeQcg(7, 5, bytes, zlib, 57));
       ASSERT_EQ(LoadCg(payload_, "pic"), 0) << what;
@@ -523,8 +522,7 @@ TEST_F(ImageLoaderTest, DamagedQcgIsRefusedBeforeAnythingIsUnpacked) {
       {"width 0", raw, [](auto* f) { PutU32(f, 4, 0); }, "error 100091"},
       {"width 8193", raw, [](auto* f) { PutU32(f, 4, 8193); }, "error 100091"},
       {"height 8193", zlib, [](auto* f) { PutU32(f, 8, 8193); }, "error 100091"},
-      {"stream 1 past the file", zlib, [](auto* f) { PutU32(f, 36, 0xFFFFFFF0u); },
-       "error 104010"},
+      {"stream 1 past the file", zlib, [](auto* f) { PutU32(f, 36, 0xFFFFFFF0u); }, "error 104010"},
       {"stream 2 past the file", zlib, [](auto* f) { f->pop_back(); }, "error 104010"},
       {"stream 1 larger than the picture", zlib, [](auto* f) { PutU32(f, 32, 7 * 5 * 4 + 1); },
        "error 104010"},
@@ -644,18 +642,18 @@ TEST_F(ImageLoaderTest, PsbMakesAnEmoteLayerWithItsPlayer) {
   EXPECT_EQ(gEmote.slots[0], payload_);
   ExpectPicture({2, 2, {0, 0, 0, 0}, 1}, "E-mote layer");
   EXPECT_EQ(FakeEmote::calls, (std::vector<std::string>{"level 200", "saturate 8", "prepare 100",
-                                                          "create 100", "notify 9"}));
+                                                        "create 100", "notify 9"}));
 
   // Loading again replaces the player; a library that makes none fails the load.
   FakeEmote::calls.clear();
   FakeEmote::next_player = 0;
   EXPECT_EQ(LoadCgOrBlank(payload_, "chara.psb"), -1);
-  EXPECT_EQ(FakeEmote::calls,
-            (std::vector<std::string>{"delete 9", "level 200", "saturate 8", "prepare 100",
-                                      "create 100"}));
+  EXPECT_EQ(FakeEmote::calls, (std::vector<std::string>{"delete 9", "level 200", "saturate 8",
+                                                        "prepare 100", "create 100"}));
   EXPECT_EQ(gEmote.slots[0], nullptr);
-  EXPECT_EQ(TakeRecords(), (std::vector<std::string>{"box EmotePlayer読み込みに失敗しました.",
-                                                      "box E-mote 読込に失敗しました. = chara.psb"}));
+  EXPECT_EQ(TakeRecords(),
+            (std::vector<std::string>{"box EmotePlayer読み込みに失敗しました.",
+                                      "box E-mote 読込に失敗しました. = chara.psb"}));
 }
 
 }  // namespace

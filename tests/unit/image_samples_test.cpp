@@ -250,7 +250,9 @@ Reference ReferencePng(const std::string& path, const std::vector<uint8_t>& file
     }
     uint32_t from = colour.maxval == 65535 ? sample & 0xFF00 : sample;
     uint32_t to = colour.maxval == 65535 ? sample | 0xFF : sample;
-    auto f = [&](uint32_t v) { return 255 * std::pow(double(v) / colour.maxval, 1 / (gamma * 2.2)); };
+    auto f = [&](uint32_t v) {
+      return 255 * std::pow(double(v) / colour.maxval, 1 / (gamma * 2.2));
+    };
     *low = uint32_t(std::max(0.0, std::floor(f(from)) - 1));
     *high = uint32_t(std::min(255.0, std::ceil(f(to)) + 1));
   };
