@@ -154,25 +154,27 @@ inline std::vector<uint8_t> EncodeBmp(const BmpSpec& spec) {
 inline std::vector<uint8_t> EncodeQcg(uint32_t width, uint32_t height,
                                       const std::vector<uint8_t>& pixels, bool zlib,
                                       size_t split = 0) {
-  std::vector<uint8_t> out(56, 0);
+  std::vector<uint8_t> out(56 + pixels.size() + 2 * compressBound(pixels.size()) + 64, 0);
   std::memcpy(out.data(), "QCG", 4);
   PutU32(&out, 4, width);
   PutU32(&out, 8, height);
   PutU32(&out, 16, zlib ? 1 : 0);
   if (!zlib) {
-    out.insert(out.end(), pixels.begin(), pixels.end());
+    if (!pixels.empty()) std::memcpy(out.data() + 56, pixels.data(), pixels.size());
+    out.resize(56 + pixels.size());
     return out;
   }
   const uint8_t* parts[2] = {pixels.data(), pixels.data() + split};
   size_t sizes[2] = {split, pixels.size() - split};
+  size_t end = 56;
   for (int k = 0; k < 2; ++k) {
-    uLongf packed = compressBound(sizes[k]);
-    std::vector<uint8_t> stream(packed);
-    compress2(stream.data(), &packed, parts[k], sizes[k], 9);
+    uLongf packed = static_cast<uLongf>(out.size() - end);
+    compress2(out.data() + end, &packed, parts[k], sizes[k], 9);
     PutU32(&out, k ? 48 : 32, static_cast<uint32_t>(sizes[k]));
     PutU32(&out, k ? 52 : 36, static_cast<uint32_t>(packed));
-    out.insert(out.end(), stream.begin(), stream.begin() + packed);
+    end += packed;
   }
+  out.resize(end);
   return out;
 }
 
