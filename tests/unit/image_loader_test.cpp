@@ -45,6 +45,7 @@ class ImageLoaderTest : public ::testing::Test {
   void SetUp() override {
     ResetErrorReport();
     StopFlag = 0;
+    gExtensionOrders = ExtensionOrders();  // names without extension try .png, .bmp, .jpg ...
     payload_ = NewImagePayload(&node_);
     // Test processes run side by side: the log lives in this test's own folder.
     log_ = folder_.path() + "/headless.log";
@@ -56,6 +57,7 @@ class ImageLoaderTest : public ::testing::Test {
     std::remove(log_.c_str());
     FreeImagePayload(payload_);
     gFileCache = FileCache();
+    gExtensionOrders = ExtensionOrders();
     gSystemCaps = SystemCaps();
     gEmote = EmoteBinding();
     gSaturationRoutine = SaturationRoutine();
