@@ -42,12 +42,17 @@ ImagePayload* NewImagePayload(ObjectNode* node) {
   return static_cast<ImagePayload*>(node->payload);
 }
 
-ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload) {
-  if (!node) return nullptr;
-  if (payload) {
+int AttachPayload(ObjectNode* node, ImagePayload* payload) {
+  if (node && payload) {
     node->payload = payload;
     ++payload->reference_count;
   }
+  return 0;
+}
+
+ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload) {
+  if (!node) return nullptr;
+  AttachPayload(node, payload);
   return payload;
 }
 

@@ -93,7 +93,10 @@ struct ImagePayload {
 uint32_t CreateImagePayload(ObjectNode* node);
 // The node's new payload, or null (null node, or the allocation failed).
 ImagePayload* NewImagePayload(ObjectNode* node);
-// The node also shows the given payload; its reference count grows.
+// The node holds the payload (when both are given) and the payload's reference count grows.
+// Returns 0.
+int AttachPayload(ObjectNode* node, ImagePayload* payload);
+// The node also shows the given payload; its reference count grows. Null for a null node.
 ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload);
 // Frees a payload's own memory (not its textures or E-mote player, which their owners release).
 void FreeImagePayload(ImagePayload* payload);

@@ -22,6 +22,7 @@ enum EmoteOrdinal : int {
   kEmoteDrvCreatePlayer = 119,
   kEmoteDrvSetTargetTexture = 121,
   kEmoteDrvDeletePlayer = 202,
+  kEmoteDrvOrdinal205 = 205,
   kEmoteDrvIsTimelinePlaying = 246,
   kEmoteDrvIsAnimating = 255,
   kEmoteDrvDrawPlayer = 256,

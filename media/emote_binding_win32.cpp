@@ -6,8 +6,6 @@
 
 namespace qv {
 
-EmoteBinding gEmote;
-
 namespace {
 
 using PlayerFn = int(__cdecl*)(uint32_t player);

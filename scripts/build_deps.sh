@@ -139,6 +139,13 @@ while read -r pkg ver; do
   for lib in "${LIBS[@]}"; do [[ ${PKG[$lib]} != "$pkg" ]] || VER[$lib]=$ver; done
 done <"$versions"
 
+# The picture decoder tests read the sample pictures of these two source packages, whatever the
+# state of the builds: keep them unpacked under names without the version.
+for lib in png jpeg; do
+  fetch_source "$lib"
+  ln -sfn "${PKG[$lib]}-${VER[$lib]}" "$SRC/${PKG[$lib]}"
+done
+
 todo=0
 for lib in "${LIBS[@]}"; do
   stale=0

@@ -15,6 +15,7 @@ packages=(
   locales fonts-ipafont-gothic pulseaudio pulseaudio-utils
   g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpixman-1-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libsnappy-dev
+  netpbm
 )
 
 missing=()

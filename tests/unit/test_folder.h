@@ -50,7 +50,7 @@ class TestFolder {
     std::string native = Native(name);
     std::FILE* file = std::fopen(native.c_str(), "wb");
     ASSERT_NE(file, nullptr) << name;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     made_.push_back(path_ + Separator() + native);
   }

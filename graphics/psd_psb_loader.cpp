@@ -1,0 +1,63 @@
+// Layered files. PSD pictures are recognised and refused. PSB files are E-mote motion data: the
+// picture becomes a 2 x 2 transparent placeholder, and, when the E-mote library is there, an
+// E-mote layer whose player the library draws; the file name is kept so that the player can be
+// made again after the Direct3D device was reset.
+#include <cstring>
+
+#include "foundation/error_report.h"
+#include "graphics/image_loader.h"
+#include "media/emote_binding.h"
+#include "media/emote_player.h"
+
+namespace qv {
+
+namespace {
+
+// What the library calls with a model's pixels: the blend module's saturation routine, when
+// installed. The fixed-width length is the library's side of the call.
+void SaturatePixels(uint8_t* pixels, uint32_t length) {
+  if (gSaturationRoutine.adjust_span) gSaturationRoutine.adjust_span(pixels, length);
+}
+
+}  // namespace
+
+int LoadPsd(FileLocator* locator, ImagePayload* payload, const std::string& file_name) {
+  if (ReadLocatedFile(locator, file_name) != 0) return -1;
+  locator->data = {};
+  ReportScriptErrorF(100220, true, {file_name.c_str()});
+  return -1;
+}
+
+int LoadPsb(FileLocator* locator, ImagePayload* payload, const std::string& file_name) {
+  if (SizeCgPicture(payload, 2, 2, file_name.c_str()) != 0) return -1;
+  std::memset(payload->pixels, 0, 2 * 2 * 4);
+  payload->has_alpha = 1;
+  if (!gEmote.available) return 0;
+
+  DeleteEmotePlayer(payload);
+  // The library takes the size as a 32-bit word; a larger file cannot be handed over.
+  if (ReadLocatedFile(locator, file_name) != 0 ||
+      static_cast<uint64_t>(locator->data.size()) > UINT32_MAX) {
+    locator->data = {};
+    ErrorBox("", "[Load_PSB] Load Error.");
+    return -1;
+  }
+  payload->kind = 2;
+  std::strncpy(payload->file_name, file_name.c_str(), kImageTextBytes - 1);
+  payload->file_name[kImageTextBytes - 1] = 0;
+
+  if (gSaturationRoutine.set_level)
+    gSaturationRoutine.set_level(static_cast<int32_t>(payload->emote_saturation));
+  auto size = static_cast<uint32_t>(locator->data.size());
+  PrepareEmoteData(locator->data.data(), size, SaturatePixels);
+  int created = CreateEmotePlayer(payload, locator->data.data(), size);
+  locator->data = {};
+  if (created != 0) {
+    ErrorBox("", "E-mote 読込に失敗しました. = %s", {file_name.c_str()});
+    return -1;
+  }
+  NotifyPsbPlayer(payload->emote_player);
+  return 0;
+}
+
+}  // namespace qv

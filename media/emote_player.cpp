@@ -1,0 +1,61 @@
+#include "media/emote_player.h"
+
+#include "foundation/error_report.h"
+#include "graphics/image_payload.h"
+#include "media/emote_binding.h"
+
+namespace qv {
+
+namespace {
+
+template <typename Fn>
+Fn Entry(int ordinal) {
+  return reinterpret_cast<Fn>(gEmote.entries[ordinal]);
+}
+
+using PrepareDataFn = intptr_t (*)(const void* data, uint32_t size, EmotePixelRoutine routine);
+using CreatePlayerFn = intptr_t (*)(void* driver, const void* data, uint32_t size,
+                                    uint32_t* player);
+using PlayerFn = intptr_t (*)(uint32_t player);
+
+}  // namespace
+
+void PrepareEmoteData(const uint8_t* data, uint32_t size, EmotePixelRoutine routine) {
+  if (auto prepare = Entry<PrepareDataFn>(kEmoteDrvPrepareData)) prepare(data, size, routine);
+}
+
+int CreateEmotePlayer(ImagePayload* payload, const uint8_t* data, uint32_t size) {
+  if (payload->emote_player) {
+    ErrorBox("", "EmotePlayerがすでに読み込まれています.");
+    return 1;
+  }
+  if (auto create = Entry<CreatePlayerFn>(kEmoteDrvCreatePlayer))
+    create(gEmote.driver, data, size, &payload->emote_player);
+  if (!payload->emote_player) {
+    ErrorBox("", "EmotePlayer読み込みに失敗しました.");
+    return 1;
+  }
+  for (ImagePayload*& slot : gEmote.slots) {
+    if (slot) continue;
+    slot = payload;
+    return 0;
+  }
+  ErrorBox("", "EmotePlayer最大読込数をオーバーしました.");
+  return 1;
+}
+
+void NotifyPsbPlayer(uint32_t player) {
+  if (auto notify = Entry<PlayerFn>(kEmoteDrvOrdinal205)) notify(player);
+}
+
+void DeleteEmotePlayer(ImagePayload* payload) {
+  if (!payload->emote_player) return;
+  for (ImagePayload*& slot : gEmote.slots)
+    if (slot == payload) slot = nullptr;
+  if (auto delete_player = Entry<PlayerFn>(kEmoteDrvDeletePlayer))
+    delete_player(payload->emote_player);
+  payload->emote_player = 0;
+  payload->kind = 1;
+}
+
+}  // namespace qv
