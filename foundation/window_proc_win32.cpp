@@ -18,6 +18,7 @@
 #include "foundation/startup.h"
 #include "foundation/window_win32.h"
 #include "foundation/win32_state.h"
+#include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "media/movie_state.h"
 
@@ -118,18 +119,6 @@ int OnSysCommand(WindowRecord* record, WPARAM wparam) {
   }
 }
 
-// The next frame recomposes the whole of the window's picture.
-void MarkRootDirty(WindowRecord* record) {
-  ImagePayload* root = RootImage(record);
-  if (!root) return;
-  root->dirty_left = 0;
-  root->dirty_top = 0;
-  root->dirty_right = root->width - 1;
-  root->dirty_bottom = root->height - 1;
-  root->has_dirty = 1;
-  root->full_dirty = 1;
-  root->needs_redraw = 1;
-}
 
 // 0: handled; 1: default processing.
 int OnTrayIcon(WindowRecord* record, HWND window, WPARAM wparam, LPARAM lparam) {
@@ -144,7 +133,7 @@ int OnTrayIcon(WindowRecord* record, HWND window, WPARAM wparam, LPARAM lparam) 
     case WM_RBUTTONUP: {
       SetForegroundWindow(window);
       SetFocus(window);
-      MarkRootDirty(record);
+      if (ImagePayload* root = RootImage(record)) MarkWholePictureDirty(root);
       // The frame tick shows the tray menu at the cursor, in the picture's coordinates.
       POINT cursor = {};
       GetCursorPos(&cursor);

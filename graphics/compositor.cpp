@@ -190,6 +190,16 @@ int MarkLayerDirty(ObjectNode* node) {
   return 0;
 }
 
+void MarkWholePictureDirty(ImagePayload* image) {
+  image->full_dirty = 1;
+  image->has_dirty = 1;
+  image->needs_redraw = 1;
+  image->dirty_left = 0;
+  image->dirty_top = 0;
+  image->dirty_right = static_cast<int64_t>(image->width) - 1;
+  image->dirty_bottom = static_cast<int64_t>(image->height) - 1;
+}
+
 int PropagateDirtyRect(ObjectNode* node) {
   for (ObjectNode* n = node; n; n = n->parent) {
     ImagePayload* image = PayloadOf(n);
@@ -325,13 +335,7 @@ int RedrawWindowLayers(int window) {
   if (!record || record->shown == 0 || !root || !IsVisible(*root)) return StopFlag.load();
   if (record->index == 0 && gSettings.gpu_layer_drawing && D3DRedrawRequest) {
     D3DRedrawRequest = 0;
-    root->full_dirty = 1;
-    root->has_dirty = 1;
-    root->needs_redraw = 1;
-    root->dirty_left = 0;
-    root->dirty_top = 0;
-    root->dirty_right = static_cast<int64_t>(root->width) - 1;
-    root->dirty_bottom = static_cast<int64_t>(root->height) - 1;
+    MarkWholePictureDirty(root);
     CommitLayerChanges();
     RenderFrameD3D();
   }

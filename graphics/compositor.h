@@ -23,6 +23,8 @@ int MarkLayerDirty(ObjectNode* node);
 // The node and every ancestor are to be recomposed over their whole pictures (after a folder's
 // geometry changed or a folder was made). Returns 0.
 int PropagateDirtyRect(ObjectNode* node);
+// The whole picture is to be recomposed at the next frame, and presented whole.
+void MarkWholePictureDirty(ImagePayload* image);
 // Applies the pending visibility and opacity of the sibling list starting at node and of every
 // folder's children in it; a change marks the layer dirty. Returns 1 when the last node changed.
 int CommitLayerChangesFrom(ObjectNode* node);

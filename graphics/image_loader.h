@@ -19,6 +19,7 @@
 
 #include "foundation/file_locator.h"
 #include "graphics/image_payload.h"
+#include "graphics/saturation.h"
 
 namespace qv {
 
@@ -75,13 +76,12 @@ int DecodeJpeg(const uint8_t* data, size_t size, ImagePayload* payload, const ch
 // sizes that do not fit the file or the picture, "Uncompress Status Error N." for a bad stream.
 int DecodeQcg(const uint8_t* data, size_t size, ImagePayload* payload, const char* file_name);
 
-// The saturation routine of the blend module, handed to the E-mote library when a PSB model
-// loads: the payload's saturation becomes the routine's level, and the library runs the routine
-// over the model's pixels. Empty until the blend module installs it; models then load with their
-// colours unchanged.
+// The saturation routine handed to the E-mote library when a PSB model loads: the payload's
+// saturation becomes the routine's level, and the library runs the routine over the model's
+// pixels. Tests put their own in its place.
 struct SaturationRoutine {
-  void (*set_level)(int32_t level) = nullptr;
-  void (*adjust_span)(uint8_t* pixels, size_t length) = nullptr;
+  void (*set_level)(int32_t level) = SetSaturationLevel;
+  void (*adjust_span)(uint8_t* pixels, size_t length) = AdjustSaturationSpan;
 };
 extern SaturationRoutine gSaturationRoutine;
 

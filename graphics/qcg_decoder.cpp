@@ -11,8 +11,8 @@
 
 #include "foundation/byte_reader.h"
 #include "foundation/error_report.h"
-#include "foundation/startup.h"
 #include "graphics/image_loader.h"
+#include "graphics/worker_pool.h"
 
 namespace qv {
 
@@ -23,8 +23,12 @@ void InflateQcgStream(QcgInflateJob* job, int k) {
 }
 
 void DispatchQcgInflate(QcgInflateJob* job) {
-  InflateQcgStream(job, 0);
-  InflateQcgStream(job, 1);
+  WorkerJob jobs[2];
+  for (WorkerJob& worker_job : jobs) {
+    worker_job.code = kJobInflateHalf;
+    worker_job.qcg = job;
+  }
+  DispatchWorkerJobs(jobs, 2);
 }
 
 namespace {
@@ -87,7 +91,7 @@ int DecodeQcg(const uint8_t* data, size_t size, ImagePayload* payload, const cha
                     {unpacked1, unpacked2},
                     {0, 0},
                     {0, 0}};
-  if (gSystemCaps.worker_count >= 2) {
+  if (WorkerCount() >= 2) {
     DispatchQcgInflate(&job);
   } else {
     InflateQcgStream(&job, 0);

@@ -31,8 +31,8 @@ struct QcgInflateJob {
 // Inflates stream k (0 or 1) of the job; writes only that stream's output range.
 void InflateQcgStream(QcgInflateJob* job, int k);
 
-// Inflates both streams on the worker threads and returns when both are done. Until the worker
-// threads exist, both run here on the caller's thread, one after the other.
+// Inflates both streams on workers 0 and 1 (job 1001) and returns when both are done; before the
+// worker threads exist, both run here, one after the other.
 void DispatchQcgInflate(QcgInflateJob* job);
 
 }  // namespace qv

@@ -12,6 +12,7 @@ inline constexpr int32_t kNeutralSaturation = 128;
 
 // 128 leaves colours unchanged, above increases and below decreases saturation (0 is grey).
 extern int32_t SaturationLevel;
+inline void SetSaturationLevel(int32_t level) { SaturationLevel = level; }
 
 // Changes B, G and R of each pixel of len bytes (a multiple of 4) by SaturationLevel, moving each
 // channel away from or toward the pixel's grey (B + G + R) / 3; alpha stays. Raising saturation

@@ -4,7 +4,7 @@
 
 #include "graphics/blend_jobs.h"
 #include "graphics/box_downscale.h"
-#include "graphics/qcg_inflate.h"
+#include "graphics/qcg_decoder.h"
 #include "render/scale_jobs.h"
 
 namespace qv {
@@ -30,7 +30,7 @@ void RunWorkerJob(WorkerJob& job) {
       JobBlendRows(job);
       break;
     case kJobInflateHalf:
-      JobInflateHalf(job);
+      if (job.index < 2) InflateQcgStream(job.qcg, static_cast<int>(job.index));
       break;
     default:
       break;  // a code no job answers to does nothing

@@ -14,6 +14,7 @@
 namespace qv {
 
 struct ImagePayload;
+struct QcgInflateJob;
 
 enum WorkerJobCode : uint32_t {
   kJobNone = 0,
@@ -56,12 +57,9 @@ struct WorkerJob {
   const ImagePayload* mask = nullptr;
   const uint8_t* mask_pixels = nullptr;
 
-  // Inflating one stream of a QCG picture (1001): worker 0 takes stream 1, worker 1 stream 2.
-  uint32_t unpacked_size1 = 0, packed_size1 = 0;
-  uint32_t unpacked_size2 = 0, packed_size2 = 0;
-  uint8_t* image_pixels = nullptr;
-  const uint8_t* file_image = nullptr;
-  int32_t result = 0;  // zlib's answer for this worker's stream
+  // Inflating one stream of a QCG picture (1001): worker 0 takes stream 1, worker 1 stream 2;
+  // each writes its stream's result into the shared record.
+  QcgInflateJob* qcg = nullptr;
 };
 
 inline constexpr int kMaxWorkers = 64;

@@ -1,6 +1,7 @@
 #include "script/command_table.h"
 
 #include "foundation/error_report.h"
+#include "graphics/cg_set_command.h"
 #include "script/bind_args.h"
 #include "script/control_flow.h"
 #include "script/var_commands.h"
@@ -33,7 +34,6 @@ int8_t CmdUndefined() {
 int8_t CmdNoOp() { return 0; }
 
 void FillCommandHandlerTable() {
-  CommandEnableTable.fill(1);
   CommandHandlerTable.fill(CmdUndefined);
   for (uint8_t code : kNoOpCodes) CommandHandlerTable[code] = CmdNoOp;
   constexpr auto kArgsOnly =
@@ -54,6 +54,7 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeReturn] = CmdReturn;
   CommandHandlerTable[kCmdCodeWait] = CmdWait;
   CommandHandlerTable[kCmdCodeLet] = CmdLet;
+  CommandHandlerTable[kCmdCodeCgSet] = CmdCgSet;
 }
 
 }  // namespace qv

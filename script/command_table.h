@@ -16,13 +16,13 @@ inline constexpr int kCommandSlots = 119;
 
 extern std::array<CmdHandler, kCommandSlots> CommandHandlerTable;
 
-// One byte per command slot, all 1 after start-up; the enable command changes them. The image set
-// command reads its own entry: 1 makes naming an unknown picture without a file an error.
+// One byte per command slot, all 1 from engine initialisation on; the enable command changes them.
+// The image set command reads its own entry: 1 makes naming an unknown picture without a file an
+// error.
 inline constexpr int kCommandEnableSlots = 128;
 extern std::array<uint8_t, kCommandEnableSlots> CommandEnableTable;
 
-// Fills every slot: the handlers the engine has, CmdUndefined for codes without a command. Every
-// command starts enabled.
+// Fills every slot: the handlers the engine has, CmdUndefined for codes without a command.
 void FillCommandHandlerTable();
 
 // A code without a command: error 900050, and the task's turn ends.

@@ -17,6 +17,7 @@ void InitEngineTables() {
   RegisterCallFrameSysVars();
   RegisterAssignOps();
   FillCommandHandlerTable();
+  CommandEnableTable.fill(1);
   gErrorReport.position_source = CurrentScriptPosition;
 }
 

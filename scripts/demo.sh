@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the demo game: installs what is missing, builds the x86_64 engine, lays out the demo data
-# folder in out/demo and starts the engine on it under Wine. With a usable X display the window
+# Runs the demo game: installs what is missing, builds the x86_64 engine and the data tools, builds
+# the demo's data folder in out/demo and starts the engine on it under Wine. With a usable X display the window
 # opens there and the demo runs until it is closed; without one (a server, CI) it runs on a virtual
 # display for a few seconds and saves a screenshot to out/demo/screenshot.png.
 set -euo pipefail
@@ -8,16 +8,20 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
 
 bash "$repo/scripts/setup.sh"
-bash "$repo/scripts/build.sh" win64 --target qvengine qvsnp dedid
+bash "$repo/scripts/build.sh" win64 --target qvengine qvsnp
+bash "$repo/scripts/build.sh" native --target qvscript qvpack
 
-# The demo game's readable scripts (demo/script) are compiled by the engine's development-use
-# compiler when it starts.
+# The demo game (demo/) is built as a game author builds one: its scripts compiled by the script
+# writer, its pictures drawn by demo/make_pictures.py, and both packed into one pack file, so the
+# engine starts no script compiler.
 demo=$repo/out/demo
-mkdir -p "$demo/system/DEDid"
-rm -rf "$demo/script"
-cp -r "$repo/demo/script" "$demo/script"
+stage=$repo/out/demo-data
+rm -rf "$demo" "$stage"
+mkdir -p "$demo" "$stage"
+"$repo/out/native/tools/qvscript" "$repo/demo/script" "$stage"
+python3 "$repo/demo/make_pictures.py" "$stage"
+"$repo/out/native/tools/qvpack" "$demo/data.qpf" "$stage"
 cp "$repo/out/win64/bin/qvengine.exe" "$repo/out/win64/bin/QVSnp.dll" "$demo/"
-cp "$repo/out/win64/outside_tools/DEDid.exe" "$demo/system/DEDid/"
 
 # shellcheck source=wine_env.sh
 source "$repo/scripts/wine_env.sh"

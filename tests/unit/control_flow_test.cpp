@@ -51,11 +51,7 @@ class ControlFlowTest : public ScriptEngineFixture {
     sources.error_texts = {kErrorTextsFileName,
                            "101300 %s %s %s\n101600 %s %s %d\n108120 no loop\n108180 %s\n"
                            "900000 ran off\n"};
-    std::vector<CompiledFile> files;
-    std::string error;
-    EXPECT_EQ(CompileScripts(sources, &files, &error), 0) << error;
-    for (const CompiledFile& file : files) folder_.Write(file.name, file.bytes);
-    if (LoadScriptData() != 0) return false;
+    if (CompileAndLoad(sources) != 0) return false;
     CommandHandlerTable[0] = CmdTrace;
     for (auto& script : gScripts.scripts)
       if (script)
@@ -65,10 +61,7 @@ class ControlFlowTest : public ScriptEngineFixture {
   }
   bool Load(const std::string& main) { return Load({{"a.txt", main}}); }
   void Frames(int n = 1) {
-    for (int i = 0; i < n; ++i) {
-      ++gLoop.scheduler_pass_count;
-      RunTaskTree(&gObjects.tasks.root);
-    }
+    for (int i = 0; i < n; ++i) RunPass();
   }
   ScriptTask* Main() {
     return static_cast<ScriptTask*>(

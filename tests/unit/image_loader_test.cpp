@@ -17,6 +17,7 @@
 #include "foundation/platform.h"
 #include "foundation/startup.h"
 #include "graphics/image_loader.h"
+#include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
 #include "tests/unit/image_files.h"
 #include "tests/unit/test_folder.h"
@@ -485,13 +486,14 @@ TEST_F(ImageLoaderTest, QcgRawAndZlibWithOneOrFourWorkers) {
   Picture expected = QcgPicture(&bytes);
   for (bool zlib : {false, true}) {
     for (int32_t workers : {1, 4}) {
-      gSystemCaps.worker_count = workers;
+      ASSERT_EQ(StartWorkers(workers), 0);  // the two streams go to workers 0 and 1
       std::string what =
           std::string(zlib ? "zlib" : "raw") + ", workers " + std::to_string(workers);
       gFileCache = FileCache();
       CacheFile("pic.png", kTypeQcg, test::EncodeQcg(7, 5, bytes, zlib, 57));
       ASSERT_EQ(LoadCg(payload_, "pic"), 0) << what;
       ExpectPicture(expected, what);
+      StopWorkers();
     }
   }
   EXPECT_TRUE(TakeRecords().empty());
@@ -538,13 +540,14 @@ TEST_F(ImageLoaderTest, DamagedQcgIsRefusedBeforeAnythingIsUnpacked) {
        "box Uncompress Status Error 1."},
   };
   for (int32_t workers : {1, 2}) {
-    gSystemCaps.worker_count = workers;
+    ASSERT_EQ(StartWorkers(workers), 0);
     for (const Case& c : cases) {
       std::vector<uint8_t> file = c.base;
       c.damage(&file);
       EXPECT_NE(DecodeQcg(file.data(), file.size(), payload_, "bad.qcg"), 0) << c.what;
       EXPECT_EQ(TakeRecords(), std::vector<std::string>{c.record}) << c.what;
     }
+    StopWorkers();
   }
 }
 

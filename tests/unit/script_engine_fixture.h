@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/main_loop.h"
@@ -15,6 +18,7 @@
 #include "script/script_loader.h"
 #include "script/variables.h"
 #include "tests/unit/test_folder.h"
+#include "tools/script_compiler/script_compiler.h"
 
 namespace qv {
 
@@ -39,6 +43,20 @@ class ScriptEngineFixture : public ::testing::Test {
     ResetVariables();
     ResetScriptSet();
     StopFlag = 0;
+  }
+  // Compiles the scripts with the script writer, puts the compiled files in the data folder and
+  // loads them as start-up does. 0, or -1 when loading failed.
+  int CompileAndLoad(const ScriptSources& sources) {
+    std::vector<CompiledFile> files;
+    std::string error;
+    EXPECT_EQ(CompileScripts(sources, &files, &error), 0) << error;
+    for (const CompiledFile& file : files) folder_.Write(file.name, file.bytes);
+    return LoadScriptData();
+  }
+  // One frame's pass of the scheduler over the task tree.
+  void RunPass() {
+    ++gLoop.scheduler_pass_count;
+    RunTaskTree(&gObjects.tasks.root);
   }
   TestFolder folder_;
 };

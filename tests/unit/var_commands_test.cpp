@@ -16,13 +16,8 @@ class VarCommandsTest : public ScriptEngineFixture {
   void Run(const std::string& main) {
     ScriptSources sources;
     sources.scripts = {{"main.txt", main + "\nlabel HALT\nwait(frames = 1)\njump HALT\n"}};
-    std::vector<CompiledFile> files;
-    std::string error;
-    ASSERT_EQ(CompileScripts(sources, &files, &error), 0) << error;
-    for (const CompiledFile& file : files) folder_.Write(file.name, file.bytes);
-    ASSERT_EQ(LoadScriptData(), 0) << gErrorReport.last_text;
-    ++gLoop.scheduler_pass_count;
-    RunTaskTree(&gObjects.tasks.root);
+    ASSERT_EQ(CompileAndLoad(sources), 0) << gErrorReport.last_text;
+    RunPass();
   }
 };
 

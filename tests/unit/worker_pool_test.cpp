@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/engine_state.h"
-#include "graphics/qcg_inflate.h"
+#include "graphics/qcg_decoder.h"
 #include "graphics/row_ops.h"
 
 namespace qv {
@@ -26,66 +26,60 @@ TEST(WorkerBands, CoverEveryRowOnce) {
   EXPECT_EQ(BandStart(2, 4, 2), 1u);
 }
 
-// A QCG-like file image: the header, then the two zlib streams of the two halves of the pixels.
+// Two zlib streams of the two halves of some pixels, as a QCG file holds them.
 struct TwoStreams {
   std::vector<uint8_t> pixels;
-  std::vector<uint8_t> file;
-  uint32_t unpacked1 = 0, packed1 = 0, unpacked2 = 0, packed2 = 0;
+  std::vector<uint8_t> packed[2];
 
   explicit TwoStreams(size_t bytes) : pixels(bytes) {
     for (size_t i = 0; i < bytes; ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 251);
-    unpacked1 = static_cast<uint32_t>(bytes / 2);
-    unpacked2 = static_cast<uint32_t>(bytes - unpacked1);
-    file.assign(kQcgHeaderBytes, 0);
-    packed1 = Append(pixels.data(), unpacked1);
-    packed2 = Append(pixels.data() + unpacked1, unpacked2);
+    Pack(0, pixels.data(), bytes / 2);
+    Pack(1, pixels.data() + bytes / 2, bytes - bytes / 2);
   }
-  uint32_t Append(const uint8_t* data, uLong size) {
-    uLongf packed = compressBound(size);
-    std::vector<uint8_t> out(packed);
-    compress(out.data(), &packed, data, size);
-    file.insert(file.end(), out.begin(), out.begin() + packed);
-    return static_cast<uint32_t>(packed);
+  void Pack(int k, const uint8_t* data, uLong size) {
+    uLongf length = compressBound(size);
+    packed[k].resize(length);
+    compress(packed[k].data(), &length, data, size);
+    packed[k].resize(length);
   }
-  WorkerJob Job(uint8_t* out) const {
-    WorkerJob job;
-    job.code = kJobInflateHalf;
-    job.unpacked_size1 = unpacked1;
-    job.packed_size1 = packed1;
-    job.unpacked_size2 = unpacked2;
-    job.packed_size2 = packed2;
-    job.image_pixels = out;
-    job.file_image = file.data();
-    return job;
+  QcgInflateJob Job(uint8_t* out) {
+    const uint32_t half = static_cast<uint32_t>(pixels.size() / 2);
+    return QcgInflateJob{{packed[0].data(), packed[1].data()},
+                         {static_cast<uint32_t>(packed[0].size()),
+                          static_cast<uint32_t>(packed[1].size())},
+                         {out, out + half},
+                         {half, static_cast<uint32_t>(pixels.size()) - half},
+                         {0, 0},
+                         {-1, -1}};
   }
 };
 
-// The same two streams inflate to the same bytes on the calling thread and on two workers; each
-// worker reports its own stream's result.
+// The two streams inflate to the same bytes on the calling thread and on the workers; each worker
+// reports its own stream's result.
 TEST(WorkerPool, InflatesBothStreamsWithAndWithoutThreads) {
   TwoStreams streams(64 * 48 * 4);
   for (int threads : {0, 2, 4}) {
     SCOPED_TRACE(threads);
     if (threads) ASSERT_EQ(StartWorkers(threads), 0);
     std::vector<uint8_t> out(streams.pixels.size(), 0);
-    WorkerJob jobs[2] = {streams.Job(out.data()), streams.Job(out.data())};
-    DispatchWorkerJobs(jobs, 2);
+    QcgInflateJob job = streams.Job(out.data());
+    DispatchQcgInflate(&job);
     EXPECT_EQ(out, streams.pixels);
-    EXPECT_EQ(jobs[0].result, Z_OK);
-    EXPECT_EQ(jobs[1].result, Z_OK);
+    EXPECT_EQ(job.result[0], Z_OK);
+    EXPECT_EQ(job.result[1], Z_OK);
     StopWorkers();
   }
 }
 
 TEST(WorkerPool, ABrokenStreamIsReportedByItsWorker) {
   TwoStreams streams(1000);
-  streams.file[kQcgHeaderBytes + streams.packed1 + 2] ^= 0xFF;
+  streams.packed[1][2] ^= 0xFF;
   ASSERT_EQ(StartWorkers(2), 0);
   std::vector<uint8_t> out(streams.pixels.size());
-  WorkerJob jobs[2] = {streams.Job(out.data()), streams.Job(out.data())};
-  DispatchWorkerJobs(jobs, 2);
-  EXPECT_EQ(jobs[0].result, Z_OK);
-  EXPECT_NE(jobs[1].result, Z_OK);
+  QcgInflateJob job = streams.Job(out.data());
+  DispatchQcgInflate(&job);
+  EXPECT_EQ(job.result[0], Z_OK);
+  EXPECT_NE(job.result[1], Z_OK);
   StopWorkers();
 }
 
@@ -96,8 +90,8 @@ TEST(WorkerPool, DispatchAfterStopReturnsWithoutWork) {
   StopFlag = 1;
   std::vector<uint8_t> out(streams.pixels.size(), 0);
   for (int round = 0; round < 3; ++round) {
-    WorkerJob jobs[2] = {streams.Job(out.data()), streams.Job(out.data())};
-    DispatchWorkerJobs(jobs, 2);
+    QcgInflateJob job = streams.Job(out.data());
+    DispatchQcgInflate(&job);
   }
   EXPECT_EQ(out, std::vector<uint8_t>(streams.pixels.size(), 0));
   StopFlag = 0;

@@ -96,30 +96,46 @@ open(sys.argv[1], "wb").write(header + info + pixels)
 PY
 }
 
-# Runs the game in DIR until its window has been shown for SETTLE seconds, then closes the window
-# as a player would (WM_CLOSE); sets RC and LOG like run_engine.
-run_game_and_close() {
-  local dir=$1 settle=${2:-2}
-  local engine
-  engine=$(basename "$QV_ENGINE")
+# Starts the game in DIR in the background with the headless log on and waits until a window whose
+# X listing matches PATTERN (default: the program's name) is shown, or the game has ended.
+start_game() {
+  local dir=$1 pattern=${2:-}
+  GAME_DIR=$dir
+  GAME_ENGINE=$(basename "$QV_ENGINE")
+  [ -n "$pattern" ] || pattern="$GAME_ENGINE"
   rm -f "$dir/headless.log"
   QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=60 \
-    "$QV_REPO/scripts/wine_run.sh" "$dir/$engine" </dev/null >/dev/null 2>&1 &
-  local run=$!
+    "$QV_REPO/scripts/wine_run.sh" "$dir/$GAME_ENGINE" </dev/null >/dev/null 2>&1 &
+  GAME_PID=$!
+  GAME_SHOWN=0
   for _ in $(seq 1 150); do
-    xwininfo -root -tree 2>/dev/null | grep -q "$engine\|qvengine" && break
-    kill -0 "$run" 2>/dev/null || break
+    if xwininfo -root -tree 2>/dev/null | grep -qF -- "$pattern"; then
+      GAME_SHOWN=1
+      break
+    fi
+    kill -0 "$GAME_PID" 2>/dev/null || break
     sleep 0.2
   done
-  sleep "$settle"
-  if kill -0 "$run" 2>/dev/null; then
-    QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" taskkill /im "$engine" >/dev/null 2>&1 || true
+}
+
+# Closes the started game's window as a player would (WM_CLOSE), unless it has ended by itself,
+# and waits for it; sets RC and LOG like run_engine.
+close_game() {
+  if kill -0 "$GAME_PID" 2>/dev/null; then
+    QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" taskkill /im "$GAME_ENGINE" >/dev/null 2>&1 || true
   fi
   RC=0
-  wait "$run" || RC=$?
+  wait "$GAME_PID" || RC=$?
   LOG=""
-  [ -f "$dir/headless.log" ] && LOG=$(iconv -f CP932 -t UTF-8 "$dir/headless.log")
+  [ -f "$GAME_DIR/headless.log" ] && LOG=$(iconv -f CP932 -t UTF-8 "$GAME_DIR/headless.log")
   return 0
+}
+
+# Runs the game in DIR until its window has been shown for SETTLE seconds, then closes it.
+run_game_and_close() {
+  start_game "$1"
+  sleep "${2:-2}"
+  close_game
 }
 
 # The values of variable NUMBER in the variable dump of LOG.

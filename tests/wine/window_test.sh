@@ -11,33 +11,11 @@ title="窓テスト"
 printf 'title = %s\nwidth = 320\nheight = 240\n' "$title" | iconv -f UTF-8 -t CP932 >"$dir/script/project.cfg"
 printf 'global int score = 7\nlabel SYSTEM_START\nscore += 1\nlabel IDLE\nwait(frames = 1)\njump IDLE\n' >"$dir/script/main.txt"
 
-engine=$(basename "$QV_ENGINE")
-rm -f "$dir/headless.log"
-QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=40 \
-  "$QV_REPO/scripts/wine_run.sh" "$dir/$engine" </dev/null >/dev/null 2>&1 &
-run=$!
-
 # The window is shown after the first frame; X lists it with its title.
-found=0
-for _ in $(seq 1 100); do
-  if xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\""; then
-    found=1
-    break
-  fi
-  kill -0 "$run" 2>/dev/null || break
-  sleep 0.2
-done
+start_game "$dir" "\"$title\""
+found=$GAME_SHOWN
 geometry=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" | head -n 1 || true)
-
-# The player closes the window (taskkill without /F posts WM_CLOSE to its windows), unless the game
-# has ended by itself already.
-if kill -0 "$run" 2>/dev/null; then
-  QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" taskkill /im "$engine" >/dev/null 2>&1 || true
-fi
-RC=0
-wait "$run" || RC=$?
-LOG=""
-[ -f "$dir/headless.log" ] && LOG=$(iconv -f CP932 -t UTF-8 "$dir/headless.log")
+close_game
 
 check "the main window appears with the configured title" [ "$found" -eq 1 ]
 # X lists the whole window: the 320 x 240 client area and Wine's frame around it.

@@ -29,7 +29,7 @@ struct ArgEntry {
   uint8_t check_kind;
 };
 
-inline constexpr int kMaxEntryArgs = 6;
+inline constexpr int kMaxEntryArgs = 45;
 
 // How a script writes the command: as an ordinary command line, or only through a statement of
 // its own (block structure, assignment, declarations) that the writer turns into the records.
@@ -80,6 +80,18 @@ inline constexpr CommandEntry kCommandList[] = {
     {74, "args74", kPlainCommand, {{{"value", kArgNumber, 0}, {"mode", kArgNumber, 5}, {"text", kArgText, 0}}}},
     {86, "args86", kPlainCommand, {{{"value", kArgNumber, 0}, {"size", kArgNumber, 16}, {"text", kArgText, 0}}}},
     {99, "args99", kPlainCommand, {{{"value", kArgNumber, 0}, {"expr", kArgRaw, 0}, {"text", kArgText, 0}}}},
+    // Pictures. Ids 9 to 11, 29, 36 and 42 do nothing; they keep the other ids in place.
+    {1, "cg", kPlainCommand, {{
+        {"name", kArgText, 0}, {"number", kArgNumber, 0}, {"visible", kArgNumber, 0}, {"opacity", kArgNumber, 0}, {"x", kArgNumber, 0},
+        {"y", kArgNumber, 0}, {"order", kArgNumber, 0}, {"width", kArgNumber, 0}, {"height", kArgNumber, 0}, {"reserved9", kArgNumber, 0},
+        {"reserved10", kArgNumber, 0}, {"reserved11", kArgNumber, 0}, {"texture", kArgNumber, 0}, {"read_back", kArgNumber, 0}, {"render", kArgNumber, 0},
+        {"sub_x", kArgNumber, 0}, {"sub_y", kArgNumber, 0}, {"zoom_x", kArgNumber, 0}, {"zoom_y", kArgNumber, 0}, {"rotate_y", kArgNumber, 0},
+        {"rotate_x", kArgNumber, 0}, {"rotate_z", kArgNumber, 0}, {"centre_x", kArgNumber, 0}, {"centre_y", kArgNumber, 0}, {"emote_x", kArgNumber, 0},
+        {"emote_y", kArgNumber, 0}, {"spare", kArgNumber, 0}, {"saturation", kArgNumber, 0}, {"colour", kArgNumber, 0}, {"reserved29", kArgNumber, 0},
+        {"second", kArgText, 0}, {"second_fade", kArgNumber, 0}, {"keep_buffer", kArgNumber, 0}, {"file", kArgText, 0}, {"share", kArgText, 0},
+        {"alpha_from", kArgText, 0}, {"reserved36", kArgNumber, 0}, {"mask_opacity", kArgNumber, 0}, {"mask", kArgText, 0}, {"mask_number", kArgNumber, 0},
+        {"softness", kArgNumber, 0}, {"blend", kArgNumber, 0}, {"reserved42", kArgNumber, 0}, {"user1", kArgNumber, 0}, {"user2", kArgNumber, 0}
+    }}},
     // Commands that do nothing.
     {9, "nop", kPlainCommand, {}},
     {52, "nop52", kPlainCommand, {}},

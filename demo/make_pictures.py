@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Draws the demo game's pictures as PNG files into the folder given (nothing binary is kept in the
+tree): a sky-to-sea background, three soft balls with alpha, and a translucent message window."""
+import math
+import struct
+import sys
+import zlib
+
+
+def write_png(path, width, height, pixel):
+    """pixel(x, y) -> (r, g, b, a); writes an 8-bit RGBA PNG."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)  # no filter
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", header))
+        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 6)))
+        out.write(chunk(b"IEND", b""))
+
+
+def background(x, y):
+    if y < 300:  # sky, lighter towards the horizon
+        t = y / 300
+        return (int(40 + 120 * t), int(80 + 120 * t), int(160 + 80 * t), 255)
+    t = (y - 300) / 180  # sea with a few waves
+    wave = 12 if (x // 16 + y // 6) % 7 == 0 else 0
+    return (int(20 + 20 * t) + wave, int(70 + 40 * t) + wave, int(130 + 50 * t) + wave, 255)
+
+
+def ball(colour):
+    def pixel(x, y):
+        dx, dy = x - 31.5, y - 31.5
+        d = math.hypot(dx, dy)
+        alpha = max(0.0, min(1.0, 30.0 - d))  # a one-pixel soft edge
+        shine = max(0.0, 1.0 - math.hypot(dx + 10, dy + 10) / 30)
+        r, g, b = (min(255, int(c * (0.6 + 0.4 * shine) + 90 * shine)) for c in colour)
+        return (r, g, b, int(255 * alpha))
+    return pixel
+
+
+def window(x, y):
+    border = x < 3 or y < 3 or x >= 597 or y >= 117
+    return (230, 230, 255, 230) if border else (10, 10, 40, 160)
+
+
+def main():
+    folder = sys.argv[1]
+    write_png(f"{folder}/bg.png", 640, 480, background)
+    for name, colour in (("red", (230, 60, 60)), ("green", (60, 200, 90)), ("gold", (240, 200, 60))):
+        write_png(f"{folder}/ball_{name}.png", 64, 64, ball(colour))
+    write_png(f"{folder}/window.png", 600, 120, window)
+
+
+if __name__ == "__main__":
+    main()
