@@ -22,6 +22,8 @@ namespace qv {
 
 namespace {
 
+int64_t gSmallBlendPixels = kDefaultSmallBlendPixels;
+
 ImagePayload* PayloadOf(const ObjectNode* node) {
   return node ? static_cast<ImagePayload*>(node->payload) : nullptr;
 }
@@ -100,7 +102,8 @@ const char* NodeName(const ObjectNode* node) { return node && node->name ? node-
 // Blends the child's overlap with the dirty rectangle onto the target, one band per worker.
 void DispatchBlend(ImagePayload* target, const ImagePayload* child, const ImagePayload* mask,
                    uint32_t code, const BlitRect& blit) {
-  const int workers = WorkerCount();
+  const bool small = blit.width * blit.height <= gSmallBlendPixels;
+  const int workers = small ? 1 : WorkerCount();
   const uint32_t rows = static_cast<uint32_t>(blit.height);
   WorkerJob jobs[kMaxWorkers];
   for (int i = 0; i < workers; ++i) {
@@ -119,7 +122,11 @@ void DispatchBlend(ImagePayload* target, const ImagePayload* child, const ImageP
     job.mask = mask;
     job.mask_pixels = mask ? mask->pixels : nullptr;
   }
-  DispatchWorkerJobs(jobs, workers);
+  if (small) {
+    RunWorkerJob(jobs[0]);
+  } else {
+    DispatchWorkerJobs(jobs, workers);
+  }
 }
 
 // Draws one child onto the target's dirty rectangle. 0, or -1 after a reported error.
@@ -189,6 +196,8 @@ int MarkLayerDirty(ObjectNode* node) {
   }
   return 0;
 }
+
+void SetSmallBlendPixels(int64_t pixels) { gSmallBlendPixels = pixels; }
 
 void MarkWholePictureDirty(ImagePayload* image) {
   image->full_dirty = 1;

@@ -49,6 +49,12 @@ struct BlitRect {
 };
 BlitRect ClipBlitRect(const ImagePayload& child, const ImagePayload& target);
 
+// Overlaps of at most this many pixels are blended on the frame thread alone: waking the workers
+// costs more than they would save. The bytes are the same either way (rows blend independently).
+inline constexpr int64_t kDefaultSmallBlendPixels = 4096;
+// Tuning hook for the benchmarks (0: every overlap goes to the workers).
+void SetSmallBlendPixels(int64_t pixels);
+
 // An empty drawn-bounds rectangle: any union with it gives the other rectangle.
 inline constexpr int64_t kEmptyBoundsLow = 999999999;
 inline constexpr int64_t kEmptyBoundsHigh = -999999999;

@@ -98,7 +98,8 @@ void JoinWorkerThreads() { StopWorkers(); }
 
 void DispatchWorkerJobs(WorkerJob* jobs, int count) {
   for (int i = 0; i < count; ++i) jobs[i].index = static_cast<uint32_t>(i);
-  if (gWorkers.empty() || count > static_cast<int>(gWorkers.size())) {
+  // One job gains nothing from another thread: it runs here, without the hand-over.
+  if (gWorkers.empty() || count == 1 || count > static_cast<int>(gWorkers.size())) {
     for (int i = 0; i < count; ++i) RunWorkerJob(jobs[i]);
     return;
   }

@@ -77,7 +77,8 @@ int StartWorkers(int count);
 void StopWorkers();
 
 // Runs jobs[0..count) on workers 0..count-1 (count at most WorkerCount()) and returns when all are
-// done. Jobs run before the workers start, or after they stop, run here in order.
+// done. A single job, and jobs dispatched before the workers start or after they stop, run here
+// in order.
 void DispatchWorkerJobs(WorkerJob* jobs, int count);
 
 // Runs one job on the calling thread (the workers' body; codes it does not know do nothing).

@@ -51,6 +51,7 @@ class CompositorTest : public ::testing::Test {
   }
   void TearDown() override {
     StopWorkers();
+    SetSmallBlendPixels(kDefaultSmallBlendPixels);
     SetInlineWorkerCount(0);
     FreeWindowRecords();
     ReleaseSystemObjects();
@@ -160,13 +161,17 @@ TEST_F(CompositorTest, SceneMatchesThePlainCompositionWithAnyWorkerCount) {
   hidden->visible = 0;
 
   const std::vector<uint8_t> expected = ReferenceCompose(root_node_);
-  for (int workers : {1, 2, 4, 8}) {
-    SCOPED_TRACE(workers);
-    ASSERT_EQ(StartWorkers(workers), 0);
-    std::memset(root_->pixels, 0xCD, kWidth * kHeight * 4);
-    EXPECT_EQ(ComposeAll(), 0);
-    EXPECT_TRUE(Frame() == expected);
-    EXPECT_EQ(gWindowRecords[0]->presented, 1);
+  // Every overlap on the workers, and small ones on the frame thread.
+  for (int64_t small : {int64_t{0}, kDefaultSmallBlendPixels}) {
+    SetSmallBlendPixels(small);
+    for (int workers : {1, 2, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers, small " << small);
+      ASSERT_EQ(StartWorkers(workers), 0);
+      std::memset(root_->pixels, 0xCD, kWidth * kHeight * 4);
+      EXPECT_EQ(ComposeAll(), 0);
+      EXPECT_TRUE(Frame() == expected);
+      EXPECT_EQ(gWindowRecords[0]->presented, 1);
+    }
   }
 }
 
