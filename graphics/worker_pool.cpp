@@ -1,5 +1,6 @@
 #include "graphics/worker_pool.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,35 +14,61 @@ namespace qv {
 
 namespace {
 
-// One worker: it sleeps until a job is handed over, runs it and reports it done. The dispatcher
-// writes the job only while the worker is idle and reads it back only after it reported done.
+// One worker: it waits until a job is handed over, runs it and hands it back. The dispatcher
+// writes the job only while the worker is idle and reads it back only after the worker cleared
+// it. Both sides first spin for a short while: a frame hands over one job per layer back to back,
+// and a wake-up through the system costs more than a small job.
 struct Worker {
   std::thread thread;
   std::mutex lock;
   std::condition_variable wake;
   std::condition_variable finished;
-  WorkerJob* job = nullptr;  // handed over, not yet done
-  bool quit = false;
+  std::atomic<WorkerJob*> job{nullptr};  // handed over, not yet done
+  std::atomic<bool> quit{false};
 };
 
 std::vector<Worker*> gWorkers;
 int gInlineCount = 0;
 
+constexpr int kSpins = 4000;
+
+inline void Pause() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Spins until the condition holds or the spin time is over; true when it holds.
+template <typename Condition>
+bool SpinUntil(Condition condition) {
+  for (int i = 0; i < kSpins; ++i) {
+    if (condition()) return true;
+    Pause();
+  }
+  return condition();
+}
+
 void WorkerMain(Worker* worker, int index) {
   SetThreadIdealProcessorHint(index);
-  std::unique_lock<std::mutex> hold(worker->lock);
+  auto ready = [worker] {
+    return worker->job.load(std::memory_order_acquire) != nullptr ||
+           worker->quit.load(std::memory_order_acquire);
+  };
   for (;;) {
-    worker->wake.wait(hold, [worker] { return worker->job != nullptr || worker->quit; });
-    if (worker->quit) break;
+    if (!SpinUntil(ready)) {
+      std::unique_lock<std::mutex> hold(worker->lock);
+      worker->wake.wait(hold, ready);
+    }
+    if (worker->quit.load(std::memory_order_acquire)) break;
     // A stopping run skips the work but still answers, so a dispatch made after a fatal error
     // returns instead of waiting for a worker that has gone.
-    WorkerJob* job = worker->job;
-    if (!StopRequested()) {
-      hold.unlock();
-      RunWorkerJob(*job);
-      hold.lock();
+    if (!StopRequested()) RunWorkerJob(*worker->job.load(std::memory_order_acquire));
+    {
+      std::lock_guard<std::mutex> hold(worker->lock);
+      worker->job.store(nullptr, std::memory_order_release);
     }
-    worker->job = nullptr;
     worker->finished.notify_one();
   }
 }
@@ -82,7 +109,7 @@ void StopWorkers() {
   for (Worker* worker : gWorkers) {
     {
       std::lock_guard<std::mutex> hold(worker->lock);
-      worker->quit = true;
+      worker->quit.store(true, std::memory_order_release);
     }
     worker->wake.notify_one();
   }
@@ -107,14 +134,16 @@ void DispatchWorkerJobs(WorkerJob* jobs, int count) {
     Worker* worker = gWorkers[i];
     {
       std::lock_guard<std::mutex> hold(worker->lock);
-      worker->job = &jobs[i];
+      worker->job.store(&jobs[i], std::memory_order_release);
     }
     worker->wake.notify_one();
   }
   for (int i = 0; i < count; ++i) {
     Worker* worker = gWorkers[i];
+    auto done = [worker] { return worker->job.load(std::memory_order_acquire) == nullptr; };
+    if (SpinUntil(done)) continue;
     std::unique_lock<std::mutex> hold(worker->lock);
-    worker->finished.wait(hold, [worker] { return worker->job == nullptr; });
+    worker->finished.wait(hold, done);
   }
 }
 
