@@ -37,12 +37,12 @@ std::vector<uint8_t> Samples(int channels) {
 
 const std::vector<uint8_t>& PngFile() {
   static const std::vector<uint8_t> file = [] {
-    qv::test::PngSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
-    spec.samples = Samples(4);
-    return qv::test::EncodePng(spec);
+    qv::test::PngLayout layout;
+    layout.width = kWidth;
+    layout.height = kHeight;
+    layout.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    layout.samples = Samples(4);
+    return qv::test::EncodePng(layout);
   }();
   return file;
 }

@@ -28,7 +28,7 @@ inline void PutU32(std::vector<uint8_t>* out, size_t at, uint32_t value) {
 
 // A PNG file: rows of packed samples as the format stores them (stride from width, depth and
 // colour type), with an optional palette, tRNS data and gamma.
-struct PngSpec {
+struct PngLayout {
   uint32_t width = 1;
   uint32_t height = 1;
   int colour_type = PNG_COLOR_TYPE_RGB;
@@ -55,28 +55,29 @@ inline void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
   out->insert(out->end(), data, data + length);
 }
 
-// The specs given are valid: libpng's default error handler ends the test program on misuse.
-inline std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+// The layouts given are valid: libpng's default error handler ends the test program on misuse.
+inline std::vector<uint8_t> EncodePng(const PngLayout& layout) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, AppendPngBytes, nullptr);
   png_set_compression_level(png, 6);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, layout.width, layout.height, layout.bit_depth, layout.colour_type,
+               layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty())
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-  if (!spec.palette_alpha.empty())
-    png_set_tRNS(png, info, spec.palette_alpha.data(), static_cast<int>(spec.palette_alpha.size()),
-                 nullptr);
-  if (spec.has_trans_colour) png_set_tRNS(png, info, nullptr, 0, &spec.trans_colour);
-  if (spec.gamma > 0) png_set_gAMA(png, info, spec.gamma);
+  if (!layout.palette.empty())
+    png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+  if (!layout.palette_alpha.empty())
+    png_set_tRNS(png, info, layout.palette_alpha.data(),
+                 static_cast<int>(layout.palette_alpha.size()), nullptr);
+  if (layout.has_trans_colour) png_set_tRNS(png, info, nullptr, 0, &layout.trans_colour);
+  if (layout.gamma > 0) png_set_gAMA(png, info, layout.gamma);
   png_write_info(png, info);
   int passes = png_set_interlace_handling(png);
-  size_t stride = spec.PngRowBytes();
+  size_t stride = layout.PngRowBytes();
   for (int pass = 0; pass < passes; ++pass)
-    for (uint32_t y = 0; y < spec.height; ++y) png_write_row(png, spec.samples.data() + y * stride);
+    for (uint32_t y = 0; y < layout.height; ++y)
+      png_write_row(png, layout.samples.data() + y * stride);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
@@ -113,7 +114,7 @@ inline std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, int comp
 
 // A BMP file with the classic 40-byte info header: rows given top to bottom, unpadded, in the
 // file's own pixel layout (packed indices for 1, 4 and 8 bits, B G R for 24, B G R A for 32).
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 1;
   int32_t height = 1;  // stored as given: negative writes a top-down header
   uint16_t bit_count = 24;
@@ -124,28 +125,28 @@ struct BmpSpec {
   size_t RowBytes() const { return (size_t(width < 0 ? 0 : width) * bit_count + 7) / 8; }
 };
 
-inline std::vector<uint8_t> EncodeBmp(const BmpSpec& spec) {
-  size_t rows = static_cast<size_t>(spec.height < 0 ? -int64_t{spec.height} : spec.height);
-  size_t row_bytes = spec.RowBytes();
+inline std::vector<uint8_t> EncodeBmp(const BmpLayout& layout) {
+  size_t rows = static_cast<size_t>(layout.height < 0 ? -int64_t{layout.height} : layout.height);
+  size_t row_bytes = layout.RowBytes();
   size_t padded = (row_bytes + 3) & ~size_t{3};
-  size_t table = 14 + spec.info_size;
-  size_t offset = table + 4 * spec.palette.size();
+  size_t table = 14 + layout.info_size;
+  size_t offset = table + 4 * layout.palette.size();
   std::vector<uint8_t> out(offset + padded * rows, 0);
   out[0] = 'B';
   out[1] = 'M';
   PutU32(&out, 2, static_cast<uint32_t>(out.size()));
   PutU32(&out, 10, static_cast<uint32_t>(offset));
-  PutU32(&out, 14, spec.info_size);
-  PutU32(&out, 18, static_cast<uint32_t>(spec.width));
-  PutU32(&out, 22, static_cast<uint32_t>(spec.height));
+  PutU32(&out, 14, layout.info_size);
+  PutU32(&out, 18, static_cast<uint32_t>(layout.width));
+  PutU32(&out, 22, static_cast<uint32_t>(layout.height));
   PutU16(&out, 26, 1);
-  PutU16(&out, 28, spec.bit_count);
-  PutU32(&out, 30, spec.compression);
-  PutU32(&out, 46, static_cast<uint32_t>(spec.palette.size()));
-  for (size_t i = 0; i < spec.palette.size(); ++i) PutU32(&out, table + 4 * i, spec.palette[i]);
+  PutU16(&out, 28, layout.bit_count);
+  PutU32(&out, 30, layout.compression);
+  PutU32(&out, 46, static_cast<uint32_t>(layout.palette.size()));
+  for (size_t i = 0; i < layout.palette.size(); ++i) PutU32(&out, table + 4 * i, layout.palette[i]);
   // Bottom-up: the last picture row is stored first.
   for (size_t r = 0; r < rows && row_bytes; ++r)
-    std::memcpy(out.data() + offset + r * padded, spec.rows.data() + (rows - 1 - r) * row_bytes,
+    std::memcpy(out.data() + offset + r * padded, layout.rows.data() + (rows - 1 - r) * row_bytes,
                 row_bytes);
   return out;
 }

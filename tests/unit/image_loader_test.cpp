@@ -148,26 +148,26 @@ TEST(FixTransparentPixels, OnlyFullyTransparentPixelsChange) {
 // --- BMP ---------------------------------------------------------------------------------------
 
 // A bitmap of the given depth filled with varied values, and the picture it must give.
-std::pair<test::BmpSpec, Picture> BmpCase(uint16_t bits, int32_t width, int32_t height) {
-  test::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bit_count = bits;
+std::pair<test::BmpLayout, Picture> BmpCase(uint16_t bits, int32_t width, int32_t height) {
+  test::BmpLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bit_count = bits;
   Picture picture{width, height, {}, uint8_t(bits == 32)};
   std::vector<uint8_t> values = test::TestBytes(size_t(width) * height * 4, bits * 131 + width);
   if (bits <= 8) {
-    for (uint32_t i = 0; i < (1u << bits); ++i) spec.palette.push_back(0x010203u * i + 0x405060u);
+    for (uint32_t i = 0; i < (1u << bits); ++i) layout.palette.push_back(0x010203u * i + 0x405060u);
   }
-  spec.rows.assign(spec.RowBytes() * height, 0);
+  layout.rows.assign(layout.RowBytes() * height, 0);
   for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = spec.rows.data() + y * spec.RowBytes();
+    uint8_t* row = layout.rows.data() + y * layout.RowBytes();
     for (int32_t x = 0; x < width; ++x) {
       const uint8_t* v = &values[(size_t(y) * width + x) * 4];
       if (bits <= 8) {
         uint32_t index = v[0] & ((1u << bits) - 1);
         int shift = 8 - bits - (x * bits) % 8;
         row[x * bits / 8] |= static_cast<uint8_t>(index << shift);
-        picture.pixels.push_back(spec.palette[index] | 0xFF000000u);
+        picture.pixels.push_back(layout.palette[index] | 0xFF000000u);
       } else if (bits == 24) {
         std::memcpy(row + 3 * x, v, 3);
         picture.pixels.push_back(Bgra(v[0], v[1], v[2], 255));
@@ -179,7 +179,7 @@ std::pair<test::BmpSpec, Picture> BmpCase(uint16_t bits, int32_t width, int32_t 
       }
     }
   }
-  return {spec, picture};
+  return {layout, picture};
 }
 
 TEST_F(ImageLoaderTest, BmpDepthsWidthsAndRowPadding) {
@@ -189,10 +189,10 @@ TEST_F(ImageLoaderTest, BmpDepthsWidthsAndRowPadding) {
   } cases[] = {{1, 1, 2}, {1, 9, 3}, {1, 33, 2}, {4, 1, 1},  {4, 3, 3},  {4, 8, 2},  {8, 1, 4},
                {8, 5, 3}, {8, 6, 2}, {24, 1, 3}, {24, 3, 2}, {24, 7, 5}, {32, 1, 1}, {32, 3, 4}};
   for (const Case& c : cases) {
-    auto [spec, expected] = BmpCase(c.bits, c.width, c.height);
+    auto [layout, expected] = BmpCase(c.bits, c.width, c.height);
     std::string what = std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " +
                        std::to_string(c.height);
-    folder_.Write("pic.bmp", test::EncodeBmp(spec));
+    folder_.Write("pic.bmp", test::EncodeBmp(layout));
     ASSERT_EQ(LoadCg(payload_, "pic.bmp"), 0) << what;
     ExpectPicture(expected, what);
   }
@@ -201,43 +201,43 @@ TEST_F(ImageLoaderTest, BmpDepthsWidthsAndRowPadding) {
 
 TEST_F(ImageLoaderTest, BmpColourTableEdges) {
   // Indices beyond a two-entry table read opaque black.
-  test::BmpSpec spec;
-  spec.width = 4;
-  spec.bit_count = 8;
-  spec.palette = {0x112233, 0x445566};
-  spec.rows = {1, 0, 200, 255};
-  folder_.Write("short.bmp", test::EncodeBmp(spec));
+  test::BmpLayout layout;
+  layout.width = 4;
+  layout.bit_count = 8;
+  layout.palette = {0x112233, 0x445566};
+  layout.rows = {1, 0, 200, 255};
+  folder_.Write("short.bmp", test::EncodeBmp(layout));
   ASSERT_EQ(LoadCg(payload_, "short"), 0);
   ExpectPicture({4, 1, {0xFF445566, 0xFF112233, 0xFF000000, 0xFF000000}, 0}, "short table");
 
   // A larger info header moves the table behind it.
-  spec.info_size = 124;
-  folder_.Write("v5.bmp", test::EncodeBmp(spec));
+  layout.info_size = 124;
+  folder_.Write("v5.bmp", test::EncodeBmp(layout));
   ASSERT_EQ(LoadCg(payload_, "v5.bmp"), 0);
   ExpectPicture({4, 1, {0xFF445566, 0xFF112233, 0xFF000000, 0xFF000000}, 0}, "v5 header");
 
   // 16 bits are not decoded: the picture is transparent, never stale memory.
-  spec = {};
-  spec.width = 3;
-  spec.bit_count = 16;
-  spec.rows.assign(6, 0xAB);
-  folder_.Write("deep.bmp", test::EncodeBmp(spec));
+  layout = {};
+  layout.width = 3;
+  layout.bit_count = 16;
+  layout.rows.assign(6, 0xAB);
+  folder_.Write("deep.bmp", test::EncodeBmp(layout));
   ASSERT_EQ(LoadCg(payload_, "deep.bmp"), 0);
   ExpectPicture({3, 1, {0, 0, 0}, 0}, "16 bits");
   EXPECT_TRUE(TakeRecords().empty());
 }
 
 TEST_F(ImageLoaderTest, DamagedBmpIsRefusedBeforeAnythingIsSized) {
-  auto [base_spec, unused] = BmpCase(24, 4, 2);
-  const std::vector<uint8_t> base = test::EncodeBmp(base_spec);
+  auto [base_layout, unused] = BmpCase(24, 4, 2);
+  const std::vector<uint8_t> base = test::EncodeBmp(base_layout);
   auto rle = [](uint16_t bits, uint32_t compression) {
-    test::BmpSpec spec;
-    spec.width = 2;
-    spec.bit_count = bits;
-    spec.compression = compression;
-    spec.palette = {0, 0xFFFFFF};
-    spec.rows.assign(spec.RowBytes(), 0);
-    return test::EncodeBmp(spec);
+    test::BmpLayout layout;
+    layout.width = 2;
+    layout.bit_count = bits;
+    layout.compression = compression;
+    layout.palette = {0, 0xFFFFFF};
+    layout.rows.assign(layout.RowBytes(), 0);
+    return test::EncodeBmp(layout);
   };
   struct Case {
     const char* what;
@@ -274,7 +274,7 @@ TEST_F(ImageLoaderTest, DamagedBmpIsRefusedBeforeAnythingIsSized) {
 
 struct PngCase {
   const char* what;
-  test::PngSpec spec;
+  test::PngLayout layout;
   Picture expected;
 };
 
@@ -284,67 +284,67 @@ std::vector<PngCase> PngCases() {
                  bool interlaced, uint8_t has_alpha) -> PngCase& {
     PngCase& c = cases.emplace_back();
     c.what = what;
-    c.spec.width = w;
-    c.spec.height = h;
-    c.spec.colour_type = colour_type;
-    c.spec.bit_depth = depth;
-    c.spec.interlaced = interlaced;
-    c.spec.samples = test::TestBytes(c.spec.PngRowBytes() * h, w * 7 + depth);
+    c.layout.width = w;
+    c.layout.height = h;
+    c.layout.colour_type = colour_type;
+    c.layout.bit_depth = depth;
+    c.layout.interlaced = interlaced;
+    c.layout.samples = test::TestBytes(c.layout.PngRowBytes() * h, w * 7 + depth);
     c.expected = {int32_t(w), int32_t(h), {}, has_alpha};
     return c;
   };
   {
     PngCase& c = add("grey 8", PNG_COLOR_TYPE_GRAY, 8, 5, 3, false, 0);
-    for (uint8_t v : c.spec.samples) c.expected.pixels.push_back(Bgra(v, v, v, 255));
+    for (uint8_t v : c.layout.samples) c.expected.pixels.push_back(Bgra(v, v, v, 255));
   }
   {
     PngCase& c = add("grey 2", PNG_COLOR_TYPE_GRAY, 2, 7, 2, false, 0);
     for (uint32_t y = 0; y < 2; ++y)
       for (uint32_t x = 0; x < 7; ++x) {
-        uint8_t v = (c.spec.samples[y * 2 + x / 4] >> (6 - 2 * (x % 4)) & 3) * 85;
+        uint8_t v = (c.layout.samples[y * 2 + x / 4] >> (6 - 2 * (x % 4)) & 3) * 85;
         c.expected.pixels.push_back(Bgra(v, v, v, 255));
       }
   }
   {
     PngCase& c = add("grey 8 with a transparent value", PNG_COLOR_TYPE_GRAY, 8, 6, 2, false, 0);
-    c.spec.samples[3] = c.spec.samples[8] = 7;
-    c.spec.has_trans_colour = true;
-    c.spec.trans_colour.gray = 7;
-    for (uint8_t v : c.spec.samples) c.expected.pixels.push_back(Bgra(v, v, v, v == 7 ? 0 : 255));
+    c.layout.samples[3] = c.layout.samples[8] = 7;
+    c.layout.has_trans_colour = true;
+    c.layout.trans_colour.gray = 7;
+    for (uint8_t v : c.layout.samples) c.expected.pixels.push_back(Bgra(v, v, v, v == 7 ? 0 : 255));
   }
   {
     PngCase& c = add("grey and alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 3, 3, false, 1);
-    for (size_t i = 0; i < c.spec.samples.size(); i += 2) {
-      uint8_t v = c.spec.samples[i], a = c.spec.samples[i + 1];
+    for (size_t i = 0; i < c.layout.samples.size(); i += 2) {
+      uint8_t v = c.layout.samples[i], a = c.layout.samples[i + 1];
       c.expected.pixels.push_back(Bgra(v, v, v, a));
     }
   }
   for (bool interlaced : {false, true}) {
     PngCase& c = add(interlaced ? "RGBA 8 interlaced" : "RGBA 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, 13,
                      11, interlaced, 1);
-    for (size_t i = 0; i < c.spec.samples.size(); i += 4) {
-      if (i % 20 == 4) c.spec.samples[i + 3] = 0;
-      const uint8_t* s = &c.spec.samples[i];
+    for (size_t i = 0; i < c.layout.samples.size(); i += 4) {
+      if (i % 20 == 4) c.layout.samples[i + 3] = 0;
+      const uint8_t* s = &c.layout.samples[i];
       c.expected.pixels.push_back(Bgra(s[2], s[1], s[0], s[3]));
     }
   }
   {
     PngCase& c = add("RGB 16", PNG_COLOR_TYPE_RGB, 16, 4, 3, false, 0);
-    for (size_t i = 0; i < c.spec.samples.size(); i += 6) {
-      const uint8_t* s = &c.spec.samples[i];  // big-endian: the high byte first
+    for (size_t i = 0; i < c.layout.samples.size(); i += 6) {
+      const uint8_t* s = &c.layout.samples[i];  // big-endian: the high byte first
       c.expected.pixels.push_back(Bgra(s[4], s[2], s[0], 255));
     }
   }
   {
     PngCase& c = add("palette 4 with tRNS", PNG_COLOR_TYPE_PALETTE, 4, 5, 4, false, 0);
     for (int i = 0; i < 16; ++i)
-      c.spec.palette.push_back({uint8_t(i * 16), uint8_t(255 - i), uint8_t(i * 3)});
-    c.spec.palette_alpha = {0, 128, 255, 7};
+      c.layout.palette.push_back({uint8_t(i * 16), uint8_t(255 - i), uint8_t(i * 3)});
+    c.layout.palette_alpha = {0, 128, 255, 7};
     for (uint32_t y = 0; y < 4; ++y)
       for (uint32_t x = 0; x < 5; ++x) {
-        uint8_t index = c.spec.samples[y * 3 + x / 2] >> (x % 2 ? 0 : 4) & 15;
-        png_color p = c.spec.palette[index];
-        uint8_t a = index < 4 ? c.spec.palette_alpha[index] : 255;
+        uint8_t index = c.layout.samples[y * 3 + x / 2] >> (x % 2 ? 0 : 4) & 15;
+        png_color p = c.layout.palette[index];
+        uint8_t a = index < 4 ? c.layout.palette_alpha[index] : 255;
         c.expected.pixels.push_back(Bgra(p.blue, p.green, p.red, a));
       }
   }
@@ -353,7 +353,7 @@ std::vector<PngCase> PngCases() {
 
 TEST_F(ImageLoaderTest, PngColourTypesDepthsAndInterlace) {
   for (const PngCase& c : PngCases()) {
-    folder_.Write("pic.png", test::EncodePng(c.spec));
+    folder_.Write("pic.png", test::EncodePng(c.layout));
     ASSERT_EQ(LoadCg(payload_, "pic"), 0) << c.what;
     ExpectPicture(c.expected, c.what);
   }
@@ -361,12 +361,12 @@ TEST_F(ImageLoaderTest, PngColourTypesDepthsAndInterlace) {
 }
 
 TEST_F(ImageLoaderTest, PngGammaIsCorrectedForTheDisplay) {
-  test::PngSpec spec;
-  spec.width = 256;
-  spec.colour_type = PNG_COLOR_TYPE_GRAY;
-  spec.gamma = 1.0;  // linear samples
-  for (int v = 0; v < 256; ++v) spec.samples.push_back(uint8_t(v));
-  folder_.Write("linear.png", test::EncodePng(spec));
+  test::PngLayout layout;
+  layout.width = 256;
+  layout.colour_type = PNG_COLOR_TYPE_GRAY;
+  layout.gamma = 1.0;  // linear samples
+  for (int v = 0; v < 256; ++v) layout.samples.push_back(uint8_t(v));
+  folder_.Write("linear.png", test::EncodePng(layout));
   ASSERT_EQ(LoadCg(payload_, "linear.png"), 0);
   Picture got = Loaded();
   for (int v = 0; v < 256; ++v) {
@@ -376,8 +376,8 @@ TEST_F(ImageLoaderTest, PngGammaIsCorrectedForTheDisplay) {
 }
 
 TEST_F(ImageLoaderTest, DamagedPngIsAnErrorNotACrash) {
-  const std::vector<uint8_t> good = test::EncodePng(PngCases()[0].spec);
-  test::PngSpec wide;
+  const std::vector<uint8_t> good = test::EncodePng(PngCases()[0].layout);
+  test::PngLayout wide;
   wide.width = 8193;
   wide.colour_type = PNG_COLOR_TYPE_GRAY;
   wide.samples.assign(8193, 1);
