@@ -31,7 +31,7 @@ class CgSetTest : public ScriptEngineFixture {
   }
   // A w x h 24-bit picture whose pixel (x, y) is blue x, green y, red `red`.
   void WritePicture(const std::string& name, int32_t width, int32_t height, uint8_t red) {
-    test::BmpSpec spec;
+    test::BmpLayout spec;
     spec.width = width;
     spec.height = height;
     for (int32_t row = 0; row < height; ++row)
