@@ -27,7 +27,10 @@ struct Worker {
   std::atomic<bool> quit{false};
 };
 
+// Threads of workers 1..n-1: worker 0 is the dispatching thread itself, which would otherwise only
+// wait. 0 while no workers are started.
 std::vector<Worker*> gWorkers;
+int gStartedCount = 0;
 int gInlineCount = 0;
 
 constexpr int kSpins = 4000;
@@ -76,7 +79,7 @@ void WorkerMain(Worker* worker, int index) {
 }  // namespace
 
 int WorkerCount() {
-  if (!gWorkers.empty()) return static_cast<int>(gWorkers.size());
+  if (gStartedCount > 0) return gStartedCount;
   int count = gInlineCount > 0 ? gInlineCount : gSystemCaps.worker_count;
   return count < 1 ? 1 : (count > kMaxWorkers ? kMaxWorkers : count);
 }
@@ -91,7 +94,7 @@ int StartWorkers(int count) {
   StopWorkers();
   if (count < 1) count = 1;
   if (count > kMaxWorkers) count = kMaxWorkers;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 1; i < count; ++i) {
     auto* worker = new Worker;
     try {
       worker->thread = std::thread(WorkerMain, worker, i);
@@ -102,6 +105,7 @@ int StartWorkers(int count) {
     }
     gWorkers.push_back(worker);
   }
+  gStartedCount = count;
   return 0;
 }
 
@@ -118,6 +122,7 @@ void StopWorkers() {
     delete worker;
   }
   gWorkers.clear();
+  gStartedCount = 0;
 }
 
 int StartWorkerThreads() { return StartWorkers(gSystemCaps.worker_count); }
@@ -126,20 +131,21 @@ void JoinWorkerThreads() { StopWorkers(); }
 void DispatchWorkerJobs(WorkerJob* jobs, int count) {
   for (int i = 0; i < count; ++i) jobs[i].index = static_cast<uint32_t>(i);
   // One job gains nothing from another thread: it runs here, without the hand-over.
-  if (gWorkers.empty() || count == 1 || count > static_cast<int>(gWorkers.size())) {
+  if (gStartedCount == 0 || count == 1 || count > gStartedCount) {
     for (int i = 0; i < count; ++i) RunWorkerJob(jobs[i]);
     return;
   }
-  for (int i = 0; i < count; ++i) {
-    Worker* worker = gWorkers[i];
+  for (int i = 1; i < count; ++i) {
+    Worker* worker = gWorkers[i - 1];
     {
       std::lock_guard<std::mutex> hold(worker->lock);
       worker->job.store(&jobs[i], std::memory_order_release);
     }
     worker->wake.notify_one();
   }
-  for (int i = 0; i < count; ++i) {
-    Worker* worker = gWorkers[i];
+  if (!StopRequested()) RunWorkerJob(jobs[0]);
+  for (int i = 1; i < count; ++i) {
+    Worker* worker = gWorkers[i - 1];
     auto done = [worker] { return worker->job.load(std::memory_order_acquire) == nullptr; };
     if (SpinUntil(done)) continue;
     std::unique_lock<std::mutex> hold(worker->lock);

@@ -70,8 +70,9 @@ int WorkerCount();
 // in exactly one band; with fewer rows than workers some bands are empty.
 uint32_t BandStart(int i, int n, uint32_t rows);
 
-// Starts count worker threads (the engine's configured count from StartWorkerThreads). 0, or -1
-// when a thread cannot be started (those started are stopped again).
+// Starts count workers (the engine's configured count from StartWorkerThreads): worker 0 is the
+// dispatching thread itself, the others get a thread each. 0, or -1 when a thread cannot be
+// started (those started are stopped again).
 int StartWorkers(int count);
 // Wakes every worker to end and waits for them. Safe when none was started.
 void StopWorkers();

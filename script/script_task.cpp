@@ -2,6 +2,7 @@
 
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
+#include "script/scheduler.h"
 
 namespace qv {
 
@@ -25,6 +26,8 @@ ScriptTask* CreateScriptTask(ObjectNode* node) {
 
 void FreeScriptTask(ScriptTask* task) {
   if (!task) return;
+  // Errors reported later must not read the position of a task that is gone.
+  if (CurrentTask.task == task) CurrentTask = CurrentTaskState();
   for (int i = 0; i < kMaxFrameDepth; ++i) {
     FreeMemory(task->block_frames[i]);
     FreeMemory(task->loop_frames[i]);

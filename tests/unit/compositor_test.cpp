@@ -19,6 +19,7 @@
 #include "graphics/image_payload.h"
 #include "graphics/row_ops.h"
 #include "graphics/worker_pool.h"
+#include "script/scheduler.h"
 #include "render/d3d_requests.h"
 
 namespace qv {
@@ -39,6 +40,7 @@ class CompositorTest : public ::testing::Test {
   }
   void SetUp() override {
     ResetErrorReport();
+    ResetScheduler();  // composition errors are reported outside any script
     StopFlag = 0;
     ASSERT_EQ(CreateSystemObjects(kWidth, kHeight), 0);
     ASSERT_EQ(CreateWindowRecords(), 0);

@@ -39,6 +39,7 @@ class ScriptEngineFixture : public ::testing::Test {
     folder_.Folder("qvbin");
   }
   void TearDown() override {
+    ResetScheduler();  // its current task is freed with the task tree
     ReleaseSystemObjects();
     ResetVariables();
     ResetScriptSet();
