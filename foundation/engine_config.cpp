@@ -66,7 +66,7 @@ int ParseEngineConfig(const std::vector<uint8_t>& image, int32_t screen_width,
   config->resizable = p[52];
   config->framed = p[56];
   config->title.assign(reinterpret_cast<const char*>(p + kEngineConfigHeaderBytes), title_length);
-  if (config->title.empty()) config->title = " ";
+  if (config->title.empty()) config->title.assign(1, ' ');  // assign: GCC 12 warns wrongly on = " "
   config->render_texture_width = RenderTextureSize(width);
   config->render_texture_height = RenderTextureSize(height);
   return 0;
