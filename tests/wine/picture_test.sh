@@ -1,12 +1,13 @@
 # Pictures on screen: a game loads a background and a sprite with alpha, fades a third picture and
 # moves the sprite over a few frames; the window, photographed on the virtual display, shows
-# exactly the frame the composition rules give.
+# exactly the frame the composition rules give, whether the frames run on the main thread or on
+# the engine thread.
 source "$(dirname "$0")/lib.sh"
+source "$QV_REPO/scripts/wine_env.sh"  # qv_screenshot
 
 dir=$(new_data_folder)
 mkdir -p "$dir/system/DEDid" "$dir/script"
 cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
-printf 'title = picture test\nwidth = 320\nheight = 240\n' >"$dir/script/project.cfg"
 cat >"$dir/script/main.txt" <<'SCRIPT'
 label SYSTEM_START
 cg(name = "bg", number = 1, file = "bg.bmp")
@@ -62,16 +63,23 @@ with open(f"{folder}/expected.rgb", "wb") as out:
             out.write(bytes((r, g, b)))
 PY
 
-start_game "$dir" '"picture test"'
-sleep 2
-source "$QV_REPO/scripts/wine_env.sh"
-qv_screenshot "$dir/screen.png" || true
-close_game
+for engine_thread in 0 1; do
+  printf 'title = picture test\nwidth = 320\nheight = 240\nengine_thread = %s\n' "$engine_thread" \
+    >"$dir/script/project.cfg"
+  rm -f "$dir/screen.png"
+  start_game "$dir" '"picture test"'
+  sleep 2
+  qv_screenshot "$dir/screen.png" || true
+  close_game
 
-# Where the expected frame lies in the screenshot, and how many of its pixels differ there.
-result=$(python3 - "$dir/screen.png" "$dir/expected.rgb" <<'PY'
+  # Where the expected frame lies in the screenshot, and how many of its rows differ there.
+  result=$(python3 - "$dir/screen.png" "$dir/expected.rgb" <<'PY'
 import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
+try:
+    data = open(sys.argv[1], "rb").read()
+except OSError:
+    print("no screenshot")
+    sys.exit(0)
 width, height = struct.unpack(">II", data[16:24])
 pos, idat = 8, b""
 while pos < len(data):
@@ -96,11 +104,13 @@ for y in range(height - eh + 1):
     sys.exit(0)
 print("not found")
 PY
-)
-echo "screenshot: $result"
+  )
+  echo "engine thread $engine_thread, screenshot: $result"
 
-check "the game runs without an error" log_lacks $'error\t'
-check "the composed frame is on screen, pixel for pixel" grep -q ': 0 rows differ' <<<"$result"
-check "closing the window ends the run cleanly" [ "$RC" -eq 0 ]
+  check "engine thread $engine_thread: the game runs without an error" log_lacks $'error\t'
+  check "engine thread $engine_thread: the composed frame is on screen, pixel for pixel" \
+    grep -q ': 0 rows differ' <<<"$result"
+  check "engine thread $engine_thread: closing the window ends the run cleanly" [ "$RC" -eq 0 ]
+done
 rm -rf "$dir"
 finish
