@@ -31,16 +31,16 @@ class CgSetTest : public ScriptEngineFixture {
   }
   // A w x h 24-bit picture whose pixel (x, y) is blue x, green y, red `red`.
   void WritePicture(const std::string& name, int32_t width, int32_t height, uint8_t red) {
-    test::BmpLayout spec;
-    spec.width = width;
-    spec.height = height;
+    test::BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
     for (int32_t row = 0; row < height; ++row)
       for (int32_t x = 0; x < width; ++x) {
-        spec.rows.push_back(static_cast<uint8_t>(x));
-        spec.rows.push_back(static_cast<uint8_t>(row));
-        spec.rows.push_back(red);
+        layout.rows.push_back(static_cast<uint8_t>(x));
+        layout.rows.push_back(static_cast<uint8_t>(row));
+        layout.rows.push_back(red);
       }
-    folder_.Write(name, test::EncodeBmp(spec));
+    folder_.Write(name, test::EncodeBmp(layout));
   }
   // Runs the lines as the first frame's script.
   void Run(const std::string& lines) {
