@@ -55,7 +55,6 @@ struct Layers {
 void Prepare() {
   static bool ready = [] {
     SetupRowOpTable();
-    BuildSignedMulTables();
     RegisterBlendKernels();
     return true;
   }();

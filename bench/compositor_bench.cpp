@@ -80,7 +80,6 @@ std::map<std::pair<int64_t, int64_t>, double>& OneWorkerMs() {
 void BM_ComposeFrame(benchmark::State& state) {
   static bool tables = [] {
     qv::SetupRowOpTable();
-    qv::BuildSignedMulTables();
     qv::RegisterBlendKernels();
     return true;
   }();

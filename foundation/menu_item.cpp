@@ -6,6 +6,7 @@
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "foundation/memory.h"
+#include "foundation/sjis_text.h"
 
 namespace qv {
 
@@ -17,9 +18,7 @@ MenuItemPayload* CreateMenuItemPayload(ObjectNode* node, const char* caption) {
     ReportError(100010, true);
     return nullptr;
   }
-  std::string cut(caption ? caption : "");
-  TruncateSjis(&cut, kMenuCaptionBytes - 1);
-  std::memcpy(text, cut.data(), cut.size());
+  CopySjisField(text, kMenuCaptionBytes, caption ? caption : "");
   item->caption = text;
   item->shown = 1;
   item->enabled = 256;

@@ -1,5 +1,7 @@
 #include "foundation/sjis_text.h"
 
+#include <cstring>
+
 namespace qv {
 
 namespace {
@@ -37,6 +39,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
+}
+
+void CopySjisField(char* field, size_t capacity, std::string_view text) {
+  if (capacity == 0) return;
+  std::string cut(text.substr(0, capacity));
+  TruncateSjis(&cut, capacity - 1);
+  std::memcpy(field, cut.data(), cut.size());
+  field[cut.size()] = '\0';
 }
 
 }  // namespace qv

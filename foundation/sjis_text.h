@@ -25,6 +25,8 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 void ReplaceCharSjis(std::string* text, char from, char to);
 // Cuts to at most max_bytes without splitting a double-byte character.
 void TruncateSjis(std::string* text, size_t max_bytes);
+// Copies text into a field of capacity bytes (NUL included), cut at a character boundary.
+void CopySjisField(char* field, size_t capacity, std::string_view text);
 // ASCII case-insensitive equality (the comparison of file names and switches).
 bool EqualsNoCase(std::string_view a, std::string_view b);
 

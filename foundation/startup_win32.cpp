@@ -523,7 +523,6 @@ void InitEngine() {
   if (gInitEngineDone) return;
   gInitEngineDone = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  BuildSignedMulTables();
   RegisterBlendKernels();
   InitEngineTables();
 }

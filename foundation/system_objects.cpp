@@ -112,4 +112,12 @@ void ReleaseSystemObjects() {
   gObjects.created = false;
 }
 
+ObjectNode* FindLayerObject(std::string_view name, std::string* path, bool* failed) {
+  if (ResolveObjectPath(path, name, gObjects.layers.current_folder, false) < 0) {
+    *failed = true;
+    return nullptr;
+  }
+  return FindObjectByPath(&gObjects.layers.root, *path, FindMode::kObject);
+}
+
 }  // namespace qv

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "foundation/object_tree.h"
 
@@ -34,6 +35,10 @@ int CreateSystemObjects(int32_t client_width, int32_t client_height);
 // Window 0 takes the layer tree's "W0" folder as its layer root, whose picture is marked as a
 // window's root. 0, or -1 when the window record or the folder does not exist.
 int AttachMainWindowLayerRoot();
+
+// The layer-tree object a script names, resolved against the layer tree's current folder; null
+// when there is none. *failed is set after a path error was reported.
+ObjectNode* FindLayerObject(std::string_view name, std::string* path, bool* failed);
 
 // Frees every node and payload of the four trees (shutdown and tests).
 void ReleaseSystemObjects();

@@ -107,14 +107,6 @@ int SetupWindowRecord(WindowRecord* record, std::string_view title) {
   return 0;
 }
 
-void CopySjisField(char* field, size_t capacity, std::string_view text) {
-  if (capacity == 0) return;
-  std::string cut(text.substr(0, capacity));
-  TruncateSjis(&cut, capacity - 1);
-  std::memcpy(field, cut.data(), cut.size());
-  field[cut.size()] = '\0';
-}
-
 void AppendFolderMark(char* name, size_t capacity) {
   if (capacity < 2) return;
   size_t length = strnlen(name, capacity - 1);

@@ -136,8 +136,6 @@ void ResetWindowRecord(WindowRecord* record, int32_t index);
 // Prepares a record whose width and height are set. Always 0.
 int SetupWindowRecord(WindowRecord* record, std::string_view title);
 void SetupWindowBitmapInfo(WindowRecord* record);
-// Copies text into a field of capacity bytes (NUL included), cut at a character boundary.
-void CopySjisField(char* field, size_t capacity, std::string_view text);
 // Appends the '\' that marks a dropped folder; a name that fills its buffer loses its last
 // character (whole, never half of a double-byte one) to make room.
 void AppendFolderMark(char* name, size_t capacity);

@@ -36,17 +36,14 @@ constexpr UINT kGraphEventMessage = WM_APP + 1;
 constexpr uint8_t kTrayMenuSet = 2;
 
 ImagePayload* RootImage(WindowRecord* record) {
-  return record->layer_root ? static_cast<ImagePayload*>(record->layer_root->payload) : nullptr;
+  return PayloadOf(record->layer_root);
 }
 
 // Shows the whole of the last composed picture again, and has the next frame recompose it.
 void OnPaint(WindowRecord* record) {
   ImagePayload* root = RootImage(record);
   if (!root) return;
-  root->drawn_left = 0;
-  root->drawn_top = 0;
-  root->drawn_right = static_cast<int64_t>(root->width) - 1;
-  root->drawn_bottom = static_cast<int64_t>(root->height) - 1;
+  MarkWholeImageDrawn(root);
   PresentFrame(record, root);
   root->needs_redraw = 1;
 }

@@ -57,7 +57,8 @@ extern BlendKernel BlendKernelTable[kBlendKernelKinds][kBlendModeSlots][2];
 inline int BlendKernelKind(bool has_alpha, bool has_mask) {
   return (has_mask ? 2 : 0) + (has_alpha ? 1 : 0);
 }
-inline int BlendKernelVariant(int32_t opacity) { return opacity >> 8; }
+// Full opacity (and anything above it) takes variant 1.
+inline int BlendKernelVariant(int32_t opacity) { return opacity >= 256 ? 1 : 0; }
 
 // Builds the blend lookup tables (the signed tables must exist already) and fills
 // BlendKernelTable. Runs once at engine initialisation, after SetupRowOpTable.

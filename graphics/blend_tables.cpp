@@ -87,6 +87,7 @@ void BuildSignedMulTables() {
 }
 
 void BuildBlendLookupTables() {
+  BuildSignedMulTables();  // screen, overlay and hard light read them
   for (int j = 0; j < 256; ++j) {
     for (int i = 0; i < 256; ++i) DivTable[j][i] = static_cast<uint16_t>(j == 0 ? 0 : 256 * i / j);
   }

@@ -40,10 +40,10 @@ extern uint8_t PinLightTable[256][256];
 extern uint8_t LightenTable[256][256];
 extern uint8_t DarkenTable[256][256];
 
-// The two signed tables; engine initialisation builds them before RegisterBlendKernels.
+// The two signed tables.
 void BuildSignedMulTables();
-// Every other table (RegisterBlendKernels calls it); the screen, overlay and hard-light tables
-// read SignedMul255Table, so the signed tables come first.
+// Every table, the signed ones first: the screen, overlay and hard-light tables read
+// SignedMul255Table. RegisterBlendKernels calls it.
 void BuildBlendLookupTables();
 
 // CRC-32 over the CRC-32 of each table in the order above.

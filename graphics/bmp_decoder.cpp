@@ -11,6 +11,7 @@
 #include "foundation/byte_reader.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
+#include "graphics/row_ops.h"
 
 namespace qv {
 
@@ -142,7 +143,7 @@ int DecodeBmp(const uint8_t* data, size_t size, ImagePayload* payload, const cha
   if (header.bit_count == 32) payload->has_alpha = 1;
   if (!row_bytes) {
     // Not decoded: transparent rather than whatever the buffer held before.
-    std::memset(payload->pixels, 0, width * height * 4);
+    RowZero(payload->pixels, width * height * 4);
     return 0;
   }
   uint32_t palette[kMaxPaletteEntries];

@@ -23,9 +23,9 @@ void JobBoxDownscale(WorkerJob& job) {
       RowHalve(out, block_row, job.source_row_pixels, width);
       continue;
     }
-    const uint32_t area = factor * factor;
+    const uint64_t area = uint64_t{factor} * factor;
     for (uint32_t x = 0; x < width; ++x) {
-      uint32_t sum[4] = {0, 0, 0, 0};
+      uint64_t sum[4] = {0, 0, 0, 0};  // a block of 8192 x 8192 bytes overflows 32 bits
       for (uint32_t i = 0; i < factor; ++i) {
         const uint8_t* p = block_row + i * source_stride + static_cast<size_t>(factor) * x * 4;
         for (uint32_t j = 0; j < factor; ++j, p += 4)

@@ -10,7 +10,7 @@
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
 #include "foundation/system_objects.h"
-#include "foundation/window.h"
+#include "foundation/sjis_text.h"
 #include "graphics/compositor.h"
 #include "graphics/image_loader.h"
 #include "graphics/image_payload.h"
@@ -67,27 +67,8 @@ enum CgSetArg : uint32_t {
   kArgUserValue2 = 44,
 };
 
-const char* CommandName() {
-  const auto& commands = gScripts.defs.commands;
-  return kCmdCodeCgSet < commands.size() ? commands[kCmdCodeCgSet].name.c_str() : "";
-}
-
-ImagePayload* PayloadOf(const ObjectNode* node) {
-  return node ? static_cast<ImagePayload*>(node->payload) : nullptr;
-}
-
 std::string NameWithNumber(const std::string& name, const BoundArg* number) {
   return number ? name + "." + std::to_string(number->value) : name;
-}
-
-// The object named by a script, looked up as an object; null when it does not exist. -1 in
-// *failed after a path error was reported.
-ObjectNode* FindNamedObject(const std::string& name, std::string* path, bool* failed) {
-  if (ResolveObjectPath(path, name, gObjects.layers.current_folder, false) < 0) {
-    *failed = true;
-    return nullptr;
-  }
-  return FindObjectByPath(&gObjects.layers.root, *path, FindMode::kObject);
 }
 
 // Applies one integer property by its argument's operator; true when the value changed.
@@ -178,7 +159,7 @@ int ApplyAlphaSource(ImagePayload* image) {
   if (!arg || arg->text.empty()) return 0;
   std::string path;
   bool failed = false;
-  const ImagePayload* source = PayloadOf(FindNamedObject(arg->text, &path, &failed));
+  const ImagePayload* source = PayloadOf(FindLayerObject(arg->text, &path, &failed));
   if (failed) return -1;
   if (!source) return 0;
   if (source->width != image->width || source->height != image->height) {
@@ -220,7 +201,7 @@ int ApplyFolderSize(ObjectNode* node, ImagePayload* image) {
   if (ResizeFolderPicture(image, width, height) != 0) return -1;
   MarkWholePictureDirty(image);
   PropagateDirtyRect(node);
-  CommitLayerChangesFrom(gObjects.layers.root.first_child);
+  CommitLayerChanges();
   ComposeLayerSubtree(node, 1);
   return 0;
 }
@@ -231,11 +212,11 @@ int ApplyCanvasSize(ObjectNode* node, ImagePayload* image) {
   const BoundArg* width_arg = ArgById(kArgWidth);
   const BoundArg* height_arg = ArgById(kArgHeight);
   if (!ArgById(kArgFile)) {
-    ReportScriptErrorF(100244, true, {CommandName()});
+    ReportScriptErrorF(100244, true, {CommandName(kCmdCodeCgSet)});
     return -1;
   }
   if (!width_arg || !height_arg) {
-    ReportScriptErrorF(100243, true, {CommandName()});
+    ReportScriptErrorF(100243, true, {CommandName(kCmdCodeCgSet)});
     return -1;
   }
   const int32_t width = static_cast<int32_t>(width_arg->value);
@@ -269,7 +250,7 @@ int ApplyProperties(ObjectNode* node, ImagePayload* image, bool* changed) {
 
   if (const BoundArg* file = ArgById(kArgFile)) {
     if (folder) {
-      ReportScriptErrorF(101280, true, {CommandName()});
+      ReportScriptErrorF(101280, true, {CommandName(kCmdCodeCgSet)});
       return -1;
     }
     MarkLayerDirty(node);
@@ -336,7 +317,7 @@ int ApplyProperties(ObjectNode* node, ImagePayload* image, bool* changed) {
   if (ApplyClamped(kArgSecondLayerFade, &image->second_layer_fade, 0, 256)) *changed = true;
   if (ApplyClamped(kArgKeepBuffer, &image->keep_buffer, 0, 1)) *changed = true;
   if (ArgById(kArgRenderNow) && gSettings.gpu_layer_drawing) {
-    CommitLayerChangesFrom(gObjects.layers.root.first_child);
+    CommitLayerChanges();
     RenderFrameD3D();
     *changed = true;
   }
@@ -353,14 +334,14 @@ ObjectNode* CreatePictureObject(const std::string& path, int64_t key, int8_t* re
   const BoundArg* share = ArgById(kArgShare);
   if (!file && !share) {
     if (CommandEnableTable[kCmdCodeCgSet] == 1) {
-      ReportScriptErrorF(101230, true, {CommandName(), path.c_str()});
+      ReportScriptErrorF(101230, true, {CommandName(kCmdCodeCgSet), path.c_str()});
     } else {
       *result = 0;
     }
     return nullptr;
   }
   if (key < 0) {
-    ReportScriptErrorF(100240, true, {CommandName()});
+    ReportScriptErrorF(100240, true, {CommandName(kCmdCodeCgSet)});
     return nullptr;
   }
   ObjectNode* node = CreateObjectNode(&gObjects.layers.root, path, false, key);
@@ -368,10 +349,10 @@ ObjectNode* CreatePictureObject(const std::string& path, int64_t key, int8_t* re
   if (file) return NewImagePayload(node) ? node : nullptr;
   std::string source_path;
   bool failed = false;
-  ObjectNode* source = FindNamedObject(share->text, &source_path, &failed);
+  ObjectNode* source = FindLayerObject(share->text, &source_path, &failed);
   if (failed) return nullptr;
   if (!source) {
-    ReportScriptErrorF(101250, true, {CommandName(), source_path.c_str()});
+    ReportScriptErrorF(101250, true, {CommandName(kCmdCodeCgSet), source_path.c_str()});
     return nullptr;
   }
   return ShareImagePayload(node, PayloadOf(source)) ? node : nullptr;
@@ -428,7 +409,7 @@ int8_t CmdCgSet() {
   if (!node) {
     if (folder) {
       if (ArgById(kArgFile) || ArgById(kArgShare)) {
-        ReportScriptErrorF(101280, true, {CommandName()});
+        ReportScriptErrorF(101280, true, {CommandName(kCmdCodeCgSet)});
         return -1;
       }
       const BoundArg* width = ArgById(kArgWidth);

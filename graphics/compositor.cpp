@@ -24,10 +24,6 @@ namespace {
 
 int64_t gSmallBlendPixels = kDefaultSmallBlendPixels;
 
-ImagePayload* PayloadOf(const ObjectNode* node) {
-  return node ? static_cast<ImagePayload*>(node->payload) : nullptr;
-}
-
 struct Rect {
   int64_t left, top, right, bottom;  // inclusive
 };
@@ -85,75 +81,58 @@ bool Outside(const ImagePayload& child, const ImagePayload& target) {
 }
 
 // The mask layer named by the child's mask path, or null when it names nothing drawable (the child
-// is then drawn without a mask). -1 in *failed after a path error was reported.
-const ImagePayload* FindMask(const ImagePayload& child, bool* failed) {
+// is then drawn without a mask). *failed is set after a path error was reported.
+const ObjectNode* FindMask(const ImagePayload& child, bool* failed) {
   std::string path;
-  if (ResolveObjectPath(&path, child.mask_path, gObjects.layers.current_folder, false) < 0) {
-    *failed = true;
-    return nullptr;
-  }
-  const ImagePayload* mask =
-      PayloadOf(FindObjectByPath(&gObjects.layers.root, path, FindMode::kObject));
-  return mask && mask->pixels ? mask : nullptr;
+  const ObjectNode* node = FindLayerObject(child.mask_path, &path, failed);
+  const ImagePayload* mask = PayloadOf(node);
+  return mask && mask->pixels ? node : nullptr;
 }
 
 const char* NodeName(const ObjectNode* node) { return node && node->name ? node->name : ""; }
 
-// Blends the child's overlap with the dirty rectangle onto the target, one band per worker.
+// Blends the child's overlap with the dirty rectangle onto the target with the chosen kernel, one
+// band per worker; a small overlap stays on this thread.
 void DispatchBlend(ImagePayload* target, const ImagePayload* child, const ImagePayload* mask,
-                   uint32_t code, const BlitRect& blit) {
+                   uint32_t code, const BlendKernel& kernel, const BlitRect& blit) {
+  WorkerJob model;
+  model.code = code;
+  model.rect_width = static_cast<uint32_t>(blit.width);
+  model.layer_x = static_cast<uint32_t>(blit.source_x);
+  model.layer_y = static_cast<uint32_t>(blit.source_y);
+  model.target_x = static_cast<uint32_t>(blit.dest_x);
+  model.target_y = static_cast<uint32_t>(blit.dest_y);
+  model.target = target;
+  model.layer = child;
+  model.mask_pixels = mask ? mask->pixels : nullptr;
+  model.layer_kernel = mask ? nullptr : kernel.layer;
+  model.mask_kernel = mask ? kernel.masked : nullptr;
   const bool small = blit.width * blit.height <= gSmallBlendPixels;
-  const int workers = small ? 1 : WorkerCount();
-  const uint32_t rows = static_cast<uint32_t>(blit.height);
-  WorkerJob jobs[kMaxWorkers];
-  for (int i = 0; i < workers; ++i) {
-    WorkerJob& job = jobs[i];
-    job = WorkerJob{};
-    job.code = code;
-    job.band_first = BandStart(i, workers, rows);
-    job.band_end = BandStart(i + 1, workers, rows);
-    job.rect_width = static_cast<uint32_t>(blit.width);
-    job.layer_x = static_cast<uint32_t>(blit.source_x);
-    job.layer_y = static_cast<uint32_t>(blit.source_y);
-    job.target_x = static_cast<uint32_t>(blit.dest_x);
-    job.target_y = static_cast<uint32_t>(blit.dest_y);
-    job.target = target;
-    job.layer = child;
-    job.mask = mask;
-    job.mask_pixels = mask ? mask->pixels : nullptr;
-  }
-  if (small) {
-    RunWorkerJob(jobs[0]);
-  } else {
-    DispatchWorkerJobs(jobs, workers);
-  }
+  DispatchRowBands(model, 0, static_cast<uint32_t>(blit.height), small ? 1 : WorkerCount());
 }
 
 // Draws one child onto the target's dirty rectangle. 0, or -1 after a reported error.
 int DrawChild(ImagePayload* target, ObjectNode* node, const ImagePayload& child) {
-  const ImagePayload* mask = nullptr;
+  const ObjectNode* mask_node = nullptr;
   if (HasMaskPath(child)) {
     bool failed = false;
-    mask = FindMask(child, &failed);
+    mask_node = FindMask(child, &failed);
     if (failed) return -1;
   }
+  const ImagePayload* mask = PayloadOf(mask_node);
   if (!child.pixels) return 0;
   // A mask at full progress is no mask.
   if (mask && child.mask_opacity >= 256) mask = nullptr;
   // Blend modes beyond the table have no kernel: such a layer shows nothing.
   if (child.blend_mode >= kBlendModeSlots) return 0;
   const int kind = BlendKernelKind(child.has_alpha != 0, mask != nullptr);
-  const int variant = kind == 3 ? 0 : (child.opacity >= 256 ? 1 : 0);
+  const int variant = kind == 3 ? 0 : BlendKernelVariant(child.opacity);
   const BlendKernel& kernel = BlendKernelTable[kind][child.blend_mode][variant];
   if (mask ? !kernel.masked : !kernel.layer) return 0;
   static constexpr uint32_t kJobForKind[4] = {kJobBlendRows, kJobBlendRowsAlpha, kJobBlendRowsMask,
                                               kJobBlendRowsMaskAlpha};
   if (mask) {
     if (mask->width != child.width || mask->height != child.height) {
-      const ObjectNode* mask_node = nullptr;
-      std::string path;
-      if (ResolveObjectPath(&path, child.mask_path, gObjects.layers.current_folder, false) >= 0)
-        mask_node = FindObjectByPath(&gObjects.layers.root, path, FindMode::kObject);
       ReportScriptErrorF(100310, true,
                          {NodeName(node), child.width, child.height, NodeName(mask_node),
                           mask->width, mask->height});
@@ -163,7 +142,7 @@ int DrawChild(ImagePayload* target, ObjectNode* node, const ImagePayload& child)
   }
   BlitRect blit = ClipBlitRect(child, *target);
   if (blit.width <= 0 || blit.height <= 0) return 0;
-  DispatchBlend(target, &child, mask, kJobForKind[kind], blit);
+  DispatchBlend(target, &child, mask, kJobForKind[kind], kernel, blit);
   return 0;
 }
 
@@ -198,6 +177,13 @@ int MarkLayerDirty(ObjectNode* node) {
 }
 
 void SetSmallBlendPixels(int64_t pixels) { gSmallBlendPixels = pixels; }
+
+void MarkWholeImageDrawn(ImagePayload* image) {
+  image->drawn_left = 0;
+  image->drawn_top = 0;
+  image->drawn_right = static_cast<int64_t>(image->width) - 1;
+  image->drawn_bottom = static_cast<int64_t>(image->height) - 1;
+}
 
 void MarkWholePictureDirty(ImagePayload* image) {
   image->full_dirty = 1;
@@ -303,10 +289,7 @@ int ComposeLayerTree(ObjectNode* node, int nested, int depth) {
   target->drawn_bottom = std::max(target->drawn_bottom, target->dirty_bottom);
   if (target->full_dirty) {
     target->full_dirty = 0;
-    target->drawn_left = 0;
-    target->drawn_top = 0;
-    target->drawn_right = max_x;
-    target->drawn_bottom = max_y;
+    MarkWholeImageDrawn(target);
   }
 
   ObjectNode* start = nullptr;

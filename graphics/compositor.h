@@ -25,6 +25,8 @@ int MarkLayerDirty(ObjectNode* node);
 int PropagateDirtyRect(ObjectNode* node);
 // The whole picture is to be recomposed at the next frame, and presented whole.
 void MarkWholePictureDirty(ImagePayload* image);
+// The whole picture counts as drawn this frame: presentation shows all of it.
+void MarkWholeImageDrawn(ImagePayload* image);
 // Applies the pending visibility and opacity of the sibling list starting at node and of every
 // folder's children in it; a change marks the layer dirty. Returns 1 when the last node changed.
 int CommitLayerChangesFrom(ObjectNode* node);

@@ -4,16 +4,15 @@
 
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
-#include "script/script_loader.h"
+#include "graphics/cg_set_command.h"
+#include "graphics/row_ops.h"
+#include "script/command_table.h"
 
 namespace qv {
 
 SaturationRoutine gSaturationRoutine;
 
 namespace {
-
-// The image set command, whose name the unknown-type error shows.
-constexpr size_t kCgSetCommandCode = 1;
 
 using CgDecoder = int (*)(FileLocator* locator, ImagePayload* payload, const std::string& name);
 
@@ -36,11 +35,6 @@ constexpr CgDecoderEntry kCgDecoders[] = {
     {LoadQcg, 0},        // 8 qcg
     {LoadPsb, 0},        // 9 psb
 };
-
-const char* CgSetCommandName() {
-  const auto& commands = gScripts.defs.commands;
-  return kCgSetCommandCode < commands.size() ? commands[kCgSetCommandCode].name.c_str() : "";
-}
 
 }  // namespace
 
@@ -79,7 +73,7 @@ void StampLoadTime() { gFramePacing.reference_time = SystemFrameClock().now_ms()
 int MakeBlankCg(ImagePayload* payload, const std::string& name) {
   payload->has_alpha = 0;
   if (SizeCgPicture(payload, 1, 1, name.c_str()) != 0) return -1;
-  std::memset(payload->pixels, 0, 4);
+  RowZero(payload->pixels, 4);
   FixTransparentPixels(payload);
   StampLoadTime();
   return 0;
@@ -96,7 +90,7 @@ int LoadCg(ImagePayload* payload, const std::string& name) {
   const CgDecoderEntry* entry =
       locator.type < std::size(kCgDecoders) ? &kCgDecoders[locator.type] : nullptr;
   if (!entry || (!entry->decode && !entry->failure_error)) {
-    ReportErrorF(100030, true, {CgSetCommandName(), file_name.c_str()});
+    ReportErrorF(100030, true, {CommandName(kCmdCodeCgSet), file_name.c_str()});
     return -1;
   }
   if (!entry->decode || entry->decode(&locator, payload, file_name) != 0) {

@@ -88,6 +88,11 @@ struct ImagePayload {
   float blend_ratio;
 };
 
+// The picture behind a layer-tree node, or null (no node, or a node without picture).
+inline ImagePayload* PayloadOf(const ObjectNode* node) {
+  return node ? static_cast<ImagePayload*>(node->payload) : nullptr;
+}
+
 // Makes the node's payload with its defaults (visible, opaque, 1 x 1 without pixels). Returns 0,
 // or 1 after reporting 100010 (the node is left without payload).
 uint32_t CreateImagePayload(ObjectNode* node);

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "foundation/error_report.h"
+#include "foundation/sjis_text.h"
 #include "graphics/image_loader.h"
+#include "graphics/row_ops.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
 
@@ -30,7 +32,7 @@ int LoadPsd(FileLocator* locator, ImagePayload* payload, const std::string& file
 
 int LoadPsb(FileLocator* locator, ImagePayload* payload, const std::string& file_name) {
   if (SizeCgPicture(payload, 2, 2, file_name.c_str()) != 0) return -1;
-  std::memset(payload->pixels, 0, 2 * 2 * 4);
+  RowZero(payload->pixels, 2 * 2 * 4);
   payload->has_alpha = 1;
   if (!gEmote.available) return 0;
 
@@ -43,8 +45,7 @@ int LoadPsb(FileLocator* locator, ImagePayload* payload, const std::string& file
     return -1;
   }
   payload->kind = 2;
-  std::strncpy(payload->file_name, file_name.c_str(), kImageTextBytes - 1);
-  payload->file_name[kImageTextBytes - 1] = 0;
+  CopySjisField(payload->file_name, kImageTextBytes, file_name);
 
   if (gSaturationRoutine.set_level)
     gSaturationRoutine.set_level(static_cast<int32_t>(payload->emote_saturation));

@@ -12,6 +12,7 @@
 #include "foundation/byte_reader.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
+#include "graphics/row_ops.h"
 #include "graphics/worker_pool.h"
 
 namespace qv {
@@ -76,12 +77,12 @@ int DecodeQcg(const uint8_t* data, size_t size, ImagePayload* payload, const cha
   uint8_t* pixels = payload->pixels;
   const uint8_t* streams = data + kQcgHeaderBytes;
   if (compression == kQcgRaw) {
-    std::memcpy(pixels, streams, picture_bytes);
+    RowCopy(pixels, streams, picture_bytes);
     return 0;
   }
   if (compression != kQcgZlib) {
     // Nothing to decode: transparent rather than whatever the buffer held before.
-    std::memset(pixels, 0, picture_bytes);
+    RowZero(pixels, picture_bytes);
     return 0;
   }
 
@@ -91,12 +92,7 @@ int DecodeQcg(const uint8_t* data, size_t size, ImagePayload* payload, const cha
                     {unpacked1, unpacked2},
                     {0, 0},
                     {0, 0}};
-  if (WorkerCount() >= 2) {
-    DispatchQcgInflate(&job);
-  } else {
-    InflateQcgStream(&job, 0);
-    if (job.result[0] == Z_OK) InflateQcgStream(&job, 1);
-  }
+  DispatchQcgInflate(&job);
   for (int k = 0; k < 2; ++k) {
     if (job.result[k] != Z_OK) {
       ErrorBox(nullptr, "Uncompress Status Error %d.", {k + 1});
@@ -104,9 +100,9 @@ int DecodeQcg(const uint8_t* data, size_t size, ImagePayload* payload, const cha
     }
   }
   // A stream that gave less than its size, and sizes that leave the end of the picture out.
-  std::memset(pixels + job.produced[0], 0, unpacked1 - job.produced[0]);
-  std::memset(pixels + unpacked1 + job.produced[1], 0, unpacked2 - job.produced[1]);
-  std::memset(pixels + unpacked1 + unpacked2, 0, picture_bytes - unpacked1 - unpacked2);
+  RowZero(pixels + job.produced[0], unpacked1 - job.produced[0]);
+  RowZero(pixels + unpacked1 + job.produced[1], unpacked2 - job.produced[1]);
+  RowZero(pixels + unpacked1 + unpacked2, picture_bytes - unpacked1 - unpacked2);
   return 0;
 }
 

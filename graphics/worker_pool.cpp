@@ -128,6 +128,16 @@ void StopWorkers() {
 int StartWorkerThreads() { return StartWorkers(gSystemCaps.worker_count); }
 void JoinWorkerThreads() { StopWorkers(); }
 
+void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int workers) {
+  WorkerJob jobs[kMaxWorkers];
+  for (int i = 0; i < workers; ++i) {
+    jobs[i] = model;
+    jobs[i].first_row = first_row + BandStart(i, workers, rows);
+    jobs[i].end_row = first_row + BandStart(i + 1, workers, rows);
+  }
+  DispatchWorkerJobs(jobs, workers);
+}
+
 void DispatchWorkerJobs(WorkerJob* jobs, int count) {
   for (int i = 0; i < count; ++i) jobs[i].index = static_cast<uint32_t>(i);
   // One job gains nothing from another thread: it runs here, without the hand-over.

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/blend_kernels.h"
+
 namespace qv {
 
 struct ImagePayload;
@@ -47,15 +49,16 @@ struct WorkerJob {
   uint8_t* output = nullptr;
   const uint8_t* source = nullptr;
 
-  // Blending a rectangle of a layer onto its target (101 to 104).
-  uint32_t band_first = 0, band_end = 0;  // rows of the rectangle, end excluded
+  // Blending a rectangle of a layer onto its target (101 to 104); first_row and end_row count
+  // rows of the rectangle. The kernel is chosen once by the dispatcher.
   uint32_t rect_width = 0;
   uint32_t layer_x = 0, layer_y = 0;    // the rectangle's corner in the layer
   uint32_t target_x = 0, target_y = 0;  // and in the target
   ImagePayload* target = nullptr;
   const ImagePayload* layer = nullptr;
-  const ImagePayload* mask = nullptr;
   const uint8_t* mask_pixels = nullptr;
+  LayerKernel layer_kernel = nullptr;  // 101, 103
+  MaskKernel mask_kernel = nullptr;    // 102, 104
 
   // Inflating one stream of a QCG picture (1001): worker 0 takes stream 1, worker 1 stream 2;
   // each writes its stream's result into the shared record.
@@ -81,6 +84,10 @@ void StopWorkers();
 // done. A single job, and jobs dispatched before the workers start or after they stop, run here
 // in order.
 void DispatchWorkerJobs(WorkerJob* jobs, int count);
+
+// Splits rows first_row .. first_row + rows over `workers` workers, each band a copy of the model
+// job with its first_row and end_row set, and waits for all of them.
+void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int workers);
 
 // Runs one job on the calling thread (the workers' body; codes it does not know do nothing).
 void RunWorkerJob(WorkerJob& job);

@@ -39,6 +39,12 @@ struct EmoteBinding {
 
 extern EmoteBinding gEmote;
 
+// The library's entry of that ordinal as a function of type Fn (null when it is not bound).
+template <typename Fn>
+Fn EmoteEntry(int ordinal) {
+  return reinterpret_cast<Fn>(gEmote.entries[ordinal]);
+}
+
 // True for an ordinal the binding takes from the library.
 inline bool IsEmoteOrdinal(int ordinal) {
   return ordinal == 1 || ordinal == 2 || ordinal == 3 || (ordinal >= 101 && ordinal <= 121) ||

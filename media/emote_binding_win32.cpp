@@ -13,10 +13,6 @@ using IsAnimatingFn = uint8_t(__cdecl*)(uint32_t player, uint32_t a, uint32_t b)
 using IsTimelinePlayingFn = uint8_t(__cdecl*)(uint32_t player, const char* name);
 using DestroyFn = int(__cdecl*)(void* driver);
 
-template <typename Fn>
-Fn Entry(int ordinal) {
-  return reinterpret_cast<Fn>(gEmote.entries[ordinal]);
-}
 
 }  // namespace
 
@@ -38,8 +34,8 @@ int LoadEmoteDriver() {
 }
 
 int IsEmoteAnimating() {
-  auto animating = Entry<IsAnimatingFn>(kEmoteDrvIsAnimating);
-  auto timeline = Entry<IsTimelinePlayingFn>(kEmoteDrvIsTimelinePlaying);
+  auto animating = EmoteEntry<IsAnimatingFn>(kEmoteDrvIsAnimating);
+  auto timeline = EmoteEntry<IsTimelinePlayingFn>(kEmoteDrvIsTimelinePlaying);
   for (ImagePayload* payload : gEmote.slots) {
     if (!payload || !payload->emote_player) continue;
     if (animating && animating(payload->emote_player, 0, 0) == 1) return 1;
@@ -50,7 +46,7 @@ int IsEmoteAnimating() {
 
 void ReleaseEmotePlayers() {
   if (!gEmote.available) return;
-  auto delete_player = Entry<PlayerFn>(kEmoteDrvDeletePlayer);
+  auto delete_player = EmoteEntry<PlayerFn>(kEmoteDrvDeletePlayer);
   for (ImagePayload*& payload : gEmote.slots) {
     if (!payload) continue;
     FreeMemory(payload->saved_variables);
@@ -62,7 +58,7 @@ void ReleaseEmotePlayers() {
     payload = nullptr;
   }
   if (gEmote.driver) {
-    if (auto destroy = Entry<DestroyFn>(kEmoteDrvDestroy)) destroy(gEmote.driver);
+    if (auto destroy = EmoteEntry<DestroyFn>(kEmoteDrvDestroy)) destroy(gEmote.driver);
     gEmote.driver = nullptr;
   }
 }

@@ -8,10 +8,6 @@ namespace qv {
 
 namespace {
 
-template <typename Fn>
-Fn Entry(int ordinal) {
-  return reinterpret_cast<Fn>(gEmote.entries[ordinal]);
-}
 
 using PrepareDataFn = intptr_t (*)(const void* data, uint32_t size, EmotePixelRoutine routine);
 using CreatePlayerFn = intptr_t (*)(void* driver, const void* data, uint32_t size,
@@ -21,7 +17,7 @@ using PlayerFn = intptr_t (*)(uint32_t player);
 }  // namespace
 
 void PrepareEmoteData(const uint8_t* data, uint32_t size, EmotePixelRoutine routine) {
-  if (auto prepare = Entry<PrepareDataFn>(kEmoteDrvPrepareData)) prepare(data, size, routine);
+  if (auto prepare = EmoteEntry<PrepareDataFn>(kEmoteDrvPrepareData)) prepare(data, size, routine);
 }
 
 int CreateEmotePlayer(ImagePayload* payload, const uint8_t* data, uint32_t size) {
@@ -29,7 +25,7 @@ int CreateEmotePlayer(ImagePayload* payload, const uint8_t* data, uint32_t size)
     ErrorBox("", "EmotePlayerがすでに読み込まれています.");
     return 1;
   }
-  if (auto create = Entry<CreatePlayerFn>(kEmoteDrvCreatePlayer))
+  if (auto create = EmoteEntry<CreatePlayerFn>(kEmoteDrvCreatePlayer))
     create(gEmote.driver, data, size, &payload->emote_player);
   if (!payload->emote_player) {
     ErrorBox("", "EmotePlayer読み込みに失敗しました.");
@@ -45,14 +41,14 @@ int CreateEmotePlayer(ImagePayload* payload, const uint8_t* data, uint32_t size)
 }
 
 void NotifyPsbPlayer(uint32_t player) {
-  if (auto notify = Entry<PlayerFn>(kEmoteDrvOrdinal205)) notify(player);
+  if (auto notify = EmoteEntry<PlayerFn>(kEmoteDrvOrdinal205)) notify(player);
 }
 
 void DeleteEmotePlayer(ImagePayload* payload) {
   if (!payload->emote_player) return;
   for (ImagePayload*& slot : gEmote.slots)
     if (slot == payload) slot = nullptr;
-  if (auto delete_player = Entry<PlayerFn>(kEmoteDrvDeletePlayer))
+  if (auto delete_player = EmoteEntry<PlayerFn>(kEmoteDrvDeletePlayer))
     delete_player(payload->emote_player);
   payload->emote_player = 0;
   payload->kind = 1;

@@ -52,19 +52,6 @@ WorkerJob ScaleJobModel(WorkerJobCode code, ScaleRange columns, int32_t x0, int3
   return model;
 }
 
-// Splits rows over every worker, each band a copy of the model job, and waits for all of them.
-void DispatchRowBands(const WorkerJob& model, ScaleRange rows) {
-  WorkerJob jobs[kMaxWorkers];
-  const int count = WorkerCount();
-  const uint32_t total = static_cast<uint32_t>(rows.end - rows.start);
-  for (int i = 0; i < count; ++i) {
-    jobs[i] = model;
-    jobs[i].first_row = static_cast<uint32_t>(rows.start) + BandStart(i, count, total);
-    jobs[i].end_row = static_cast<uint32_t>(rows.start) + BandStart(i + 1, count, total);
-  }
-  DispatchWorkerJobs(jobs, count);
-}
-
 // The ranges of destination rows and columns of a bilinear scaling that map inside the source.
 struct BilinearRanges {
   ScaleRange rows, columns;
@@ -172,7 +159,8 @@ void ScaleFrameNearest(uint8_t* destination, const uint8_t* source, int32_t x0, 
   const WorkerJob model =
       ScaleJobModel(kJobScaleNearest, columns, x0, y0, source, source_width, source_height,
                     destination, destination_width, destination_height);
-  DispatchRowBands(model, rows);
+  DispatchRowBands(model, static_cast<uint32_t>(rows.start),
+                   static_cast<uint32_t>(rows.end - rows.start), WorkerCount());
 }
 
 void ScaleFrameFiltered(uint8_t* destination, const uint8_t* source, int32_t x0, int32_t y0,
@@ -230,7 +218,8 @@ void ScaleFrameThreaded(uint8_t* destination, const uint8_t* source, int32_t x0,
       ScaleJobModel(kJobResampleRows, ranges.columns, x0, y0, source, source_width, source_height,
                     destination, destination_width100, destination_height100);
   model.source_bottom = y1;
-  DispatchRowBands(model, ranges.rows);
+  DispatchRowBands(model, static_cast<uint32_t>(ranges.rows.start),
+                   static_cast<uint32_t>(ranges.rows.end - ranges.rows.start), WorkerCount());
 }
 
 }  // namespace qv

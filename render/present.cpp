@@ -8,6 +8,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/settings.h"
 #include "foundation/window.h"
+#include "graphics/compositor.h"
 #include "graphics/cpu_features.h"
 #include "graphics/image_payload.h"
 #include "render/frame_scalers.h"
@@ -144,16 +145,9 @@ void ApplyPresentPlan(const PresentPlan& plan, WindowRecord* record) {
   }
 }
 
-void MarkWholeImageDrawn(ImagePayload* root) {
-  root->drawn_left = 0;
-  root->drawn_top = 0;
-  root->drawn_right = static_cast<int64_t>(root->width) - 1;
-  root->drawn_bottom = static_cast<int64_t>(root->height) - 1;
-}
-
 RepaintAction DecideRepaint(WindowRecord* record, bool repaint_requested) {
   ObjectNode* node = record->layer_root;
-  ImagePayload* root = node ? static_cast<ImagePayload*>(node->payload) : nullptr;
+  ImagePayload* root = PayloadOf(node);
   const bool hidden = record->shown == 0 || !root || root->visible == 0;
   if (!hidden) {
     if (repaint_requested) MarkWholeImageDrawn(root);

@@ -86,7 +86,4 @@ enum class RepaintAction : uint8_t {
 // blanked once. Updates the record's presented byte (and the drawn bounds of a requested repaint).
 RepaintAction DecideRepaint(WindowRecord* record, bool repaint_requested);
 
-// Marks the whole root image as drawn, for a presentation of all of it.
-void MarkWholeImageDrawn(ImagePayload* root);
-
 }  // namespace qv

@@ -89,7 +89,7 @@ int RepaintWindow(int window) {
       const bool requested = gRepaintRequested[window].exchange(0) != 0;
       switch (DecideRepaint(record, requested)) {
         case RepaintAction::kPresent:
-          PresentNow(record, static_cast<ImagePayload*>(record->layer_root->payload));
+          PresentNow(record, PayloadOf(record->layer_root));
           break;
         case RepaintAction::kBlank:
           Blank(record);

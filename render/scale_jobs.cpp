@@ -167,12 +167,13 @@ void JobResampleBilinear(WorkerJob& job) {
   const int64_t last_column = source_width - 1;
   const int64_t bottom_row = source_height - 1;
 
+  if (source_width <= 0 || source_height <= 0) {
+    RowZero(job.output + static_cast<size_t>(job.first_row) * width * 4,
+            static_cast<size_t>(job.end_row - job.first_row) * width * 4);
+    return;
+  }
   for (uint32_t r = job.first_row; r < job.end_row; ++r) {
     uint8_t* out = job.output + static_cast<size_t>(r) * width * 4;
-    if (source_width <= 0 || source_height <= 0) {
-      RowZero(out, static_cast<size_t>(width) * 4);
-      continue;
-    }
     ZeroOutsideColumns(out, columns, width);
     // The two sample rows of this output row, each with the row below it and its weight.
     const uint8_t* upper[2];

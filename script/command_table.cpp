@@ -3,6 +3,7 @@
 #include "foundation/error_report.h"
 #include "graphics/cg_set_command.h"
 #include "script/bind_args.h"
+#include "script/script_loader.h"
 #include "script/control_flow.h"
 #include "script/var_commands.h"
 
@@ -25,6 +26,11 @@ constexpr std::array<CmdHandler, sizeof...(I)> ArgsOnlyHandlers(std::index_seque
 }
 
 }  // namespace
+
+const char* CommandName(uint8_t code) {
+  const std::vector<CommandDef>& commands = gScripts.defs.commands;
+  return code < commands.size() ? commands[code].name.c_str() : "";
+}
 
 int8_t CmdUndefined() {
   ReportError(900050, true);

@@ -25,6 +25,10 @@ extern std::array<uint8_t, kCommandEnableSlots> CommandEnableTable;
 // Fills every slot: the handlers the engine has, CmdUndefined for codes without a command.
 void FillCommandHandlerTable();
 
+// The command's name from the command definitions ("" before they are loaded); error reports
+// show it.
+const char* CommandName(uint8_t code);
+
 // A code without a command: error 900050, and the task's turn ends.
 int8_t CmdUndefined();
 // Does nothing and binds nothing.

@@ -21,11 +21,6 @@ constexpr size_t kLabelNameBytes = 1024;
 constexpr int kMaxOpen = kMaxFrameDepth - 1;  // the 64th frame is never opened
 constexpr int kValuesPerKind = kTaskParameters - 1;
 
-const char* CommandName(uint8_t code) {
-  const std::vector<CommandDef>& commands = gScripts.defs.commands;
-  return code < commands.size() ? commands[code].name.c_str() : "";
-}
-
 // A closing or leaving command without the opening it needs: 101300 names the closing command
 // twice and the opening one.
 int8_t ReportMismatch(uint8_t closing, uint8_t opening) {

@@ -19,7 +19,6 @@ namespace {
 class BlendTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    BuildSignedMulTables();
     RegisterBlendKernels();
   }
   void SetUp() override { RowOpTable = &kRowOpsSse; }

@@ -26,7 +26,6 @@ class CgSetTest : public ScriptEngineFixture {
  protected:
   static void SetUpTestSuite() {
     SetupRowOpTable();
-    BuildSignedMulTables();
     RegisterBlendKernels();
   }
   // A w x h 24-bit picture whose pixel (x, y) is blue x, green y, red `red`.

@@ -35,7 +35,6 @@ class CompositorTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     SetupRowOpTable();
-    BuildSignedMulTables();
     RegisterBlendKernels();
   }
   void SetUp() override {

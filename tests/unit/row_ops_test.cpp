@@ -327,7 +327,6 @@ std::vector<SlotCase> Slots() {
 class RowOpsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    BuildSignedMulTables();
     RegisterBlendKernels();
   }
 };
