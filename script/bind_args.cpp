@@ -43,22 +43,25 @@ int Bind(uint8_t code, bool call) {
     const ArgDef* def = command && record.id < command->args.size() ? &command->args[record.id] : nullptr;
     uint8_t value_kind = def ? def->value_kind : 255;
     const uint8_t* expr = pool + record.expr_offset;
+    // Nothing of the previous instruction's binding stays in the record: a handler that reads
+    // a field its argument's kind does not fill sees this instruction's expression or nothing.
+    arg.raw = expr;
+    arg.value = 0;
+    arg.text.clear();
     if (value_kind == 0 || value_kind == 1) {
       if (value_kind == 0) {
         arg.value = ExprEvalIntOfType(record.evaluator_type, expr, record.expr_length);
       } else {
-        if (arg.text.size() < kArgTextBytes) arg.text.resize(kArgTextBytes);
-        int64_t length = call ? ExprEvalString(arg.text.data(), kArgTextBytes, expr, record.expr_length)
-                              : ExprEvalStringOfType(record.evaluator_type, arg.text.data(),
-                                                     kArgTextBytes, expr, record.expr_length);
-        arg.text.resize(static_cast<size_t>(length));
+        static char text[kArgTextBytes];
+        int64_t length = call ? ExprEvalString(text, kArgTextBytes, expr, record.expr_length)
+                              : ExprEvalStringOfType(record.evaluator_type, text, kArgTextBytes,
+                                                     expr, record.expr_length);
+        arg.text.assign(text, static_cast<size_t>(length));
       }
       const ExprLastVariable& last = ExprGetLastVariable();
       arg.variable = last.number;
       arg.element = last.element;
       arg.whole_variable = last.whole_variable;
-    } else if (value_kind == 2) {
-      arg.raw = expr;
     }
     // An expression that failed has reported its error: the handler must not run on its value.
     if (StopRequested()) return -1;

@@ -46,6 +46,8 @@ void ResolveLabels(DecodedScript* code) {
       if (command == kCallCode) arg.evaluator_type = arg.assign_op = 0;
       int label = ResolveConstantLabel(code->expr_pool.data() + arg.expr_offset, arg.expr_length);
       if (label < 0) continue;
+      // A call keeps the index in two bytes; a label beyond them is looked up by its text.
+      if (command == kCallCode && label > 0xFFFF) continue;
       if (command == kJumpCode) {
         arg.expr_length = kResolvedJump + static_cast<uint32_t>(label);
       } else {

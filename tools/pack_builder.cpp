@@ -160,8 +160,11 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
   }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   ok = std::fclose(file) == 0 && ok;
-  std::remove(path.c_str());
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  // The old file goes only once the new one is complete, and only where rename will not replace
+  // it (the C library on Windows): a failed write never loses it.
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0)
+    ok = std::remove(path.c_str()) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
     std::remove(temporary.c_str());
     *error = "cannot write " + path;
     return false;
