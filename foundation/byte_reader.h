@@ -6,8 +6,27 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace qv {
+
+// Little-endian words at p; the caller has checked that the bytes are there.
+inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t LoadU32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Appends little-endian words, as every data file of the engine stores them.
+inline void PutU16(std::vector<uint8_t>* out, uint16_t value) {
+  out->push_back(static_cast<uint8_t>(value));
+  out->push_back(static_cast<uint8_t>(value >> 8));
+}
+inline void PutU32(std::vector<uint8_t>* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+inline void PutU64(std::vector<uint8_t>* out, uint64_t value) {
+  for (int i = 0; i < 8; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
 
 struct ByteReader {
   const uint8_t* data = nullptr;
@@ -31,16 +50,13 @@ struct ByteReader {
   uint8_t U8() { return Has(1) ? data[pos++] : 0; }
   uint16_t U16() {
     if (!Has(2)) return 0;
-    uint16_t value = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
     pos += 2;
-    return value;
+    return LoadU16(data + pos - 2);
   }
   uint32_t U32() {
     if (!Has(4)) return 0;
-    uint32_t value = data[pos] | (data[pos + 1] << 8) | (data[pos + 2] << 16) |
-                     (static_cast<uint32_t>(data[pos + 3]) << 24);
     pos += 4;
-    return value;
+    return LoadU32(data + pos - 4);
   }
   uint64_t U64() {
     uint64_t low = U32();

@@ -33,14 +33,11 @@ int ParseCompilerFiles(const uint8_t* data, size_t size, uint32_t count,
 
 std::vector<uint8_t> WriteCompilerFiles(const std::vector<CompilerFile>& files) {
   std::vector<uint8_t> out;
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
   for (const CompilerFile& file : files) {
-    put32(static_cast<uint32_t>(file.name.size() + 1));
+    PutU32(&out, static_cast<uint32_t>(file.name.size() + 1));
     out.insert(out.end(), file.name.begin(), file.name.end());
     out.push_back(0);
-    put32(static_cast<uint32_t>(file.data.size()));
+    PutU32(&out, static_cast<uint32_t>(file.data.size()));
     out.insert(out.end(), file.data.begin(), file.data.end());
   }
   return out;

@@ -10,6 +10,7 @@
 #include "foundation/message_box.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
+#include "script/script_data.h"
 
 namespace qv {
 
@@ -66,7 +67,7 @@ int RunScriptCompiler() {
   }
   Mapping link;
   if (!link.Create(kCompilerMappingName, kCompilerMappingBytes)) return LinkFailure();
-  uint32_t version = 481;
+  const uint32_t version = kDataVersion;
   std::memcpy(link.view + kLinkVersion, &version, 4);
   std::memcpy(link.view + kLinkFolder, gPaths.data_folder.c_str(),
               std::min(gPaths.data_folder.size() + 1, kLinkFolderBytes - 1));

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "foundation/byte_reader.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "foundation/platform.h"
@@ -14,10 +15,6 @@ EngineConfig gEngineConfig;
 CpuFrame gFrame;
 
 namespace {
-
-uint32_t GetU32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The smallest of 256..2048 that holds the size, else 4096.
 int32_t RenderTextureSize(int32_t size) {
@@ -36,8 +33,8 @@ int ParseEngineConfig(const std::vector<uint8_t>& image, int32_t screen_width,
     return 1;
   }
   const uint8_t* p = image.data();
-  int32_t width = static_cast<int32_t>(GetU32(p + 16));
-  int32_t height = static_cast<int32_t>(GetU32(p + 20));
+  int32_t width = static_cast<int32_t>(LoadU32(p + 16));
+  int32_t height = static_cast<int32_t>(LoadU32(p + 20));
   if (width == 0 && height == 0) {
     width = screen_width;
     height = screen_height;
@@ -50,7 +47,7 @@ int ParseEngineConfig(const std::vector<uint8_t>& image, int32_t screen_width,
     ReportError(901000, true);
     return 1;
   }
-  int32_t engine_thread = static_cast<int32_t>(GetU32(p + 40));
+  int32_t engine_thread = static_cast<int32_t>(LoadU32(p + 40));
   if (engine_thread != 0 && engine_thread != 1) {
     ReportError(901020, true);
     return 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/byte_reader.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 
@@ -52,10 +53,6 @@ constexpr BuiltInText kBuiltInTexts[] = {
     {901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
 };
 
-uint32_t ReadU32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 bool IsConversion(char c) { return std::strchr("diuxXocsp", c) != nullptr; }
 
 }  // namespace
@@ -63,11 +60,11 @@ bool IsConversion(char c) { return std::strchr("diuxXocsp", c) != nullptr; }
 int ParseErrorTexts(std::vector<uint8_t> image, ErrorTextTable* table) {
   table->entries.clear();
   if (image.size() < kErrorTextFileHeaderBytes) return -1;
-  uint32_t count = ReadU32(image.data() + 8);
+  uint32_t count = LoadU32(image.data() + 8);
   size_t pos = kErrorTextFileHeaderBytes;
   // The count comes from the file: stop at the end of the image, whatever it claims.
   for (uint32_t i = 0; i < count && image.size() - pos >= 5; ++i) {
-    uint32_t number = ReadU32(image.data() + pos);
+    uint32_t number = LoadU32(image.data() + pos);
     size_t text_start = pos + 4;
     const void* nul = std::memchr(image.data() + text_start, 0, image.size() - text_start);
     if (!nul) break;

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "foundation/byte_reader.h"
 #include "foundation/error_report.h"
 #include "foundation/file_io.h"
 #include "foundation/object_tree.h"
@@ -23,10 +24,6 @@ namespace {
 // zlib cannot expand data more than about 1032 times; a larger claimed size is damage, and
 // refusing it keeps a damaged entry from asking for gigabytes.
 constexpr uint64_t kMaxInflateRatio = 1032;
-
-uint32_t GetU32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 int FindInFileCache(FileLocator* locator, const std::string& name) {
   for (uint32_t group = 0; group < kFileCacheGroups; ++group) {
@@ -124,10 +121,10 @@ int ReadPackEntry(FileLocator* locator, const std::string& name) {
   PackEntryData entry{};
   if (ok) {
     entry.compression = fields[0];
-    entry.size = GetU32(fields + 1);
-    entry.stored_size = GetU32(fields + 5);
-    entry.data_offset = GetU32(fields + 9) | (static_cast<uint64_t>(GetU32(fields + 13)) << 32);
-    entry.check_hash = GetU32(fields + 17);
+    entry.size = LoadU32(fields + 1);
+    entry.stored_size = LoadU32(fields + 5);
+    entry.data_offset = LoadU32(fields + 9) | (static_cast<uint64_t>(LoadU32(fields + 13)) << 32);
+    entry.check_hash = LoadU32(fields + 17);
   }
   // The stored bytes must lie inside the pack; anything else is damage, not a size to allocate.
   ok = ok && file_size >= 0 && entry.data_offset <= static_cast<uint64_t>(file_size) - base &&

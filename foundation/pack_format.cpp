@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/byte_reader.h"
 #include "foundation/file_locator.h"
 #include "foundation/object_tree.h"
 
@@ -23,14 +24,6 @@ void ComplementBytes(uint8_t* bytes, size_t count) {
 }
 
 namespace {
-
-void PutU32(std::vector<uint8_t>* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-uint32_t GetU32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 size_t BlockCount(size_t size) { return (size + kRepairBlockBytes - 1) / kRepairBlockBytes; }
 
@@ -64,8 +57,8 @@ int RepairBlocks(uint8_t* data, size_t size, uint32_t check_hash, const uint8_t*
                  size_t trailer_size) {
   if (MurmurHash2(data, size) == check_hash) return 0;
   if (trailer_size < 8) return -1;
-  uint32_t parity_size = GetU32(trailer);
-  uint32_t blocks = GetU32(trailer + 4);
+  uint32_t parity_size = LoadU32(trailer);
+  uint32_t blocks = LoadU32(trailer + 4);
   // The trailer comes from the file: it must describe exactly this data, and fit.
   if (parity_size != kRepairBlockBytes || blocks != BlockCount(size)) return -1;
   size_t needed = 8 + 2 * static_cast<size_t>(blocks) + parity_size;

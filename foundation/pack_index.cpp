@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "foundation/appended_data.h"
+#include "foundation/byte_reader.h"
 #include "foundation/error_report.h"
 #include "foundation/file_io.h"
 #include "foundation/file_locator.h"
@@ -23,10 +24,6 @@ namespace {
 constexpr size_t kMaxSearchFolders = 1000;
 constexpr int kMaxSearchDepth = 32;
 constexpr const char* kAppendedPackName = "<appended>";
-
-uint32_t GetU32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Update packs "update1.qpf".."update9.qpf": their number, else 0.
 int UpdatePackNumber(const std::string& file_name) {
@@ -108,8 +105,8 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
   uint64_t base = gPackIndex.pack_bases[pack];
   int64_t file_size = FileSize(file);
   bool ok = std::fread(header, 1, sizeof header, file) == sizeof header;
-  uint32_t count = ok ? GetU32(header + 8) : 0;
-  uint32_t index_size = ok ? GetU32(header + 12) : 0;
+  uint32_t count = ok ? LoadU32(header + 8) : 0;
+  uint32_t index_size = ok ? LoadU32(header + 12) : 0;
   // An index larger than its file is damage: refuse it before allocating anything for it.
   ok = ok && file_size >= 0 &&
        static_cast<uint64_t>(index_size) <= static_cast<uint64_t>(file_size) - base - kPackHeaderBytes;
@@ -140,7 +137,7 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
     ComplementBytes(reinterpret_cast<uint8_t*>(name.data()), name.size());
     if (EqualsNoCase(name, "qvbin\\qvcfg.qbn")) gStartup.config_in_pack = 1;
 
-    PackIndexEntry entry{GetU32(&index[pos]), pack, kPackHeaderBytes + pos + 4,
+    PackIndexEntry entry{LoadU32(&index[pos]), pack, kPackHeaderBytes + pos + 4,
                          static_cast<uint32_t>(gPackIndex.names.size()), index[pos + 5 + name_length]};
     auto [earlier, inserted] = by_name->try_emplace(name, gPackIndex.entries.size());
     if (!inserted) {
@@ -200,11 +197,11 @@ int RegisterPackFile(const std::string& path) {
     gPackIndex.pack_bases.pop_back();
     return 0;
   }
-  if (GetU32(header + 4) < kPackMinVersion) {
+  if (LoadU32(header + 4) < kPackMinVersion) {
     ReportErrorF(104120, true, {path.c_str()});
     return -1;
   }
-  gPackIndex.total_entries += GetU32(header + 8);
+  gPackIndex.total_entries += LoadU32(header + 8);
   if (gPackIndex.total_entries > kMaxPackEntries) {
     ReportErrorF(104140, true, {static_cast<int64_t>(kMaxPackEntries)});
     return -1;

@@ -11,6 +11,7 @@
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "script/expr_eval.h"
+#include "script/script_data.h"
 #include "script/scheduler.h"
 #include "script/script_loader.h"
 #include "script/script_task.h"
@@ -23,7 +24,6 @@ SysVarClocks gSysVarClocks;
 
 namespace {
 
-constexpr int64_t kDataVersionValue = 481;
 constexpr uint32_t kErrNoDroppedFile = 107010;
 
 int64_t DefaultInt(uint32_t, int64_t) { return 0; }
@@ -137,7 +137,7 @@ int64_t DebugMode(uint32_t, int64_t) { return gEngineConfig.debug_mode; }
 int64_t CommandArgCount(uint32_t, int64_t) { return gCommandArgs.count; }
 int64_t DroppedFiles(uint32_t, int64_t) { return DroppedFileCount(); }
 int64_t Always999(uint32_t, int64_t) { return 999; }
-int64_t DataVersion(uint32_t, int64_t) { return kDataVersionValue; }
+int64_t DataVersion(uint32_t, int64_t) { return kDataVersion; }
 int64_t FrameCalls(uint32_t, int64_t) { return static_cast<int64_t>(gLoop.frame_call_count); }
 int64_t SchedulerPasses(uint32_t, int64_t) {
   return static_cast<int64_t>(gLoop.scheduler_pass_count);

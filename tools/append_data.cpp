@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/byte_reader.h"
 #include "tools/pe_resource.h"
 
 namespace qv {
@@ -24,10 +25,6 @@ constexpr uint8_t kPackStart[4] = {'Q', 'P', 'F', 0};
     *error = text;
   }
   return -1;
-}
-
-uint32_t LoadU32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void StoreU32(uint8_t* p, uint32_t value) {

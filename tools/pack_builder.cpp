@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include "foundation/byte_reader.h"
 #include "foundation/file_io.h"
 #include "foundation/file_locator.h"
 #include "foundation/object_tree.h"
@@ -15,14 +16,6 @@
 namespace qv {
 
 namespace {
-
-void PutU32(std::vector<uint8_t>* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutU64(std::vector<uint8_t>* out, uint64_t value) {
-  for (int i = 0; i < 8; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
   std::FILE* file = OpenFile(path, "rb");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/pack_format.h"
+
 namespace qv {
 
 struct PackInput {
@@ -20,7 +22,7 @@ struct PackInput {
 
 // The bytes of a pack holding the inputs; false with a message for an input it cannot hold.
 bool BuildPack(const std::vector<PackInput>& inputs, std::vector<uint8_t>* pack,
-               std::string* error, uint32_t version = 481);
+               std::string* error, uint32_t version = kPackVersion);
 
 // Collects every file below a folder as inputs named by their path inside it.
 bool CollectFolder(const std::string& folder, uint8_t compression, bool repair_trailer,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/byte_reader.h"
 #include "foundation/object_tree.h"
 
 namespace qv {
@@ -9,13 +10,6 @@ namespace qv {
 namespace {
 
 void PutU8(std::vector<uint8_t>* out, uint8_t value) { out->push_back(value); }
-void PutU16(std::vector<uint8_t>* out, uint16_t value) {
-  out->push_back(static_cast<uint8_t>(value));
-  out->push_back(static_cast<uint8_t>(value >> 8));
-}
-void PutU32(std::vector<uint8_t>* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 void PutText(std::vector<uint8_t>* out, const std::string& text) {
   out->insert(out->end(), text.begin(), text.end());
   out->push_back(0);

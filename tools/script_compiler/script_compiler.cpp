@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "foundation/byte_reader.h"
 #include "foundation/engine_config.h"
 #include "foundation/error_texts.h"
 #include "foundation/file_io.h"
@@ -57,13 +58,6 @@ std::string Where(const std::string& file, size_t line) {
   return file + ":" + std::to_string(line) + ": ";
 }
 
-void PutU32(std::vector<uint8_t>* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-void PutU16(std::vector<uint8_t>* out, uint16_t value) {
-  out->push_back(static_cast<uint8_t>(value));
-  out->push_back(static_cast<uint8_t>(value >> 8));
-}
 template <typename T>
 void PutRaw(std::vector<uint8_t>* out, T value) {
   uint8_t bytes[sizeof(T)];
