@@ -1,22 +1,15 @@
-// Steps whose subsystems are not part of this build yet. A step that would read the game's data
-// or open something the player sees says plainly that it is missing and fails, so start-up ends
-// with a message instead of running a game half-loaded; a step with nothing to set up or release
-// yet succeeds. Each subsystem, when it arrives, takes its steps out of this file.
+// Steps whose subsystems are not part of this build yet. A step with nothing to set up or release
+// yet succeeds; a device that does not exist yet (DirectSound, Direct3D) answers as a machine
+// without one does, so the game runs without it. Each subsystem, when it arrives, takes its steps
+// out of this file.
 #include <windows.h>
 
 #include "foundation/engine_steps.h"
-#include "foundation/error_report.h"
 #include "foundation/startup.h"
 #include "foundation/window_win32.h"
 
 namespace qv {
 
-namespace {
-[[maybe_unused]] int ReportMissingStep(const char* step) {
-  ErrorBox("エラー", "[未実装]\n\nこのバージョンには%sがありません。", {step});
-  return -1;
-}
-}  // namespace
 
 // Nothing to set up yet.
 void EnumMonitors() {}

@@ -326,7 +326,6 @@ int CheckRequiredResource() {
 }
 
 int InitApplication() {
-  CopyCommandLine(__argc, __argv, &gCommandArgs);
   LoadSettingsFile();
   SelectSaveFolder();
   SetupRowOpTable();
@@ -550,7 +549,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   gWin32.instance = instance;
   gWin32.show_command = show_command;
   SetCurrentDirectoryA(gPaths.data_folder.c_str());
-  // The screen-saver arguments are read before InitApplication copies the command line again.
+  // Copied here already: the screen-saver arguments are read before InitApplication runs.
   CopyCommandLine(__argc, __argv, &gCommandArgs);
   if (DetectAppendedData() < 0) {
     ReleaseInstanceMutexes();

@@ -6,7 +6,9 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
+#include <array>
 #include <mutex>
+#include <vector>
 
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
@@ -162,20 +164,14 @@ void OnDestroyWindow(WindowRecord* record) {
   PostQuitMessage(0);
 }
 
-void FreeDroppedFiles() {
-  DroppedFiles.names.clear();
-  DroppedFiles.names.shrink_to_fit();
-  DroppedFiles.count = 0;
-}
-
+// The names are gathered first and swapped in under the lock, so the frame (and the sound
+// commands, which share the lock) never wait while the shell is asked about 65536 files.
 void OnDropFiles(HDROP drop) {
-  std::lock_guard<std::mutex> guard(EngineLock);
-  FreeDroppedFiles();
   UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
   if (count > kMaxDroppedFiles) count = kMaxDroppedFiles;
-  DroppedFiles.names.resize(count);
+  std::vector<std::array<char, kDroppedNameBytes>> names(count);
   for (UINT i = 0; i < count; ++i) {
-    char* name = DroppedFiles.names[i].data();
+    char* name = names[i].data();
     name[0] = '\0';
     // The shell cuts a longer name to the buffer; the last byte always stays for the NUL.
     DragQueryFileA(drop, i, name, kDroppedNameBytes);
@@ -184,8 +180,13 @@ void OnDropFiles(HDROP drop) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       AppendFolderMark(name, kDroppedNameBytes);
   }
-  DroppedFiles.count = count;
   DragFinish(drop);
+  {
+    std::lock_guard<std::mutex> guard(EngineLock);
+    DroppedFiles.names.swap(names);
+    DroppedFiles.count = count;
+  }
+  // The previous drop's names are freed here, outside the lock.
 }
 
 LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM wparam,
