@@ -15,16 +15,25 @@
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string folder = [] {
+// The data folder of this run: made once, removed with its pack when the program ends.
+struct DataFolder {
+  std::string path;
+  DataFolder() {
     char pattern[] = "/tmp/qvfuzz.XXXXXX";
-    std::string path = mkdtemp(pattern);
+    path = mkdtemp(pattern);
     if (chdir(path.c_str()) != 0) abort();
     qv::BuildPackNameTableAndScriptKey(&qv::gDataKeys);
     qv::gPaths.data_folder = path + "\\";
-    return path;
-  }();
-  return folder;
+  }
+  ~DataFolder() {
+    std::remove((path + "/data.qpf").c_str());
+    if (chdir("/") == 0) rmdir(path.c_str());
+  }
+};
+
+const std::string& Folder() {
+  static const DataFolder folder;
+  return folder.path;
 }
 
 }  // namespace

@@ -121,9 +121,16 @@ build_triplet() { # triplet
 mkdir -p "$SRC" "$LOGS"
 
 if ! has_deb_src; then
-  awk 'BEGIN { RS = ""; ORS = "\n\n" } !/debian-security/ {
-    gsub(/(^|\n)#[^\n]*/, ""); sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
-    /etc/apt/sources.list.d/debian.sources >/etc/apt/sources.list.d/qvengine-src.sources
+  # The main archive's sources (the security archive serves none here), from whichever form the
+  # machine lists its archives in.
+  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } !/debian-security/ {
+      gsub(/(^|\n)#[^\n]*/, ""); sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+      /etc/apt/sources.list.d/debian.sources >/etc/apt/sources.list.d/qvengine-src.sources
+  else
+    grep -hE '^deb ' /etc/apt/sources.list 2>/dev/null | grep -v debian-security |
+      sed 's/^deb /deb-src /' >/etc/apt/sources.list.d/qvengine-src.list || true
+  fi
   apt_update
 fi
 

@@ -1,35 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "foundation/headless_log.h"
 #include "foundation/message_box.h"
+#include "tests/unit/headless_log_capture.h"
 
 namespace qv {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class HeadlessLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = ::testing::TempDir() + "headless_log_test.log";
-    std::remove(path_.c_str());
-    SetHeadlessLogPathForTest(path_.c_str());
-  }
-  void TearDown() override {
-    SetHeadlessLogPathForTest("");
-    std::remove(path_.c_str());
-  }
-  std::string path_;
+  HeadlessLogCapture log_;
 };
 
 TEST_F(HeadlessLogTest, RecordsStayOnOneLineWithTheirBytes) {
@@ -37,7 +20,7 @@ TEST_F(HeadlessLogTest, RecordsStayOnOneLineWithTheirBytes) {
   // is escaped.
   HeadlessLogRecord("msgbox", {{"caption", "エラー"}, {"text", "a\tb\r\nソ\\"}, {"answer", 1}});
   HeadlessLogRecord("error", {{"number", int64_t{100242}}, {"fatal", 1}});
-  EXPECT_EQ(ReadFile(path_),
+  EXPECT_EQ(log_.Read(),
             "msgbox\tcaption=エラー\ttext=a\\tb\\r\\n\x83\\\\\\\tanswer=1\n"
             "error\tnumber=100242\tfatal=1\n");
 }
@@ -45,7 +28,7 @@ TEST_F(HeadlessLogTest, RecordsStayOnOneLineWithTheirBytes) {
 TEST_F(HeadlessLogTest, MessageBoxIsLoggedAndAnsweredWithItsDefault) {
   EXPECT_EQ(ShowMessageBox("", "IDR miss.", kMbOk), kIdOk);
   EXPECT_EQ(ShowMessageBox("確認", "終了しますか？", kMbYesNo | kMbDefButton2), kIdNo);
-  std::string log = ReadFile(path_);
+  std::string log = log_.Read();
   EXPECT_NE(log.find("msgbox\tcaption=\ttext=IDR miss.\tstyle=0\tanswer=1\n"), std::string::npos);
   EXPECT_NE(log.find("text=終了しますか？\tstyle=260\tanswer=7\n"), std::string::npos);
 }

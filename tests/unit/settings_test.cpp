@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/settings.h"
+#include "tests/unit/test_folder.h"
 
 namespace qv {
 namespace {
@@ -21,7 +22,8 @@ TEST(Settings, MissingFileKeepsTheDefaults) {
 }
 
 TEST(Settings, EmptyFileAppliesZeros) {
-  std::string path = ::testing::TempDir() + "empty_qvcfg.dat";
+  std::string path =
+      ::testing::TempDir() + "empty_qvcfg" + std::to_string(TestFolder::ProcessId()) + ".dat";
   std::fclose(std::fopen(path.c_str(), "wb"));
   uint32_t words[kSettingsWords];
   ASSERT_TRUE(ReadSettingsWords(path, words));

@@ -64,7 +64,7 @@ class TestFolder {
   }
   const std::string& path() const { return path_; }
 
- private:
+  // Test processes run side by side: their file names carry the process id.
   static long ProcessId() {
 #ifdef _WIN32
     return _getpid();
@@ -72,6 +72,8 @@ class TestFolder {
     return getpid();
 #endif
   }
+
+ private:
   static char Separator() {
 #ifdef _WIN32
     return '\\';

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "foundation/headless_log.h"
 #include "script/variable_dump.h"
 #include "script/variables.h"
+#include "tests/unit/headless_log_capture.h"
 
 namespace qv {
 namespace {
@@ -33,17 +32,13 @@ TEST(VariableDump, OneRecordPerTypedVariable) {
             "var\tnumber=1003\ttype=string\tdims=2\tvalues=a\\|b\\tc|表ポ");
   EXPECT_EQ(VariableDumpRecord(1002, *FindVariable(1002)), "");  // never declared
 
-  std::string path = ::testing::TempDir() + "variable_dump_test.log";
-  std::remove(path.c_str());
-  SetHeadlessLogPathForTest(path.c_str());
-  DumpVariablesToHeadlessLog();
-  SetHeadlessLogPathForTest("");
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream log;
-  log << in.rdbuf();
-  std::string text = log.str();
+  std::string text;
+  {
+    HeadlessLogCapture log;
+    DumpVariablesToHeadlessLog();
+    text = log.Read();
+  }
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
-  std::remove(path.c_str());
   ResetVariables();
 }
 
