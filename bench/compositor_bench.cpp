@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/world.h"
 #include "bench/bench_summary.h"
 #include "foundation/object_tree.h"
 #include "foundation/system_objects.h"
@@ -131,9 +132,7 @@ void Cases(benchmark::internal::Benchmark* b) {
     for (int64_t workers : {1, 2, 4, 8}) b->Args({scene, workers, qv::kDefaultSmallBlendPixels});
   for (int64_t small : {int64_t{0}, qv::kDefaultSmallBlendPixels})
     for (int64_t workers : {1, 4, 8}) b->Args({kSmallSprites, workers, small});
-  b->ArgNames({"scene", "workers", "small_px"})
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+  b->ArgNames({"scene", "workers", "small_px"})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_ComposeFrame)->Apply(Cases);

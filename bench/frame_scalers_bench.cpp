@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/frame_scalers.h"
 #include "graphics/worker_pool.h"
-#include "render/frame_scalers.h"
 
 namespace {
 

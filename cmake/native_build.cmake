@@ -39,3 +39,6 @@ endif()
 if(QV_BENCHMARKS)
   add_subdirectory(bench)
 endif()
+
+# Which folder may include which (the floors of the source tree).
+add_test(NAME layering COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check_layers.sh)

@@ -13,9 +13,14 @@
 
 namespace qv {
 
+// Frees one payload of a tree's kind; set by whoever builds the tree, since only the payload's
+// own subsystem knows how.
+using PayloadFree = void (*)(void*);
+
 struct ObjectTree {
   ObjectNode root;
   std::string current_folder;
+  PayloadFree free_payload = nullptr;
 };
 
 struct SystemObjects {
@@ -28,19 +33,12 @@ struct SystemObjects {
 
 extern SystemObjects gObjects;
 
-// Builds the four trees with their built-in nodes; the layer root and "W0" take the client size.
-// Returns 0, or -1 after reporting (100010 or a picture too large).
-int CreateSystemObjects(int32_t client_width, int32_t client_height);
-
-// Window 0 takes the layer tree's "W0" folder as its layer root, whose picture is marked as a
-// window's root. 0, or -1 when the window record or the folder does not exist.
-int AttachMainWindowLayerRoot();
-
 // The layer-tree object a script names, resolved against the layer tree's current folder; null
 // when there is none. *failed is set after a path error was reported.
 ObjectNode* FindLayerObject(std::string_view name, std::string* path, bool* failed);
 
-// Frees every node and payload of the four trees (shutdown and tests).
+// Frees every node and payload of the four trees (shutdown and tests), each payload through its
+// tree's free function.
 void ReleaseSystemObjects();
 
 }  // namespace qv

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "foundation/window.h"
+
 namespace qv {
 
 struct Win32State {
@@ -14,13 +16,11 @@ struct Win32State {
 
 extern Win32State gWin32;
 
-void ActivateRunningInstance(const char* class_name);
-void ReleaseInstanceMutexes();
-void InitEngine();
-
 // The thread that calls this becomes the one RunOnWindowThread hands work to (the main thread,
 // before the engine thread starts). False when its message window cannot be made.
 bool StartWindowThreadRunner();
 void StopWindowThreadRunner();
+
+inline HWND WindowHandle(const WindowRecord* record) { return static_cast<HWND>(record->handle); }
 
 }  // namespace qv

@@ -16,9 +16,11 @@
 #include "graphics/image_payload.h"
 #include "graphics/row_ops.h"
 #include "graphics/worker_pool.h"
-#include "render/d3d_requests.h"
 
 namespace qv {
+
+uint8_t D3DRedrawRequest = 0;
+ImagePayload* D3DReadBackTarget = nullptr;
 
 namespace {
 
@@ -249,9 +251,9 @@ void BuildRuleTable(int32_t* table, int32_t progress, int32_t softness, int32_t 
   for (int32_t m = 0; m < 256; ++m) {
     int32_t entry;
     if (softness != 256) {
-      entry = std::min(((m * softness) >> 1) + progress * (1 + (softness >> 1)) - 128 * softness,
-                       255) +
-              1;
+      entry =
+          std::min(((m * softness) >> 1) + progress * (1 + (softness >> 1)) - 128 * softness, 255) +
+          1;
     } else {
       entry = m >= 256 - progress ? 256 : 0;
     }

@@ -17,6 +17,12 @@ namespace qv {
 struct ImagePayload;
 struct ObjectNode;
 
+// What the compositor asks of the Direct3D renderer, which looks at these when it draws its next
+// frame. Set by every visible change of a layer: the renderer draws its frame again.
+extern uint8_t D3DRedrawRequest;
+// The picture the renderer's frame is read back into; null for none.
+extern ImagePayload* D3DReadBackTarget;
+
 // The node's rectangle becomes dirty in its parent, the parent's in the grandparent, up to the root
 // (levels where the child lies wholly outside its parent are passed over). Returns 0.
 int MarkLayerDirty(ObjectNode* node);

@@ -4,9 +4,7 @@
 
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
-#include "graphics/cg_set_command.h"
 #include "graphics/row_ops.h"
-#include "script/command_table.h"
 
 namespace qv {
 
@@ -14,16 +12,14 @@ SaturationRoutine gSaturationRoutine;
 
 namespace {
 
-using CgDecoder = int (*)(FileLocator* locator, ImagePayload* payload, const std::string& name);
-
 struct CgDecoderEntry {
   CgDecoder decode;
   uint32_t failure_error;  // reported here when the decoder fails; 0 = the decoder reports
 };
 
 // By FileTypeCode. The GIF slot stays empty until the GIF decoder is linked in; a GIF file then
-// fails as one that cannot be decoded.
-constexpr CgDecoderEntry kCgDecoders[] = {
+// fails as one that cannot be decoded. PSD and PSB are registered by the E-mote binding.
+CgDecoderEntry gCgDecoders[] = {
     {nullptr, 0},        // 0 unknown
     {LoadBmp, 0},        // 1 bmp
     {LoadPng, 0},        // 2 png
@@ -31,12 +27,20 @@ constexpr CgDecoderEntry kCgDecoders[] = {
     {nullptr, 100215},   // 4 gif
     {nullptr, 0},        // 5 wav
     {nullptr, 0},        // 6 ogg
-    {LoadPsd, 0},        // 7 psd
+    {nullptr, 0},        // 7 psd
     {LoadQcg, 0},        // 8 qcg
-    {LoadPsb, 0},        // 9 psb
+    {nullptr, 0},        // 9 psb
 };
 
+const char* (*gPictureCommandName)() = nullptr;
+
 }  // namespace
+
+void RegisterCgDecoder(uint8_t type, CgDecoder decode, uint32_t failure_error) {
+  if (type < std::size(gCgDecoders)) gCgDecoders[type] = {decode, failure_error};
+}
+
+void SetPictureCommandName(const char* (*name)()) { gPictureCommandName = name; }
 
 int SizeCgPicture(ImagePayload* payload, int32_t width, int32_t height, const char* file_name) {
   uint8_t* pixels = AllocCgBuffer(payload->pixels, width, height, file_name);
@@ -88,9 +92,10 @@ int LoadCg(ImagePayload* payload, const std::string& name) {
   payload->has_alpha = 0;
 
   const CgDecoderEntry* entry =
-      locator.type < std::size(kCgDecoders) ? &kCgDecoders[locator.type] : nullptr;
+      locator.type < std::size(gCgDecoders) ? &gCgDecoders[locator.type] : nullptr;
   if (!entry || (!entry->decode && !entry->failure_error)) {
-    ReportErrorF(100030, true, {CommandName(kCmdCodeCgSet), file_name.c_str()});
+    ReportErrorF(100030, true,
+                 {gPictureCommandName ? gPictureCommandName() : "", file_name.c_str()});
     return -1;
   }
   if (!entry->decode || entry->decode(&locator, payload, file_name) != 0) {

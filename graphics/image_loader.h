@@ -60,9 +60,17 @@ int DecodeLocatedFile(FileLocator* locator, ImagePayload* payload, const std::st
 int LoadBmp(FileLocator* locator, ImagePayload* payload, const std::string& file_name);
 int LoadPng(FileLocator* locator, ImagePayload* payload, const std::string& file_name);
 int LoadJpeg(FileLocator* locator, ImagePayload* payload, const std::string& file_name);
-int LoadPsd(FileLocator* locator, ImagePayload* payload, const std::string& file_name);
 int LoadQcg(FileLocator* locator, ImagePayload* payload, const std::string& file_name);
-int LoadPsb(FileLocator* locator, ImagePayload* payload, const std::string& file_name);
+
+// A decoder of a located file by its FileTypeCode. Formats whose decoding belongs to another
+// subsystem (PSD and PSB motion data go to the E-mote player) are registered by it; a type with
+// neither decoder nor failure error is reported as a file that no command reads (100030).
+using CgDecoder = int (*)(FileLocator* locator, ImagePayload* payload, const std::string& name);
+// failure_error: reported by LoadCg when the decoder fails; 0 when the decoder reports itself.
+void RegisterCgDecoder(uint8_t type, CgDecoder decode, uint32_t failure_error);
+// The name of the picture command, shown in the text of 100030; set by the command layer once
+// the command names are known.
+void SetPictureCommandName(const char* (*name)());
 
 // The same decoders over a file image already in memory (the fuzzers and tests use them).
 // BMP: 100070 not a BMP (or shorter than its headers), 100080 pixel data outside the file,

@@ -66,13 +66,6 @@ void FreeImagePayload(ImagePayload* payload) {
   FreeMemory(payload);
 }
 
-size_t CgBufferBytes(int32_t width, int32_t height) {
-  if (width < 0 || height < 0) return 0;
-  uint64_t bytes = static_cast<uint64_t>(width) * 4 * (static_cast<uint64_t>(height) + 1) + 4;
-  if (bytes > SIZE_MAX) return 0;
-  return static_cast<size_t>(bytes);
-}
-
 uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const char* file_name) {
   if (width > kMaxImageWidth) {
     ErrorBox("", "ＣＧサイズが大きすぎます。X=%d, Y=%d", {width, height});
@@ -82,8 +75,10 @@ uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const
   size_t bytes = CgBufferBytes(width, height);
   void* buffer = bytes ? std::realloc(old_buffer, bytes) : nullptr;
   if (!buffer) {
-    if (file_name) ReportError(100010, true);
-    else ReportErrorF(104030, true, {""});
+    if (file_name)
+      ReportError(100010, true);
+    else
+      ReportErrorF(104030, true, {""});
     return nullptr;
   }
   return static_cast<uint8_t*>(buffer);

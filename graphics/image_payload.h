@@ -12,12 +12,10 @@
 #include <cstdint>
 
 #include "foundation/object_tree.h"
+#include "foundation/picture_size.h"
 
 namespace qv {
 
-// Widest picture the engine makes; wider requests are refused with error 100010 (and a message
-// box), so no buffer size computation can overflow.
-inline constexpr int32_t kMaxImageWidth = 8192;
 inline constexpr size_t kImageTextBytes = 261;  // mask path, second layer, file name
 inline constexpr size_t kMaxTextureSlots = 256;
 
@@ -109,7 +107,5 @@ void FreeImagePayload(ImagePayload* payload);
 // Reallocates (or allocates) a pixel buffer for width x height. Null after reporting: width above
 // the limit (message box, 100010), or no memory (100010 with a file name, else 104030).
 uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const char* file_name);
-// Bytes of the pixel buffer of a width x height picture, or 0 when that is not representable.
-size_t CgBufferBytes(int32_t width, int32_t height);
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 #include "graphics/blend_jobs.h"
 #include "graphics/box_downscale.h"
 #include "graphics/qcg_decoder.h"
-#include "render/scale_jobs.h"
+#include "graphics/scale_jobs.h"
 
 namespace qv {
 

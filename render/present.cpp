@@ -10,9 +10,9 @@
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "graphics/cpu_features.h"
+#include "graphics/frame_scalers.h"
 #include "graphics/image_payload.h"
-#include "render/frame_scalers.h"
-#include "render/scale_tables.h"
+#include "graphics/scale_tables.h"
 
 namespace qv {
 

@@ -15,7 +15,8 @@
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/engine_steps.h"
-#include "foundation/window_win32.h"
+#include "foundation/win32_state.h"
+#include "foundation/window.h"
 #include "graphics/image_payload.h"
 #include "render/present.h"
 

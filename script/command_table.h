@@ -22,7 +22,9 @@ extern std::array<CmdHandler, kCommandSlots> CommandHandlerTable;
 inline constexpr int kCommandEnableSlots = 128;
 extern std::array<uint8_t, kCommandEnableSlots> CommandEnableTable;
 
-// Fills every slot: the handlers the engine has, CmdUndefined for codes without a command.
+// Fills every slot: the handlers the engine has, CmdUndefined for codes without a command. It is
+// defined by the command layer (commands/), which joins the handlers of every subsystem to their
+// codes; the script machine only calls it.
 void FillCommandHandlerTable();
 
 // The command's name from the command definitions ("" before they are loaded); error reports

@@ -1,5 +1,5 @@
 // The image set command as scripts use it: compiled by the script writer, run by the scheduler.
-#include "graphics/cg_set_command.h"
+#include "commands/cg_set_command.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/world.h"
 #include "error_capture.h"
 #include "foundation/engine_state.h"
 #include "foundation/engine_steps.h"
@@ -20,7 +21,6 @@
 #include "graphics/row_ops.h"
 #include "graphics/worker_pool.h"
 #include "script/scheduler.h"
-#include "render/d3d_requests.h"
 
 namespace qv {
 namespace {
@@ -133,7 +133,6 @@ std::vector<uint8_t> ReferenceCompose(ObjectNode* folder) {
   return out;
 }
 
-
 TEST_F(CompositorTest, SceneMatchesThePlainCompositionWithAnyWorkerCount) {
   std::mt19937 random(7);
   AddLayer("W0/back", 1, 80, 50, 4, 3, &random);
@@ -245,8 +244,8 @@ TEST_F(CompositorTest, LayersThatAreNotDrawn) {
   root_->dirty_bottom = kHeight - 1;
   ASSERT_EQ(RedrawWindowLayers(0), 0);
   for (int y = 0; y < kHeight; ++y) {
-    EXPECT_EQ(root_->pixels[(y * kWidth + 10) * 4], 0);     // cleared, nothing drawn
-    EXPECT_EQ(root_->pixels[(y * kWidth + 9) * 4], 0x55);   // outside the dirty rectangle
+    EXPECT_EQ(root_->pixels[(y * kWidth + 10) * 4], 0);    // cleared, nothing drawn
+    EXPECT_EQ(root_->pixels[(y * kWidth + 9) * 4], 0x55);  // outside the dirty rectangle
   }
   // The masked layer and the E-mote layer inside the rectangle are not drawn either.
   root_->dirty_left = 0;

@@ -1,4 +1,4 @@
-#include "render/frame_scalers.h"
+#include "graphics/frame_scalers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <iterator>
 #include <vector>
 
+#include "graphics/scale_jobs.h"
+#include "graphics/scale_tables.h"
 #include "graphics/worker_pool.h"
-#include "render/scale_jobs.h"
-#include "render/scale_tables.h"
 #include "tests/unit/test_pixels.h"
 
 namespace qv {

@@ -19,6 +19,7 @@
 #include "graphics/image_loader.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
+#include "media/psd_psb_loader.h"
 #include "tests/unit/image_files.h"
 #include "tests/unit/test_folder.h"
 
@@ -47,6 +48,7 @@ class ImageLoaderTest : public ::testing::Test {
     ResetErrorReport();
     StopFlag = 0;
     gExtensionOrders = ExtensionOrders();  // names without extension try .png, .bmp, .jpg ...
+    RegisterPsdPsbDecoders();
     payload_ = NewImagePayload(&node_);
     // Test processes run side by side: the log lives in this test's own folder.
     log_ = folder_.path() + "/headless.log";

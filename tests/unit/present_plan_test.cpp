@@ -14,8 +14,8 @@
 #include "foundation/settings.h"
 #include "foundation/window.h"
 #include "graphics/cpu_features.h"
+#include "graphics/frame_scalers.h"
 #include "graphics/image_payload.h"
-#include "render/frame_scalers.h"
 #include "tests/unit/test_pixels.h"
 
 namespace qv {

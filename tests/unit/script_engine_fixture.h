@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/world.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/main_loop.h"

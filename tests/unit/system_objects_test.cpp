@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/world.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"

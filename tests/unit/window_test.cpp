@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_hit_test.h"
 #include "foundation/object_tree.h"
 #include "foundation/window.h"
 #include "graphics/image_payload.h"

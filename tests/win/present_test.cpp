@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "app/window_win32.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/engine_steps.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
-#include "foundation/window_win32.h"
 #include "graphics/cpu_features.h"
+#include "graphics/frame_scalers.h"
 #include "graphics/image_payload.h"
-#include "render/frame_scalers.h"
 #include "tests/unit/test_pixels.h"
 
 namespace qv {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <thread>
 
+#include "app/window_win32.h"
 #include "foundation/engine_config.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
-#include "foundation/window_win32.h"
 
 namespace qv {
 namespace {
@@ -35,9 +35,8 @@ class WindowCreationTest : public ::testing::Test {
     record->width = 200;
     record->height = 100;
     SetupWindowRecord(record, "title");
-    EXPECT_EQ(CreateGameWindow(record, GetModuleHandleA(nullptr), SW_SHOW, class_name,
-                               record->title),
-              1);
+    EXPECT_EQ(
+        CreateGameWindow(record, GetModuleHandleA(nullptr), SW_SHOW, class_name, record->title), 1);
     return WindowHandle(record);
   }
 };
@@ -63,9 +62,9 @@ TEST_F(WindowCreationTest, StylesPlacementAndSystemMenu) {
   RECT work;
   ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "window " << c.index << " framed " << int(c.framed)
-                                    << " resizable " << int(c.resizable) << " saver "
-                                    << int(c.screen_saver));
+    SCOPED_TRACE(testing::Message()
+                 << "window " << c.index << " framed " << int(c.framed) << " resizable "
+                 << int(c.resizable) << " saver " << int(c.screen_saver));
     gEngineConfig.framed = c.framed;
     gEngineConfig.resizable = c.resizable;
     gStartup.screen_saver_mode = c.screen_saver;

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/window_win32.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/main_loop.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
-#include "foundation/window_win32.h"
 #include "graphics/image_payload.h"
 #include "media/movie_state.h"
 
@@ -75,9 +75,9 @@ TEST_F(WindowProcTest, TrayIconClicks) {
     bool painted;   // the picture was shown again and is to be recomposed
   };
   const Case cases[] = {
-      {0, 123, WM_RBUTTONUP, 2, true},    {0, 123, WM_LBUTTONDBLCLK, 2, true},
-      {0, 123, WM_LBUTTONDOWN, 0, true},  {0, 123, WM_MOUSEMOVE, 0, false},
-      {0, 124, WM_RBUTTONUP, 0, false},   {1, 123, WM_RBUTTONUP, 0, false},
+      {0, 123, WM_RBUTTONUP, 2, true},   {0, 123, WM_LBUTTONDBLCLK, 2, true},
+      {0, 123, WM_LBUTTONDOWN, 0, true}, {0, 123, WM_MOUSEMOVE, 0, false},
+      {0, 124, WM_RBUTTONUP, 0, false},  {1, 123, WM_RBUTTONUP, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.window << " " << c.id << " " << c.event);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/window_win32.h"
+#include "app/window_win32.h"
 #include "graphics/image_payload.h"
 
 namespace qv {

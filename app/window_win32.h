@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "foundation/win32_state.h"
 #include "foundation/window.h"
 
 namespace qv {
@@ -50,7 +51,5 @@ void OnSizing(WindowRecord* record, WPARAM edge, RECT* rectangle);
 void OnGetMinMaxInfo(WindowRecord* record, MINMAXINFO* info);
 void OnSize(WindowRecord* record);
 void OnWindowPosChanged(WindowRecord* record);
-
-inline HWND WindowHandle(const WindowRecord* record) { return static_cast<HWND>(record->handle); }
 
 }  // namespace qv

@@ -1,11 +1,11 @@
-#include "render/frame_scalers.h"
+#include "graphics/frame_scalers.h"
 
 #include <cstddef>
 
 #include "graphics/row_ops.h"
+#include "graphics/scale_lanes.h"
+#include "graphics/scale_tables.h"
 #include "graphics/worker_pool.h"
-#include "render/scale_lanes.h"
-#include "render/scale_tables.h"
 
 namespace qv {
 

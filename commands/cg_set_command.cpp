@@ -1,4 +1,4 @@
-#include "graphics/cg_set_command.h"
+#include "commands/cg_set_command.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,13 +9,12 @@
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
-#include "foundation/system_objects.h"
 #include "foundation/sjis_text.h"
+#include "foundation/system_objects.h"
 #include "graphics/compositor.h"
 #include "graphics/image_loader.h"
 #include "graphics/image_payload.h"
 #include "graphics/row_ops.h"
-#include "render/d3d_requests.h"
 #include "script/bind_args.h"
 #include "script/command_table.h"
 #include "script/script_loader.h"
@@ -387,13 +386,13 @@ int8_t CmdCgSet() {
   const BoundArg* name_arg = ArgById(kArgName);
   const BoundArg* number = ArgById(kArgNumber);
   std::string path;
-  const int resolved = ResolveObjectPath(
-      &path, NameWithNumber(name_arg ? name_arg->text : std::string(), number),
-      gObjects.layers.current_folder, false);
+  const int resolved =
+      ResolveObjectPath(&path, NameWithNumber(name_arg ? name_arg->text : std::string(), number),
+                        gObjects.layers.current_folder, false);
   if (resolved < 0) return -1;
   const bool folder = resolved == 1 && !number;
-  ObjectNode* node = FindObjectByPath(&gObjects.layers.root, path,
-                                      folder ? FindMode::kFolder : FindMode::kObject);
+  ObjectNode* node =
+      FindObjectByPath(&gObjects.layers.root, path, folder ? FindMode::kFolder : FindMode::kObject);
   if (StopRequested()) return -1;  // a folder on the way is missing
 
   bool changed = false;

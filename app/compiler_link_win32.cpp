@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/startup_win32.h"
 #include "foundation/compiler_link.h"
 #include "foundation/error_report.h"
 #include "foundation/message_box.h"
@@ -72,7 +73,8 @@ int RunScriptCompiler() {
   std::memcpy(link.view + kLinkFolder, gPaths.data_folder.c_str(),
               std::min(gPaths.data_folder.size() + 1, kLinkFolderBytes - 1));
 
-  std::vector<char> command(kCompilerCommandLine, kCompilerCommandLine + std::strlen(kCompilerCommandLine) + 1);
+  std::vector<char> command(kCompilerCommandLine,
+                            kCompilerCommandLine + std::strlen(kCompilerCommandLine) + 1);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   GetStartupInfoA(&startup);

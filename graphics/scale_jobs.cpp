@@ -1,4 +1,4 @@
-#include "render/scale_jobs.h"
+#include "graphics/scale_jobs.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,11 +8,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "graphics/frame_scalers.h"
 #include "graphics/row_ops.h"
+#include "graphics/scale_lanes.h"
+#include "graphics/scale_tables.h"
 #include "graphics/worker_pool.h"
-#include "render/frame_scalers.h"
-#include "render/scale_lanes.h"
-#include "render/scale_tables.h"
 
 namespace qv {
 
@@ -30,8 +30,7 @@ ColumnSpan ClipColumns(const WorkerJob& job, uint32_t width, uint32_t table_limi
 
 void ZeroOutsideColumns(uint8_t* out, ColumnSpan columns, uint32_t width) {
   RowZero(out, static_cast<size_t>(columns.first) * 4);
-  RowZero(out + static_cast<size_t>(columns.end) * 4,
-          static_cast<size_t>(width - columns.end) * 4);
+  RowZero(out + static_cast<size_t>(columns.end) * 4, static_cast<size_t>(width - columns.end) * 4);
 }
 
 #if defined(__SSE2__)

@@ -5,13 +5,13 @@
 // starting at the same moment), then one named by the executable's path until the pack index is
 // built, then (without appended data) one named by the data folder, so that a second start of the
 // same program, or of another program on the same data, raises the running window and ends.
-#include <windows.h>
 #include <commctrl.h>
 #include <imm.h>
 #include <mmsystem.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "app/startup_win32.h"
+#include "app/window_win32.h"
+#include "app/world.h"
 #include "foundation/appended_data.h"
 #include "foundation/compiler_link.h"
 #include "foundation/display_state.h"
-#include "foundation/engine_state.h"
 #include "foundation/engine_config.h"
+#include "foundation/engine_state.h"
 #include "foundation/engine_steps.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
@@ -36,15 +39,15 @@
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
-#include "foundation/window_win32.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
 #include "media/emote_binding.h"
+#include "media/psd_psb_loader.h"
+#include "outside/qvsnp/qvsnp_api.h"
 #include "script/engine_tables.h"
 #include "script/script_loader.h"
 #include "script/system_vars.h"
 #include "script/variable_dump.h"
-#include "outside/qvsnp/qvsnp_api.h"
 
 namespace qv {
 
@@ -124,7 +127,8 @@ int DetectAppendedData() {
     if (_fseeki64(exe, 0, SEEK_END) == 0) file_size = static_cast<uint64_t>(_ftelli64(exe));
     std::fclose(exe);
   }
-  int result = ClassifyAppendedData(value, file_size, have_header ? header : nullptr, &gAppendedData);
+  int result =
+      ClassifyAppendedData(value, file_size, have_header ? header : nullptr, &gAppendedData);
   if (result < 0) {
     ShowMessageBox("", "FS", kMbOk);
     return -1;
@@ -275,7 +279,8 @@ int LoadQvSnp() {
              {static_cast<int64_t>(error), system_text});
     return -1;
   }
-  gQvSnp.compressed_length = LookUp<QVSnpCompressedLengthFn>(gQvSnp.module, "QVSnp_CompressedLength");
+  gQvSnp.compressed_length =
+      LookUp<QVSnpCompressedLengthFn>(gQvSnp.module, "QVSnp_CompressedLength");
   gQvSnp.compress = LookUp<QVSnpCompressFn>(gQvSnp.module, "QVSnp_Compress");
   if (!gQvSnp.compress) ErrorBox("", "QVSnp_Compress が見つかりません。");
   gQvSnp.uncompressed_length =
@@ -299,7 +304,8 @@ void DisableDesktopComposition() {
 
 void InitTimerResolution() {
   TIMECAPS caps;
-  if (timeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR && timeBeginPeriod(caps.wPeriodMin) == TIMERR_NOERROR)
+  if (timeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR &&
+      timeBeginPeriod(caps.wPeriodMin) == TIMERR_NOERROR)
     gTimerPeriod = caps.wPeriodMin;
 }
 
@@ -427,7 +433,8 @@ int InitApplication() {
     gSettings.gpu_mode_selected = 0;
     gSettings.display_mode_change = 0;
   }
-  if (GetFileAttributesA("QVOHC.dll") != INVALID_FILE_ATTRIBUTES) gQvOhc = LoadLibraryA("QVOHC.dll");
+  if (GetFileAttributesA("QVOHC.dll") != INVALID_FILE_ATTRIBUTES)
+    gQvOhc = LoadLibraryA("QVOHC.dll");
   if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) WriteSystemInfo();
   if (LoadScriptData() != 0) {
     RequestQuit();
@@ -528,6 +535,7 @@ void InitEngine() {
   gInitEngineDone = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   RegisterBlendKernels();
+  RegisterPsdPsbDecoders();
   InitEngineTables();
 }
 

@@ -1,4 +1,4 @@
-#include "render/scale_tables.h"
+#include "graphics/scale_tables.h"
 
 namespace qv {
 

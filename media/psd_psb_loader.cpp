@@ -10,6 +10,7 @@
 #include "graphics/row_ops.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
+#include "media/psd_psb_loader.h"
 
 namespace qv {
 
@@ -59,6 +60,11 @@ int LoadPsb(FileLocator* locator, ImagePayload* payload, const std::string& file
   }
   NotifyPsbPlayer(payload->emote_player);
   return 0;
+}
+
+void RegisterPsdPsbDecoders() {
+  RegisterCgDecoder(7, LoadPsd, 0);
+  RegisterCgDecoder(9, LoadPsb, 0);
 }
 
 }  // namespace qv

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <process.h>
+#include <windows.h>
 
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
@@ -111,7 +111,8 @@ uint8_t RunFrame() {
   if (StopRequested()) return 1;
   if (gLoop.redraw_countdown) {
     --gLoop.redraw_countdown;
-    RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_ERASENOW);
+    RedrawWindow(nullptr, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_ERASENOW);
   }
   PollInput();
   do {

@@ -2,7 +2,7 @@
 // made and keeps it for the run, so a sub-window closed and created again reuses its class. Every
 // window is created hidden; window 0 appears after its first composed frame, so the player never
 // sees an empty frame.
-#include "foundation/window_win32.h"
+#include "app/window_win32.h"
 
 #include <shellapi.h>
 
@@ -166,8 +166,8 @@ int FlashGameWindow(HWND window, UINT count, DWORD timeout) {
   HMODULE user32 = LoadLibraryA("user32.dll");
   if (!user32) return -1;
   using FlashProc = BOOL(WINAPI*)(PFLASHWINFO);
-  auto flash = reinterpret_cast<FlashProc>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "FlashWindowEx")));
+  auto flash =
+      reinterpret_cast<FlashProc>(reinterpret_cast<void*>(GetProcAddress(user32, "FlashWindowEx")));
   if (!flash) {
     FreeLibrary(user32);
     return -1;
@@ -278,8 +278,7 @@ HRGN RegionFromBitmap(HBITMAP bitmap) {
   header->nCount = count;
   header->nRgnSize = static_cast<DWORD>(sizeof(RGNDATAHEADER) + sizeof(RECT) * count);
   header->rcBound = RECT{0, 0, width, height};
-  return ExtCreateRegion(nullptr, header->nRgnSize,
-                         reinterpret_cast<const RGNDATA*>(data.data()));
+  return ExtCreateRegion(nullptr, header->nRgnSize, reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
 }  // namespace qv

@@ -2,14 +2,16 @@
 // event values (gWindowEvents, DroppedFiles) and record bytes that the frame and the scripts poll.
 // Closing follows the record's close mode; the destruction of any window whose mode is not
 // "close only" posts the quit that ends the main loop.
-#include <windows.h>
 #include <mmsystem.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <array>
 #include <mutex>
 #include <vector>
 
+#include "app/window_hit_test.h"
+#include "app/window_win32.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
@@ -18,7 +20,6 @@
 #include "foundation/message_box.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
-#include "foundation/window_win32.h"
 #include "foundation/win32_state.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
@@ -37,9 +38,7 @@ constexpr UINT kGraphEventMessage = WM_APP + 1;
 // The tray menu set of the pop-up menus.
 constexpr uint8_t kTrayMenuSet = 2;
 
-ImagePayload* RootImage(WindowRecord* record) {
-  return PayloadOf(record->layer_root);
-}
+ImagePayload* RootImage(WindowRecord* record) { return PayloadOf(record->layer_root); }
 
 // Shows the whole of the last composed picture again, and has the next frame recompose it.
 void OnPaint(WindowRecord* record) {
@@ -117,7 +116,6 @@ int OnSysCommand(WindowRecord* record, WPARAM wparam) {
       return 1;
   }
 }
-
 
 // 0: handled; 1: default processing.
 int OnTrayIcon(WindowRecord* record, HWND window, WPARAM wparam, LPARAM lparam) {

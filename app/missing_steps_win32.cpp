@@ -4,12 +4,11 @@
 // out of this file.
 #include <windows.h>
 
+#include "app/window_win32.h"
 #include "foundation/engine_steps.h"
 #include "foundation/startup.h"
-#include "foundation/window_win32.h"
 
 namespace qv {
-
 
 // Nothing to set up yet.
 void EnumMonitors() {}

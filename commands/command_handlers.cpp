@@ -1,0 +1,56 @@
+// The command layer: joins every subsystem's command handlers to the script machine's codes. The
+// script machine knows its own commands (control flow, variables); the handlers that reach into
+// pictures, text, sound and the windows live beside this file, the only place that sees both sides.
+#include "commands/cg_set_command.h"
+#include "foundation/error_report.h"
+#include "graphics/image_loader.h"
+#include "script/bind_args.h"
+#include "script/command_table.h"
+#include "script/control_flow.h"
+#include "script/script_loader.h"
+#include "script/var_commands.h"
+
+namespace qv {
+
+namespace {
+
+// Commands whose arguments are bound and checked and nothing else.
+template <uint8_t Code>
+int8_t CmdArgsOnly() {
+  return BindCommandArgs(Code) != 0 ? -1 : 0;
+}
+
+template <size_t... I>
+constexpr std::array<CmdHandler, sizeof...(I)> ArgsOnlyHandlers(std::index_sequence<I...>) {
+  return {CmdArgsOnly<kArgsOnlyCodes[I]>...};
+}
+
+}  // namespace
+
+void FillCommandHandlerTable() {
+  CommandHandlerTable.fill(CmdUndefined);
+  for (uint8_t code : kNoOpCodes) CommandHandlerTable[code] = CmdNoOp;
+  constexpr auto kArgsOnly = ArgsOnlyHandlers(
+      std::make_index_sequence<sizeof kArgsOnlyCodes / sizeof kArgsOnlyCodes[0]>());
+  for (size_t i = 0; i < kArgsOnly.size(); ++i)
+    CommandHandlerTable[kArgsOnlyCodes[i]] = kArgsOnly[i];
+  CommandHandlerTable[kCmdCodeElse] = CmdElse;
+  CommandHandlerTable[kCmdCodeJump] = CmdJump;
+  CommandHandlerTable[kCmdCodeGosub] = CmdGosub;
+  CommandHandlerTable[kCmdCodeIf] = CmdIf;
+  CommandHandlerTable[kCmdCodeIfBranchEnd] = CmdIfBranchEnd;
+  CommandHandlerTable[kCmdCodeIfBreak] = CmdIfBreak;
+  CommandHandlerTable[kCmdCodeIfContinue] = CmdIfContinue;
+  CommandHandlerTable[kCmdCodeIfEnd] = CmdIfEnd;
+  CommandHandlerTable[kCmdCodeLoopBegin] = CmdLoopBegin;
+  CommandHandlerTable[kCmdCodeLoopBreak] = CmdLoopBreak;
+  CommandHandlerTable[kCmdCodeLoopContinue] = CmdLoopContinue;
+  CommandHandlerTable[kCmdCodeLoopEnd] = CmdLoopEnd;
+  CommandHandlerTable[kCmdCodeReturn] = CmdReturn;
+  CommandHandlerTable[kCmdCodeWait] = CmdWait;
+  CommandHandlerTable[kCmdCodeLet] = CmdLet;
+  CommandHandlerTable[kCmdCodeCgSet] = CmdCgSet;
+  SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
+}
+
+}  // namespace qv
