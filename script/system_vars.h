@@ -18,10 +18,10 @@
 // RegisterSysVarGetter. The message text's current block and its display steps (122, 123) are
 // such values: until the message text registers them they read the empty text.
 //
-// Values kept in the foundation whose keepers are still missing (the window procedure's event
-// values and dropped files, the window records' cursor, the key counters of the input layer, the
-// DirectX version, Direct3D drawing) read their defaults through getters that say what they will
-// read.
+// Some getters still read the defaults, each saying what it will read: the window procedure's
+// event values and dropped files and the window records' cursor (kept in the foundation but not
+// answered yet), the key counters of the input layer to come, the DirectX version, and Direct3D
+// drawing, which this build does not do.
 #pragma once
 
 #include <cstddef>
