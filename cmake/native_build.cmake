@@ -42,3 +42,12 @@ endif()
 
 # Which folder may include which (the floors of the source tree).
 add_test(NAME layering COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check_layers.sh)
+
+# The build's and the tests' shell scripts, linted when shellcheck is installed.
+find_program(QV_SHELLCHECK shellcheck)
+if(QV_SHELLCHECK)
+  file(GLOB QV_SHELL_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scripts/*.sh)
+  file(GLOB_RECURSE QV_TEST_SHELL_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.sh)
+  add_test(NAME shellcheck COMMAND ${QV_SHELLCHECK} ${QV_SHELL_SCRIPTS} ${QV_TEST_SHELL_SCRIPTS}
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endif()

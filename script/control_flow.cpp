@@ -543,11 +543,11 @@ void CallFrameText(uint32_t number, int64_t i, char* buffer, size_t capacity) {
 
 void RegisterCallFrameSysVars() {
   for (uint32_t number : {53u, 56u, 57u, 58u, 59u, 60u, 63u, 64u, 65u, 66u})
-    SysVarGetters.ints[number] = CallFrameInt;
-  SysVarGetters.floats[54] = CallFrameDouble;
-  SysVarGetters.floats[61] = CallFrameDouble;
-  SysVarGetters.strings[55] = CallFrameText;
-  SysVarGetters.strings[62] = CallFrameText;
+    RegisterSysVarGetter(number, CallFrameInt);
+  RegisterSysVarGetter(54, CallFrameDouble);
+  RegisterSysVarGetter(61, CallFrameDouble);
+  RegisterSysVarGetter(55, CallFrameText);
+  RegisterSysVarGetter(62, CallFrameText);
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "script/system_vars.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -11,18 +12,25 @@
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "script/expr_eval.h"
-#include "script/script_data.h"
 #include "script/scheduler.h"
+#include "script/script_data.h"
 #include "script/script_loader.h"
 #include "script/script_task.h"
 #include "script/variables.h"
 
 namespace qv {
 
-SysVarGetterTables SysVarGetters;
 SysVarClocks gSysVarClocks;
 
 namespace {
+
+struct SysVarGetterTables {
+  std::array<SysVarIntGetter, kSystemVariableCount> ints;
+  std::array<SysVarFloatGetter, kSystemVariableCount> floats;
+  std::array<SysVarStringGetter, kSystemVariableCount> strings;
+};
+
+SysVarGetterTables SysVarGetters;
 
 constexpr uint32_t kErrNoDroppedFile = 107010;
 
@@ -64,9 +72,6 @@ int64_t WindowEventValue(uint32_t) { return 0; }
 int64_t DirectXMajorVersion() { return 0; }
 // 1 when the layer tree is drawn with Direct3D.
 int64_t Direct3DDrawing() { return 0; }
-// The message text record's current block, and its display steps read as a text.
-const char* MessageBlockText() { return ""; }
-const char* MessageBlockOps() { return ""; }
 
 // Indices come unchecked from the evaluator's push; the joystick arithmetic wraps instead of
 // overflowing, and any code it gives only reaches the key layer's own bounds check.
@@ -212,10 +217,6 @@ void Folder(uint32_t n, int64_t, char* buffer, size_t capacity) {
   CopyText(buffer, capacity, *folders[n - 103]);
 }
 
-void MessageText(uint32_t n, int64_t, char* buffer, size_t capacity) {
-  CopyText(buffer, capacity, n == 122 ? MessageBlockText() : MessageBlockOps());
-}
-
 // 128 the layer tree, 129 the sound tree, 130 the task tree, 131 the menu tree.
 void CurrentFolder(uint32_t n, int64_t, char* buffer, size_t capacity) {
   const ObjectTree* trees[] = {&gObjects.layers, &gObjects.sounds, &gObjects.tasks,
@@ -281,7 +282,7 @@ int64_t DerefType(uint32_t, int64_t code) {
 
 template <typename Table, typename Getter>
 void SetRange(Table& table, uint32_t first, uint32_t last, Getter getter) {
-  for (uint32_t n = first; n <= last; ++n) table[n] = getter;
+  for (uint32_t n = first; n <= last && n < kSystemVariableCount; ++n) table[n] = getter;
 }
 
 }  // namespace
@@ -363,10 +364,28 @@ void RegisterSysVarGetters() {
   strings[kSysVarDerefString] = DerefString;
   strings[69] = TaskStringParam;
   SetRange(strings, 103, 107, Folder);
-  SetRange(strings, 122, 123, MessageText);
   strings[125] = TaskName;
   strings[127] = OneByteText;
   SetRange(strings, 128, 131, CurrentFolder);
+}
+
+void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarIntGetter getter) {
+  SetRange(SysVarGetters.ints, first, last, getter ? getter : DefaultInt);
+}
+void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarFloatGetter getter) {
+  SetRange(SysVarGetters.floats, first, last, getter ? getter : DefaultFloat);
+}
+void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarStringGetter getter) {
+  SetRange(SysVarGetters.strings, first, last, getter ? getter : DefaultString);
+}
+void RegisterSysVarGetter(uint32_t number, SysVarIntGetter getter) {
+  RegisterSysVarGetterRange(number, number, getter);
+}
+void RegisterSysVarGetter(uint32_t number, SysVarFloatGetter getter) {
+  RegisterSysVarGetterRange(number, number, getter);
+}
+void RegisterSysVarGetter(uint32_t number, SysVarStringGetter getter) {
+  RegisterSysVarGetterRange(number, number, getter);
 }
 
 int64_t SysVarGetInt(uint32_t number, int64_t index) {

@@ -11,12 +11,19 @@
 // passes whatever the expression computed; so every getter takes any 64-bit index and reads the
 // default for one it cannot use, never memory beside a table.
 //
-// Values owned by parts of the engine that are still missing (the window records, the window
-// procedure's event values and dropped files, the key counters of the input layer, the message
-// text, Direct3D drawing) read their defaults through getters that say what they will read.
+// Owners register the getters of the values they keep, once at start-up (the engine-table step).
+// RegisterSysVarGetters comes first: it puts the defaults in every slot and installs the getters
+// of the values the script machine and the foundation keep; the control flow module adds its
+// subroutine frames, and the subsystems above the script machine add theirs after that with
+// RegisterSysVarGetter. The message text's current block and its display steps (122, 123) are
+// such values: until the message text registers them they read the empty text.
+//
+// Some getters still read the defaults, each saying what it will read: the window procedure's
+// event values and dropped files and the window records' cursor (kept in the foundation but not
+// answered yet), the key counters of the input layer to come, the DirectX version, and Direct3D
+// drawing, which this build does not do.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,18 +43,20 @@ using SysVarFloatGetter = double (*)(uint32_t number, int64_t index);
 // Writes a NUL-terminated text of at most capacity - 1 bytes (capacity >= 1).
 using SysVarStringGetter = void (*)(uint32_t number, int64_t index, char* buffer, size_t capacity);
 
-struct SysVarGetterTables {
-  std::array<SysVarIntGetter, kSystemVariableCount> ints;
-  std::array<SysVarFloatGetter, kSystemVariableCount> floats;
-  std::array<SysVarStringGetter, kSystemVariableCount> strings;
-};
-
-extern SysVarGetterTables SysVarGetters;
-
 // Fills every slot with the default of its kind, then installs the getters of this module: all
 // but the subroutine frames' parameters and return values (53..66), which the control flow
-// module installs after it.
+// module installs after it. Registrations made before are gone.
 void RegisterSysVarGetters();
+
+// Installs the getter of one number, or of every number from first to last, in the table of the
+// getter's kind, replacing what was there; a null getter puts the default back. Numbers of 1000
+// and above have no slot and are left alone.
+void RegisterSysVarGetter(uint32_t number, SysVarIntGetter getter);
+void RegisterSysVarGetter(uint32_t number, SysVarFloatGetter getter);
+void RegisterSysVarGetter(uint32_t number, SysVarStringGetter getter);
+void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarIntGetter getter);
+void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarFloatGetter getter);
+void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarStringGetter getter);
 
 int64_t SysVarGetInt(uint32_t number, int64_t index);
 double SysVarGetFloat(uint32_t number, int64_t index);

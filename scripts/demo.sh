@@ -23,7 +23,7 @@ python3 "$repo/demo/make_pictures.py" "$stage"
 "$repo/out/native/tools/qvpack" "$demo/data.qpf" "$stage"
 cp "$repo/out/win64/bin/qvengine.exe" "$repo/out/win64/bin/QVSnp.dll" "$demo/"
 
-# shellcheck source=wine_env.sh
+# shellcheck source-path=SCRIPTDIR source=wine_env.sh
 source "$repo/scripts/wine_env.sh"
 if [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null && xdpyinfo >/dev/null 2>&1; then
   export WINEPREFIX=$QV_CACHE/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d

@@ -17,7 +17,7 @@ packages=(
   locales fonts-ipafont-gothic pulseaudio pulseaudio-utils
   g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpixman-1-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libsnappy-dev
-  netpbm
+  netpbm shellcheck
 )
 
 missing=()
@@ -34,6 +34,6 @@ fi
 
 bash "$repo/scripts/build_deps.sh"
 
-# shellcheck source=wine_env.sh
+# shellcheck source-path=SCRIPTDIR source=wine_env.sh
 source "$repo/scripts/wine_env.sh"
 qv_wine_setup

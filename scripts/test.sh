@@ -20,7 +20,7 @@ step "Windows x86_64 build"
 bash "$repo/scripts/build.sh" win64
 
 step "Windows tests under Wine"
-# shellcheck source=wine_env.sh
+# shellcheck source-path=SCRIPTDIR source=wine_env.sh
 source "$repo/scripts/wine_env.sh"
 qv_env_start
 trap qv_env_stop EXIT

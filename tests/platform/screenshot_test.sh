@@ -12,19 +12,20 @@ source "$repo/scripts/wine_env.sh"
 
 own_env=0
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-shot.XXXXXX")
-keep=0
 child=
 cleanup() {
     [[ -n $child ]] && kill "$child" 2>/dev/null
     ((own_env)) && qv_env_stop
-    ((keep)) || rm -rf "$work"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
     echo "screenshot_test: FAIL: $*" >&2
     [[ -f $work/out.txt ]] && sed 's/^/  window_check: /' "$work/out.txt" >&2
-    keep=1
-    echo "screenshot_test: screenshots kept in $work" >&2
+    # Kept beside the test program, in the build tree, for a look after the run.
+    local kept
+    kept=$(dirname "$exe")/screenshot_test.failed
+    rm -rf "$kept" && cp -r "$work" "$kept" && echo "screenshot_test: screenshots kept in $kept" >&2
     exit 1
 }
 

@@ -12,17 +12,18 @@ source "$repo/scripts/wine_env.sh"
 
 own_env=0
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-sound.XXXXXX")
-keep=0
 cleanup() {
     qv_record_stop
     ((own_env)) && qv_env_stop
-    ((keep)) || rm -rf "$work"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
     echo "sound_capture_test: FAIL: $*" >&2
-    keep=1
-    echo "sound_capture_test: recording kept in $work" >&2
+    # Kept beside the test program, in the build tree, for a look after the run.
+    local kept
+    kept=$(dirname "$exe")/sound_capture_test.failed
+    rm -rf "$kept" && cp -r "$work" "$kept" && echo "sound_capture_test: recording kept in $kept" >&2
     exit 1
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "foundation/engine_config.h"
@@ -165,10 +166,16 @@ TEST_F(SystemVarsTest, KeyCodesComeFromTheKeyTableAndTheJoystickLayout) {
     int64_t index, code;
   };
   const Case cases[] = {
-      {543, 0, 384},   {546, 0, 387},  {543, 2, 456},  {546, 1, 423},  {547, 0, 388},
-      {547, 31, 419},  {547, 32, 424}, {547, 70, 466}, {547, -1, 387},  // -1 div 32 is 0 and -1 mod
-                                                                        // 32 is -1, both toward
-                                                                        // zero
+      {543, 0, 384},
+      {546, 0, 387},
+      {543, 2, 456},
+      {546, 1, 423},
+      {547, 0, 388},
+      {547, 31, 419},
+      {547, 32, 424},
+      {547, 70, 466},
+      // -1 div 32 is 0 and -1 mod 32 is -1, both toward zero.
+      {547, -1, 387},
       {547, -33, 351},
   };
   for (const Case& c : cases) EXPECT_EQ(SysVarGetInt(c.number, c.index), c.code) << c.number;
@@ -272,6 +279,41 @@ TEST_F(SystemVarsTest, TheRunningTaskGivesItsLoopsParametersAndName) {
     EXPECT_EQ(Text(69, i), "");
   }
   CurrentTask = CurrentTaskState();
+}
+
+TEST_F(SystemVarsTest, OwnersRegisterGettersOverTheDefaultsUntilTheTablesAreRebuilt) {
+  // The message text's numbers read empty until their owner registers them.
+  EXPECT_EQ(Text(122, 0), "");
+  RegisterSysVarGetterRange(122, 123, [](uint32_t n, int64_t, char* buffer, size_t capacity) {
+    std::snprintf(buffer, capacity, "block %u", n);
+  });
+  EXPECT_EQ(Text(122, 0), "block 122");
+  EXPECT_EQ(Text(123, 0), "block 123");
+  EXPECT_EQ(SysVarGetInt(122, 0), 0);  // only the string table holds them
+
+  RegisterSysVarGetter(600, [](uint32_t n, int64_t i) { return int64_t{n} * 10 + i; });
+  EXPECT_EQ(SysVarGetInt(600, 4), 6004);
+  EXPECT_EQ(SysVarGetInt(601, 4), 0);
+  // Registering over the script machine's own getter replaces it; a null getter puts the default
+  // back.
+  RegisterSysVarGetter(10, [](uint32_t, int64_t) { return 2.5; });
+  EXPECT_EQ(SysVarGetFloat(10, 0), 2.5);
+  RegisterSysVarGetter(10, SysVarFloatGetter{});
+  EXPECT_EQ(SysVarGetFloat(10, 0), 0.0);
+
+  // Numbers without a slot are left alone: a range reaching past the table fills only its slots.
+  RegisterSysVarGetterRange(998, UINT32_MAX, [](uint32_t, int64_t) { return int64_t{7}; });
+  EXPECT_EQ(SysVarGetInt(999, 0), 7);
+  EXPECT_EQ(SysVarGetInt(1000, 0), 0);
+  RegisterSysVarGetter(UINT32_MAX, [](uint32_t, int64_t) { return int64_t{7}; });
+  EXPECT_EQ(SysVarGetInt(UINT32_MAX, 0), 0);
+
+  // Rebuilding the tables forgets every registration.
+  RegisterSysVarGetters();
+  EXPECT_EQ(Text(122, 0), "");
+  EXPECT_EQ(SysVarGetInt(600, 4), 0);
+  EXPECT_EQ(SysVarGetInt(999, 0), 0);
+  EXPECT_EQ(SysVarGetFloat(10, 0), 3.141592653589793);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
+#!/usr/bin/env bash
 # A game shipped as one program: its pack appended to the engine hides loose files and packs, and
 # a preview bitmap makes the program a screen saver with its own command line.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qvsrc.XXXXXX")
+work=$(new_temp_folder src)
 mkdir -p "$work/src" "$work/loose"
 write_config "$work/src"
 echo "loose" >"$work/loose/other.txt"
@@ -21,8 +23,6 @@ check "the appended configuration is used" log_lacks 'number=100000'
 check "loose packs beside the program are ignored" log_lacks 'number=104150'
 check "start-up goes past the window to the script data" log_has '[qvbin\\qve.qbn]'
 
-rm -rf "$dir"
-
 # With a preview bitmap the program is a screen saver.
 dir=$(new_data_folder)
 append_pack "$dir" "$work/game.qpf" --preview "Z:$work/preview.bmp"
@@ -38,5 +38,4 @@ check "/a exits cleanly" [ "$RC" -eq 0 ]
 run_engine "$dir" /S
 check "/s runs the screen saver" log_has '[qvbin\\qve.qbn]'
 
-rm -rf "$dir" "$work"
 finish

@@ -1,8 +1,10 @@
+#!/usr/bin/env bash
 # Game data in packs: packed configuration skips the script compiler, a damaged set of packs ends
 # the start with its number, and the executable's required resource is checked.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-src=$(mktemp -d "${TMPDIR:-/tmp}/qvsrc.XXXXXX")
+src=$(new_temp_folder src)
 write_config "$src"
 echo "hello" >"$src/qvbin/readme.txt"
 
@@ -35,5 +37,4 @@ for variant in qvengine_no_qvbin qvengine_big_qvbin; do
   check "$variant: nothing after it" log_lacks 'qve.qbn'
 done
 
-rm -rf "$dir" "$src"
 finish

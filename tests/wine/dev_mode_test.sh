@@ -1,6 +1,8 @@
+#!/usr/bin/env bash
 # An author's loop: readable scripts in the data folder's "script" folder, the engine starts our
 # compiler, and the compiled game runs; a script error names its file and line and ends the start
 # without a message of the engine's own.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 dir=$(new_data_folder)
@@ -20,5 +22,4 @@ run_engine "$dir"
 check "a compile error names the file and line" log_has $'compiler\terror=main.txt:2:'
 check "and the engine adds nothing" [ "$(grep -c . <<<"$LOG")" -eq 1 ]
 
-rm -rf "$dir"
 finish

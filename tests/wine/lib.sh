@@ -1,13 +1,32 @@
+# shellcheck shell=bash
 # Helpers for end-to-end tests that run the engine exe under Wine on a data folder of their own.
 # Sourced by the test scripts; QV_ENGINE and QV_BIN are set by CTest.
+# RC, LOG and GAME_SHOWN are results that the test scripts read:
+# shellcheck disable=SC2034
 set -euo pipefail
 QV_REPO=${QV_REPO:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 failures=0
 
+# Every folder a test makes lies in one temporary folder, removed when the test ends, passed or
+# failed; programs it left running in the background are stopped first.
+QV_TEST_TEMP=$(mktemp -d "${TMPDIR:-/tmp}/qvtest.XXXXXX")
+background_pids=()
+end_test() {
+  local pid
+  for pid in "${background_pids[@]}"; do
+    if kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
+  done
+  rm -rf "$QV_TEST_TEMP"
+}
+trap end_test EXIT
+
+# A fresh empty folder for the test's own files.
+new_temp_folder() { mktemp -d "$QV_TEST_TEMP/${1:-work}.XXXXXX"; }
+
 # A fresh data folder holding the engine and, unless told otherwise, "QVSnp.dll".
 new_data_folder() {
   local dir
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/qvtest.XXXXXX")
+  dir=$(new_temp_folder data)
   cp "$QV_ENGINE" "$dir/"
   cp "$QV_BIN/QVSnp.dll" "$dir/"
   echo "$dir"
@@ -107,6 +126,7 @@ start_game() {
   QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=60 \
     "$QV_REPO/scripts/wine_run.sh" "$dir/$GAME_ENGINE" </dev/null >/dev/null 2>&1 &
   GAME_PID=$!
+  background_pids+=("$GAME_PID")
   GAME_SHOWN=0
   for _ in $(seq 1 150); do
     if xwininfo -root -tree 2>/dev/null | grep -qF -- "$pattern"; then

@@ -1,8 +1,11 @@
+#!/usr/bin/env bash
 # Pictures on screen: a game loads a background and a sprite with alpha, fades a third picture and
 # moves the sprite over a few frames; the window, photographed on the virtual display, shows
 # exactly the frame the composition rules give, whether the frames run on the main thread or on
 # the engine thread.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=../../scripts/wine_env.sh
 source "$QV_REPO/scripts/wine_env.sh"  # qv_screenshot
 
 dir=$(new_data_folder)
@@ -112,5 +115,4 @@ PY
     grep -q ': 0 rows differ' <<<"$result"
   check "engine thread $engine_thread: closing the window ends the run cleanly" [ "$RC" -eq 0 ]
 done
-rm -rf "$dir"
 finish

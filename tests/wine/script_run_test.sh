@@ -1,5 +1,7 @@
+#!/usr/bin/env bash
 # A game run end to end: every control-flow command in a compiled game, checked through the
 # variables written to the log when the player closes the window.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 dir=$(new_data_folder)
@@ -21,5 +23,4 @@ check "with doubles" [ "$(var_values 1007)" = "0.5" ]
 check "with texts" [ "$(var_values 1008)" = "abcd" ]
 check "a jump into another script and back" [ "$(var_values 1009)" = "101" ]
 
-rm -rf "$dir"
 finish

@@ -1,5 +1,7 @@
+#!/usr/bin/env bash
 # Start-up as a player sees it: the command-line switches, the compression library, a second
 # start, and a fatal error that must end the program.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 engine=$(basename "$QV_ENGINE")
@@ -19,7 +21,6 @@ for _ in $(seq 50); do grep -q settings_tool "$dir/headless.log" 2>/dev/null && 
 LOG=$(iconv -f CP932 -t UTF-8 "$dir/headless.log" 2>/dev/null || true)
 check "/qvcfg exits" [ "$RC" -eq 0 ]
 check "/qvcfg starts the settings tool with its switch" log_has $'settings_tool\targs=/qvcfg'
-rm -rf "$dir"
 
 # Without a compiler or packed data the start ends with the notices (a fatal error) and the
 # process ends by itself.
@@ -46,7 +47,6 @@ cp "$QV_VARIANTS/qvsnp_no_uncompress/QVSnp.dll" "$dir/"
 run_engine "$dir"
 check "a missing Uncompress entry is named" log_has $'text=QVSnp_Uncompress が見つかりません。'
 check "Compress is present in that variant" log_lacks 'QVSnp_Compress が'
-rm -rf "$dir"
 
 # A second start of the same program, or of another program on the same data, ends at once.
 # The first instance runs without the log, so it waits in its error dialog holding its mutexes.
@@ -54,6 +54,7 @@ dir=$(new_data_folder)
 cp "$dir/$engine" "$dir/other.exe"
 QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$dir/$engine" >/dev/null 2>&1 &
 first=$!
+background_pids+=("$first")
 sleep 3
 start=$SECONDS
 run_engine "$dir"
@@ -65,16 +66,14 @@ check "it is refused before the compiler step" log_lacks 'number=100000'
 check "both refusals were quick" [ $((SECONDS - start)) -lt 20 ]
 kill "$first" 2>/dev/null || true
 wait "$first" 2>/dev/null || true
-rm -rf "$dir"
 
 # A program path longer than the engine takes is refused with a message, never cut.
-long=$(mktemp -d "${TMPDIR:-/tmp}/qvtest.XXXXXX")
+long=$(new_temp_folder long)
 deep=$long/$(printf 'folder%03d/' $(seq 1 40) | tr -d '\n')
 mkdir -p "$deep"
 cp "$QV_ENGINE" "$QV_BIN/QVSnp.dll" "$deep/"
 QV_ENGINE=$deep/$engine run_engine "$deep"
 LOG=$(iconv -f CP932 -t UTF-8 "$deep/headless.log" 2>/dev/null || true)
 check "a too long program path is refused" log_has 'プログラムのパスが長すぎます。'
-rm -rf "$long"
 
 finish

@@ -1,6 +1,8 @@
+#!/usr/bin/env bash
 # The main window: a game in development use gets through start-up, its window appears with the
 # configured title once the first frame is composed, and closing it ends the run cleanly, with every
 # script variable written to the log at the end.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 dir=$(new_data_folder)
@@ -26,5 +28,4 @@ check "and ends it cleanly" [ "$RC" -eq 0 ]
 check "the variables are written at the end" log_has $'var\tnumber=1000\ttype=int\tdims=\tvalues=8'
 check "no window creation error" log_lacks 'ウィンドウが生成できませんでした'
 
-rm -rf "$dir"
 finish
