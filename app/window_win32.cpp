@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/engine_config.h"
-#include "foundation/engine_steps.h"
+#include "app/shell.h"
 #include "foundation/platform.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"

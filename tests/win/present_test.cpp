@@ -15,7 +15,7 @@
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
-#include "foundation/engine_steps.h"
+#include "render/present.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
 #include "graphics/cpu_features.h"
