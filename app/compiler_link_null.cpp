@@ -1,5 +1,6 @@
 // Headless: no compiler program is started. The compiled files are read from the data folder's
 // "qvbin", as a game author's folder holds them after qvscript has run.
+#include "app/shell.h"
 #include "foundation/compiler_link.h"
 #include "foundation/startup.h"
 
@@ -7,7 +8,7 @@ namespace qv {
 
 int RunScriptCompiler() {
   gPaths.working_folder = gPaths.data_folder;
-  return 0;
+  return NullVerb("RunScriptCompiler", 0);
 }
 
 }  // namespace qv

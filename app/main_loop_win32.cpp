@@ -1,7 +1,7 @@
 // The Windows message loop, the engine thread that runs the frames when the configuration asks
 // for it, and the frame's and the quit's Windows verbs.
-#include <process.h>
 #include <windows.h>
+#include <process.h>
 
 #include "app/frame.h"
 #include "app/missing_steps.h"
@@ -101,7 +101,8 @@ int RunMainLoop() {
 }
 
 void RedrawDesktop() {
-  RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_ERASENOW);
+  RedrawWindow(nullptr, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_ERASENOW);
 }
 
 }  // namespace qv

@@ -192,8 +192,7 @@ int RunFrames(const HeadlessOptions& options) {
     frame_ms += WallMs() - start;
     ++frames;
     auto picture = options.pictures.find(frames);
-    if (picture != options.pictures.end() && SavePicture(picture->second, frames) != 0)
-      result = 1;
+    if (picture != options.pictures.end() && SavePicture(picture->second, frames) != 0) result = 1;
     if (stop != 0) RequestQuit();
   }
   std::printf("qvheadless: %llu frames, ended by %s, %.3f ms in frames\n",

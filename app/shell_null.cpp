@@ -21,7 +21,9 @@ void QuerySystemCaps() {
   NullVerb("QuerySystemCaps", 0);
   gStartup.os_version_code = OsVersionCodeForBuild(0);
   unsigned processors = std::thread::hardware_concurrency();
-  gSystemCaps.processor_count = static_cast<int8_t>(processors == 0 ? 1 : processors > 64 ? 64 : processors);
+  gSystemCaps.processor_count = static_cast<int8_t>(processors == 0   ? 1
+                                                    : processors > 64 ? 64
+                                                                      : processors);
   gSystemCaps.worker_count =
       WorkerCountFor(gSystemCaps.processor_count, gSystemCaps.worker_min, gSystemCaps.worker_max);
   gSystemCaps.screen_width = 1920;

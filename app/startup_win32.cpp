@@ -2,13 +2,13 @@
 // before the start-up order (startup_sequence.cpp) and after the main loop, and the start-up and
 // shutdown verbs of shell.h that are neither the instance's (instance_win32.cpp) nor the
 // compression library's (qvsnp_win32.cpp).
+#include <windows.h>
 #include <commctrl.h>
 #include <imm.h>
 #include <mmsystem.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
@@ -173,8 +173,8 @@ void DisableDesktopComposition() {
 }
 
 int CreateMainWindow(WindowRecord* record) {
-  if (CreateGameWindow(record, gWin32.instance, gWin32.show_command,
-                       gPaths.instance_name.c_str(), record->title) == 0)
+  if (CreateGameWindow(record, gWin32.instance, gWin32.show_command, gPaths.instance_name.c_str(),
+                       record->title) == 0)
     return -1;
   gWin32.main_window = WindowHandle(record);
   return 0;

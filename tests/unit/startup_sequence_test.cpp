@@ -85,8 +85,9 @@ TEST_F(StartupSequence, Direct3DThatCannotStartLeavesTheGameDrawingOnTheProcesso
   EXPECT_EQ(gSettings.smooth_scaling, 1);
   EXPECT_EQ(gSettings.screen_filter, 0);
   EXPECT_EQ(StopFlag.load(), 0);
-  EXPECT_NE(log_.Read().find("msgbox\tcaption=\ttext=GPU描画が出来ませんでした。CPU描画に移行します。"),
-            std::string::npos);
+  EXPECT_NE(
+      log_.Read().find("msgbox\tcaption=\ttext=GPU描画が出来ませんでした。CPU描画に移行します。"),
+      std::string::npos);
 }
 
 TEST_F(StartupSequence, Direct3DThatFailsOtherwiseEndsTheRunSilently) {
