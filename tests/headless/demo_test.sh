@@ -1,5 +1,7 @@
+#!/usr/bin/env bash
 # The demo game, built as scripts/demo.sh builds it, through the headless engine: frame 60 is the
 # same picture in every run, with the background and the balls where the script puts them.
+# shellcheck source=tests/headless/lib.sh source-path=SCRIPTDIR/../..
 source "$(dirname "$0")/lib.sh"
 
 compile_game "$QV_REPO/demo/script" "$work/stage"

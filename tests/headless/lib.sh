@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for end-to-end tests of the headless engine: games built into a work folder that is
 # removed however the test ends. Sourced by the test scripts; QV_HEADLESS and QV_TOOLS are set by
 # CTest.
@@ -16,6 +17,7 @@ compile_game() {
 
 # Runs the headless engine on GAME with the headless log in GAME/headless.log; sets RC, OUT (its
 # summary line) and LOG (the log as UTF-8 text).
+# shellcheck disable=SC2034  # RC is read by the tests
 run_headless() {
   local game=$1
   shift

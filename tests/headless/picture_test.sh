@@ -1,6 +1,8 @@
+#!/usr/bin/env bash
 # The picture game of the Wine picture test through the headless engine: the frame composed in
 # memory is, pixel for pixel, the frame the composition rules give, the one the Wine test finds on
 # the screen.
+# shellcheck source=tests/headless/lib.sh source-path=SCRIPTDIR/../..
 source "$(dirname "$0")/lib.sh"
 
 games=$QV_REPO/tests/wine/games

@@ -1,5 +1,7 @@
+#!/usr/bin/env bash
 # The control-flow game of the Wine script-run test through the headless engine, checked through
 # the same variable dump.
+# shellcheck source=tests/headless/lib.sh source-path=SCRIPTDIR/../..
 source "$(dirname "$0")/lib.sh"
 
 compile_game "$QV_REPO/tests/wine/games/control_flow" "$work/game"
