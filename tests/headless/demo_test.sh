@@ -18,23 +18,15 @@ run_headless "$work/game" --frames 60 --png 60="$work/second.png" --start-ms 123
 check "frame 60 is the same picture in another run" cmp -s "$work/first.png" "$work/second.png"
 
 check "the frame shows the background and the balls where the script put them" \
-  python3 - "$work/first.png" "$QV_REPO/demo" <<'PY'
-import struct, sys, zlib
+  python3 - "$work/first.png" "$QV_REPO/demo" "$QV_REPO/tests/wine" <<'PY'
+import sys
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path.insert(0, sys.argv[2])
+sys.path[:0] = sys.argv[2:4]
 import make_pictures as pictures
+from png_rows import read_rgb_rows
 
-data = open(sys.argv[1], "rb").read()
-width, height = struct.unpack(">II", data[16:24])
-pos, idat = 8, b""
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    if kind == b"IDAT":
-        idat += data[pos + 8:pos + 8 + length]
-    pos += 12 + length
-raw = zlib.decompress(idat)
-stride = width * 3 + 1
-pixel = lambda x, y: tuple(raw[y * stride + 1 + 3 * x:y * stride + 4 + 3 * x])
+width, height, rows = read_rgb_rows(sys.argv[1])
+pixel = lambda x, y: tuple(rows[y][3 * x:3 * x + 3])
 assert (width, height) == (640, 480), (width, height)
 # Above the gold ball only the sky shows.
 for y in range(60):

@@ -1,10 +1,9 @@
 # shellcheck shell=bash
 # Helpers for end-to-end tests of the headless engine: games built into a work folder that is
-# removed however the test ends. Sourced by the test scripts; QV_HEADLESS and QV_TOOLS are set by
-# CTest.
-set -euo pipefail
-QV_REPO=${QV_REPO:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-failures=0
+# removed however the test ends. The checks and the log readers are the Wine tests' own. Sourced by
+# the test scripts; QV_HEADLESS and QV_TOOLS are set by CTest.
+# shellcheck source=tests/wine/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../wine/lib.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvheadless.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -17,7 +16,7 @@ compile_game() {
 
 # Runs the headless engine on GAME with the headless log in GAME/headless.log; sets RC, OUT (its
 # summary line) and LOG (the log as UTF-8 text).
-# shellcheck disable=SC2034  # RC is read by the tests
+# shellcheck disable=SC2034  # RC and OUT are read by the tests
 run_headless() {
   local game=$1
   shift
@@ -27,27 +26,4 @@ run_headless() {
   LOG=""
   [ -f "$game/headless.log" ] && LOG=$(iconv -f CP932 -t UTF-8 "$game/headless.log")
   return 0
-}
-
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    echo "--- output: $OUT"
-    echo "--- log:"
-    printf '%s\n' "$LOG"
-    failures=$((failures + 1))
-  fi
-}
-
-log_lacks() { ! grep -qF -- "$1" <<<"$LOG"; }
-
-# The values of variable NUMBER in the variable dump of LOG.
-var_values() { sed -n "s/^var\tnumber=$1\t.*\tvalues=//p" <<<"$LOG"; }
-
-finish() {
-  [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 }

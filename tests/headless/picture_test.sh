@@ -16,19 +16,12 @@ run_headless "$work/game" --frames 10 --png 10="$work/frame10.png"
 check "the run ends at the frame limit" [ "$RC" -eq 0 ]
 check "no error" log_lacks $'error\t'
 check "the saved frame is the expected frame, pixel for pixel" \
-  python3 - "$work/frame10.png" "$work/game/expected.rgb" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-width, height = struct.unpack(">II", data[16:24])
-pos, idat = 8, b""
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    if kind == b"IDAT":
-        idat += data[pos + 8:pos + 8 + length]
-    pos += 12 + length
-raw = zlib.decompress(idat)
-stride = width * 3 + 1
-rows = [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]  # written unfiltered
+  python3 - "$work/frame10.png" "$work/game/expected.rgb" "$QV_REPO/tests/wine" <<'PY'
+import sys
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+sys.path.insert(0, sys.argv[3])
+from png_rows import read_rgb_rows
+width, height, rows = read_rgb_rows(sys.argv[1])
 expected = open(sys.argv[2], "rb").read()
 assert (width, height) == (320, 240), (width, height)
 diff = [y for y in range(height) if rows[y] != expected[y * 960:(y + 1) * 960]]

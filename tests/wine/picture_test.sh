@@ -23,23 +23,16 @@ for engine_thread in 0 1; do
   close_game
 
   # Where the expected frame lies in the screenshot, and how many of its rows differ there.
-  result=$(python3 - "$dir/screen.png" "$dir/expected.rgb" <<'PY'
-import struct, sys, zlib
+  result=$(python3 - "$dir/screen.png" "$dir/expected.rgb" "$(dirname "$0")" <<'PY'
+import sys
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+sys.path.insert(0, sys.argv[3])
+from png_rows import read_rgb_rows
 try:
-    data = open(sys.argv[1], "rb").read()
+    width, height, screen = read_rgb_rows(sys.argv[1])
 except OSError:
     print("no screenshot")
     sys.exit(0)
-width, height = struct.unpack(">II", data[16:24])
-pos, idat = 8, b""
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    if kind == b"IDAT":
-        idat += data[pos + 8:pos + 8 + length]
-    pos += 12 + length
-raw = zlib.decompress(idat)
-stride = width * 3 + 1
-screen = [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]  # rows written unfiltered
 expected = open(sys.argv[2], "rb").read()
 ew, eh = 320, 240
 first = expected[:ew * 3]
