@@ -19,6 +19,7 @@
 #include "foundation/message_box.h"
 #include "foundation/pack_index.h"
 #include "foundation/settings.h"
+#include "foundation/sjis_text.h"
 #include "foundation/startup.h"
 #include "foundation/window.h"
 #include "graphics/blend_kernels.h"
