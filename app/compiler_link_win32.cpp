@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/startup_win32.h"
+#include "app/startup_sequence.h"
 #include "foundation/compiler_link.h"
 #include "foundation/error_report.h"
 #include "foundation/message_box.h"

@@ -1,13 +1,10 @@
-// Start-up verbs the shell's own Windows files share.
+// Start-up pieces the shell's Windows files share.
 #pragma once
 
 namespace qv {
 
-// Raises the window of the program that already runs under this class name.
-void ActivateRunningInstance(const char* class_name);
-void ReleaseInstanceMutexes();
-// Builds the engine's tables once (blend kernels, decoders, handlers); the compiler link calls it
-// early so the tables are built while the compiler works.
-void InitEngine();
+// The screen-saver command line (only in screen-saver mode): non-zero when it ends the program
+// (the preview ran, the settings were asked for, or the run was refused).
+int HandleScreenSaverArgs();
 
 }  // namespace qv

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <vector>
 
+#include "app/missing_steps.h"
 #include "app/window_hit_test.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
-#include "foundation/engine_steps.h"
 #include "foundation/main_loop.h"
 #include "foundation/message_box.h"
 #include "foundation/settings.h"
@@ -24,6 +24,7 @@
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "media/movie_state.h"
+#include "render/present.h"
 
 namespace qv {
 

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/shell.h"
 #include "foundation/engine_config.h"
-#include "foundation/engine_steps.h"
 #include "foundation/platform.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"

@@ -31,10 +31,16 @@ target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG PkgConfig::VO
                       Snappy::snappy Threads::Threads)
 find_package(Threads REQUIRED)
 
+# The headless engine: a game's data folder run on Linux with the null twins of the Windows layer.
+add_executable(qvheadless ${CMAKE_SOURCE_DIR}/app/main_null.cpp)
+target_compile_options(qvheadless PRIVATE ${QV_WARNINGS})
+target_link_libraries(qvheadless PRIVATE qvcore)
+
 add_subdirectory(tools)
 add_subdirectory(fuzz)
 if(NOT QV_FUZZ)
   add_subdirectory(tests/unit)
+  add_subdirectory(tests/headless)
 endif()
 if(QV_BENCHMARKS)
   add_subdirectory(bench)

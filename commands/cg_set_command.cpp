@@ -5,7 +5,6 @@
 #include <string>
 
 #include "foundation/engine_state.h"
-#include "foundation/engine_steps.h"
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
@@ -15,6 +14,7 @@
 #include "graphics/image_loader.h"
 #include "graphics/image_payload.h"
 #include "graphics/row_ops.h"
+#include "render/d3d_layers.h"
 #include "script/bind_args.h"
 #include "script/command_table.h"
 #include "script/script_loader.h"

@@ -1,10 +1,11 @@
-// The main loop and the frame tick.
+// The state of the main loop and the frame tick, which the shell runs (app/frame.h) and the window
+// procedure and the scripts read or request through.
 //
-// Each turn drains the message queue, then (unless the run is stopping) runs one frame: the script
-// scheduler, the layer commit and redraw, pacing, presentation. With the engine thread switched on
-// the frames run on that thread and the main thread only pumps messages. A run whose stop flag is
-// set without a quit being requested (a fatal error during start-up, say) is ended, never left
-// hidden and idle.
+// Each turn of the loop drains the message queue, then (unless the run is stopping) runs one frame:
+// the script scheduler, the layer commit and redraw, pacing, presentation. With the engine thread
+// switched on the frames run on that thread and the main thread only pumps messages. A run whose
+// stop flag is set without a quit being requested (a fatal error during start-up, say) is ended,
+// never left hidden and idle.
 #pragma once
 
 #include <cstdint>
@@ -27,15 +28,8 @@ struct LoopState {
 
 extern LoopState gLoop;
 
-// Runs the loop until WM_QUIT; returns the exit code it carried.
-int RunMainLoop();
-// One frame: 0 go on, non-zero stop.
-uint8_t RunFrame();
-// Sets the stop flag and asks the main window to close.
-void RequestQuit();
-// Starts the engine thread when the configuration asks for it.
-void StartEngineThread();
-// Dispatches the messages waiting for this thread.
+// Dispatches the messages waiting for this thread (the scheduler's long waits keep the windows
+// answering through it).
 void PumpPendingMessages();
 
 }  // namespace qv

@@ -51,7 +51,9 @@ struct HeadlessPlatform {
   int32_t cursor_y = 0;
   LocalTime local_time = {2000, 1, 1, 6, 0, 0, 0, 0};
   MemoryStatus memory = {uint64_t{1} << 30, uint64_t{1} << 29, 50};
-  // When set, the system clock of SystemFrameClock reads time_ms instead of the steady clock.
+  // When set, the system clock of SystemFrameClock reads time_ms instead of the steady clock, and
+  // its sleep advances time_ms instead of waiting: the clock moves only as the frames are paced,
+  // so frame N of a run is the same frame every time.
   bool time_fixed = false;
   uint32_t time_ms = 0;
 };

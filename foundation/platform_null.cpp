@@ -1,5 +1,5 @@
 // Headless twin of the Windows layer for the native build: no window, no dialogs, the steady clock
-// (or a fixed time a test sets).
+// (or a clock of its own that a test or the headless engine sets, which moves only when slept on).
 // Modal UI is written to stderr and answered with its default, as the headless log does on Windows.
 #include <time.h>
 
@@ -32,6 +32,10 @@ uint32_t SteadyNow() {
   return static_cast<uint32_t>(now.tv_sec * 1000u + now.tv_nsec / 1000000);
 }
 void SteadySleep(uint32_t ms) {
+  if (gHeadlessPlatform.time_fixed) {
+    gHeadlessPlatform.time_ms += ms;
+    return;
+  }
   timespec delay{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   nanosleep(&delay, nullptr);
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/engine_state.h"
-#include "foundation/engine_steps.h"
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
@@ -21,6 +20,7 @@ namespace qv {
 
 uint8_t D3DRedrawRequest = 0;
 ImagePayload* D3DReadBackTarget = nullptr;
+void (*GpuLayerRenderer)() = nullptr;
 
 namespace {
 
@@ -331,7 +331,7 @@ int RedrawWindowLayers(int window) {
     D3DRedrawRequest = 0;
     MarkWholePictureDirty(root);
     CommitLayerChanges();
-    RenderFrameD3D();
+    if (GpuLayerRenderer) GpuLayerRenderer();
   }
   record->presented = 1;
   if (root->needs_redraw && ComposeLayerTree(record->layer_root, 0, 0) != 0) return -1;

@@ -22,6 +22,9 @@ struct ObjectNode;
 extern uint8_t D3DRedrawRequest;
 // The picture the renderer's frame is read back into; null for none.
 extern ImagePayload* D3DReadBackTarget;
+// The renderer that draws window 0's layers with Direct3D when a redraw is requested there (GPU
+// layer drawing); the renderer sets it once its device exists, and without one it stays null.
+extern void (*GpuLayerRenderer)();
 
 // The node's rectangle becomes dirty in its parent, the parent's in the grandparent, up to the root
 // (levels where the child lies wholly outside its parent are passed over). Returns 0.
@@ -62,6 +65,13 @@ BlitRect ClipBlitRect(const ImagePayload& child, const ImagePayload& target);
 inline constexpr int64_t kDefaultSmallBlendPixels = 4096;
 // Tuning hook for the benchmarks (0: every overlap goes to the workers).
 void SetSmallBlendPixels(int64_t pixels);
+
+// The frame's steps: the pending visibility and opacity of every layer applied; the dirty area of a
+// window's root recomposed (0, or non-zero when the frame must stop: the stop flag, or -1 after a
+// reported error); every picture's drawn bounds emptied after presentation.
+void CommitLayerChanges();
+int RedrawWindowLayers(int window);
+void ResetTreeBounds();
 
 // An empty drawn-bounds rectangle: any union with it gives the other rectangle.
 inline constexpr int64_t kEmptyBoundsLow = 999999999;

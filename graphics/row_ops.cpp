@@ -1,6 +1,5 @@
 #include "graphics/row_ops.h"
 
-#include "foundation/engine_steps.h"
 #include "foundation/settings.h"
 
 namespace qv {

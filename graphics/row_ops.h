@@ -79,8 +79,7 @@ extern int32_t RuleTable[256];
 // on; there is no set that needs SSE2 itself.
 bool UseSseRowOps(const CpuFeatures& cpu, uint8_t sse_switch, uint8_t sse2_switch);
 
-// Start-up: DetectCpuFeatures, then install the set the processor and settings allow (declared
-// with the other start-up steps in foundation/engine_steps.h).
+// Start-up: DetectCpuFeatures, then install the set the processor and settings allow.
 void SetupRowOpTable();
 
 // Calls through the installed set.

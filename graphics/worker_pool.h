@@ -73,6 +73,10 @@ int WorkerCount();
 // in exactly one band; with fewer rows than workers some bands are empty.
 uint32_t BandStart(int i, int n, uint32_t rows);
 
+// Start-up and shutdown steps: the engine's configured count of workers started, and stopped.
+int StartWorkerThreads();
+void JoinWorkerThreads();
+
 // Starts count workers (the engine's configured count from StartWorkerThreads): worker 0 is the
 // dispatching thread itself, the others get a thread each. 0, or -1 when a thread cannot be
 // started (those started are stopped again).

@@ -1,5 +1,5 @@
 // Headless: there is no Direct3D device, so GPU layer drawing renders nothing and uploads nothing.
-#include "foundation/engine_steps.h"
+#include "render/d3d_layers.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 // Direct3D drawing of layers is not part of this build yet: with GPU layer drawing switched on,
 // frames are still composed and presented by the processor, and texture uploads succeed without
 // making textures.
-#include "foundation/engine_steps.h"
+#include "render/d3d_layers.h"
 
 namespace qv {
 

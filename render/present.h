@@ -75,6 +75,11 @@ void RunPresentScaler(const PresentPlan& plan, const ImagePayload& root);
 // Stores the plan's offsets and the bitmap header the blit uses into the record.
 void ApplyPresentPlan(const PresentPlan& plan, WindowRecord* record);
 
+// The frame's presentation of one window (0, or the stop flag), and the window procedure's
+// repaint of a window with its root image.
+int RepaintWindow(int window);
+void PresentFrame(WindowRecord* record, ImagePayload* root);
+
 enum class RepaintAction : uint8_t {
   kNothing,
   kPresent,  // present the root image

@@ -14,7 +14,6 @@
 
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
-#include "foundation/engine_steps.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"
 #include "graphics/image_payload.h"

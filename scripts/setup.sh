@@ -18,6 +18,8 @@ packages=(
   g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpixman-1-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libsnappy-dev
   netpbm shellcheck
+  # The script benchmark sets the engine's loop beside these interpreters.
+  lua5.4
 )
 
 missing=()

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "error_capture.h"
-#include "foundation/engine_steps.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
 #include "graphics/compositor.h"

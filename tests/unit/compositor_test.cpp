@@ -12,7 +12,6 @@
 #include "app/world.h"
 #include "error_capture.h"
 #include "foundation/engine_state.h"
-#include "foundation/engine_steps.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "graphics/blend_kernels.h"

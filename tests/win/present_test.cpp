@@ -15,12 +15,12 @@
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
-#include "foundation/engine_steps.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
 #include "graphics/cpu_features.h"
 #include "graphics/frame_scalers.h"
 #include "graphics/image_payload.h"
+#include "render/present.h"
 #include "tests/unit/test_pixels.h"
 
 namespace qv {

@@ -1,0 +1,230 @@
+// qvheadless: the engine on Linux without windows. It runs a game's data folder with the headless
+// twins of the Windows layer: the same start-up order, frames and shutdown as the program, the
+// frames composed into memory, modal windows answered as the headless log describes, and the
+// variable dump written to that log at the end. The clock is the engine's own and moves only as
+// the frames are paced, so frame N of a run is the same picture every time.
+//
+//   qvheadless [--frames N] [--png FRAME=FILE]... [--log FILE] [--start-ms MS] FOLDER [ARG]...
+//
+// --frames ends the run after N frames (otherwise it runs until the game ends); --png saves the
+// picture of window 0 after that frame as an 8-bit RGB PNG file; --log names the headless log
+// (else QV_HEADLESS_LOG does); --start-ms sets the clock's first reading. ARGs are the game's
+// command line. The summary line on standard output gives the frames run, why the run ended and
+// the wall time the frames took. Exit code: 0 after a run, 1 when start-up ended the program,
+// 2 for a bad command line.
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/frame.h"
+#include "app/startup_sequence.h"
+#include "foundation/engine_state.h"
+#include "foundation/headless_log.h"
+#include "foundation/main_loop.h"
+#include "foundation/platform.h"
+#include "foundation/startup.h"
+#include "foundation/window.h"
+#include "graphics/image_payload.h"
+
+namespace qv {
+
+namespace {
+
+struct HeadlessOptions {
+  uint64_t max_frames = 0;  // 0: until the game ends
+  std::map<uint64_t, std::string> pictures;
+  const char* log = nullptr;
+  uint32_t start_ms = 0;
+  std::string folder;
+  std::vector<std::string> game_args;
+};
+
+int Usage(const char* problem) {
+  std::fprintf(stderr,
+               "qvheadless: %s\n"
+               "usage: qvheadless [--frames N] [--png FRAME=FILE]... [--log FILE] [--start-ms MS] "
+               "FOLDER [ARG]...\n",
+               problem);
+  return 2;
+}
+
+bool ParseCount(const char* text, uint64_t* value) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long parsed = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || text[0] == '-') return false;
+  *value = parsed;
+  return true;
+}
+
+// 0, or the exit code of a bad command line.
+int ParseOptions(int argc, char** argv, HeadlessOptions* options) {
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return Usage(("missing value after " + option).c_str());
+    const char* value = argv[++i];
+    if (option == "--frames") {
+      if (!ParseCount(value, &options->max_frames)) return Usage("--frames takes a count");
+    } else if (option == "--png") {
+      const char* equals = std::strchr(value, '=');
+      uint64_t frame = 0;
+      if (!equals || !ParseCount(std::string(value, equals).c_str(), &frame) || frame == 0 ||
+          equals[1] == '\0')
+        return Usage("--png takes FRAME=FILE with a frame from 1");
+      options->pictures[frame] = equals + 1;
+    } else if (option == "--log") {
+      options->log = value;
+    } else if (option == "--start-ms") {
+      uint64_t ms = 0;
+      if (!ParseCount(value, &ms) || ms > UINT32_MAX) return Usage("--start-ms takes milliseconds");
+      options->start_ms = static_cast<uint32_t>(ms);
+    } else {
+      return Usage(("unknown option " + option).c_str());
+    }
+  }
+  if (i >= argc) return Usage("no data folder");
+  options->folder = argv[i++];
+  for (; i < argc; ++i) options->game_args.emplace_back(argv[i]);
+  return 0;
+}
+
+// The engine's paths for a native folder: '\' separators as on Windows (the file twin maps them
+// back), names kept as they are (a native file system tells case apart).
+int SetEnginePaths(const std::string& folder) {
+  char resolved[PATH_MAX];
+  if (!realpath(folder.c_str(), resolved) || chdir(resolved) != 0) {
+    std::fprintf(stderr, "qvheadless: cannot enter the data folder %s\n", folder.c_str());
+    return -1;
+  }
+  std::string data_folder = resolved;
+  for (char& c : data_folder)
+    if (c == '/') c = '\\';
+  if (data_folder.back() != '\\') data_folder += '\\';
+  gPaths.data_folder = data_folder;
+  gPaths.exe_path = data_folder + "qvheadless";
+  gPaths.instance_name = gPaths.exe_path;
+  gPaths.folder_instance_name = data_folder;
+  for (std::string* name : {&gPaths.instance_name, &gPaths.folder_instance_name})
+    for (char& c : *name)
+      if (c == '\\') c = ':';
+  gPaths.appdata_folder = data_folder + "appdata";
+  gPaths.documents_folder = data_folder + "documents";
+  gPaths.working_folder = data_folder;
+  return 0;
+}
+
+// Window 0's picture as 8-bit RGB rows, unfiltered. 0, or -1 with a message.
+int SavePicture(const std::string& path, uint64_t frame) {
+  WindowRecord* record = gWindowRecords[0];
+  const ImagePayload* root = record ? PayloadOf(record->layer_root) : nullptr;
+  if (!root || !root->pixels || root->width <= 0 || root->height <= 0) {
+    std::fprintf(stderr, "qvheadless: frame %llu: window 0 has no picture\n",
+                 static_cast<unsigned long long>(frame));
+    return -1;
+  }
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    std::fprintf(stderr, "qvheadless: cannot write %s\n", path.c_str());
+    return -1;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  const size_t width = static_cast<size_t>(root->width);
+  std::vector<uint8_t> row(width * 3);
+  int result = -1;
+  if (info && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, root->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < root->height; ++y) {
+      const uint8_t* bgra = root->pixels + static_cast<size_t>(y) * width * 4;
+      for (size_t x = 0; x < width; ++x) {
+        row[x * 3] = bgra[x * 4 + 2];
+        row[x * 3 + 1] = bgra[x * 4 + 1];
+        row[x * 3 + 2] = bgra[x * 4];
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    result = 0;
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) result = -1;
+  if (result != 0) std::fprintf(stderr, "qvheadless: cannot write %s\n", path.c_str());
+  return result;
+}
+
+double WallMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The main loop without a message queue: frames until the game ends or the limit is reached.
+int RunFrames(const HeadlessOptions& options) {
+  uint64_t frames = 0;
+  double frame_ms = 0;
+  const char* ended_by = "the game";
+  int result = 0;
+  while (gStartup.loop_running) {
+    if (options.max_frames != 0 && frames == options.max_frames) {
+      ended_by = "the frame limit";
+      break;
+    }
+    if (StopRequested()) {
+      RequestQuit();
+      continue;
+    }
+    const double start = WallMs();
+    const uint8_t stop = RunFrame();
+    frame_ms += WallMs() - start;
+    ++frames;
+    auto picture = options.pictures.find(frames);
+    if (picture != options.pictures.end() && SavePicture(picture->second, frames) != 0) result = 1;
+    if (stop != 0) RequestQuit();
+  }
+  std::printf("qvheadless: %llu frames, ended by %s, %.3f ms in frames\n",
+              static_cast<unsigned long long>(frames), ended_by, frame_ms);
+  for (const auto& [frame, path] : options.pictures)
+    if (frame > frames) {
+      std::fprintf(stderr, "qvheadless: the run ended before frame %llu (%s)\n",
+                   static_cast<unsigned long long>(frame), path.c_str());
+      result = 1;
+    }
+  return result;
+}
+
+}  // namespace
+
+}  // namespace qv
+
+int main(int argc, char** argv) {
+  using namespace qv;
+  HeadlessOptions options;
+  if (int usage = ParseOptions(argc, argv, &options)) return usage;
+  if (options.log) setenv(kHeadlessLogVariable, options.log, 1);
+  if (SetEnginePaths(options.folder) != 0) return 2;
+
+  gHeadlessPlatform.time_fixed = true;
+  gHeadlessPlatform.time_ms = options.start_ms;
+  std::vector<char*> game_argv = {argv[0]};
+  for (std::string& arg : options.game_args) game_argv.push_back(arg.data());
+  CopyCommandLine(static_cast<int>(game_argv.size()), game_argv.data(), &gCommandArgs);
+
+  int exit_code = 1;
+  if (InitApplication() == 0) exit_code = RunFrames(options);
+  ShutdownEngine();
+  return exit_code;
+}

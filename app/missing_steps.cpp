@@ -1,0 +1,37 @@
+// The placeholders that are the same on every platform (see missing_steps.h).
+#include "app/missing_steps.h"
+
+namespace qv {
+
+// Nothing to set up yet.
+void EnumMonitors() {}
+void CreateMenuBarWindow() {}
+uint8_t InitJoysticks() { return 0; }
+int StartSoundSystem() { return 0; }
+void WriteSystemInfo() {}
+
+// The frame: no movies, menus or E-mote redraws yet.
+bool MovieCoversScreen() { return false; }
+void UpdateFullscreenMenuWindow() {}
+void ShowPendingPopupMenu() {}
+void RequestEmoteRedraw() {}
+
+// The window procedure: no filter graph plays, no tray icon, menu bar or Direct3D device exists.
+int OnGraphEvent() { return 0; }
+void PrepareMaximize(WindowRecord*) {}
+void PrepareRestore(WindowRecord*) {}
+void TrayIconRemove() {}
+void DestroyMenuBarHandles() {}
+void RequestDeviceReset() {}
+
+// Shutdown: nothing of these was made.
+void ReleaseDirect3D() {}
+void ReleaseMovie() {}
+void ReleaseDirectSound() {}
+void DestroyMenus() {}
+void LeaveFullScreen() {}
+void FreeGdiBuffers() {}
+void FreeSaveBuffers() {}
+void ReleaseFlash() {}
+
+}  // namespace qv

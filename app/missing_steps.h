@@ -1,0 +1,56 @@
+// Steps of start-up, the frame, the window procedure and shutdown whose subsystems are not part of
+// this build yet. Each is a named placeholder: a step with nothing to set up or release yet
+// succeeds, and a device that does not exist yet (DirectSound, Direct3D) answers as a machine
+// without one does, so the game runs without it. A subsystem, when it arrives, declares its steps
+// in its own header and takes them out of missing_steps*.cpp.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+struct WindowRecord;
+
+// Start-up.
+void EnumMonitors();
+void CreateMenuBarWindow();
+// 0 when the sound device is set up; non-zero without one.
+int InitDirectSound();
+// The count of joysticks found (0 or more).
+uint8_t InitJoysticks();
+int StartSoundSystem();
+// 0 when the device is set up; 1 without one (the game draws on the processor); -1 when the
+// set-up failed in a way that ends the run.
+int InitDirect3D();
+void WriteSystemInfo();
+
+// The frame.
+void UpdateCursorState();
+void PollInput();
+bool MovieCoversScreen();
+void UpdateFullscreenMenuWindow();
+void ShowPendingPopupMenu();
+void RequestEmoteRedraw();
+
+// The window procedure.
+int OnGraphEvent();  // 1 when the movie's filter graph reports its end
+void PrepareMaximize(WindowRecord* record);
+void PrepareRestore(WindowRecord* record);
+// Removes the notification-area icon when it is shown.
+void TrayIconRemove();
+// Destroys and forgets the menu bar's menu handles.
+void DestroyMenuBarHandles();
+// Asks the Direct3D device to be reset before its next use.
+void RequestDeviceReset();
+
+// Shutdown.
+void ReleaseDirect3D();
+void ReleaseMovie();
+void ReleaseDirectSound();
+void DestroyMenus();
+void LeaveFullScreen();
+void FreeGdiBuffers();
+void FreeSaveBuffers();
+void ReleaseFlash();
+
+}  // namespace qv

@@ -1,0 +1,70 @@
+// Headless twin of the shell's verbs (see shell.h): a machine with one 1920 x 1080 screen of 32
+// bits, a Windows newer than the engine's table lists, no devices, no other instance and a
+// writable folder. Each verb is recorded; the ones that can fail answer what a test sets.
+#include <thread>
+
+#include "app/shell.h"
+#include "foundation/engine_config.h"
+#include "foundation/startup.h"
+
+namespace qv {
+
+NullShell gNullShell;
+
+int NullVerb(const char* name, int answer) {
+  if (gNullShell.record) gNullShell.calls.emplace_back(name);
+  auto found = gNullShell.answers.find(name);
+  return found == gNullShell.answers.end() ? answer : found->second;
+}
+
+void QuerySystemCaps() {
+  NullVerb("QuerySystemCaps", 0);
+  gStartup.os_version_code = OsVersionCodeForBuild(0);
+  unsigned processors = std::thread::hardware_concurrency();
+  gSystemCaps.processor_count = static_cast<int8_t>(processors == 0   ? 1
+                                                    : processors > 64 ? 64
+                                                                      : processors);
+  gSystemCaps.worker_count =
+      WorkerCountFor(gSystemCaps.processor_count, gSystemCaps.worker_min, gSystemCaps.worker_max);
+  gSystemCaps.screen_width = 1920;
+  gSystemCaps.screen_height = 1080;
+  gSystemCaps.colour_depth = 32;
+}
+
+void StartSettingsTool() { NullVerb("StartSettingsTool", 0); }
+int LoadQvSnp() { return NullVerb("LoadQvSnp", 0); }
+bool TakeInstanceMutex(int, const char*) { return NullVerb("TakeInstanceMutex", 1) != 0; }
+void ReleaseInstanceMutex(int) { NullVerb("ReleaseInstanceMutex", 0); }
+void ReleaseInstanceMutexes() { NullVerb("ReleaseInstanceMutexes", 0); }
+void ActivateRunningInstance(const char*) { NullVerb("ActivateRunningInstance", 0); }
+void ProbeWritable() { NullVerb("ProbeWritable", 0); }
+int CheckRequiredResource() { return NullVerb("CheckRequiredResource", 0); }
+void InitCommonControlsLibrary() { NullVerb("InitCommonControlsLibrary", 0); }
+void DisableDesktopComposition() { NullVerb("DisableDesktopComposition", 0); }
+int CreateMainWindow(WindowRecord*) { return NullVerb("CreateMainWindow", 0); }
+void SettleCursorAndInput() { NullVerb("SettleCursorAndInput", 0); }
+void InitTimerResolution() { NullVerb("InitTimerResolution", 0); }
+void LoadOptionalLibraries() { NullVerb("LoadOptionalLibraries", 0); }
+
+// The frames stay on the thread that runs the loop.
+void StartEngineThread() {
+  NullVerb("StartEngineThread", 0);
+  gEngineConfig.engine_thread = 0;
+}
+
+void RedrawDesktop() { NullVerb("RedrawDesktop", 0); }
+void ShowMainWindowAfterFirstFrame() { NullVerb("ShowMainWindowAfterFirstFrame", 0); }
+
+// Without a window to destroy, the close ends the loop at once.
+void PostCloseToMainWindow() {
+  NullVerb("PostCloseToMainWindow", 0);
+  gStartup.loop_running = 0;
+}
+
+void StopWindowThread() { NullVerb("StopWindowThread", 0); }
+void RestoreCursor() { NullVerb("RestoreCursor", 0); }
+void EndTimerResolution() { NullVerb("EndTimerResolution", 0); }
+void FreeQvSnp() { NullVerb("FreeQvSnp", 0); }
+void FreeOptionalLibraries() { NullVerb("FreeOptionalLibraries", 0); }
+
+}  // namespace qv

@@ -1,0 +1,232 @@
+#include "app/startup_sequence.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "app/frame.h"
+#include "app/missing_steps.h"
+#include "app/shell.h"
+#include "app/world.h"
+#include "foundation/compiler_link.h"
+#include "foundation/display_state.h"
+#include "foundation/engine_config.h"
+#include "foundation/engine_state.h"
+#include "foundation/error_report.h"
+#include "foundation/file_locator.h"
+#include "foundation/frame_pacing.h"
+#include "foundation/main_loop.h"
+#include "foundation/message_box.h"
+#include "foundation/pack_index.h"
+#include "foundation/settings.h"
+#include "foundation/sjis_text.h"
+#include "foundation/startup.h"
+#include "foundation/window.h"
+#include "graphics/blend_kernels.h"
+#include "graphics/row_ops.h"
+#include "graphics/worker_pool.h"
+#include "media/emote_binding.h"
+#include "media/psd_psb_loader.h"
+#include "script/engine_tables.h"
+#include "script/script_loader.h"
+#include "script/system_vars.h"
+#include "script/variable_dump.h"
+
+namespace qv {
+
+namespace {
+
+bool gInitEngineDone = false;
+
+// Sound: required and failing ends start-up; otherwise the game runs without it.
+int StartSound() {
+  if (gEngineConfig.sound_switch == 0) return 0;
+  if (InitDirectSound() == 0) {
+    gEngineConfig.sound_switch = 1;
+    return 0;
+  }
+  const bool required = gEngineConfig.sound_switch == 2;
+  gEngineConfig.sound_switch = 0;
+  return required ? -1 : 0;
+}
+
+// Direct3D last: a device that cannot be set up (1) leaves the game drawing on the processor; a
+// failure that leaves the device in doubt (-1) ends the run.
+int StartDirect3D() {
+  if (!gSettings.gpu_layer_drawing && !gSettings.gpu_mode_selected) return 0;
+  int result = InitDirect3D();
+  if (result == 0) return 0;
+  gSettings.gpu_layer_drawing = 0;
+  gSettings.gpu_mode_selected = 0;
+  gSettings.smooth_scaling = 1;
+  gSettings.screen_filter = 0;
+  if (result == 1) {
+    ShowMessageBox("", "GPU描画が出来ませんでした。CPU描画に移行します。", kMbOk);
+    return 0;
+  }
+  StopFlag = 1;
+  return -1;
+}
+
+// The client size of window 0 and the CPU frame it is drawn into.
+void SizeMainWindow() {
+  int32_t client_width = gEngineConfig.client_width;
+  int32_t client_height = gEngineConfig.client_height;
+  if (gStartup.screen_saver_mode) {
+    client_width = gSystemCaps.screen_width;
+    client_height = gSystemCaps.screen_height;
+  }
+  gEngineConfig.client_width = client_width;
+  gEngineConfig.client_height = client_height;
+  gDisplay.client_width = client_width;
+  gDisplay.client_height = client_height;
+  FrameSizeFor(client_width, client_height, gSystemCaps.screen_width, gSystemCaps.screen_height,
+               &gFrame.width, &gFrame.height);
+  AllocFrameBuffer();  // a failure is reported as fatal; the stopped run then ends by itself
+}
+
+int OpenMainWindow() {
+  WindowRecord* record = gWindowRecords[0];
+  record->width = gEngineConfig.client_width;
+  record->height = gEngineConfig.client_height;
+  record->shown = static_cast<int8_t>(gEngineConfig.show_after_first_frame);
+  SetupWindowRecord(record, gEngineConfig.title);
+  WindowExists[0] = 1;
+  if (CreateMainWindow(record) != 0) {
+    ShowMessageBox("エラー", "ウィンドウが生成できませんでした。", kMbOk);
+    return -1;
+  }
+  return 0;
+}
+
+// Waits for a thread's ended byte (255 = never started) while keeping the windows answering.
+void WaitForThreadEnd(const uint8_t& ended) {
+  const FrameClock clock = SystemFrameClock();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(EngineLock);
+      if (ended != 0) return;
+    }
+    PumpPendingMessages();
+    clock.sleep_ms(1);
+  }
+}
+
+}  // namespace
+
+void InitEngine() {
+  if (gInitEngineDone) return;
+  gInitEngineDone = true;
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  RegisterBlendKernels();
+  RegisterPsdPsbDecoders();
+  InitEngineTables();
+}
+
+int InitApplication() {
+  LoadSettingsFile();
+  SelectSaveFolder();
+  SetupRowOpTable();
+  QuerySystemCaps();
+  EnumMonitors();
+  if (OsTooOld(gStartup.os_version_code)) {
+    ShowMessageBox("エラー", "Windows95/NT3.5/NT4 では起動できません。", kMbOk);
+    return -1;
+  }
+  BuildPackNameTableAndScriptKey(&gDataKeys);
+
+  const std::string& first_switch = gCommandArgs.args[1];
+  if (EqualsNoCase(first_switch, "/qvcfg")) {
+    StartSettingsTool();
+    return -1;
+  }
+  if (EqualsNoCase(first_switch, "/info")) {
+    gErrorReport.caption = "License Information";
+    ReportError(100000, true);
+    return -1;
+  }
+
+  // The library's failure is shown at once but ends start-up only after the pack index.
+  int qvsnp = LoadQvSnp();
+  if (BuildPackIndex() != 0 || qvsnp != 0) return -1;
+
+  // From here the data folder, not the program, names the instance.
+  if (!gStartup.appended_data_present) {
+    if (!TakeInstanceMutex(2, gPaths.folder_instance_name.c_str())) {
+      ActivateRunningInstance(gPaths.instance_name.c_str());
+      ReleaseInstanceMutexes();
+      return -1;
+    }
+    ReleaseInstanceMutex(1);
+  }
+
+  if (gStartup.config_in_pack) {
+    gPaths.working_folder = gPaths.data_folder;
+  } else if (RunScriptCompiler() != 0) {
+    return -1;
+  }
+  InitEngine();
+  ProbeWritable();
+  int required = CheckRequiredResource();
+  if (required < 0 || required > 4) {
+    ShowMessageBox("", "IDR miss.", kMbOk);
+    return -1;
+  }
+  InitCommonControlsLibrary();
+  if (CreateWindowRecords() != 0 || LoadEngineConfig() != 0) return -1;
+  if (gSettings.disable_composition && gStartup.os_version_code >= 65) DisableDesktopComposition();
+
+  SizeMainWindow();
+  if (OpenMainWindow() != 0) return -1;
+  SettleCursorAndInput();
+  InitTimerResolution();
+  CreateMenuBarWindow();
+  if (CreateSystemObjects(gEngineConfig.client_width, gEngineConfig.client_height) != 0 ||
+      AttachMainWindowLayerRoot() != 0)
+    return -1;
+
+  if (StartSound() != 0) return -1;
+  gStartup.joysticks_present = InitJoysticks();
+  if (gStartup.os_version_code >= 65 || DataFileExists(gPaths.data_folder + "\\d3dx9_43.dll"))
+    LoadEmoteDriver();
+  if (gEmote.available) {
+    gSettings.gpu_layer_drawing = 1;
+    gSettings.gpu_mode_selected = 0;
+    gSettings.display_mode_change = 0;
+  }
+  LoadOptionalLibraries();
+  if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) WriteSystemInfo();
+  if (LoadScriptData() != 0) {
+    RequestQuit();
+    return 1;
+  }
+  if (StartWorkerThreads() != 0 || StartSoundSystem() != 0) return -1;
+  StartEngineThread();
+  StartSystemClocks();  // the game timers count from here
+  return StartDirect3D();
+}
+
+void ShutdownEngine() {
+  StopFlag = 1;
+  DumpVariablesToHeadlessLog();
+  WaitForThreadEnd(gStartup.sound_thread_ended);
+  WaitForThreadEnd(gStartup.engine_thread_ended);
+  StopWindowThread();
+  JoinWorkerThreads();
+  ReleaseEmotePlayers();
+  if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) ReleaseDirect3D();
+  ReleaseMovie();
+  ReleaseDirectSound();
+  DestroyMenus();
+  LeaveFullScreen();
+  RestoreCursor();
+  EndTimerResolution();
+  FreeGdiBuffers();
+  FreeSaveBuffers();
+  ReleaseFlash();
+  FreeQvSnp();
+  FreeEmoteLibrary();
+  FreeOptionalLibraries();
+}
+
+}  // namespace qv

@@ -1,0 +1,161 @@
+// The start-up order and its fall-backs, walked natively through the shell's headless twin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/unit/shell_fixture.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kIdleScript = "label SYSTEM_START\nwait(frames = 1)\njump SYSTEM_START\n";
+
+using Calls = std::vector<std::string>;
+
+class StartupSequence : public ShellFixture {
+ protected:
+  // A settings file whose drawing word selects the GPU mode.
+  void SelectGpuDrawing() { folder_.Write("qvcfg.dat", std::vector<uint8_t>(kSettingsWords * 4)); }
+};
+
+TEST_F(StartupSequence, BringsEverySubsystemUpInItsOrder) {
+  WriteGame("width = 160\nheight = 120\n", kIdleScript);
+  ASSERT_EQ(InitApplication(), 0);
+  EXPECT_EQ(TakeCalls(), (Calls{"QuerySystemCaps", "LoadQvSnp", "TakeInstanceMutex",
+                                "ReleaseInstanceMutex", "RunScriptCompiler", "ProbeWritable",
+                                "CheckRequiredResource", "InitCommonControlsLibrary",
+                                "CreateMainWindow", "SettleCursorAndInput", "InitTimerResolution",
+                                "InitDirectSound", "LoadOptionalLibraries", "StartEngineThread"}));
+  // What the order built on the way: the window and its frame, the world, the scripts.
+  ASSERT_NE(gWindowRecords[0], nullptr);
+  EXPECT_EQ(gWindowRecords[0]->width, 160);
+  EXPECT_EQ(WindowExists[0], 1);
+  EXPECT_EQ(gFrame.width, 160);
+  EXPECT_EQ(gFrame.height, 120);
+  EXPECT_NE(gWindowRecords[0]->layer_root, nullptr);
+  EXPECT_NE(gObjects.tasks.root.first_child, nullptr);
+  // No sound device: the game goes on without sound.
+  EXPECT_EQ(gEngineConfig.sound_switch, 0);
+  EXPECT_EQ(StopFlag.load(), 0);
+  EXPECT_EQ(log_.Read(), "");
+
+  ShutdownEngine();
+  EXPECT_EQ(TakeCalls(), (Calls{"StopWindowThread", "RestoreCursor", "EndTimerResolution",
+                                "FreeQvSnp", "FreeOptionalLibraries"}));
+}
+
+TEST_F(StartupSequence, SoundThatIsRequiredEndsStartUpWhenItFails) {
+  struct Case {
+    const char* project;
+    int device;  // what the sound device's set-up answers
+    int result;
+    uint8_t switch_after;
+  } cases[] = {
+      {"sound = 2\n", -1, -1, 0},  // required and missing: start-up ends
+      {"sound = 2\n", 0, 0, 1},
+      {"sound = 1\n", -1, 0, 0},  // wanted and missing: the game runs silent
+      {"sound = 1\n", 0, 0, 1},
+      {"sound = 0\n", 0, 0, 0},  // switched off: the device is not asked for
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    WriteGame(c.project, kIdleScript);
+    gNullShell.answers["InitDirectSound"] = c.device;
+    EXPECT_EQ(InitApplication(), c.result) << c.project << c.device;
+    EXPECT_EQ(gEngineConfig.sound_switch, c.switch_after) << c.project << c.device;
+    const Calls calls = TakeCalls();
+    const bool asked = std::find(calls.begin(), calls.end(), "InitDirectSound") != calls.end();
+    EXPECT_EQ(asked, std::string(c.project) != "sound = 0\n");
+    // A start that ended went no further than the sound device.
+    EXPECT_EQ(calls.back() == "InitDirectSound", c.result != 0) << c.project << c.device;
+  }
+}
+
+TEST_F(StartupSequence, Direct3DThatCannotStartLeavesTheGameDrawingOnTheProcessor) {
+  SelectGpuDrawing();
+  WriteGame("", kIdleScript);
+  ASSERT_EQ(InitApplication(), 0);
+  EXPECT_EQ(TakeCalls().back(), "InitDirect3D");
+  EXPECT_EQ(gSettings.gpu_mode_selected, 0);
+  EXPECT_EQ(gSettings.gpu_layer_drawing, 0);
+  EXPECT_EQ(gSettings.smooth_scaling, 1);
+  EXPECT_EQ(gSettings.screen_filter, 0);
+  EXPECT_EQ(StopFlag.load(), 0);
+  EXPECT_NE(
+      log_.Read().find("msgbox\tcaption=\ttext=GPU描画が出来ませんでした。CPU描画に移行します。"),
+      std::string::npos);
+}
+
+TEST_F(StartupSequence, Direct3DThatFailsOtherwiseEndsTheRunSilently) {
+  SelectGpuDrawing();
+  WriteGame("", kIdleScript);
+  gNullShell.answers["InitDirect3D"] = -1;
+  EXPECT_EQ(InitApplication(), -1);
+  EXPECT_EQ(gSettings.gpu_mode_selected, 0);
+  EXPECT_EQ(StopFlag.load(), 1);
+  EXPECT_EQ(log_.Read(), "");
+}
+
+TEST_F(StartupSequence, ScriptDataThatCannotLoadRequestsTheQuit) {
+  WriteGame("", kIdleScript);
+  std::remove((folder_.path() + "/qvbin/qvl.qbn").c_str());  // no label table
+  EXPECT_EQ(InitApplication(), 1);
+  const Calls calls = TakeCalls();
+  EXPECT_EQ(calls.back(), "PostCloseToMainWindow");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartEngineThread"), 0);
+  EXPECT_EQ(StopFlag.load(), 1);
+  EXPECT_EQ(gLoop.quit_requested, 1);
+  EXPECT_EQ(gWindowRecords[0]->close_mode, kCloseEnds);
+  EXPECT_EQ(gStartup.loop_running, 0);
+}
+
+TEST_F(StartupSequence, EachRefusalEndsStartUpWhereItIsFound) {
+  struct Case {
+    const char* verb;
+    int answer;
+    const char* last_call;
+    const char* message;  // the box shown, or "" for none
+  } cases[] = {
+      // Another program runs on the same data: its window is raised and this one ends.
+      {"TakeInstanceMutex", 0, "ReleaseInstanceMutexes", ""},
+      {"LoadQvSnp", -1, "LoadQvSnp", ""},
+      {"RunScriptCompiler", 1, "RunScriptCompiler", ""},
+      {"CheckRequiredResource", -1, "CheckRequiredResource", "text=IDR miss."},
+      {"CheckRequiredResource", 5, "CheckRequiredResource", "text=IDR miss."},
+      {"CreateMainWindow", -1, "CreateMainWindow", "text=ウィンドウが生成できませんでした。"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    WriteGame("", kIdleScript);
+    gNullShell.answers[c.verb] = c.answer;
+    EXPECT_EQ(InitApplication(), -1) << c.verb << c.answer;
+    const Calls calls = TakeCalls();
+    EXPECT_EQ(calls.back(), c.last_call) << c.verb << c.answer;
+    const std::string log = log_.Read();
+    if (*c.message) {
+      EXPECT_NE(log.find(c.message), std::string::npos) << c.verb << c.answer << log;
+    } else {
+      EXPECT_EQ(log.find("msgbox"), std::string::npos) << c.verb << c.answer << log;
+    }
+    std::remove(log_.path().c_str());
+  }
+}
+
+TEST_F(StartupSequence, CommandLineSwitchesEndStartUpBeforeAnyData) {
+  gCommandArgs.args[1] = "/QVCFG";
+  EXPECT_EQ(InitApplication(), -1);
+  EXPECT_EQ(TakeCalls(), (Calls{"QuerySystemCaps", "StartSettingsTool"}));
+
+  gCommandArgs.args[1] = "/info";
+  EXPECT_EQ(InitApplication(), -1);
+  EXPECT_EQ(TakeCalls(), (Calls{"QuerySystemCaps"}));
+  EXPECT_NE(log_.Read().find("error\tnumber=100000\tfatal=1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv
