@@ -72,8 +72,8 @@ int ParseEngineConfig(const std::vector<uint8_t>& image, int32_t screen_width,
 int LoadEngineConfig() {
   std::vector<uint8_t> image;
   if (LoadDataFile(kEngineConfigFile, &image) != 0) return -1;
-  int result = ParseEngineConfig(image, gSystemCaps.screen_width, gSystemCaps.screen_height,
-                                 &gEngineConfig);
+  int result =
+      ParseEngineConfig(image, gSystemCaps.screen_width, gSystemCaps.screen_height, &gEngineConfig);
   if (result == 0) {
     for (int i = 0; i < 5; ++i) gExtensionOrders.image[i] = gEngineConfig.image_ext_order[i];
     for (int i = 0; i < 2; ++i) gExtensionOrders.sound[i] = gEngineConfig.sound_ext_order[i];
@@ -112,5 +112,12 @@ void FreeFrameBuffer() {
   std::free(gFrame.buffer);
   gFrame.buffer = nullptr;
 }
+
+void ResetCpuFrame() {
+  FreeFrameBuffer();
+  gFrame = CpuFrame();
+}
+
+void ResetEngineConfig() { gEngineConfig = EngineConfig(); }
 
 }  // namespace qv

@@ -26,6 +26,7 @@ struct LoopState {
 };
 
 extern LoopState gLoop;
+void ResetLoopState();
 
 // Runs the loop until WM_QUIT; returns the exit code it carried.
 int RunMainLoop();

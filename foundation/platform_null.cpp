@@ -24,6 +24,8 @@ void PlatformShowErrorDialog(const char* caption, const std::string& text) {
 
 HeadlessPlatform gHeadlessPlatform;
 
+void ResetPlatformState() { gHeadlessPlatform = HeadlessPlatform(); }
+
 namespace {
 uint32_t SteadyNow() {
   if (gHeadlessPlatform.time_fixed) return gHeadlessPlatform.time_ms;

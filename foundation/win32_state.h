@@ -13,6 +13,8 @@ struct Win32State {
 };
 
 extern Win32State gWin32;
+// Forgets the handles; their owners close them first.
+void ResetWin32State();
 
 void ActivateRunningInstance(const char* class_name);
 void ReleaseInstanceMutexes();

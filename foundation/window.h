@@ -2,8 +2,8 @@
 // scripts create. Each is described by one WindowRecord in a table of four heap records that live
 // for the whole run; WindowExists says which of them currently has a Win32 window. The window
 // procedure (window_proc_win32.cpp) turns messages into the event values below, which the frame and
-// the scripts poll. The records' portable parts (sizes, title, bitmap header) live here so that they
-// are tested natively; creation and messages are in the *_win32.cpp files.
+// the scripts poll. The records' portable parts (sizes, title, bitmap header) live here so that
+// they are tested natively; creation and messages are in the *_win32.cpp files.
 #pragma once
 
 #include <array>
@@ -96,10 +96,10 @@ struct WindowEvents {
   uint8_t title_double_click = 0;  // window index + 1
   int64_t menu_command_id = 0;
   int32_t last_key_down = 0;
-  int32_t last_mouse_button = 0;   // 1 left, 2 right, 4 middle
-  uint8_t mouse_moved = 0;         // 0x80 on a mouse move
+  int32_t last_mouse_button = 0;  // 1 left, 2 right, 4 middle
+  uint8_t mouse_moved = 0;        // 0x80 on a mouse move
   int16_t wheel_delta = 0;
-  uint8_t drag_request = 0;        // window index + 1
+  uint8_t drag_request = 0;  // window index + 1
   uint32_t drag_point = 0;
 };
 
@@ -107,9 +107,9 @@ extern WindowEvents gWindowEvents;
 
 // Settings of the window command that the window procedure reads.
 struct WindowControlState {
-  uint8_t hit_test_enabled = 0;           // HitTestEnabled: a left press may start a drag
-  ObjectNode* hit_test_layer = nullptr;   // HitTestLayer: whose non-black pixels start it
-  uint8_t screen_saver_block = 0;         // ScreenSaverBlock: the system's screen saver is held off
+  uint8_t hit_test_enabled = 0;          // HitTestEnabled: a left press may start a drag
+  ObjectNode* hit_test_layer = nullptr;  // HitTestLayer: whose non-black pixels start it
+  uint8_t screen_saver_block = 0;        // ScreenSaverBlock: the system's screen saver is held off
 };
 
 extern WindowControlState gWindowControl;
@@ -121,6 +121,10 @@ struct DroppedFileList {
 };
 
 extern DroppedFileList DroppedFiles;
+
+// Frees the window records and clears the events, the window command's settings and the dropped
+// names.
+void ResetWindowState();
 
 // The hit test of a left press at the record's cursor position: true when the hit test is on and
 // the position falls on a pixel of the hit-test layer that is not black (alpha ignored), the

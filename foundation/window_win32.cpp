@@ -27,6 +27,8 @@ static_assert(offsetof(WindowBitmapInfo, spare_colour) == offsetof(BITMAPINFO, b
 Win32State gWin32;
 HBITMAP WindowShapeBitmap = nullptr;
 
+void ResetWin32State() { gWin32 = Win32State(); }
+
 namespace {
 
 bool RegisterWindowClass(WindowRecord* record, HINSTANCE instance, const char* class_name) {
@@ -166,8 +168,8 @@ int FlashGameWindow(HWND window, UINT count, DWORD timeout) {
   HMODULE user32 = LoadLibraryA("user32.dll");
   if (!user32) return -1;
   using FlashProc = BOOL(WINAPI*)(PFLASHWINFO);
-  auto flash = reinterpret_cast<FlashProc>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "FlashWindowEx")));
+  auto flash =
+      reinterpret_cast<FlashProc>(reinterpret_cast<void*>(GetProcAddress(user32, "FlashWindowEx")));
   if (!flash) {
     FreeLibrary(user32);
     return -1;
@@ -278,8 +280,7 @@ HRGN RegionFromBitmap(HBITMAP bitmap) {
   header->nCount = count;
   header->nRgnSize = static_cast<DWORD>(sizeof(RGNDATAHEADER) + sizeof(RECT) * count);
   header->rcBound = RECT{0, 0, width, height};
-  return ExtCreateRegion(nullptr, header->nRgnSize,
-                         reinterpret_cast<const RGNDATA*>(data.data()));
+  return ExtCreateRegion(nullptr, header->nRgnSize, reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
 }  // namespace qv

@@ -177,6 +177,7 @@ int MarkLayerDirty(ObjectNode* node) {
 }
 
 void SetSmallBlendPixels(int64_t pixels) { gSmallBlendPixels = pixels; }
+void ResetCompositor() { gSmallBlendPixels = kDefaultSmallBlendPixels; }
 
 void MarkWholeImageDrawn(ImagePayload* image) {
   image->drawn_left = 0;
@@ -249,9 +250,9 @@ void BuildRuleTable(int32_t* table, int32_t progress, int32_t softness, int32_t 
   for (int32_t m = 0; m < 256; ++m) {
     int32_t entry;
     if (softness != 256) {
-      entry = std::min(((m * softness) >> 1) + progress * (1 + (softness >> 1)) - 128 * softness,
-                       255) +
-              1;
+      entry =
+          std::min(((m * softness) >> 1) + progress * (1 + (softness >> 1)) - 128 * softness, 255) +
+          1;
     } else {
       entry = m >= 256 - progress ? 256 : 0;
     }

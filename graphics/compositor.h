@@ -56,6 +56,8 @@ BlitRect ClipBlitRect(const ImagePayload& child, const ImagePayload& target);
 inline constexpr int64_t kDefaultSmallBlendPixels = 4096;
 // Tuning hook for the benchmarks (0: every overlap goes to the workers).
 void SetSmallBlendPixels(int64_t pixels);
+// Restores the default small-blend threshold.
+void ResetCompositor();
 
 // An empty drawn-bounds rectangle: any union with it gives the other rectangle.
 inline constexpr int64_t kEmptyBoundsLow = 999999999;

@@ -12,6 +12,11 @@ namespace qv {
 
 SaturationRoutine gSaturationRoutine;
 
+void ResetSaturationRoutine() {
+  gSaturationRoutine = SaturationRoutine();
+  SetSaturationLevel(kNeutralSaturation);
+}
+
 namespace {
 
 using CgDecoder = int (*)(FileLocator* locator, ImagePayload* payload, const std::string& name);

@@ -5,4 +5,9 @@ namespace qv {
 uint8_t D3DRedrawRequest = 0;
 ImagePayload* D3DReadBackTarget = nullptr;
 
+void ResetD3DRequests() {
+  D3DRedrawRequest = 0;
+  D3DReadBackTarget = nullptr;
+}
+
 }  // namespace qv

@@ -13,4 +13,6 @@ extern uint8_t D3DRedrawRequest;
 // The picture the renderer's frame is read back into; null for none.
 extern ImagePayload* D3DReadBackTarget;
 
+void ResetD3DRequests();
+
 }  // namespace qv

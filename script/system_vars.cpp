@@ -11,8 +11,8 @@
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "script/expr_eval.h"
-#include "script/script_data.h"
 #include "script/scheduler.h"
+#include "script/script_data.h"
 #include "script/script_loader.h"
 #include "script/script_task.h"
 #include "script/variables.h"
@@ -21,6 +21,8 @@ namespace qv {
 
 SysVarGetterTables SysVarGetters;
 SysVarClocks gSysVarClocks;
+
+void ResetSysVarClocks() { gSysVarClocks = SysVarClocks(); }
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "graphics/compositor.h"
+#include "app/engine_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,8 @@
 #include "graphics/image_payload.h"
 #include "graphics/row_ops.h"
 #include "graphics/worker_pool.h"
-#include "script/scheduler.h"
 #include "render/d3d_requests.h"
+#include "script/scheduler.h"
 
 namespace qv {
 namespace {
@@ -38,9 +39,7 @@ class CompositorTest : public ::testing::Test {
     RegisterBlendKernels();
   }
   void SetUp() override {
-    ResetErrorReport();
-    ResetScheduler();  // composition errors are reported outside any script
-    StopFlag = 0;
+    ResetEngineState();  // composition errors are reported outside any script
     ASSERT_EQ(CreateSystemObjects(kWidth, kHeight), 0);
     ASSERT_EQ(CreateWindowRecords(), 0);
     root_node_ = FindObjectByPath(&gObjects.layers.root, "W0", FindMode::kFolder);
@@ -50,14 +49,7 @@ class CompositorTest : public ::testing::Test {
     record->shown = 1;
     record->layer_root = root_node_;
   }
-  void TearDown() override {
-    StopWorkers();
-    SetSmallBlendPixels(kDefaultSmallBlendPixels);
-    SetInlineWorkerCount(0);
-    FreeWindowRecords();
-    ReleaseSystemObjects();
-    StopFlag = 0;
-  }
+  void TearDown() override { ResetEngineState(); }
 
   // A picture of random pixels (alpha random too) under the folder.
   ImagePayload* AddLayer(const std::string& path, int64_t key, int32_t width, int32_t height,
@@ -132,7 +124,6 @@ std::vector<uint8_t> ReferenceCompose(ObjectNode* folder) {
   }
   return out;
 }
-
 
 TEST_F(CompositorTest, SceneMatchesThePlainCompositionWithAnyWorkerCount) {
   std::mt19937 random(7);
@@ -245,8 +236,8 @@ TEST_F(CompositorTest, LayersThatAreNotDrawn) {
   root_->dirty_bottom = kHeight - 1;
   ASSERT_EQ(RedrawWindowLayers(0), 0);
   for (int y = 0; y < kHeight; ++y) {
-    EXPECT_EQ(root_->pixels[(y * kWidth + 10) * 4], 0);     // cleared, nothing drawn
-    EXPECT_EQ(root_->pixels[(y * kWidth + 9) * 4], 0x55);   // outside the dirty rectangle
+    EXPECT_EQ(root_->pixels[(y * kWidth + 10) * 4], 0);    // cleared, nothing drawn
+    EXPECT_EQ(root_->pixels[(y * kWidth + 9) * 4], 0x55);  // outside the dirty rectangle
   }
   // The masked layer and the E-mote layer inside the rectangle are not drawn either.
   root_->dirty_left = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/engine_reset.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
@@ -15,15 +16,8 @@ namespace {
 
 class SystemObjectsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetErrorReport();
-    StopFlag = 0;
-  }
-  void TearDown() override {
-    FailAllocationAfter(0);
-    ReleaseSystemObjects();
-    StopFlag = 0;
-  }
+  void SetUp() override { ResetEngineState(); }
+  void TearDown() override { ResetEngineState(); }
 };
 
 TEST_F(SystemObjectsTest, BuiltInNodesOfTheFourTrees) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/engine_reset.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
@@ -22,31 +23,12 @@ namespace {
 
 class SystemVarsTest : public ::testing::Test {
  protected:
-  void SetUp() override { Clean(); }
-  void TearDown() override {
-    Clean();
-    ResetScriptSet();
-  }
-  void Clean() {
-    ResetErrorReport();
+  void SetUp() override {
+    ResetEngineState();
     gErrorReport.position_source = nullptr;
-    StopFlag = 0;
-    gHeadlessPlatform = HeadlessPlatform();
-    gSysVarClocks = SysVarClocks();
-    ResetScheduler();
-    gStartup = StartupState();
-    gEngineConfig = EngineConfig();
-    gSettings = EngineSettings();
-    gSystemCaps = SystemCaps();
-    gLoop = LoopState();
-    gCommandArgs = CommandArgs();
-    gPaths = EnginePaths();
-    gScripts.header = VariableHeader();
-    gScripts.defs.key_table.fill(0);
-    for (ObjectTree* tree : {&gObjects.layers, &gObjects.sounds, &gObjects.tasks, &gObjects.menus})
-      tree->current_folder.clear();
     RegisterSysVarGetters();
   }
+  void TearDown() override { ResetEngineState(); }
   static std::string Text(uint32_t number, int64_t index) {
     char buffer[kSysVarStringBytes] = "stale";
     EXPECT_EQ(SysVarGetString(number, index, buffer, sizeof buffer), 0);
@@ -165,10 +147,17 @@ TEST_F(SystemVarsTest, KeyCodesComeFromTheKeyTableAndTheJoystickLayout) {
     int64_t index, code;
   };
   const Case cases[] = {
-      {543, 0, 384},   {546, 0, 387},  {543, 2, 456},  {546, 1, 423},  {547, 0, 388},
-      {547, 31, 419},  {547, 32, 424}, {547, 70, 466}, {547, -1, 387},  // -1 div 32 is 0 and -1 mod
-                                                                        // 32 is -1, both toward
-                                                                        // zero
+      {543, 0, 384},
+      {546, 0, 387},
+      {543, 2, 456},
+      {546, 1, 423},
+      {547, 0, 388},
+      {547, 31, 419},
+      {547, 32, 424},
+      {547, 70, 466},
+      {547, -1, 387},  // -1 div 32 is 0 and -1 mod
+                       // 32 is -1, both toward
+                       // zero
       {547, -33, 351},
   };
   for (const Case& c : cases) EXPECT_EQ(SysVarGetInt(c.number, c.index), c.code) << c.number;

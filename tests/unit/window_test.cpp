@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "foundation/object_tree.h"
 #include "foundation/window.h"
 #include "graphics/image_payload.h"
@@ -12,8 +13,11 @@ namespace qv {
 namespace {
 
 struct WindowRecordsTest : ::testing::Test {
-  void SetUp() override { ASSERT_EQ(CreateWindowRecords(), 0); }
-  void TearDown() override { FreeWindowRecords(); }
+  void SetUp() override {
+    ResetEngineState();
+    ASSERT_EQ(CreateWindowRecords(), 0);
+  }
+  void TearDown() override { ResetEngineState(); }
 };
 
 TEST_F(WindowRecordsTest, RecordsStartAbsentAndSetUpByIndex) {
@@ -174,7 +178,6 @@ TEST_F(WindowRecordsTest, HitTestFindsNonBlackPixelsOfThePlacedLayer) {
     record->cursor_y = c.y;
     EXPECT_EQ(HitTestAtCursor(record), c.hit) << c.x << "," << c.y << " enabled " << c.enabled;
   }
-  gWindowControl = WindowControlState{};
 }
 
 }  // namespace

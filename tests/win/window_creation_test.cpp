@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "app/engine_reset.h"
 #include "foundation/engine_config.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
@@ -16,7 +17,10 @@ namespace {
 
 class WindowCreationTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(CreateWindowRecords(), 0); }
+  void SetUp() override {
+    ResetEngineState();
+    ASSERT_EQ(CreateWindowRecords(), 0);
+  }
   void TearDown() override {
     for (int index = 0; index < kWindowCount; ++index) {
       WindowRecord* record = gWindowRecords[index];
@@ -26,18 +30,15 @@ class WindowCreationTest : public ::testing::Test {
     }
     for (const char* name : {"qv_create_0", "qv_create_1", "qv_create_2"})
       UnregisterClassA(name, GetModuleHandleA(nullptr));
-    FreeWindowRecords();
-    gEngineConfig = EngineConfig{};
-    gStartup.screen_saver_mode = 0;
+    ResetEngineState();
   }
   HWND Create(int index, const char* class_name) {
     WindowRecord* record = gWindowRecords[index];
     record->width = 200;
     record->height = 100;
     SetupWindowRecord(record, "title");
-    EXPECT_EQ(CreateGameWindow(record, GetModuleHandleA(nullptr), SW_SHOW, class_name,
-                               record->title),
-              1);
+    EXPECT_EQ(
+        CreateGameWindow(record, GetModuleHandleA(nullptr), SW_SHOW, class_name, record->title), 1);
     return WindowHandle(record);
   }
 };
@@ -63,9 +64,9 @@ TEST_F(WindowCreationTest, StylesPlacementAndSystemMenu) {
   RECT work;
   ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "window " << c.index << " framed " << int(c.framed)
-                                    << " resizable " << int(c.resizable) << " saver "
-                                    << int(c.screen_saver));
+    SCOPED_TRACE(testing::Message()
+                 << "window " << c.index << " framed " << int(c.framed) << " resizable "
+                 << int(c.resizable) << " saver " << int(c.screen_saver));
     gEngineConfig.framed = c.framed;
     gEngineConfig.resizable = c.resizable;
     gStartup.screen_saver_mode = c.screen_saver;
