@@ -148,30 +148,47 @@ int InitScriptVariables(int32_t script) {
   return 0;
 }
 
-int LoadScriptData() {
-  if (LoadErrorTexts() != 0) return -1;
-
+int LoadCommandDefs() {
   std::vector<uint8_t> image;
   if (LoadDataFile(kCommandDefsFile, &image) != 0 || ParseCommandDefs(image, &gScripts.defs) != 0)
     return -1;
   FillCommandHandlerTable();
+  return 0;
+}
 
+int LoadVariableTable() {
+  std::vector<uint8_t> image;
   if (LoadDataFile(kVariableHeaderFile, &image) != 0 ||
-      ParseVariableHeader(image, &gScripts.header) != 0 ||
-      AllocVariableTable(gScripts.header.highest_variable) != 0)
+      ParseVariableHeader(image, &gScripts.header) != 0)
     return -1;
+  return AllocVariableTable(gScripts.header.highest_variable);
+}
+
+int LoadScriptList() {
+  std::vector<uint8_t> image;
   if (LoadDataFile(kScriptListFile, &image) != 0 || ParseScriptList(image, &gScripts.list) != 0)
     return -1;
   gScripts.scripts.clear();
   gScripts.scripts.resize(gScripts.list.names.size());
-  if (LoadDataFile(kVariableDefsFile, &gScripts.variable_defs) != 0) return -1;
-  if (InitScriptVariables(-1) != 0) return -1;
+  return 0;
+}
 
+int LoadVariableDefs() { return LoadDataFile(kVariableDefsFile, &gScripts.variable_defs); }
+
+int LoadLabelTable() {
   // A missing label file ends the sequence without a message of its own.
   FileLocator locator;
   if (LocateResource(&locator, kLabelFile, false) <= 0 ||
       ReadLocatedFile(&locator, kLabelFile) != 0 ||
       ParseLabelTable(locator.data, &gScripts.labels) != 0)
+    return -1;
+  return 0;
+}
+
+int LoadScriptData() {
+  if (LoadErrorTexts() != 0 || LoadCommandDefs() != 0 || LoadVariableTable() != 0 ||
+      LoadScriptList() != 0 || LoadVariableDefs() != 0 || InitScriptVariables(-1) != 0 ||
+      LoadLabelTable() != 0)
     return -1;
 
   int start = FindLabel(gScripts.labels, "SYSTEM_START");
