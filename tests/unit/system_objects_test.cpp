@@ -102,15 +102,14 @@ TEST(ImagePayload, DefaultsAndBufferRule) {
 }
 
 TEST(ImagePayload, WidthAboveTheLimitIsRefused) {
-  ResetErrorReport();
-  StopFlag = 0;
+  ResetEngineState();
   uint8_t* ok = AllocCgBuffer(nullptr, 8192, 1, nullptr);
   EXPECT_NE(ok, nullptr);
   std::free(ok);
   EXPECT_EQ(AllocCgBuffer(nullptr, 8193, 1, nullptr), nullptr);
   EXPECT_EQ(StopFlag.load(), 1);
   EXPECT_EQ(gErrorReport.last_text, "メモリ不足です。");
-  StopFlag = 0;
+  ResetEngineState();
 }
 
 }  // namespace
