@@ -1,3 +1,6 @@
+// The evaluator's machine: its state, the stack and the text buffers, the run loop over the
+// records, and the entries by mode and evaluator type. The operators, the operands, and the texts
+// and numbers live in the files beside it.
 #include "script/expr_eval.h"
 
 #include <cstring>

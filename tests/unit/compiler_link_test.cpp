@@ -4,7 +4,6 @@
 
 #include "app/engine_reset.h"
 #include "foundation/compiler_link.h"
-#include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 
 namespace qv {

@@ -21,7 +21,6 @@
 #include "graphics/row_ops.h"
 #include "graphics/worker_pool.h"
 #include "render/d3d_requests.h"
-#include "script/scheduler.h"
 
 namespace qv {
 namespace {

@@ -7,7 +7,6 @@
 #include "app/engine_reset.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
-#include "foundation/error_report.h"
 
 namespace qv {
 namespace {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/engine_reset.h"
-#include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "script/expr_eval.h"

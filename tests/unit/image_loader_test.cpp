@@ -16,7 +16,6 @@
 #include "foundation/frame_pacing.h"
 #include "foundation/headless_log.h"
 #include "foundation/platform.h"
-#include "foundation/startup.h"
 #include "graphics/image_loader.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"

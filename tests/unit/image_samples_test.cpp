@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "app/engine_reset.h"
-#include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "graphics/image_loader.h"
