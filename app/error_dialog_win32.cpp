@@ -1,6 +1,7 @@
 // The error dialog "IDD_QVE": the text, Exit, and in debug mode an Edit button that opens the
 // script file at the error line in the editor the system associates with it.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cstring>
@@ -86,7 +87,7 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
 
 }  // namespace
 
-void PlatformShowErrorDialog(const char* caption, const std::string& text) {
+void ShowErrorDialog(const char* caption, const std::string& text) {
   ShowCursor(TRUE);
   DialogContent content{caption, text};
   DialogBoxParamA(gWin32.instance, "IDD_QVE", gWin32.main_window, ErrorDialogProc,

@@ -27,6 +27,8 @@ static_assert(offsetof(WindowBitmapInfo, spare_colour) == offsetof(BITMAPINFO, b
 Win32State gWin32;
 HBITMAP WindowShapeBitmap = nullptr;
 
+void ResetWin32State() { gWin32 = Win32State(); }
+
 namespace {
 
 bool RegisterWindowClass(WindowRecord* record, HINSTANCE instance, const char* class_name) {

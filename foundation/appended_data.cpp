@@ -8,6 +8,7 @@ namespace qv {
 
 AppendedDataInfo gAppendedData;
 
+void ResetAppendedData() { gAppendedData = AppendedDataInfo(); }
 
 int ClassifyAppendedData(uint32_t resource_value, uint64_t file_size, const uint8_t* header,
                          AppendedDataInfo* info) {

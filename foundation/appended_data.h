@@ -22,6 +22,7 @@ struct AppendedDataInfo {
 };
 
 extern AppendedDataInfo gAppendedData;
+void ResetAppendedData();
 
 // Decides from the resource value, the executable's size and the 16 bytes at O (null when they
 // could not be read): -1 the resource is 0 (the program must end), 0 no appended data, 1 present.

@@ -4,4 +4,6 @@ namespace qv {
 
 DisplayState gDisplay;
 
+void ResetDisplayState() { gDisplay = DisplayState(); }
+
 }  // namespace qv

@@ -17,5 +17,6 @@ struct DisplayState {
 };
 
 extern DisplayState gDisplay;
+void ResetDisplayState();
 
 }  // namespace qv

@@ -113,4 +113,11 @@ void FreeFrameBuffer() {
   gFrame.buffer = nullptr;
 }
 
+void ResetCpuFrame() {
+  FreeFrameBuffer();
+  gFrame = CpuFrame();
+}
+
+void ResetEngineConfig() { gEngineConfig = EngineConfig(); }
+
 }  // namespace qv

@@ -28,6 +28,7 @@ inline constexpr size_t kEngineConfigHeaderBytes = 78;  // fixed fields before t
 inline constexpr size_t kMaxTitleBytes = 128;
 
 extern EngineConfig gEngineConfig;
+void ResetEngineConfig();
 
 // Parses the configuration file's bytes; screen size fills a 0 x 0 client size. 0, or 1 after
 // reporting invalid content (901020 size or switches, 901000 title).
@@ -55,5 +56,7 @@ extern CpuFrame gFrame;
 // image limit (message box and 100010) or no memory (104030), both fatal.
 int AllocFrameBuffer();
 void FreeFrameBuffer();
+// Frees the buffer and forgets the frame's size and offsets.
+void ResetCpuFrame();
 
 }  // namespace qv

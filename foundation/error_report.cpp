@@ -42,12 +42,14 @@ void Report(uint32_t number, bool fatal, bool with_position, std::initializer_li
   bool show = !gErrorReport.dialog_shown;
   gErrorReport.dialog_shown = true;
   if (HeadlessLogEnabled()) {
-    HeadlessLogRecord("error", {{"number", number}, {"fatal", fatal ? 1 : 0},
-                                {"dialog", show ? 1 : 0}, {"caption", gErrorReport.caption},
+    HeadlessLogRecord("error", {{"number", number},
+                                {"fatal", fatal ? 1 : 0},
+                                {"dialog", show ? 1 : 0},
+                                {"caption", gErrorReport.caption},
                                 {"text", text}});
     return;
   }
-  if (show) PlatformShowErrorDialog(gErrorReport.caption, text);
+  if (show) ShowErrorDialog(gErrorReport.caption, text);
 }
 
 }  // namespace
@@ -98,22 +100,14 @@ struct EditorFormat {
 
 // Parameters that open the file at the line in each editor.
 constexpr EditorFormat kEditorFormats[] = {
-    {"apsaly.exe", " /j%d %s", true},
-    {"EmEditor.exe", " \"%s\" /l %d", false},
-    {"Ginnie.exe", " \"%s\" /r%d", false},
-    {"GinnieFE.exe", " \"%s\" /r%d", false},
-    {"Jcref.exe", " \"%s\" /r%d", false},
-    {"JmEdit2.exe", " \"%s\"/%d", false},
-    {"K2Editor.exe", " %s /j%d", false},
-    {"MIW.exe", " \"%s+%d\"", false},
-    {"oseditor2.exe", " /j%d %s", true},
-    {"otbedit.exe", " %s /r%d", false},
-    {"QXW32.exe", " -J%d \"%s\"", true},
-    {"tepa.exe", " /j%d \"%s\"", true},
-    {"TeraPad.exe", " /jl=%d %s", true},
-    {"whinny.exe", " \"%s/%d\"", false},
-    {"WZEDITOR.exe", " %s /j%d", false},
-    {"sakura.exe", " \"%s\" -Y=%d", false},
+    {"apsaly.exe", " /j%d %s", true},       {"EmEditor.exe", " \"%s\" /l %d", false},
+    {"Ginnie.exe", " \"%s\" /r%d", false},  {"GinnieFE.exe", " \"%s\" /r%d", false},
+    {"Jcref.exe", " \"%s\" /r%d", false},   {"JmEdit2.exe", " \"%s\"/%d", false},
+    {"K2Editor.exe", " %s /j%d", false},    {"MIW.exe", " \"%s+%d\"", false},
+    {"oseditor2.exe", " /j%d %s", true},    {"otbedit.exe", " %s /r%d", false},
+    {"QXW32.exe", " -J%d \"%s\"", true},    {"tepa.exe", " /j%d \"%s\"", true},
+    {"TeraPad.exe", " /jl=%d %s", true},    {"whinny.exe", " \"%s/%d\"", false},
+    {"WZEDITOR.exe", " %s /j%d", false},    {"sakura.exe", " \"%s\" -Y=%d", false},
     {"hidemaru.exe", " /j%d \"%s\"", true},
 };
 
@@ -126,7 +120,7 @@ std::string EditorParameters(const std::string& editor_name, const std::string& 
   for (const EditorFormat& editor : kEditorFormats) {
     if (!EqualsNoCase(editor_name, editor.name)) continue;
     return editor.line_first ? FormatErrorText(editor.format, {l, file}, 4096)
-                      : FormatErrorText(editor.format, {file, l}, 4096);
+                             : FormatErrorText(editor.format, {file, l}, 4096);
   }
   return " " + path;
 }

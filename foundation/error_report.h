@@ -28,11 +28,11 @@ using ScriptPositionSource = bool (*)(ScriptPosition* position);
 
 struct ErrorReportState {
   const char* caption = kDefaultErrorCaption;
-  bool dialog_shown = false;      // at most one error dialog per run
-  bool debug_mode = false;        // the Edit button exists only in debug mode
-  std::string editor_file;        // script file and line of the last prefixed report
+  bool dialog_shown = false;  // at most one error dialog per run
+  bool debug_mode = false;    // the Edit button exists only in debug mode
+  std::string editor_file;    // script file and line of the last prefixed report
   uint32_t editor_line = 1;
-  uint32_t last_number = 0;       // the last reported number and its formatted text
+  uint32_t last_number = 0;  // the last reported number and its formatted text
   std::string last_text;
   ScriptPositionSource position_source = nullptr;
 };
@@ -43,7 +43,9 @@ void ResetErrorReport();
 
 void ReportScriptErrorF(uint32_t number, bool fatal, std::initializer_list<ErrorArg> args);
 void ReportErrorF(uint32_t number, bool fatal, std::initializer_list<ErrorArg> args);
-inline void ReportScriptError(uint32_t number, bool fatal) { ReportScriptErrorF(number, fatal, {}); }
+inline void ReportScriptError(uint32_t number, bool fatal) {
+  ReportScriptErrorF(number, fatal, {});
+}
 inline void ReportError(uint32_t number, bool fatal) { ReportErrorF(number, fatal, {}); }
 
 // A message box outside the error dialog (start-up messages): the text is formatted by the same
@@ -63,6 +65,6 @@ std::string EditorParameters(const std::string& editor_name, const std::string& 
                              uint32_t line);
 
 // Platform verbs: the modal error dialog and starting the editor for the Edit button.
-void PlatformShowErrorDialog(const char* caption, const std::string& text);
+void ShowErrorDialog(const char* caption, const std::string& text);
 
 }  // namespace qv

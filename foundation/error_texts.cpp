@@ -11,6 +11,8 @@ namespace qv {
 
 ErrorTextTable gErrorTexts;
 
+void ResetErrorTexts() { gErrorTexts = ErrorTextTable(); }
+
 namespace {
 
 // Notices of the libraries linked into the engine, shown by the "/info" switch.
@@ -158,7 +160,8 @@ std::string FormatErrorText(std::string_view text, std::initializer_list<ErrorAr
       std::snprintf(piece, sizeof piece, format.c_str(), static_cast<int>(next->number));
     } else if (conversion == 'p') {
       format += "llx";
-      std::snprintf(piece, sizeof piece, format.c_str(), static_cast<unsigned long long>(next->number));
+      std::snprintf(piece, sizeof piece, format.c_str(),
+                    static_cast<unsigned long long>(next->number));
     } else if (conversion == 'd' || conversion == 'i') {
       format += "lld";
       std::snprintf(piece, sizeof piece, format.c_str(), static_cast<long long>(next->number));

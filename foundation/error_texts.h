@@ -54,6 +54,8 @@ struct ErrorTextTable {
 };
 
 extern ErrorTextTable gErrorTexts;
+// Forgets the game's texts: every number then shows its built-in or the internal-error text.
+void ResetErrorTexts();
 
 // Parses an error-text file image into the table. Complete entries are kept; a last entry cut off
 // by the end of the file (no terminating NUL) is dropped. Returns -1 when the image is shorter

@@ -19,6 +19,12 @@ FileCache gFileCache;
 std::vector<CompilerFile> gCompilerFiles;
 ExtensionOrders gExtensionOrders;
 
+void ResetFileLocator() {
+  gFileCache = FileCache();
+  gCompilerFiles.clear();
+  gExtensionOrders = ExtensionOrders();
+}
+
 namespace {
 
 // zlib cannot expand data more than about 1032 times; a larger claimed size is damage, and
@@ -80,7 +86,8 @@ int ReadPlainFile(FileLocator* locator, const std::string& name) {
     ReportErrorF(104030, true, {name.c_str()});
     return -3;
   }
-  read = read && std::fread(locator->data.data(), 1, locator->data.size(), file) == locator->data.size();
+  read = read &&
+         std::fread(locator->data.data(), 1, locator->data.size(), file) == locator->data.size();
   std::fclose(file);
   if (!read) {
     // A file that shrinks while it is read delivers less than its length: not the file.
@@ -174,8 +181,8 @@ int ReadPackEntry(FileLocator* locator, const std::string& name) {
       if (z == Z_OK && length == entry.size) break;
       if (z == Z_DATA_ERROR || (z == Z_OK && length != entry.size)) {
         // One repair from the trailer, then give up.
-        std::vector<uint8_t> trailer = read && !repaired ? ReadTrailer(file, stored.size())
-                                                         : std::vector<uint8_t>();
+        std::vector<uint8_t> trailer =
+            read && !repaired ? ReadTrailer(file, stored.size()) : std::vector<uint8_t>();
         if (!repaired && read &&
             RepairBlocks(stored.data(), stored.size(), entry.check_hash, trailer.data(),
                          trailer.size()) == 1) {
@@ -213,9 +220,9 @@ uint32_t Crc32(const void* bytes, size_t length) {
 
 uint8_t FileTypeFromExt(const std::string& name) {
   static constexpr std::pair<const char*, uint8_t> kTypes[] = {
-      {".bmp", kTypeBmp}, {".png", kTypePng}, {".jpg", kTypeJpg}, {".gif", kTypeGif},
-      {".psd", kTypePsd}, {".qcg", kTypeQcg}, {".psb", kTypePsb}, {".wav", kTypeWav},
-      {".ogg", kTypeOgg},
+      {".bmp", kTypeBmp}, {".png", kTypePng}, {".jpg", kTypeJpg},
+      {".gif", kTypeGif}, {".psd", kTypePsd}, {".qcg", kTypeQcg},
+      {".psb", kTypePsb}, {".wav", kTypeWav}, {".ogg", kTypeOgg},
   };
   for (const auto& [ext, type] : kTypes)
     if (EndsWithNoCase(name, ext)) return type;
@@ -279,13 +286,17 @@ int ResolveResourceFile(FileLocator* locator, std::string* file_name, const std:
 
 int ReadLocatedFile(FileLocator* locator, const std::string& name) {
   switch (locator->source) {
-    case DataSource::kDisk: return ReadPlainFile(locator, name);
-    case DataSource::kPack: return ReadPackEntry(locator, name);
+    case DataSource::kDisk:
+      return ReadPlainFile(locator, name);
+    case DataSource::kPack:
+      return ReadPackEntry(locator, name);
     case DataSource::kCompiler:
       return CopyBuffer(locator, gCompilerFiles[locator->compiler_index].data, name);
     case DataSource::kCache:
-      return CopyBuffer(locator, gFileCache.groups[locator->cache_group][locator->cache_entry].data, name);
-    case DataSource::kNone: break;
+      return CopyBuffer(locator, gFileCache.groups[locator->cache_group][locator->cache_entry].data,
+                        name);
+    case DataSource::kNone:
+      break;
   }
   return -1;
 }

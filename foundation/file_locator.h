@@ -16,8 +16,16 @@ enum class DataSource : uint8_t { kNone = 0, kDisk = 1, kPack = 2, kCompiler = 3
 
 // FileTypeCode.
 enum FileType : uint8_t {
-  kTypeUnknown = 0, kTypeBmp = 1, kTypePng = 2, kTypeJpg = 3, kTypeGif = 4, kTypeWav = 5,
-  kTypeOgg = 6, kTypePsd = 7, kTypeQcg = 8, kTypePsb = 9,
+  kTypeUnknown = 0,
+  kTypeBmp = 1,
+  kTypePng = 2,
+  kTypeJpg = 3,
+  kTypeGif = 4,
+  kTypeWav = 5,
+  kTypeOgg = 6,
+  kTypePsd = 7,
+  kTypeQcg = 8,
+  kTypePsb = 9,
 };
 
 struct FileLocator {
@@ -58,6 +66,9 @@ struct ExtensionOrders {
   uint8_t sound[2] = {1, 2};
 };
 extern ExtensionOrders gExtensionOrders;
+
+// Empties the file cache and the compiler's files and restores the default extension orders.
+void ResetFileLocator();
 
 uint8_t FileTypeFromExt(const std::string& name);
 

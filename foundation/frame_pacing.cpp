@@ -4,6 +4,8 @@ namespace qv {
 
 FramePacing gFramePacing;
 
+void ResetFramePacing() { gFramePacing = FramePacing(); }
+
 uint8_t WaitNextFrame(FramePacing* pacing, const FrameClock& clock) {
   uint32_t period16 = 65536000u / static_cast<uint32_t>(pacing->frame_rate);
   uint32_t now = clock.now_ms();

@@ -23,6 +23,7 @@ struct FramePacing {
 };
 
 extern FramePacing gFramePacing;
+void ResetFramePacing();
 
 // The clock behind pacing: the system's millisecond timer and sleep, replaced by tests.
 struct FrameClock {

@@ -4,4 +4,6 @@ namespace qv {
 
 LoopState gLoop;
 
+void ResetLoopState() { gLoop = LoopState(); }
+
 }  // namespace qv

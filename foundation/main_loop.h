@@ -27,6 +27,7 @@ struct LoopState {
 };
 
 extern LoopState gLoop;
+void ResetLoopState();
 
 // Dispatches the messages waiting for this thread (the scheduler's long waits keep the windows
 // answering through it).

@@ -59,4 +59,8 @@ struct HeadlessPlatform {
 };
 extern HeadlessPlatform gHeadlessPlatform;
 
+// Back to the default answers: the headless twin's record; the Windows layer answers from the
+// system and keeps nothing to restore.
+void ResetPlatformState();
+
 }  // namespace qv

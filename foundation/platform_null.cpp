@@ -18,11 +18,13 @@ int PlatformMessageBox(const char* caption, const char* text, uint32_t style) {
   return DefaultMessageBoxAnswer(style);
 }
 
-void PlatformShowErrorDialog(const char* caption, const std::string& text) {
+void ShowErrorDialog(const char* caption, const std::string& text) {
   std::fprintf(stderr, "[error dialog] %s: %s\n", caption ? caption : "", text.c_str());
 }
 
 HeadlessPlatform gHeadlessPlatform;
+
+void ResetPlatformState() { gHeadlessPlatform = HeadlessPlatform(); }
 
 namespace {
 uint32_t SteadyNow() {

@@ -5,6 +5,8 @@
 
 namespace qv {
 
+void ResetPlatformState() {}
+
 bool MainWindowActive() {
   return gWin32.main_window != nullptr && GetForegroundWindow() == gWin32.main_window;
 }

@@ -10,6 +10,8 @@ namespace qv {
 
 EngineSettings gSettings;
 
+void ResetSettings() { gSettings = EngineSettings(); }
+
 void ApplyEngineSettings(const uint32_t* words, bool file_present, EngineSettings* s) {
   if (!file_present) return;
   if (words[0] <= 1) s->movie_backend = static_cast<uint8_t>(words[0]);
@@ -20,11 +22,30 @@ void ApplyEngineSettings(const uint32_t* words, bool file_present, EngineSetting
   static constexpr uint8_t kScaling[] = {1, 2, 3, 0};
   if (words[7] <= 3) s->frame_scaling = kScaling[words[7]];
   switch (words[8]) {
-    case 0: s->screen_filter = 3; s->smooth_scaling = 1; s->gpu_mode_selected = 1; break;
-    case 1: s->screen_filter = 2; s->smooth_scaling = 1; s->gpu_mode_selected = 1; break;
-    case 2: s->screen_filter = 1; s->smooth_scaling = 1; s->gpu_mode_selected = 0; s->gpu_layer_drawing = 0; break;
-    case 3: s->screen_filter = 0; s->smooth_scaling = 0; s->gpu_mode_selected = 0; s->gpu_layer_drawing = 0; break;
-    default: break;
+    case 0:
+      s->screen_filter = 3;
+      s->smooth_scaling = 1;
+      s->gpu_mode_selected = 1;
+      break;
+    case 1:
+      s->screen_filter = 2;
+      s->smooth_scaling = 1;
+      s->gpu_mode_selected = 1;
+      break;
+    case 2:
+      s->screen_filter = 1;
+      s->smooth_scaling = 1;
+      s->gpu_mode_selected = 0;
+      s->gpu_layer_drawing = 0;
+      break;
+    case 3:
+      s->screen_filter = 0;
+      s->smooth_scaling = 0;
+      s->gpu_mode_selected = 0;
+      s->gpu_layer_drawing = 0;
+      break;
+    default:
+      break;
   }
   if (words[9] <= 1) s->caption_double_click = static_cast<uint8_t>(words[9]);
   if (words[10] <= 1) s->script_switch = static_cast<uint8_t>(words[10]);
@@ -42,10 +63,18 @@ void ApplySaveLocation(uint32_t code, const std::string& appdata_folder,
   settings->save_location = code;
   const std::string suffix = "\\MySoftware_SaveData\\MyGame\\save\\";
   switch (code) {
-    case 1: settings->save_folder = appdata_folder + suffix; break;
-    case 2: settings->save_folder = documents_folder + suffix; break;
-    case 3: settings->save_folder = documents_folder + "\\My Games" + suffix; break;
-    default: settings->save_folder = "save\\"; break;
+    case 1:
+      settings->save_folder = appdata_folder + suffix;
+      break;
+    case 2:
+      settings->save_folder = documents_folder + suffix;
+      break;
+    case 3:
+      settings->save_folder = documents_folder + "\\My Games" + suffix;
+      break;
+    default:
+      settings->save_folder = "save\\";
+      break;
   }
 }
 

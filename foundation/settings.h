@@ -17,29 +17,30 @@ inline constexpr const char* kEngineSettingsFile = "\\qvcfg.dat";
 inline constexpr const char* kSaveLocationFile = "\\qvsfs.dat";
 
 struct EngineSettings {
-  uint8_t movie_backend = 1;         // 0 MCI, 1 DirectShow
+  uint8_t movie_backend = 1;  // 0 MCI, 1 DirectShow
   uint8_t use_sse = 1;
   uint8_t use_sse2 = 1;
   int32_t worker_max = 4;
-  uint8_t display_mode_change = 1;   // 0 = full screen keeps the desktop's display mode
-  uint8_t frame_scaling = 1;         // 0..3
+  uint8_t display_mode_change = 1;  // 0 = full screen keeps the desktop's display mode
+  uint8_t frame_scaling = 1;        // 0..3
   uint8_t screen_filter = 0;
   uint8_t smooth_scaling = 1;
   uint8_t gpu_mode_selected = 0;
   uint8_t gpu_layer_drawing = 0;
   uint8_t caption_double_click = 0;
-  uint8_t script_switch = 0;         // readable by scripts
+  uint8_t script_switch = 0;  // readable by scripts
   uint8_t skip_hardware_vertex = 0;
   uint8_t texture_16bit = 0;
   uint8_t texture_dither = 1;
   uint8_t disable_composition = 0;
-  int32_t tile_max_width = 0;        // 0 = only the device's limit
+  int32_t tile_max_width = 0;  // 0 = only the device's limit
   int32_t tile_max_height = 0;
-  uint32_t save_location = 0;        // word 21 of the save-location file
+  uint32_t save_location = 0;  // word 21 of the save-location file
   std::string save_folder = "save\\";
 };
 
 extern EngineSettings gSettings;
+void ResetSettings();
 
 // Applies the words of an engine settings file (file_present false: defaults only).
 void ApplyEngineSettings(const uint32_t* words, bool file_present, EngineSettings* settings);

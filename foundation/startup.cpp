@@ -14,6 +14,13 @@ StartupState gStartup;
 SystemCaps gSystemCaps;
 DataKeys gDataKeys;
 
+void ResetStartupState() {
+  gPaths = EnginePaths();
+  gCommandArgs = CommandArgs();
+  gStartup = StartupState();
+  gSystemCaps = SystemCaps();
+}
+
 int DeriveEnginePaths(const std::string& module_path, EnginePaths* paths) {
   if (module_path.empty() || module_path.size() > kMaxPathBytes) return -1;
   paths->exe_path = module_path;
@@ -100,8 +107,8 @@ void BuildPackNameTableAndScriptKey(DataKeys* keys) {
   for (int i = 0; i < 256; ++i) keys->pack_name_length_table[i] = static_cast<uint8_t>(i);
   // Twelve fixed exchanges; pack files written by our pack builder depend on them.
   static constexpr std::pair<uint8_t, uint8_t> kExchanges[] = {
-      {3, 200},  {7, 41},   {12, 180}, {19, 77},  {26, 133}, {34, 251},
-      {48, 99},  {55, 164}, {63, 222}, {88, 141}, {107, 239}, {120, 190},
+      {3, 200}, {7, 41},   {12, 180}, {19, 77},  {26, 133},  {34, 251},
+      {48, 99}, {55, 164}, {63, 222}, {88, 141}, {107, 239}, {120, 190},
   };
   for (const auto& [a, b] : kExchanges)
     std::swap(keys->pack_name_length_table[a], keys->pack_name_length_table[b]);

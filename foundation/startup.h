@@ -61,6 +61,9 @@ extern EnginePaths gPaths;
 extern CommandArgs gCommandArgs;
 extern StartupState gStartup;
 extern SystemCaps gSystemCaps;
+// Paths, command line, start-up flags and system figures back to their defaults (the data keys are
+// derived tables and stay).
+void ResetStartupState();
 
 // Derives every path and name from the executable's full path. Returns -1 when a path would exceed
 // kMaxPathBytes.

@@ -15,6 +15,8 @@ struct Win32State {
 };
 
 extern Win32State gWin32;
+// Forgets the handles; their owners close them first.
+void ResetWin32State();
 
 // The thread that calls this becomes the one RunOnWindowThread hands work to (the main thread,
 // before the engine thread starts). False when its message window cannot be made.

@@ -34,6 +34,13 @@ void FreeWindowRecords() {
   WindowExists = {-1, -1, -1, -1};
 }
 
+void ResetWindowState() {
+  FreeWindowRecords();
+  gWindowEvents = WindowEvents();
+  DroppedFiles = DroppedFileList();
+  gWindowControl = WindowControlState();
+}
+
 void ResetWindowRecord(WindowRecord* record, int32_t index) {
   record->index = index;
   record->shown = 0;

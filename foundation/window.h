@@ -122,6 +122,10 @@ struct DroppedFileList {
 
 extern DroppedFileList DroppedFiles;
 
+// Frees the window records and clears the events, the window command's settings and the dropped
+// names.
+void ResetWindowState();
+
 // Allocates and resets the four records, every window marked absent. 0, or -1 when a record cannot
 // be allocated.
 int CreateWindowRecords();

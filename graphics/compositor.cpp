@@ -179,6 +179,11 @@ int MarkLayerDirty(ObjectNode* node) {
 }
 
 void SetSmallBlendPixels(int64_t pixels) { gSmallBlendPixels = pixels; }
+void ResetCompositor() {
+  gSmallBlendPixels = kDefaultSmallBlendPixels;
+  D3DRedrawRequest = 0;
+  D3DReadBackTarget = nullptr;
+}
 
 void MarkWholeImageDrawn(ImagePayload* image) {
   image->drawn_left = 0;

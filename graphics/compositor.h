@@ -65,6 +65,8 @@ BlitRect ClipBlitRect(const ImagePayload& child, const ImagePayload& target);
 inline constexpr int64_t kDefaultSmallBlendPixels = 4096;
 // Tuning hook for the benchmarks (0: every overlap goes to the workers).
 void SetSmallBlendPixels(int64_t pixels);
+// Restores the default small-blend threshold.
+void ResetCompositor();
 
 // The frame's steps: the pending visibility and opacity of every layer applied; the dirty area of a
 // window's root recomposed (0, or non-zero when the frame must stop: the stop flag, or -1 after a

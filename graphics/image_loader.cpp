@@ -10,6 +10,11 @@ namespace qv {
 
 SaturationRoutine gSaturationRoutine;
 
+void ResetSaturationRoutine() {
+  gSaturationRoutine = SaturationRoutine();
+  SetSaturationLevel(kNeutralSaturation);
+}
+
 namespace {
 
 struct CgDecoderEntry {

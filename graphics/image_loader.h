@@ -92,5 +92,7 @@ struct SaturationRoutine {
   void (*adjust_span)(uint8_t* pixels, size_t length) = AdjustSaturationSpan;
 };
 extern SaturationRoutine gSaturationRoutine;
+// Puts the engine's own saturation routine back (and its level to neutral).
+void ResetSaturationRoutine();
 
 }  // namespace qv

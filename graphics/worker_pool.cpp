@@ -90,6 +90,11 @@ uint32_t BandStart(int i, int n, uint32_t rows) {
 
 void SetInlineWorkerCount(int count) { gInlineCount = count; }
 
+void ResetWorkerPool() {
+  StopWorkers();
+  gInlineCount = 0;
+}
+
 int StartWorkers(int count) {
   StopWorkers();
   if (count < 1) count = 1;

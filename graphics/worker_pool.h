@@ -20,15 +20,15 @@ struct QcgInflateJob;
 
 enum WorkerJobCode : uint32_t {
   kJobNone = 0,
-  kJobScaleNearest = 11,        // nearest scaling of a band of output rows
-  kJobResampleRows = 21,        // bilinear rows with the shared column tables
-  kJobResampleBilinear = 41,    // bilinear, two samples per pixel in each direction
-  kJobBoxDownscale = 42,        // box downscale (or copy) by a whole factor
-  kJobBlendRows = 101,          // blend kernel kind 0: opaque layer
-  kJobBlendRowsMask = 102,      // kind 2: opaque layer through a mask
-  kJobBlendRowsAlpha = 103,     // kind 1: layer with alpha
-  kJobBlendRowsMaskAlpha = 104, // kind 3: layer with alpha through a mask
-  kJobInflateHalf = 1001,       // one of the two zlib streams of a QCG picture
+  kJobScaleNearest = 11,         // nearest scaling of a band of output rows
+  kJobResampleRows = 21,         // bilinear rows with the shared column tables
+  kJobResampleBilinear = 41,     // bilinear, two samples per pixel in each direction
+  kJobBoxDownscale = 42,         // box downscale (or copy) by a whole factor
+  kJobBlendRows = 101,           // blend kernel kind 0: opaque layer
+  kJobBlendRowsMask = 102,       // kind 2: opaque layer through a mask
+  kJobBlendRowsAlpha = 103,      // kind 1: layer with alpha
+  kJobBlendRowsMaskAlpha = 104,  // kind 3: layer with alpha through a mask
+  kJobInflateHalf = 1001,        // one of the two zlib streams of a QCG picture
 };
 
 // One worker's share of a dispatch. Each job reads only the fields of its own group.
@@ -39,9 +39,9 @@ struct WorkerJob {
   // Scaling and resampling (11, 21, 41, 42).
   uint32_t first_row = 0, end_row = 0;        // output rows of the band, end excluded
   uint32_t first_column = 0, end_column = 0;  // output columns written; the others are zeroed
-  int32_t source_x = 0;       // whole pixels (11, 42) or 1/100 pixel (21, 41)
-  int32_t source_y = 0;       // as source_x
-  int32_t source_bottom = 0;  // 1/100 pixel (21, 41)
+  int32_t source_x = 0;                       // whole pixels (11, 42) or 1/100 pixel (21, 41)
+  int32_t source_y = 0;                       // as source_x
+  int32_t source_bottom = 0;                  // 1/100 pixel (21, 41)
   uint32_t source_row_pixels = 0;
   uint32_t source_rows = 0;    // (11, 21, 41): a neighbour below the last row is the last row
   uint32_t output_width = 0;   // pixels (11, 42) or 1/100 pixel (21, 41); also the row length
@@ -98,5 +98,7 @@ void RunWorkerJob(WorkerJob& job);
 
 // Test hook: the worker count used while no threads run (0 = the configured count).
 void SetInlineWorkerCount(int count);
+// Stops the workers and switches inline dispatch off.
+void ResetWorkerPool();
 
 }  // namespace qv

@@ -6,4 +6,6 @@ namespace qv {
 // E-mote is there; only the Windows layer loads the library and fills it.
 EmoteBinding gEmote;
 
+void ResetEmoteBinding() { gEmote = EmoteBinding(); }
+
 }  // namespace qv

@@ -1,8 +1,8 @@
 // Binding of the outside E-mote player library.
 //
-// "QVEmote.dll" (which needs "emotedriver.dll") animates E-mote characters. Its entries are taken by
-// ordinal; texts go to it in UTF-8 and times in frames of 1/60 second. Without either library the
-// engine runs without E-mote.
+// "QVEmote.dll" (which needs "emotedriver.dll") animates E-mote characters. Its entries are taken
+// by ordinal; texts go to it in UTF-8 and times in frames of 1/60 second. Without either library
+// the engine runs without E-mote.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,8 @@ struct EmoteBinding {
 };
 
 extern EmoteBinding gEmote;
+// Forgets the binding; a loaded library is let go by FreeEmoteLibrary first.
+void ResetEmoteBinding();
 
 // The library's entry of that ordinal as a function of type Fn (null when it is not bound).
 template <typename Fn>

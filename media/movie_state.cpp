@@ -4,4 +4,6 @@ namespace qv {
 
 MovieState gMovie;
 
+void ResetMovieState() { gMovie = MovieState(); }
+
 }  // namespace qv

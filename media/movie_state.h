@@ -13,5 +13,6 @@ struct MovieState {
 };
 
 extern MovieState gMovie;
+void ResetMovieState();
 
 }  // namespace qv

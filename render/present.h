@@ -91,4 +91,7 @@ enum class RepaintAction : uint8_t {
 // blanked once. Updates the record's presented byte (and the drawn bounds of a requested repaint).
 RepaintAction DecideRepaint(WindowRecord* record, bool repaint_requested);
 
+// Windows layer: forgets the repaints the engine thread asked of the window thread.
+void ResetRepaintRequests();
+
 }  // namespace qv

@@ -73,6 +73,10 @@ void Blank(WindowRecord* record) {
 
 }  // namespace
 
+void ResetRepaintRequests() {
+  for (std::atomic<uint8_t>& requested : gRepaintRequested) requested = 0;
+}
+
 void PresentFrame(WindowRecord* record, ImagePayload* root) {
   if (!record || !root || !record->handle) return;
   if (IsFrameElsewhere(record)) {

@@ -11,6 +11,8 @@ namespace qv {
 
 BoundArgsState BoundArgs;
 
+void ResetBoundArgs() { BoundArgs = BoundArgsState(); }
+
 namespace {
 
 constexpr size_t kArgTextBytes = 4096;
@@ -40,7 +42,8 @@ int Bind(uint8_t code, bool call) {
     BoundArgs.position_of_id[record.id] = static_cast<uint8_t>(p);
 
     // An argument the definitions do not describe is bound but neither evaluated nor checked.
-    const ArgDef* def = command && record.id < command->args.size() ? &command->args[record.id] : nullptr;
+    const ArgDef* def =
+        command && record.id < command->args.size() ? &command->args[record.id] : nullptr;
     uint8_t value_kind = def ? def->value_kind : 255;
     const uint8_t* expr = pool + record.expr_offset;
     // Nothing of the previous instruction's binding stays in the record: a handler that reads
@@ -65,9 +68,9 @@ int Bind(uint8_t code, bool call) {
     }
     // An expression that failed has reported its error: the handler must not run on its value.
     if (StopRequested()) return -1;
-    if (def && CheckArgumentValue(def->check_kind, arg.value, command->name.c_str(),
-                                  def->name.c_str(), gEngineConfig.client_width,
-                                  gEngineConfig.client_height) != 0)
+    if (def &&
+        CheckArgumentValue(def->check_kind, arg.value, command->name.c_str(), def->name.c_str(),
+                           gEngineConfig.client_width, gEngineConfig.client_height) != 0)
       return -1;
   }
   return 0;

@@ -29,12 +29,13 @@ struct BoundArg {
 };
 
 struct BoundArgsState {
-  std::array<BoundArg, kMaxArgs + 1> at;               // by position, 1..count
-  std::array<uint8_t, kMaxArgIds> position_of_id{};    // 0: not given
+  std::array<BoundArg, kMaxArgs + 1> at;             // by position, 1..count
+  std::array<uint8_t, kMaxArgIds> position_of_id{};  // 0: not given
   uint32_t count = 0;
 };
 
 extern BoundArgsState BoundArgs;
+void ResetBoundArgs();
 
 // Binds the current instruction's arguments for the command with this code. 0, or -1 after the
 // first failure (already reported).

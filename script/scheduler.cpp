@@ -29,20 +29,26 @@ void CheckCorners() {
   int32_t x = 0, y = 0;
   CursorScreenPosition(&x, &y);
   int32_t w = gSystemCaps.screen_width, h = gSystemCaps.screen_height;
-  if (x <= 8 && y <= 8) gScheduler.corner_flags |= 1;
-  else if (x <= 8 && y >= h - 9) gScheduler.corner_flags |= 2;
-  else if (x >= w - 9 && y <= 8) gScheduler.corner_flags |= 4;
-  else if (x >= w - 9 && y >= h - 9) gScheduler.corner_flags |= 8;
+  if (x <= 8 && y <= 8)
+    gScheduler.corner_flags |= 1;
+  else if (x <= 8 && y >= h - 9)
+    gScheduler.corner_flags |= 2;
+  else if (x >= w - 9 && y <= 8)
+    gScheduler.corner_flags |= 4;
+  else if (x >= w - 9 && y >= h - 9)
+    gScheduler.corner_flags |= 8;
   if (gScheduler.corner_flags != kAllCorners) return;
   gScheduler.corner_flags = 0;
-  if (ShowMessageBox("[デバッグ機能]",
-                     "マウスによる画面四隅への移動を検出しました。\n\n強制的に終了します。よろしいですか？",
-                     kMbYesNo | kMbIconInformation) == kIdYes)
+  if (ShowMessageBox(
+          "[デバッグ機能]",
+          "マウスによる画面四隅への移動を検出しました。\n\n強制的に終了します。よろしいですか？",
+          kMbYesNo | kMbIconInformation) == kIdYes)
     StopFlag = 1;
 }
 
-// Blocks while the game is paused, keeping the window answering; 1 when the run ends meanwhile.
-int WaitWhilePaused() {
+// How an instruction runs while the game is paused: it blocks, keeping the window answering, until
+// the pause ends, then runs its handler. 1 when the run ends meanwhile.
+int8_t RunPausedInstruction(const LoadedScript* script, uint32_t instruction) {
   while (gScheduler.paused == 1) {
     UpdatePauseState();
     PumpPendingMessages();
@@ -50,7 +56,7 @@ int WaitWhilePaused() {
     if (gScheduler.paused != 1) break;
     SystemFrameClock().sleep_ms(10);
   }
-  return 0;
+  return script->handlers[instruction]();
 }
 
 int8_t RunInstruction(ScriptTask* task) {
@@ -69,7 +75,7 @@ int8_t RunInstruction(ScriptTask* task) {
   task->next_instruction = i + 1;
   CurrentTask.instruction = i;
   bool run = gScheduler.run_while_inactive || gScheduler.paused == 0;
-  if (!run && WaitWhilePaused() != 0) return 1;
+  if (!run) return RunPausedInstruction(script, i);
   return script->handlers[i]();
 }
 
@@ -136,8 +142,10 @@ void UpdatePauseState() {
     return;
   }
   bool active = MainWindowActive();
-  if (!active && gScheduler.paused == 0) BeginPause();
-  else if (active && gScheduler.paused == 1) EndPause();
+  if (!active && gScheduler.paused == 0)
+    BeginPause();
+  else if (active && gScheduler.paused == 1)
+    EndPause();
 }
 
 void BeginPause() {

@@ -1,6 +1,5 @@
 #include "script/script_loader.h"
 
-#include "foundation/byte_reader.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "foundation/file_locator.h"
@@ -20,7 +19,6 @@ constexpr uint8_t kJumpCode = 43;
 constexpr uint8_t kCallCode = 44;
 constexpr uint32_t kResolvedJump = 0x10000000;
 constexpr size_t kLabelNameBytes = 1024;
-constexpr size_t kInitTextBytes = 4096;
 
 // The label a constant label expression names, or -1 (not constant, or not a label).
 int ResolveConstantLabel(const uint8_t* expr, uint32_t length) {
@@ -59,11 +57,6 @@ void ResolveLabels(DecodedScript* code) {
   RegisterExprOps(1);
 }
 
-int Damaged(const char* file_name) {
-  ReportErrorF(104010, true, {file_name});
-  return -1;
-}
-
 }  // namespace
 
 void ResetScriptSet() { gScripts = ScriptSet(); }
@@ -99,79 +92,74 @@ int LoadScript(uint32_t script_number) {
 }
 
 int InitScriptVariables(int32_t script) {
-  const std::vector<uint8_t>& defs = gScripts.variable_defs;
-  ByteReader in(defs.data(), defs.size(), 8);
-  uint16_t count = in.U16();
-  std::vector<char> text(kInitTextBytes);
-  for (uint32_t r = 0; r < count; ++r) {
-    uint8_t kind = in.U8();
-    uint8_t attribute = in.U8();
-    uint16_t owner = in.U16();
-    uint16_t number = in.U16();
-    uint8_t type = in.U8();
-    uint8_t dimension_count = in.U8();
-    uint32_t dimensions[kMaxDimensions] = {};
-    if (dimension_count > kMaxDimensions) return Damaged(kVariableDefsFile);
-    for (int d = 0; d < dimension_count; ++d) dimensions[d] = in.U32();
-    if (in.failed) return Damaged(kVariableDefsFile);
-    if (number >= gVariables.count) {
-      ReportError(900070, true);
-      return -1;
-    }
-    bool apply = (script == -1 && (kind == 1 || kind == 3)) || (kind == 2 && owner == script);
-    Variable* variable = FindVariable(number);
-    if (apply) {
-      variable->attribute = attribute;
-      variable->type = type;
-      variable->dimension_count = static_cast<int8_t>(dimension_count);
-      for (int d = 0; d < kMaxDimensions; ++d) variable->dimensions[d] = dimensions[d];
-    }
+  VariableDefWalk walk = BeginVariableDefs(gScripts.variable_defs);
+  VariableDef def;
+  std::vector<char> text;
+  int status;
+  while ((status = NextVariableDef(&walk, &def)) > 0) {
+    const bool apply = (script == -1 && (def.kind == 1 || def.kind == 3)) ||
+                       (def.kind == 2 && def.owner == script);
+    if (!apply) continue;
+    Variable* variable = FindVariable(def.number);
+    variable->attribute = def.attribute;
+    variable->type = def.type;
+    variable->dimension_count = static_cast<int8_t>(def.dimension_count);
+    for (int d = 0; d < kMaxDimensions; ++d) variable->dimensions[d] = def.dimensions[d];
     int result = 0;
-    if (type == kVarTypeInt) {
-      int64_t value = static_cast<int64_t>(in.U64());
-      if (apply && !in.failed) result = VarInitInt(variable, value);
-    } else if (type == kVarTypeFloat) {
-      double value = in.F64();
-      if (apply && !in.failed) result = VarInitFloat(variable, value);
-    } else if (type == kVarTypeString) {
-      uint16_t length = in.U16();
-      size_t at = in.pos;
-      in.Skip(length);
-      if (apply && !in.failed) {
-        int64_t text_length = ExprEvalString(text.data(), text.size(), defs.data() + at, length);
-        result = VarInitString(variable, text.data(), static_cast<size_t>(text_length));
-      }
+    if (def.type == kVarTypeInt) {
+      result = VarInitInt(variable, def.int_value);
+    } else if (def.type == kVarTypeFloat) {
+      result = VarInitFloat(variable, def.float_value);
+    } else if (def.type == kVarTypeString) {
+      const size_t length = EvaluateVariableDefText(def, &text);
+      result = VarInitString(variable, text.data(), length);
     }
-    if (in.failed) return Damaged(kVariableDefsFile);
     if (result != 0) return -1;
   }
-  return 0;
+  return status;
 }
 
-int LoadScriptData() {
-  if (LoadErrorTexts() != 0) return -1;
-
+int LoadCommandDefs() {
   std::vector<uint8_t> image;
   if (LoadDataFile(kCommandDefsFile, &image) != 0 || ParseCommandDefs(image, &gScripts.defs) != 0)
     return -1;
   FillCommandHandlerTable();
+  return 0;
+}
 
+int LoadVariableTable() {
+  std::vector<uint8_t> image;
   if (LoadDataFile(kVariableHeaderFile, &image) != 0 ||
-      ParseVariableHeader(image, &gScripts.header) != 0 ||
-      AllocVariableTable(gScripts.header.highest_variable) != 0)
+      ParseVariableHeader(image, &gScripts.header) != 0)
     return -1;
+  return AllocVariableTable(gScripts.header.highest_variable);
+}
+
+int LoadScriptList() {
+  std::vector<uint8_t> image;
   if (LoadDataFile(kScriptListFile, &image) != 0 || ParseScriptList(image, &gScripts.list) != 0)
     return -1;
   gScripts.scripts.clear();
   gScripts.scripts.resize(gScripts.list.names.size());
-  if (LoadDataFile(kVariableDefsFile, &gScripts.variable_defs) != 0) return -1;
-  if (InitScriptVariables(-1) != 0) return -1;
+  return 0;
+}
 
+int LoadVariableDefs() { return LoadDataFile(kVariableDefsFile, &gScripts.variable_defs); }
+
+int LoadLabelTable() {
   // A missing label file ends the sequence without a message of its own.
   FileLocator locator;
   if (LocateResource(&locator, kLabelFile, false) <= 0 ||
       ReadLocatedFile(&locator, kLabelFile) != 0 ||
       ParseLabelTable(locator.data, &gScripts.labels) != 0)
+    return -1;
+  return 0;
+}
+
+int LoadScriptData() {
+  if (LoadErrorTexts() != 0 || LoadCommandDefs() != 0 || LoadVariableTable() != 0 ||
+      LoadScriptList() != 0 || LoadVariableDefs() != 0 || InitScriptVariables(-1) != 0 ||
+      LoadLabelTable() != 0)
     return -1;
 
   int start = FindLabel(gScripts.labels, "SYSTEM_START");

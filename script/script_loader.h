@@ -39,6 +39,14 @@ int LoadScript(uint32_t script_number);
 // labels, then the script of "SYSTEM_START" for the main task. 0, or -1 after reporting.
 int LoadScriptData();
 
+// Its steps, one file each into gScripts. 0, or -1 after reporting (a missing label file is not
+// reported here).
+int LoadCommandDefs();    // "qvbin\qvc.qbn", and fills the command table
+int LoadVariableTable();  // "qvbin\qvt.qbn", and allocates the variables
+int LoadScriptList();     // "qvbin\qvt_list.qbn", and makes room for every script
+int LoadVariableDefs();   // "qvbin\qvv.qbn", kept whole
+int LoadLabelTable();     // "qvbin\qvl.qbn"
+
 // Initialises the variables of script s from the variable definitions (-1: those set at
 // start-up). 0, or -1 after reporting.
 int InitScriptVariables(int32_t script);

@@ -22,6 +22,8 @@ namespace qv {
 
 SysVarClocks gSysVarClocks;
 
+void ResetSysVarClocks() { gSysVarClocks = SysVarClocks(); }
+
 namespace {
 
 struct SysVarGetterTables {

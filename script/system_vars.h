@@ -83,6 +83,7 @@ struct SysVarClocks {
   uint32_t timer_stop_time[kSysVarGameTimers] = {};
 };
 extern SysVarClocks gSysVarClocks;
+void ResetSysVarClocks();
 
 // Start-up: takes the start-up time and starts the four game timers from now.
 void StartSystemClocks();

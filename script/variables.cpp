@@ -387,75 +387,90 @@ int VarArrayRealloc(Variable* variable, int64_t new_size) {
   return 0;
 }
 
+VariableDefWalk BeginVariableDefs(const std::vector<uint8_t>& defs) {
+  VariableDefWalk walk{ByteReader(defs.data(), defs.size(), 8), 0};
+  walk.remaining = walk.in.U16();
+  return walk;
+}
+
+int NextVariableDef(VariableDefWalk* walk, VariableDef* def) {
+  if (walk->remaining == 0) return 0;
+  --walk->remaining;
+  ByteReader& in = walk->in;
+  *def = VariableDef();
+  def->kind = in.U8();
+  def->attribute = in.U8();
+  def->owner = in.U16();
+  def->number = in.U16();
+  def->type = in.U8();
+  def->dimension_count = in.U8();
+  if (def->dimension_count > kMaxDimensions) in.failed = true;
+  for (int d = 0; !in.failed && d < def->dimension_count; ++d) def->dimensions[d] = in.U32();
+  if (in.failed) {
+    ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
+    return -1;
+  }
+  if (def->number >= gVariables.count) {
+    ReportError(kErrBadVariableNumber, true);
+    return -1;
+  }
+  if (def->type == kVarTypeInt) {
+    def->int_value = static_cast<int64_t>(in.U64());
+  } else if (def->type == kVarTypeFloat) {
+    def->float_value = in.F64();
+  } else if (def->type == kVarTypeString) {
+    def->text_expr_length = in.U16();
+    def->text_expr = in.data + in.pos;
+    in.Skip(def->text_expr_length);
+  }
+  if (in.failed) {
+    ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
+    return -1;
+  }
+  return 1;
+}
+
+size_t EvaluateVariableDefText(const VariableDef& def, std::vector<char>* text) {
+  text->resize(kInitTextBytes);
+  const int64_t length =
+      ExprEvalString(text->data(), text->size(), def.text_expr, def.text_expr_length);
+  return static_cast<size_t>(length < 0 ? 0 : length);
+}
+
 int VarReinit(int32_t scope, uint32_t int_mask, uint32_t float_mask, uint32_t string_mask) {
-  const std::vector<uint8_t>& defs = gScripts.variable_defs;
-  ByteReader in(defs.data(), defs.size(), 8);
-  const uint16_t count = in.U16();
-  std::vector<char> text(kInitTextBytes);
-  for (uint32_t r = 0; r < count; ++r) {
-    const uint8_t kind = in.U8();
-    const uint8_t attribute = in.U8();
-    in.U16();  // the owning script: only start-up variables are reset
-    const uint16_t number = in.U16();
-    const uint8_t type = in.U8();
-    const uint8_t dimension_count = in.U8();
-    uint32_t dimensions[kMaxDimensions] = {};
-    if (dimension_count > kMaxDimensions) {
-      ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
-      return -1;
+  VariableDefWalk walk = BeginVariableDefs(gScripts.variable_defs);
+  VariableDef def;
+  std::vector<char> text;
+  int status;
+  while ((status = NextVariableDef(&walk, &def)) > 0) {
+    bool apply = scope == -1 && def.kind == 1;
+    if (apply && def.attribute >= 1 && def.attribute <= 4) {
+      const uint32_t mask = def.type == kVarTypeInt      ? int_mask
+                            : def.type == kVarTypeFloat  ? float_mask
+                            : def.type == kVarTypeString ? string_mask
+                                                         : 0;
+      apply = (mask >> (def.attribute - 1)) & 1;
     }
-    for (int d = 0; d < dimension_count; ++d) dimensions[d] = in.U32();
-    if (in.failed) {
-      ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
-      return -1;
-    }
-    if (number >= gVariables.count) {
-      ReportError(kErrBadVariableNumber, true);
-      return -1;
-    }
-    bool apply = scope == -1 && kind == 1;
-    if (apply && attribute >= 1 && attribute <= 4) {
-      const uint32_t mask = type == kVarTypeInt      ? int_mask
-                            : type == kVarTypeFloat  ? float_mask
-                            : type == kVarTypeString ? string_mask
-                                                     : 0;
-      apply = (mask >> (attribute - 1)) & 1;
-    }
-    Variable* variable = FindVariable(number);
+    if (!apply) continue;
+    Variable* variable = FindVariable(def.number);
     int result = 0;
-    if (type == kVarTypeInt) {
-      const int64_t value = static_cast<int64_t>(in.U64());
-      if (apply && !in.failed) {
-        result = Allocate(variable, type, dimension_count, dimensions, "", 0);
-        for (int64_t i = 0; result == 0 && i < variable->element_count; ++i)
-          variable->ints[i] = value;
-      }
-    } else if (type == kVarTypeFloat) {
-      const double value = in.F64();
-      if (apply && !in.failed) {
-        result = Allocate(variable, type, dimension_count, dimensions, "", 0);
-        for (int64_t i = 0; result == 0 && i < variable->element_count; ++i)
-          variable->doubles[i] = value;
-      }
-    } else if (type == kVarTypeString) {
-      const uint16_t length = in.U16();
-      const size_t at = in.pos;
-      in.Skip(length);
-      if (apply && !in.failed) {
-        const int64_t text_length =
-            ExprEvalString(text.data(), text.size(), defs.data() + at, length);
-        result = Allocate(variable, type, dimension_count, dimensions, text.data(),
-                          static_cast<size_t>(text_length < 0 ? 0 : text_length));
-      }
-    }
-    if (in.failed) {
-      ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
-      return -1;
+    if (def.type == kVarTypeInt) {
+      result = Allocate(variable, def.type, def.dimension_count, def.dimensions, "", 0);
+      for (int64_t i = 0; result == 0 && i < variable->element_count; ++i)
+        variable->ints[i] = def.int_value;
+    } else if (def.type == kVarTypeFloat) {
+      result = Allocate(variable, def.type, def.dimension_count, def.dimensions, "", 0);
+      for (int64_t i = 0; result == 0 && i < variable->element_count; ++i)
+        variable->doubles[i] = def.float_value;
+    } else if (def.type == kVarTypeString) {
+      const size_t length = EvaluateVariableDefText(def, &text);
+      result =
+          Allocate(variable, def.type, def.dimension_count, def.dimensions, text.data(), length);
     }
     if (result != 0) return -1;
-    if (apply) variable->attribute = attribute;
+    variable->attribute = def.attribute;
   }
-  return 0;
+  return status;
 }
 
 void StrUpperSjis(char* text) {

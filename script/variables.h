@@ -15,6 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "foundation/byte_reader.h"
 
 namespace qv {
 
@@ -115,6 +118,36 @@ int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t 
 // first (101110, 101100): a size that fails it, a variable that is not one-dimensional or has no
 // storage, or an allocation failure (100010) leaves the variable as it was. 0 or -1.
 int VarArrayRealloc(Variable* variable, int64_t new_size);
+
+// One record of the variable definitions ("qvbin\qvv.qbn"): when it is initialised (kind 1
+// or 3 at start-up, 2 when its script loads, any other never), its attribute, number, type,
+// dimensions and initial value. A text's initial value is an expression, evaluated when applied.
+struct VariableDef {
+  uint8_t kind = 0;
+  uint8_t attribute = 0;
+  uint16_t owner = 0;
+  uint16_t number = 0;
+  uint8_t type = 0;
+  uint8_t dimension_count = 0;
+  uint32_t dimensions[kMaxDimensions] = {};
+  int64_t int_value = 0;
+  double float_value = 0.0;
+  const uint8_t* text_expr = nullptr;
+  uint16_t text_expr_length = 0;
+};
+
+// The one walk over the definitions that start-up, a script's first load and the reset of
+// variables share: every record is read and checked whole before it is handed over.
+struct VariableDefWalk {
+  ByteReader in;
+  uint32_t remaining;
+};
+VariableDefWalk BeginVariableDefs(const std::vector<uint8_t>& defs);
+// The next record: 1, 0 after the last, or -1 after reporting damaged definitions (104010) or a
+// number past the variable table (900070).
+int NextVariableDef(VariableDefWalk* walk, VariableDef* def);
+// A text record's initial value, evaluated into text (resized to hold it). Returns its length.
+size_t EvaluateVariableDefText(const VariableDef& def, std::vector<char>* text);
 
 // Resets variables to their initial values from the variable definitions, as start-up set them.
 // Only with scope -1, and only the variables declared for start-up (kind 1): those whose

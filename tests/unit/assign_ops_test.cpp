@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/engine_reset.h"
 #include "script/assign_ops.h"
 #include "script/variables.h"
 
@@ -16,7 +17,7 @@ constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 class AssignOpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetVariables();
+    ResetEngineState();
     ASSERT_EQ(AllocVariableTable(1003), 0);
     RegisterAssignOps();
     const uint32_t two[] = {2};
@@ -24,7 +25,7 @@ class AssignOpsTest : public ::testing::Test {
     ASSERT_EQ(VarAllocate(FindVariable(1001), kVarTypeFloat, 1, two), 0);
     ASSERT_EQ(VarAllocate(FindVariable(1002), kVarTypeString, 1, two), 0);
   }
-  void TearDown() override { ResetVariables(); }
+  void TearDown() override { ResetEngineState(); }
 };
 
 TEST_F(AssignOpsTest, IntegerOperatorsWrapAndNeverTrap) {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "app/engine_reset.h"
 #include "foundation/compiler_link.h"
-#include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 
 namespace qv {
@@ -33,15 +33,14 @@ TEST(CompilerLink, FilesRoundTripAndDamageIsRefused) {
       {"records cut short", SIZE_MAX, 0, records.size() - 1, 2},
   };
   for (const Case& c : cases) {
-    ResetErrorReport();
-    StopFlag = 0;
+    ResetEngineState();
     std::vector<uint8_t> damaged = records;
     if (c.offset != SIZE_MAX) damaged[c.offset] = c.value;
     EXPECT_EQ(ParseCompilerFiles(damaged.data(), c.size, c.count, &read), -1) << c.what;
     EXPECT_EQ(gErrorReport.last_number, 104010u) << c.what;
     EXPECT_TRUE(read.empty()) << c.what;
   }
-  StopFlag = 0;
+  ResetEngineState();
 }
 
 TEST(CompilerLink, TheFolderEndsWithABackslash) {

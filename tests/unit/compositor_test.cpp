@@ -1,4 +1,5 @@
 #include "graphics/compositor.h"
+#include "app/engine_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,7 @@ class CompositorTest : public ::testing::Test {
     RegisterBlendKernels();
   }
   void SetUp() override {
-    ResetErrorReport();
-    ResetScheduler();  // composition errors are reported outside any script
-    StopFlag = 0;
+    ResetEngineState();  // composition errors are reported outside any script
     ASSERT_EQ(CreateSystemObjects(kWidth, kHeight), 0);
     ASSERT_EQ(CreateWindowRecords(), 0);
     root_node_ = FindObjectByPath(&gObjects.layers.root, "W0", FindMode::kFolder);
@@ -49,14 +48,7 @@ class CompositorTest : public ::testing::Test {
     record->shown = 1;
     record->layer_root = root_node_;
   }
-  void TearDown() override {
-    StopWorkers();
-    SetSmallBlendPixels(kDefaultSmallBlendPixels);
-    SetInlineWorkerCount(0);
-    FreeWindowRecords();
-    ReleaseSystemObjects();
-    StopFlag = 0;
-  }
+  void TearDown() override { ResetEngineState(); }
 
   // A picture of random pixels (alpha random too) under the folder.
   ImagePayload* AddLayer(const std::string& path, int64_t key, int32_t width, int32_t height,

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
-#include "foundation/error_report.h"
 
 namespace qv {
 namespace {
@@ -52,8 +52,7 @@ TEST(EngineConfig, FieldsSizesAndTitles) {
       {"truncated", std::vector<uint8_t>(40, 0), 1, 0, 0, 901020},
   };
   for (const Case& c : cases) {
-    ResetErrorReport();
-    StopFlag = 0;
+    ResetEngineState();
     EngineConfig config;
     EXPECT_EQ(ParseEngineConfig(c.image, 1280, 1024, &config), c.result) << c.what;
     EXPECT_EQ(StopFlag.load(), c.result ? 1 : 0) << c.what;
@@ -62,7 +61,7 @@ TEST(EngineConfig, FieldsSizesAndTitles) {
       EXPECT_EQ(config.client_height, c.height) << c.what;
     }
   }
-  StopFlag = 0;
+  ResetEngineState();
 }
 
 TEST(EngineConfig, SwitchesOrdersAndDerivedSizes) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
@@ -26,10 +27,8 @@ std::vector<uint8_t> ErrorTextFile(std::initializer_list<std::pair<uint32_t, std
 class ErrorReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorReport();
+    ResetEngineState();
     gErrorReport.position_source = nullptr;
-    gErrorTexts = ErrorTextTable();
-    StopFlag = 0;
   }
   void TearDown() override { SetUp(); }
 };
@@ -41,16 +40,18 @@ TEST(FormatErrorText, FillsOnlyTheConversionsItHasArgumentsFor) {
     const char* expected;
   };
   const Case cases[] = {
-      {"[%s]ファイルが\n存在しません。", {"qvbin\\qve.qbn"}, "[qvbin\\qve.qbn]ファイルが\n存在しません。"},
+      {"[%s]ファイルが\n存在しません。",
+       {"qvbin\\qve.qbn"},
+       "[qvbin\\qve.qbn]ファイルが\n存在しません。"},
       {"合計 %d 個", {100000}, "合計 100000 個"},
       {"%5d|%-4d|%04x|%c|%%", {42, 7, 255, 'A'}, "   42|7   |00ff|A|%"},
       {"%u", {-1}, "4294967295"},
       {"%lld %ld", {int64_t{-5}, 6}, "-5 6"},
-      {"%s %s", {"one"}, "one %s"},     // missing argument stays visible
-      {"%d", {"text"}, "%d"},           // an argument of the other kind is not taken
-      {"%n%s", {"x"}, "%nx"},           // conversions that write memory are never performed
+      {"%s %s", {"one"}, "one %s"},  // missing argument stays visible
+      {"%d", {"text"}, "%d"},        // an argument of the other kind is not taken
+      {"%n%s", {"x"}, "%nx"},        // conversions that write memory are never performed
       {"100%", {}, "100%"},
-      {"表%s", {"ソ"}, "表ソ"},          // second bytes that look like '%' or '\' are left alone
+      {"表%s", {"ソ"}, "表ソ"},  // second bytes that look like '%' or '\' are left alone
   };
   for (const Case& c : cases) EXPECT_EQ(FormatErrorText(c.text, c.args), c.expected) << c.text;
 }
@@ -64,10 +65,9 @@ TEST(FormatErrorText, CutsAtACharacterBoundary) {
 }
 
 TEST_F(ErrorReportTest, TextsComeFromBuiltInsThenTheFileThenTheInternalText) {
-  ASSERT_EQ(ParseErrorTexts(ErrorTextFile({{104060, "file text"}, {200000, "first"},
-                                           {200000, "second"}},
-                                          3),
-                            &gErrorTexts),
+  ASSERT_EQ(ParseErrorTexts(
+                ErrorTextFile({{104060, "file text"}, {200000, "first"}, {200000, "second"}}, 3),
+                &gErrorTexts),
             0);
   EXPECT_STREQ(GetErrorText(104060), "[%s]ファイルが\n存在しません。");
   EXPECT_STREQ(GetErrorText(200000), "first");
@@ -106,7 +106,8 @@ TEST_F(ErrorReportTest, ScriptPrefixIsPlainTextAndSetsTheEditorTarget) {
   gErrorReport.position_source = PercentScriptPosition;
   ReportScriptErrorF(104060, true, {"bg.png"});
   EXPECT_EQ(gErrorReport.last_text,
-            "[対象ファイル]\n100%s.txt\n\n[場所]\n12 行目\n\n[内容]\n\n[bg.png]ファイルが\n存在しません。");
+            "[対象ファイル]\n100%s.txt\n\n[場所]\n12 "
+            "行目\n\n[内容]\n\n[bg.png]ファイルが\n存在しません。");
   EXPECT_EQ(gErrorReport.editor_file, "100%s.txt");
   EXPECT_EQ(gErrorReport.editor_line, 12u);
   ReportError(100010, true);  // a report without prefix has no editor target

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/error_capture.h"
-#include "foundation/engine_state.h"
+#include "app/engine_reset.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "script/expr_eval.h"
 #include "script/expr_format.h"
 #include "script/system_vars.h"
 #include "script/variables.h"
+#include "tests/unit/error_capture.h"
 
 namespace qv {
 namespace {
@@ -70,23 +70,13 @@ std::vector<uint8_t> NumberedErrorTexts() {
 class ExprEvalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorReport();
+    ResetEngineState();
     gErrorReport.position_source = nullptr;
-    gErrorTexts = ErrorTextTable();
     ParseErrorTexts(NumberedErrorTexts(), &gErrorTexts);
-    StopFlag = 0;
-    ResetExprEval();
-    ResetVariables();
     ASSERT_EQ(AllocVariableTable(1100), 0);
     RegisterSysVarGetters();
   }
-  void TearDown() override {
-    ResetExprEval();
-    ResetVariables();
-    gErrorTexts = ErrorTextTable();
-    ResetErrorReport();
-    StopFlag = 0;
-  }
+  void TearDown() override { ResetEngineState(); }
 
   static std::string TakeError() { return TakeReportedError(); }
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/headless_log.h"
 #include "foundation/platform.h"
-#include "foundation/startup.h"
 #include "graphics/image_loader.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
@@ -45,9 +45,7 @@ uint32_t Shown(uint32_t pixel) { return pixel >> 24 ? pixel : kTransparentPixel;
 class ImageLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorReport();
-    StopFlag = 0;
-    gExtensionOrders = ExtensionOrders();  // names without extension try .png, .bmp, .jpg ...
+    ResetEngineState();  // names without extension try .png, .bmp, .jpg ...
     RegisterPsdPsbDecoders();
     payload_ = NewImagePayload(&node_);
     // Test processes run side by side: the log lives in this test's own folder.
@@ -59,14 +57,7 @@ class ImageLoaderTest : public ::testing::Test {
     SetHeadlessLogPathForTest("");
     std::remove(log_.c_str());
     FreeImagePayload(payload_);
-    gFileCache = FileCache();
-    gExtensionOrders = ExtensionOrders();
-    gSystemCaps = SystemCaps();
-    gEmote = EmoteBinding();
-    gSaturationRoutine = SaturationRoutine();
-    gHeadlessPlatform = HeadlessPlatform();
-    ResetErrorReport();
-    StopFlag = 0;
+    ResetEngineState();
   }
 
   // The errors and message boxes of the run so far, as "error 100070" and "box <text>", and a

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/engine_state.h"
+#include "app/engine_reset.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "graphics/image_loader.h"
@@ -86,9 +86,7 @@ struct Decoded {
 
 // Through the whole loader: the bytes as a file of the file cache.
 Decoded LoadThroughEngine(const std::vector<uint8_t>& bytes, const char* cache_name) {
-  ResetErrorReport();
-  StopFlag = 0;
-  gFileCache = FileCache();
+  ResetEngineState();
   gFileCache.groups[0].push_back({cache_name, FileTypeFromExt(cache_name), bytes});
   ObjectNode node{};
   ImagePayload* payload = NewImagePayload(&node);
@@ -103,9 +101,7 @@ Decoded LoadThroughEngine(const std::vector<uint8_t>& bytes, const char* cache_n
     std::memcpy(out.pixels.data(), payload->pixels, out.pixels.size() * 4);
   }
   FreeImagePayload(payload);
-  gFileCache = FileCache();
-  ResetErrorReport();
-  StopFlag = 0;
+  ResetEngineState();
   return out;
 }
 

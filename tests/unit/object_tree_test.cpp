@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
@@ -15,19 +16,17 @@ namespace {
 class ObjectTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorReport();
-    StopFlag = 0;
+    ResetEngineState();
     // The game's texts for the two path errors, so that reports show their argument.
-    const char file[] = "QVE\0\0\0\0\0\x02\0\0\0\0\0\0\0"
-                        "\x92\x87\x01\0blank[%s]\0"
-                        "\x86\x87\x01\0nofolder[%s]";
+    const char file[] =
+        "QVE\0\0\0\0\0\x02\0\0\0\0\0\0\0"
+        "\x92\x87\x01\0blank[%s]\0"
+        "\x86\x87\x01\0nofolder[%s]";
     ParseErrorTexts(std::vector<uint8_t>(file, file + sizeof file), &gErrorTexts);
   }
   void TearDown() override {
     FreeChildren(&root_);
-    ResetErrorReport();
-    gErrorTexts = ErrorTextTable();
-    StopFlag = 0;
+    ResetEngineState();
   }
   static void FreeChildren(ObjectNode* node) {
     while (ObjectNode* child = node->first_child) {
@@ -48,8 +47,12 @@ TEST(NameHash, MurmurHash2WithTheFolderBit) {
   struct Case {
     const char* name;
     uint32_t murmur;
-  } cases[] = {{"", 0x0}, {"a", 0x92685f5e}, {"W0", 0xae73b7b7}, {"SYSTEM", 0x33a82d2a},
-               {"bg.png", 0x413258c5}, {"表ソ", 0x57fe3d98}};
+  } cases[] = {{"", 0x0},
+               {"a", 0x92685f5e},
+               {"W0", 0xae73b7b7},
+               {"SYSTEM", 0x33a82d2a},
+               {"bg.png", 0x413258c5},
+               {"表ソ", 0x57fe3d98}};
   for (const Case& c : cases) {
     std::string_view name(c.name);
     EXPECT_EQ(MurmurHash2(name.data(), name.size()), c.murmur) << c.name;
@@ -77,11 +80,11 @@ TEST_F(ObjectTreeTest, ResolvesScriptPathsAgainstTheCurrentFolder) {
       {"", "W0", "W0/", 0},
       {"", "", "", 0},
       {"bg", "", "bg", 0},
-      {"a/..", "W0", "W0/a/..", 0},   // full stops at the very end are a name
+      {"a/..", "W0", "W0/a/..", 0},  // full stops at the very end are a name
       {".hidden/x", "W0", "W0/.hidden/x", 0},
       {"a//b", "W0", "W0/a//b", 0},  // runs of '/' stay as they are
       {"表/ソ.png", "W0", "W0/表/ソ.png", 0},
-      {"ソ/../b", "", "b", 0},        // 0x83 0x5C is one character, not a separator
+      {"ソ/../b", "", "b", 0},  // 0x83 0x5C is one character, not a separator
   };
   for (const Case& c : cases) {
     std::string out;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "foundation/appended_data.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
@@ -35,22 +36,11 @@ std::vector<uint8_t> Pack(const std::vector<PackInput>& inputs) {
 class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPackIndex();
-    gStartup = StartupState();
-    gAppendedData = AppendedDataInfo();
-    gFileCache = FileCache();
-    gCompilerFiles.clear();
-    gExtensionOrders = ExtensionOrders();
-    ResetErrorReport();
-    StopFlag = 0;
+    ResetEngineState();
     BuildPackNameTableAndScriptKey(&gDataKeys);
     gPaths.data_folder = folder_.path() + "\\";
   }
-  void TearDown() override {
-    ResetPackIndex();
-    gStartup = StartupState();
-    StopFlag = 0;
-  }
+  void TearDown() override { ResetEngineState(); }
   // The bytes a name reads as, or "<none>".
   std::string Read(const std::string& name) {
     FileLocator locator;
@@ -112,7 +102,8 @@ TEST_F(PackTest, NamesSharingAHashAreEachFoundByName) {
   EXPECT_EQ(FindInPackIndex(&locator, "first.png"), 0);  // its real hash is not in the index
   ASSERT_EQ(gPackIndex.entries.size(), 2u);
   EXPECT_EQ(gPackIndex.entries[0].hash, gPackIndex.entries[1].hash);
-  EXPECT_NE(gPackIndex.names[gPackIndex.entries[0].name], gPackIndex.names[gPackIndex.entries[1].name]);
+  EXPECT_NE(gPackIndex.names[gPackIndex.entries[0].name],
+            gPackIndex.names[gPackIndex.entries[1].name]);
 }
 
 TEST_F(PackTest, PacksComeFromTheFolderAndItsPacFolderOnly) {
@@ -156,10 +147,14 @@ TEST_F(PackTest, RefusedPacks) {
   std::vector<uint8_t> entry_past_index = Pack({Input("abc", "a")});
   entry_past_index[8] = 2;  // two entries, one present
   const Case cases[] = {
-      {"old version", old_version, "パックファイル仕様が現在の仕様と一致しません。\n\n[.\\data.qpf]"},
-      {"too many entries", too_many, "パックファイル内に含まれるファイルが、合計 100000 個を超えました。"},
-      {"index past the end", index_past_end, "パックファイル仕様が現在の仕様と一致しません。\n\n[.\\data.qpf]"},
-      {"entry past the index", entry_past_index, "パックファイル仕様が現在の仕様と一致しません。\n\n[.\\data.qpf]"},
+      {"old version", old_version,
+       "パックファイル仕様が現在の仕様と一致しません。\n\n[.\\data.qpf]"},
+      {"too many entries", too_many,
+       "パックファイル内に含まれるファイルが、合計 100000 個を超えました。"},
+      {"index past the end", index_past_end,
+       "パックファイル仕様が現在の仕様と一致しません。\n\n[.\\data.qpf]"},
+      {"entry past the index", entry_past_index,
+       "パックファイル仕様が現在の仕様と一致しません。\n\n[.\\data.qpf]"},
   };
   for (const Case& c : cases) {
     ResetErrorReport();
@@ -234,7 +229,8 @@ TEST_F(PackTest, DamagedDataIsRepairedFromTheTrailerOrReported) {
     } else {
       EXPECT_EQ(read, "<error>") << c.what;
       EXPECT_EQ(gErrorReport.last_text,
-                "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = .\\data.qpf\nFile = data.bin")
+                "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = .\\data.qpf\nFile = "
+                "data.bin")
           << c.what;
     }
   }
@@ -243,7 +239,7 @@ TEST_F(PackTest, DamagedDataIsRepairedFromTheTrailerOrReported) {
 TEST_F(PackTest, ImpossibleSizesAreDamageNotAllocations) {
   std::vector<uint8_t> pack = Pack({Input("a.bin", "abc", kZlib)});
   size_t fields = kPackHeaderBytes + 4 + 1 + 5 + 1;  // hash, length code, name, type
-  pack[fields + 1] = 0xFF;  // size: about 4 GB from 11 stored bytes
+  pack[fields + 1] = 0xFF;                           // size: about 4 GB from 11 stored bytes
   pack[fields + 2] = 0xFF;
   pack[fields + 3] = 0xFF;
   pack[fields + 4] = 0x7F;

@@ -1,3 +1,4 @@
+#include "app/engine_reset.h"
 #include "render/present.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,7 @@ TEST(PresentPlan, ChoosesScalerPlaceAndHeader) {
 class PresentStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetEngineState();
     ASSERT_EQ(CreateWindowRecords(), 0);
     record_ = gWindowRecords[0];
     record_->width = 64;
@@ -208,14 +210,7 @@ class PresentStateTest : public ::testing::Test {
     node_.payload = &image_;
     record_->layer_root = &node_;
   }
-  void TearDown() override {
-    FreeWindowRecords();
-    FreeFrameBuffer();
-    gFrame = CpuFrame{};
-    gDisplay = DisplayState{};
-    gSettings = EngineSettings{};
-    StopFlag = 0;
-  }
+  void TearDown() override { ResetEngineState(); }
   WindowRecord* record_ = nullptr;
   std::vector<uint8_t> pixels_;
   ImagePayload image_{};

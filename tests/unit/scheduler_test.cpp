@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
@@ -18,7 +19,8 @@ namespace {
 std::vector<std::string> gCalls;
 
 void Record() {
-  gCalls.push_back(std::string(CurrentTask.node->name) + ":" + std::to_string(CurrentTask.instruction));
+  gCalls.push_back(std::string(CurrentTask.node->name) + ":" +
+                   std::to_string(CurrentTask.instruction));
 }
 int8_t Step() {
   Record();
@@ -52,16 +54,13 @@ int8_t ReorderAndYield() {
 class SchedulerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetScheduler();
-    ResetErrorReport();
-    StopFlag = 0;
+    ResetEngineState();
     gCalls.clear();
-    gLoop = LoopState();
     root_ = ObjectNode{};
   }
   void TearDown() override {
     while (ObjectNode* child = root_.first_child) FreeNode(child);
-    StopFlag = 0;
+    ResetEngineState();
   }
   void FreeNode(ObjectNode* node) {
     while (ObjectNode* child = node->first_child) FreeNode(child);

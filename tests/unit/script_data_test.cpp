@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "script/script_data.h"
@@ -15,11 +16,8 @@ constexpr std::array<uint8_t, 4> kKey = {0x12, 0xA5, 0x3C, 0xF0};
 
 class ScriptDataTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetErrorReport();
-    StopFlag = 0;
-  }
-  void TearDown() override { StopFlag = 0; }
+  void SetUp() override { ResetEngineState(); }
+  void TearDown() override { ResetEngineState(); }
 };
 
 DecodedScript TwoInstructions() {
@@ -71,7 +69,8 @@ TEST_F(ScriptDataTest, DamagedCompiledScriptsAreRefused) {
     for (int i = 0; i < 4; ++i) file[c.offset + i] = static_cast<uint8_t>(c.value >> (8 * i));
     DecodedScript decoded;
     EXPECT_EQ(DecodeScriptFile(file, kKey, "qvbin\\qvt00003.qbn", &decoded), -1) << c.what;
-    EXPECT_EQ(gErrorReport.last_text, "[qvbin\\qvt00003.qbn]ファイルを\n読み込めませんでした。") << c.what;
+    EXPECT_EQ(gErrorReport.last_text, "[qvbin\\qvt00003.qbn]ファイルを\n読み込めませんでした。")
+        << c.what;
   }
   for (size_t cut = 0; cut < 40; cut += 7) {
     DecodedScript decoded;
@@ -112,7 +111,8 @@ TEST_F(ScriptDataTest, VariableHeaderVersion) {
   EXPECT_EQ(header.script_count, 5u);
   EXPECT_EQ(ParseVariableHeader(WriteVariableHeader(2000, 5, 480), &header), -1);
   EXPECT_EQ(StopFlag.load(), 1);
-  EXPECT_NE(gErrorReport.last_text.find("エラー文字列の指定ミス"), std::string::npos);  // 105000 comes from the game's texts
+  EXPECT_NE(gErrorReport.last_text.find("エラー文字列の指定ミス"),
+            std::string::npos);  // 105000 comes from the game's texts
 }
 
 TEST_F(ScriptDataTest, ScriptListPutsNamesAtTheirNumbersAndValuesInRecordOrder) {
@@ -136,7 +136,8 @@ TEST_F(ScriptDataTest, ScriptListPutsNamesAtTheirNumbersAndValuesInRecordOrder) 
 
 TEST_F(ScriptDataTest, LabelsAreFoundThroughTheirBuckets) {
   std::vector<LabelRecord> labels;
-  for (int i = 0; i < 600; ++i) labels.push_back({"label" + std::to_string(i), 0, static_cast<uint32_t>(i), 1, 2, 3});
+  for (int i = 0; i < 600; ++i)
+    labels.push_back({"label" + std::to_string(i), 0, static_cast<uint32_t>(i), 1, 2, 3});
   labels.push_back({"SYSTEM_START", 0, 77, 0, 0, 0});
   std::vector<LabelRecord> written;
   std::vector<uint8_t> file = WriteLabelTable(labels, &written);

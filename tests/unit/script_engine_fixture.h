@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "app/world.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
@@ -26,26 +27,13 @@ namespace qv {
 class ScriptEngineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorReport();
-    ResetPackIndex();
-    ResetScriptSet();
-    ResetScheduler();
-    ResetVariables();
-    gStartup = StartupState();
-    StopFlag = 0;
-    gLoop = LoopState();
+    ResetEngineState();
     BuildPackNameTableAndScriptKey(&gDataKeys);
     InitEngineTables();
     ASSERT_EQ(CreateSystemObjects(64, 32), 0);
     folder_.Folder("qvbin");
   }
-  void TearDown() override {
-    ResetScheduler();  // its current task is freed with the task tree
-    ReleaseSystemObjects();
-    ResetVariables();
-    ResetScriptSet();
-    StopFlag = 0;
-  }
+  void TearDown() override { ResetEngineState(); }
   // Compiles the scripts with the script writer, puts the compiled files in the data folder and
   // loads them as start-up does. 0, or -1 when loading failed.
   int CompileAndLoad(const ScriptSources& sources) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "app/shell.h"
 #include "app/startup_sequence.h"
 #include "app/world.h"
@@ -47,27 +48,11 @@ class ShellFixture : public ::testing::Test {
   }
   void TearDown() override {
     ShutdownEngine();
-    ResetScheduler();  // its current task is freed with the task tree
-    ReleaseSystemObjects();
-    FreeWindowRecords();
-    FreeFrameBuffer();
     ResetState();
   }
   static void ResetState() {
     gNullShell = NullShell();
-    ResetErrorReport();
-    ResetPackIndex();
-    ResetScriptSet();
-    ResetVariables();
-    gStartup = StartupState();
-    gSettings = EngineSettings();
-    gEngineConfig = EngineConfig();
-    gDisplay = DisplayState();
-    gFramePacing = FramePacing();
-    gLoop = LoopState();
-    gCommandArgs = CommandArgs();
-    gHeadlessPlatform = HeadlessPlatform();
-    StopFlag = 0;
+    ResetEngineState();
   }
   // Compiles the game (its project configuration and one script) into the data folder.
   void WriteGame(const std::string& project, const std::string& script) {

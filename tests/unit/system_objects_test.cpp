@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/engine_reset.h"
 #include "app/world.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
@@ -16,15 +17,8 @@ namespace {
 
 class SystemObjectsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetErrorReport();
-    StopFlag = 0;
-  }
-  void TearDown() override {
-    FailAllocationAfter(0);
-    ReleaseSystemObjects();
-    StopFlag = 0;
-  }
+  void SetUp() override { ResetEngineState(); }
+  void TearDown() override { ResetEngineState(); }
 };
 
 TEST_F(SystemObjectsTest, BuiltInNodesOfTheFourTrees) {
@@ -109,15 +103,14 @@ TEST(ImagePayload, DefaultsAndBufferRule) {
 }
 
 TEST(ImagePayload, WidthAboveTheLimitIsRefused) {
-  ResetErrorReport();
-  StopFlag = 0;
+  ResetEngineState();
   uint8_t* ok = AllocCgBuffer(nullptr, 8192, 1, nullptr);
   EXPECT_NE(ok, nullptr);
   std::free(ok);
   EXPECT_EQ(AllocCgBuffer(nullptr, 8193, 1, nullptr), nullptr);
   EXPECT_EQ(StopFlag.load(), 1);
   EXPECT_EQ(gErrorReport.last_text, "メモリ不足です。");
-  StopFlag = 0;
+  ResetEngineState();
 }
 
 }  // namespace

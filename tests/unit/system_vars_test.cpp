@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/engine_reset.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
@@ -23,31 +24,12 @@ namespace {
 
 class SystemVarsTest : public ::testing::Test {
  protected:
-  void SetUp() override { Clean(); }
-  void TearDown() override {
-    Clean();
-    ResetScriptSet();
-  }
-  void Clean() {
-    ResetErrorReport();
+  void SetUp() override {
+    ResetEngineState();
     gErrorReport.position_source = nullptr;
-    StopFlag = 0;
-    gHeadlessPlatform = HeadlessPlatform();
-    gSysVarClocks = SysVarClocks();
-    ResetScheduler();
-    gStartup = StartupState();
-    gEngineConfig = EngineConfig();
-    gSettings = EngineSettings();
-    gSystemCaps = SystemCaps();
-    gLoop = LoopState();
-    gCommandArgs = CommandArgs();
-    gPaths = EnginePaths();
-    gScripts.header = VariableHeader();
-    gScripts.defs.key_table.fill(0);
-    for (ObjectTree* tree : {&gObjects.layers, &gObjects.sounds, &gObjects.tasks, &gObjects.menus})
-      tree->current_folder.clear();
     RegisterSysVarGetters();
   }
+  void TearDown() override { ResetEngineState(); }
   static std::string Text(uint32_t number, int64_t index) {
     char buffer[kSysVarStringBytes] = "stale";
     EXPECT_EQ(SysVarGetString(number, index, buffer, sizeof buffer), 0);

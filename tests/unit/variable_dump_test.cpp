@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/engine_reset.h"
 #include "foundation/headless_log.h"
 #include "script/variable_dump.h"
 #include "script/variables.h"
@@ -12,6 +13,7 @@ namespace qv {
 namespace {
 
 TEST(VariableDump, OneRecordPerTypedVariable) {
+  ResetEngineState();
   ASSERT_EQ(AllocVariableTable(1003), 0);
   const uint32_t grid[2] = {2, 3};
   const uint32_t scalar[1] = {0};
@@ -39,7 +41,7 @@ TEST(VariableDump, OneRecordPerTypedVariable) {
     text = log.Read();
   }
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
-  ResetVariables();
+  ResetEngineState();
 }
 
 }  // namespace

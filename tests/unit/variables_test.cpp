@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/error_capture.h"
-#include "foundation/engine_state.h"
+#include "app/engine_reset.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "foundation/memory.h"
@@ -16,6 +15,7 @@
 #include "script/script_loader.h"
 #include "script/system_vars.h"
 #include "script/variables.h"
+#include "tests/unit/error_capture.h"
 
 namespace qv {
 namespace {
@@ -23,7 +23,7 @@ namespace {
 class VariablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorReport();
+    ResetEngineState();
     gErrorReport.position_source = nullptr;
     // Texts "E<number>" for the variable layer's errors, so a test sees which one was reported.
     std::vector<uint8_t> image(16, 0);
@@ -36,18 +36,10 @@ class VariablesTest : public ::testing::Test {
       image.push_back(0);
     }
     ParseErrorTexts(image, &gErrorTexts);
-    StopFlag = 0;
-    ResetVariables();
     ASSERT_EQ(AllocVariableTable(1010), 0);
     RegisterSysVarGetters();
   }
-  void TearDown() override {
-    FailAllocationAfter(0);
-    ResetVariables();
-    gErrorTexts = ErrorTextTable();
-    ResetErrorReport();
-    StopFlag = 0;
-  }
+  void TearDown() override { ResetEngineState(); }
   static std::string TakeError() { return TakeReportedError(); }
   static Variable* Var(uint32_t n) { return FindVariable(n); }
 };
@@ -405,7 +397,6 @@ TEST_F(VariablesTest, ReinitResetsStartUpVariablesByAttributeMasks) {
   EXPECT_EQ(VarReinit(-1, 0, 0, 0), -1);
   EXPECT_EQ(gErrorReport.last_number, 104010u);
   TakeError();
-  ResetScriptSet();
 }
 
 TEST_F(VariablesTest, UpperCasingStepsOverDoubleByteCharacters) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "app/window_hit_test.h"
 #include "foundation/object_tree.h"
 #include "foundation/window.h"
@@ -13,8 +14,11 @@ namespace qv {
 namespace {
 
 struct WindowRecordsTest : ::testing::Test {
-  void SetUp() override { ASSERT_EQ(CreateWindowRecords(), 0); }
-  void TearDown() override { FreeWindowRecords(); }
+  void SetUp() override {
+    ResetEngineState();
+    ASSERT_EQ(CreateWindowRecords(), 0);
+  }
+  void TearDown() override { ResetEngineState(); }
 };
 
 TEST_F(WindowRecordsTest, RecordsStartAbsentAndSetUpByIndex) {
@@ -175,7 +179,6 @@ TEST_F(WindowRecordsTest, HitTestFindsNonBlackPixelsOfThePlacedLayer) {
     record->cursor_y = c.y;
     EXPECT_EQ(HitTestAtCursor(record), c.hit) << c.x << "," << c.y << " enabled " << c.enabled;
   }
-  gWindowControl = WindowControlState{};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
@@ -81,6 +82,7 @@ void FillWhite(HWND window) {
 class PresentTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetEngineState();
     DetectCpuFeatures();  // as start-up does: the threaded scaler needs the processor's SSE
     ASSERT_EQ(CreateWindowRecords(), 0);
     for (int index = 0; index < 2; ++index) {
@@ -123,13 +125,7 @@ class PresentTest : public ::testing::Test {
       UnregisterClassA(kClassNames[index], GetModuleHandleA(nullptr));
       WindowExists[index] = -1;
     }
-    FreeWindowRecords();
-    FreeFrameBuffer();
-    gFrame = CpuFrame{};
-    gDisplay = DisplayState{};
-    gSettings = EngineSettings{};
-    gEngineConfig = EngineConfig{};
-    StopFlag = 0;
+    ResetEngineState();
   }
   static void Pump() {
     MSG message;

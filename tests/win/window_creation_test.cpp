@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "app/engine_reset.h"
 #include "app/window_win32.h"
 #include "foundation/engine_config.h"
 #include "foundation/startup.h"
@@ -16,7 +17,10 @@ namespace {
 
 class WindowCreationTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(CreateWindowRecords(), 0); }
+  void SetUp() override {
+    ResetEngineState();
+    ASSERT_EQ(CreateWindowRecords(), 0);
+  }
   void TearDown() override {
     for (int index = 0; index < kWindowCount; ++index) {
       WindowRecord* record = gWindowRecords[index];
@@ -26,9 +30,7 @@ class WindowCreationTest : public ::testing::Test {
     }
     for (const char* name : {"qv_create_0", "qv_create_1", "qv_create_2"})
       UnregisterClassA(name, GetModuleHandleA(nullptr));
-    FreeWindowRecords();
-    gEngineConfig = EngineConfig{};
-    gStartup.screen_saver_mode = 0;
+    ResetEngineState();
   }
   HWND Create(int index, const char* class_name) {
     WindowRecord* record = gWindowRecords[index];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_reset.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
@@ -30,6 +31,7 @@ constexpr const char* kClassNames[2] = {"qv_proc_test", "qv_proc_test_sub_1"};
 class WindowProcTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetEngineState();
     ASSERT_EQ(CreateWindowRecords(), 0);
     root_image_.width = 64;
     root_image_.height = 32;
@@ -45,9 +47,6 @@ class WindowProcTest : public ::testing::Test {
       window_[index] = WindowHandle(record);
     }
     gWindowRecords[0]->layer_root = &root_;
-    gWindowEvents = WindowEvents{};
-    gLoop = LoopState{};
-    gMovie = MovieState{};
   }
   void TearDown() override {
     for (int index = 0; index < 2; ++index) {
@@ -55,9 +54,7 @@ class WindowProcTest : public ::testing::Test {
       DestroyWindow(window_[index]);
       UnregisterClassA(kClassNames[index], GetModuleHandleA(nullptr));
     }
-    FreeWindowRecords();
-    gWindowControl = WindowControlState{};
-    gFrame.present_offset_x = gFrame.present_offset_y = 0;
+    ResetEngineState();
   }
   ObjectNode root_{};
   ImagePayload root_image_{};
@@ -202,8 +199,6 @@ TEST_F(WindowProcTest, TitleDoubleClick) {
     EXPECT_EQ(gLoop.redraw_countdown, c.countdown);
     EXPECT_FALSE(IsZoomed(window_[1]));
   }
-  gSettings = EngineSettings{};
-  gDisplay = DisplayState{};
 }
 
 // System commands: what is reported, what is swallowed, and the close modes.
