@@ -39,8 +39,12 @@
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
+#include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
+#include "graphics/box_downscale.h"
+#include "graphics/qcg_decoder.h"
+#include "graphics/scale_jobs.h"
 #include "media/emote_binding.h"
 #include "media/psd_psb_loader.h"
 #include "outside/qvsnp/qvsnp_api.h"
@@ -535,6 +539,10 @@ void InitEngine() {
   gInitEngineDone = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   RegisterBlendKernels();
+  RegisterBlendJobs();
+  RegisterScaleJobs();
+  RegisterBoxDownscaleJob();
+  RegisterQcgJobs();
   RegisterPsdPsbDecoders();
   InitEngineTables();
 }
