@@ -1,7 +1,7 @@
 // The error dialog "IDD_QVE": the text, Exit, and in debug mode an Edit button that opens the
 // script file at the error line in the editor the system associates with it.
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
-#include <process.h>
 #include <windows.h>
+#include <process.h>
 
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
