@@ -10,6 +10,10 @@
 #include "foundation/platform.h"
 #include "foundation/startup.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 namespace qv {
 
 namespace {
@@ -26,6 +30,11 @@ struct WorkerPool {
   int started = 0;
   int inline_count = 0;
   uint32_t generation = 0;  // the dispatcher's own count of dispatches
+  // After a dispatch that took longer than the dispatcher alone would have (a worker that took a
+  // job was not given a processor again in time), the next dispatches run on the dispatcher
+  // alone: 2, 4, .. up to 64 of them while it keeps happening.
+  int alone_left = 0;
+  int alone_shift = 0;
 
   std::atomic<uint64_t> claim{0};
   std::atomic<WorkerJob*> jobs{nullptr};
@@ -71,21 +80,26 @@ bool SpinUntil(int spins, Condition condition) {
 
 uint32_t GenerationOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 32); }
 
-// Takes and runs jobs of dispatch `generation` until none is left. A stopping run skips the work
-// but still counts the jobs done, so a dispatch made after a fatal error returns.
-void RunJobsOf(uint32_t generation) {
+constexpr int kMaxAloneShift = 6;
+
+// Takes and runs jobs of dispatch `generation` until none is left, and returns how many it ran. A
+// stopping run skips the work but still counts the jobs done, so a dispatch made after a fatal
+// error returns.
+int RunJobsOf(uint32_t generation) {
+  int ran = 0;
   uint64_t claim = gPool.claim.load(std::memory_order_acquire);
   for (;;) {
-    if (GenerationOf(claim) != generation) return;
+    if (GenerationOf(claim) != generation) return ran;
     const uint32_t next = static_cast<uint32_t>(claim);
     const uint32_t count = gPool.count.load(std::memory_order_relaxed);
-    if (next >= count) return;
+    if (next >= count) return ran;
     if (!gPool.claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
                                            std::memory_order_acquire))
       continue;
     // Taken: the dispatch cannot end before this job is counted, so its array is still valid.
     WorkerJob& job = gPool.jobs.load(std::memory_order_relaxed)[next];
     if (!StopRequested()) RunWorkerJob(job);
+    ++ran;
     if (gPool.done.fetch_add(1, std::memory_order_seq_cst) + 1 == count &&
         gPool.dispatcher_waiting.load(std::memory_order_seq_cst)) {
       { std::lock_guard<std::mutex> hold(gPool.lock); }
@@ -134,6 +148,8 @@ int StartWorkers(int count) {
   if (count < 1) count = 1;
   if (count > kMaxWorkers) count = kMaxWorkers;
   gPool.quit.store(false, std::memory_order_release);
+  gPool.alone_left = 0;
+  gPool.alone_shift = 0;
   for (int i = 1; i < count; ++i) {
     try {
       gPool.threads.emplace_back(WorkerMain, i);
@@ -173,6 +189,33 @@ void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows,
   DispatchWorkerJobs(jobs, bands);
 }
 
+namespace {
+
+// A tick count for comparing the durations of one dispatch: only ratios of them are used, so the
+// processor's time-stamp counter serves without knowing its rate. Without one nothing is judged.
+uint64_t Ticks() {
+#if defined(__i386__) || defined(__x86_64__)
+  return __rdtsc();
+#else
+  return 0;
+#endif
+}
+
+// Whether the hand-over paid: the whole dispatch against the dispatcher's own time per job times
+// every job. A loss doubles the run of dispatches done alone that follows; a gain halves it.
+void JudgeHandOver(uint64_t start, uint64_t own_end, uint64_t end, int own_jobs, int count) {
+  if (own_jobs == 0 || own_end < start || end < start) return;
+  const double alone = static_cast<double>(own_end - start) * count / own_jobs;
+  if (static_cast<double>(end - start) > alone) {
+    if (gPool.alone_shift < kMaxAloneShift) ++gPool.alone_shift;
+    gPool.alone_left = 1 << gPool.alone_shift;
+  } else if (gPool.alone_shift > 0) {
+    --gPool.alone_shift;
+  }
+}
+
+}  // namespace
+
 void DispatchWorkerJobs(WorkerJob* jobs, int count) {
   for (int i = 0; i < count; ++i) jobs[i].index = static_cast<uint32_t>(i);
   // One job gains nothing from another thread: it runs here, without the hand-over.
@@ -180,6 +223,13 @@ void DispatchWorkerJobs(WorkerJob* jobs, int count) {
     for (int i = 0; i < count; ++i) RunWorkerJob(jobs[i]);
     return;
   }
+  if (gPool.alone_left > 0) {
+    --gPool.alone_left;
+    for (int i = 0; i < count; ++i)
+      if (!StopRequested()) RunWorkerJob(jobs[i]);
+    return;
+  }
+  const uint64_t start = Ticks();
   const uint32_t generation = ++gPool.generation;
   gPool.jobs.store(jobs, std::memory_order_relaxed);
   gPool.count.store(static_cast<uint32_t>(count), std::memory_order_relaxed);
@@ -189,15 +239,18 @@ void DispatchWorkerJobs(WorkerJob* jobs, int count) {
     { std::lock_guard<std::mutex> hold(gPool.lock); }
     gPool.wake.notify_all();
   }
-  RunJobsOf(generation);
+  const int own_jobs = RunJobsOf(generation);
+  const uint64_t own_end = Ticks();
   // Only jobs that running workers took are left; wait for them.
   const uint32_t total = static_cast<uint32_t>(count);
   auto all_done = [total] { return gPool.done.load(std::memory_order_seq_cst) == total; };
-  if (SpinUntil(kDispatcherSpins, all_done)) return;
-  std::unique_lock<std::mutex> hold(gPool.lock);
-  gPool.dispatcher_waiting.store(true, std::memory_order_seq_cst);
-  gPool.finished.wait(hold, all_done);
-  gPool.dispatcher_waiting.store(false, std::memory_order_relaxed);
+  if (!SpinUntil(kDispatcherSpins, all_done)) {
+    std::unique_lock<std::mutex> hold(gPool.lock);
+    gPool.dispatcher_waiting.store(true, std::memory_order_seq_cst);
+    gPool.finished.wait(hold, all_done);
+    gPool.dispatcher_waiting.store(false, std::memory_order_relaxed);
+  }
+  JudgeHandOver(start, own_end, Ticks(), own_jobs, count);
 }
 
 }  // namespace qv
