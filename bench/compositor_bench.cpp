@@ -106,15 +106,6 @@ ObjectNode* BuildScene(Scene scene) {
   return FindObjectByPath(&gObjects.layers.root, "W0", FindMode::kFolder);
 }
 
-void Prepare() {
-  static bool ready = [] {
-    SetupRowOpTable();
-    RegisterBlendKernels();
-    return true;
-  }();
-  (void)ready;
-}
-
 // The mean frame time, and the median, which other programs' use of the machine moves less.
 void SetFrameCounters(benchmark::State& state, std::vector<double>* times) {
   double total = 0;
@@ -132,7 +123,6 @@ std::string Label(Scene scene, int64_t height, int workers, bool load) {
 
 // Arguments: scene, workers, load, the sweep's box height.
 void BM_ComposeFrame(benchmark::State& state) {
-  Prepare();
   const auto scene = static_cast<Scene>(state.range(0));
   const int workers = static_cast<int>(state.range(1));
   const bool load = state.range(2) != 0;
