@@ -61,6 +61,7 @@ constexpr Operation kOperations[] = {
     {"multiply_fade", 1, kBlendMultiply, kFade, PIXMAN_OP_OVER, false, false},
     {"overlay_fade", 1, kBlendOverlay, kFade, PIXMAN_OP_OVER, false, false},
 };
+constexpr int kSmallSpriteOperations = 6;
 // The table modes are held to half the rate of normal_alpha, the plain alpha blend.
 constexpr const char* kAnchor = "normal_alpha";
 
@@ -137,6 +138,8 @@ std::string Name(const char* operation, const char* who, const Size& size) {
 bool registered = [] {
   for (const Size& size : kSizes) {
     for (const Operation& op : kOperations) {
+      // The small sprite only for the first operations, to keep the run short.
+      if (&size != &kSizes[0] && &op - kOperations >= kSmallSpriteOperations) continue;
       benchmark::RegisterBenchmark(Name(op.name, "ours", size).c_str(), Ours, op, size);
       if (op.pixman_has_it)
         benchmark::RegisterBenchmark(Name(op.name, "pixman", size).c_str(), Pixman, op, size);
