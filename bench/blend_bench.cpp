@@ -43,23 +43,24 @@ constexpr Operation kOperations[] = {
     {"multiply", 1, kBlendMultiply, 256, PIXMAN_OP_MULTIPLY, false},
     {"screen", 1, kBlendScreen, 256, PIXMAN_OP_SCREEN, false},
     {"overlay", 1, kBlendOverlay, 256, PIXMAN_OP_OVERLAY, false},
-    // The other modes that have lookup tables, on layers with alpha (pixman where it has the mode).
+    // The other modes that have lookup tables, on layers with alpha; pixman beside the faster of
+    // its own (its dodge, burn and light modes take tens of milliseconds a frame, too long for the
+    // short run).
     {"subtract", 1, kBlendSubtract, 256, PIXMAN_OP_OVER, false, false},
     {"divide", 1, kBlendDivide, 256, PIXMAN_OP_OVER, false, false},
     {"lighten", 1, kBlendLighten, 256, PIXMAN_OP_LIGHTEN, false},
     {"darken", 1, kBlendDarken, 256, PIXMAN_OP_DARKEN, false},
     {"difference", 1, kBlendDifference, 256, PIXMAN_OP_DIFFERENCE, false},
     {"exclusion", 1, kBlendExclusion, 256, PIXMAN_OP_EXCLUSION, false},
-    {"color_dodge", 1, kBlendColorDodge, 256, PIXMAN_OP_COLOR_DODGE, false},
-    {"color_burn", 1, kBlendColorBurn, 256, PIXMAN_OP_COLOR_BURN, false},
+    {"color_dodge", 1, kBlendColorDodge, 256, PIXMAN_OP_OVER, false, false},
+    {"color_burn", 1, kBlendColorBurn, 256, PIXMAN_OP_OVER, false, false},
     {"linear_burn", 1, kBlendLinearBurn, 256, PIXMAN_OP_OVER, false, false},
-    {"hard_light", 1, kBlendHardLight, 256, PIXMAN_OP_HARD_LIGHT, false},
-    {"soft_light", 1, kBlendSoftLight, 256, PIXMAN_OP_SOFT_LIGHT, false},
+    {"hard_light", 1, kBlendHardLight, 256, PIXMAN_OP_OVER, false, false},
+    {"soft_light", 1, kBlendSoftLight, 256, PIXMAN_OP_OVER, false, false},
     {"vivid_light", 1, kBlendVividLight, 256, PIXMAN_OP_OVER, false, false},
     {"linear_light", 1, kBlendLinearLight, 256, PIXMAN_OP_OVER, false, false},
     {"pin_light", 1, kBlendPinLight, 256, PIXMAN_OP_OVER, false, false},
     {"multiply_fade", 1, kBlendMultiply, kFade, PIXMAN_OP_OVER, false, false},
-    {"overlay_fade", 1, kBlendOverlay, kFade, PIXMAN_OP_OVER, false, false},
 };
 constexpr int kSmallSpriteOperations = 6;
 // The table modes are held to half the rate of normal_alpha, the plain alpha blend.

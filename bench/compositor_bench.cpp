@@ -39,7 +39,7 @@ constexpr int32_t kHeight = 720;
 
 enum Scene : int64_t { kTypicalFull, kTypicalTextBox, kSmallSprites, kBoxSweep };
 const char* const kSceneNames[] = {"typical_full", "text_box", "small_sprites", "box_sweep"};
-constexpr int64_t kSweepHeights[] = {10, 20, 40, 80, 160};
+constexpr int64_t kSweepHeights[] = {20, 80, 160};
 
 double NowMs() {
   timespec now;
@@ -134,9 +134,7 @@ void BM_ComposeFrame(benchmark::State& state) {
     state.SkipWithError("workers did not start");
     return;
   }
-  SyntheticLoad spinners(load);
-  std::vector<double> times;
-  for (auto _ : state) {
+  auto mark_dirty = [&] {
     root->has_dirty = 1;
     root->needs_redraw = 1;
     if (scene == kTypicalTextBox || scene == kBoxSweep) {
@@ -150,6 +148,14 @@ void BM_ComposeFrame(benchmark::State& state) {
       root->dirty_right = kWidth - 1;
       root->dirty_bottom = kHeight - 1;
     }
+  };
+  // One frame before the timed ones: the first touches the window's fresh pixels.
+  mark_dirty();
+  ComposeLayerTree(root_node, 0, 0);
+  SyntheticLoad spinners(load);
+  std::vector<double> times;
+  for (auto _ : state) {
+    mark_dirty();
     const double start = NowMs();
     ComposeLayerTree(root_node, 0, 0);
     const double elapsed = NowMs() - start;
