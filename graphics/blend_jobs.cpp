@@ -52,12 +52,11 @@ void JobComposeRows(WorkerJob& job) {
                        bytes);
   }
   for (uint32_t i = 0; i < stack.layer_count; ++i) {
-    const WorkerJob& layer = stack.layers[i];
-    const int64_t top = layer.target_y;
-    const int64_t from = std::max<int64_t>(first, top + layer.first_row);
-    const int64_t to = std::min<int64_t>(end, top + layer.end_row);
+    const int64_t from = std::max(first, stack.rows[i].first);
+    const int64_t to = std::min(end, stack.rows[i].end);
     if (from >= to) continue;
-    WorkerJob band = layer;
+    WorkerJob band = stack.layers[i];
+    const int64_t top = band.target_y;
     band.first_row = static_cast<uint32_t>(from - top);
     band.end_row = static_cast<uint32_t>(to - top);
     JobBlendRows(band);

@@ -8,6 +8,10 @@ namespace qv {
 struct ImagePayload;
 struct WorkerJob;
 
+struct LayerRows {
+  int64_t first, end;
+};
+
 // Layers blended onto one target, bottom to top, that the compositor hands over in one dispatch:
 // each band of target rows first clears its part of the cleared rectangle (when there is one),
 // then blends its rows of every layer in order. A row of the target depends on no other row, so
@@ -19,6 +23,9 @@ struct LayerStack {
   // One blend record (codes 101 to 104) per layer, rows counted from the top of its overlap.
   const WorkerJob* layers = nullptr;
   uint32_t layer_count = 0;
+  // Per layer the target rows it covers, first and end, so that a band passes over the layers
+  // outside it without reading their records.
+  const LayerRows* rows = nullptr;
 };
 
 // Jobs 101 to 104: kernel kinds 0 (opaque), 2 (mask), 1 (alpha) and 3 (mask and alpha).

@@ -95,6 +95,7 @@ const char* NodeName(const ObjectNode* node) { return node && node->name ? node-
 struct PendingLayers {
   LayerStack stack;
   std::vector<WorkerJob> layers;
+  std::vector<LayerRows> rows;
   int64_t pixels = 0;  // blended and cleared, for the decision to hand over
   bool masked = false;
 
@@ -116,20 +117,22 @@ struct PendingLayers {
     if (layers.empty() && !stack.clear) return;
     stack.layers = layers.data();
     stack.layer_count = static_cast<uint32_t>(layers.size());
-    int64_t top = stack.clear ? stack.clear_top : INT64_MAX,
-            bottom = stack.clear ? stack.clear_bottom : -1;
-    for (const WorkerJob& layer : layers) {
-      top = std::min<int64_t>(top, layer.target_y);
-      bottom = std::max<int64_t>(bottom, static_cast<int64_t>(layer.target_y) + layer.end_row - 1);
+    stack.rows = rows.data();
+    int64_t top = stack.clear ? stack.clear_top : INT64_MAX;
+    int64_t end = stack.clear ? stack.clear_bottom + 1 : 0;
+    for (const LayerRows& layer : rows) {
+      top = std::min(top, layer.first);
+      end = std::max(end, layer.end);
     }
     WorkerJob model;
     model.code = kJobComposeRows;
     model.stack = &stack;
-    const auto rows = static_cast<uint32_t>(bottom - top + 1);
+    const auto height = static_cast<uint32_t>(end - top);
     int bands = pixels <= gSmallBlendPixels ? 1 : WorkerCount() * kBandsPerWorker;
-    bands = static_cast<int>(std::min<int64_t>({bands, rows, kMaxDispatchJobs}));
-    DispatchRowBands(model, static_cast<uint32_t>(top), rows, bands);
+    bands = static_cast<int>(std::min<int64_t>({bands, height, kMaxDispatchJobs}));
+    DispatchRowBands(model, static_cast<uint32_t>(top), height, bands);
     layers.clear();
+    rows.clear();
     stack.clear = false;
     pixels = 0;
     masked = false;
@@ -184,6 +187,7 @@ int DrawChild(PendingLayers* pending, ObjectNode* node, const ImagePayload& chil
   layer.mask_pixels = mask ? mask->pixels : nullptr;
   layer.layer_kernel = mask ? nullptr : kernel.layer;
   layer.mask_kernel = mask ? kernel.masked : nullptr;
+  pending->rows.push_back({blit.dest_y, blit.dest_y + blit.height});
   pending->pixels += blit.width * blit.height;
   pending->masked = pending->masked || mask;
   return 0;
