@@ -7,7 +7,8 @@
 // - the text box at several heights with every composition handed over, which shows where
 //   handing over starts to pay (the frame thread's limit kDefaultSmallBlendPixels);
 // and beside them the memory limit: copying the bytes a whole typical frame moves, on one thread
-// and on four. The summary prints each figure beside its one-worker time.
+// and on four, and the cost of an empty hand-over. The summary prints each figure beside its
+// one-worker time, as the mean and as the median of the frames.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -225,6 +226,28 @@ void BM_FrameCopy(benchmark::State& state) {
   SetFrameCounters(state, &times);
   state.SetLabel("copy/" + std::to_string(threads));
 }
+// The hand-over alone: a dispatch of empty jobs, one band per worker.
+void BM_EmptyDispatch(benchmark::State& state) {
+  const int workers = static_cast<int>(state.range(0));
+  if (StartWorkers(workers) != 0) {
+    state.SkipWithError("workers did not start");
+    return;
+  }
+  WorkerJob model;
+  model.code = kJobNone;
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double start = NowMs();
+    DispatchRowBands(model, 0, 720, workers);
+    const double elapsed = NowMs() - start;
+    times.push_back(elapsed);
+    state.SetIterationTime(elapsed / 1e3);
+  }
+  StopWorkers();
+  SetFrameCounters(state, &times);
+}
+BENCHMARK(BM_EmptyDispatch)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_FrameCopy)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 const char* gFigure = "ms_per_frame";
@@ -263,6 +286,9 @@ void PrintFigures(const BenchCounters& results) {
   std::printf(
       "memory limit of the typical frame (%.1f MB moved): %.4f ms on 1 thread, %.4f ms on 4\n",
       kTypicalFrameBytes / 1e6, copy1, copy4);
+  std::printf("empty dispatch: %.4f ms with 4 workers, %.4f ms with 8\n",
+              Ms(results, "BM_EmptyDispatch/4/manual_time"),
+              Ms(results, "BM_EmptyDispatch/8/manual_time"));
   std::printf("\n%-22s %10s %10s %10s %10s %10s\n", "hand-over (480 x rows)", "pixels", "idle 1",
               "idle 4", "busy 1", "busy 4");
   for (int64_t rows : kSweepHeights) {

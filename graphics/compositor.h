@@ -59,8 +59,11 @@ struct BlitRect {
 BlitRect ClipBlitRect(const ImagePayload& child, const ImagePayload& target);
 
 // A composition of at most this many pixels (blended and cleared, over all its layers) runs on
-// the frame thread alone: below it, waking the workers costs more than they save. The bytes are
-// the same either way (rows blend independently).
+// the frame thread alone: below it, waking the workers costs more than they save (the compositor
+// benchmark's hand-over table sets text boxes of growing height beside the frame thread alone;
+// on the 8-core development machine the workers never paid below about 64 thousand pixels, the
+// 480 x 40 text box of two layers being 38 thousand). The bytes are the same either way (rows
+// blend independently).
 inline constexpr int64_t kDefaultSmallBlendPixels = 65536;
 // Tuning hook for the benchmarks (0: every composition goes to the workers).
 void SetSmallBlendPixels(int64_t pixels);
