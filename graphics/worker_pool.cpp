@@ -81,6 +81,7 @@ bool SpinUntil(int spins, Condition condition) {
 uint32_t GenerationOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 32); }
 
 constexpr int kMaxAloneShift = 6;
+constexpr double kHandOverGain = 0.75;
 
 // Takes and runs jobs of dispatch `generation` until none is left, and returns how many it ran. A
 // stopping run skips the work but still counts the jobs done, so a dispatch made after a fatal
@@ -202,11 +203,13 @@ uint64_t Ticks() {
 }
 
 // Whether the hand-over paid: the whole dispatch against the dispatcher's own time per job times
-// every job. A loss doubles the run of dispatches done alone that follows; a gain halves it.
+// every job. That estimate of the time alone runs high (jobs run slower beside others, on rows
+// another processor's cache held the frame before), so the hand-over must win by a quarter. A
+// loss doubles the run of dispatches done alone that follows; a gain halves it.
 void JudgeHandOver(uint64_t start, uint64_t own_end, uint64_t end, int own_jobs, int count) {
   if (own_jobs == 0 || own_end < start || end < start) return;
   const double alone = static_cast<double>(own_end - start) * count / own_jobs;
-  if (static_cast<double>(end - start) > alone) {
+  if (static_cast<double>(end - start) > alone * kHandOverGain) {
     if (gPool.alone_shift < kMaxAloneShift) ++gPool.alone_shift;
     gPool.alone_left = 1 << gPool.alone_shift;
   } else if (gPool.alone_shift > 0) {
