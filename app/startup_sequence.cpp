@@ -22,8 +22,12 @@
 #include "foundation/sjis_text.h"
 #include "foundation/startup.h"
 #include "foundation/window.h"
+#include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
+#include "graphics/box_downscale.h"
+#include "graphics/qcg_decoder.h"
 #include "graphics/row_ops.h"
+#include "graphics/scale_jobs.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
 #include "media/psd_psb_loader.h"
@@ -119,6 +123,10 @@ void InitEngine() {
   gInitEngineDone = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   RegisterBlendKernels();
+  RegisterBlendJobs();
+  RegisterScaleJobs();
+  RegisterBoxDownscaleJob();
+  RegisterQcgJobs();
   RegisterPsdPsbDecoders();
   InitEngineTables();
 }

@@ -1,10 +1,17 @@
-// The benchmark program's entry: runs the selected benchmarks with the console reporter, keeps
-// every run's counters, then prints the registered summaries.
+// The benchmark program's entry: installs the row primitives and blend kernels and enters the
+// worker jobs as start-up does, runs the selected benchmarks with the console reporter, keeps every
+// run's counters, then prints the registered summaries.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "bench/bench_summary.h"
+#include "graphics/blend_jobs.h"
+#include "graphics/blend_kernels.h"
+#include "graphics/box_downscale.h"
+#include "graphics/qcg_decoder.h"
+#include "graphics/row_ops.h"
+#include "graphics/scale_jobs.h"
 
 namespace qv {
 namespace {
@@ -38,6 +45,12 @@ bool AddBenchSummary(BenchSummary summary) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  qv::SetupRowOpTable();
+  qv::RegisterBlendKernels();
+  qv::RegisterBlendJobs();
+  qv::RegisterScaleJobs();
+  qv::RegisterBoxDownscaleJob();
+  qv::RegisterQcgJobs();
   qv::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (qv::BenchSummary summary : qv::Summaries()) summary(reporter.results);

@@ -1,5 +1,6 @@
 // Blend kernel throughput in megapixels per second, each operation beside the same work done by
-// pixman and beside a plain copy of the same bytes, for a screen-sized layer and a small sprite.
+// pixman (where pixman has the mode), beside a plain copy of the same bytes and beside the plain
+// alpha blend, for a screen-sized layer and a small sprite.
 // Rows are blended one call at a time, as the compositor's jobs do. Sources have random alpha, so
 // neither side's shortcuts for opaque or empty blocks apply.
 #include <benchmark/benchmark.h>
@@ -32,6 +33,7 @@ struct Operation {
   int32_t opacity;
   pixman_op_t pixman_op;
   bool pixman_faded;  // opaque source through a constant mask
+  bool pixman_has_it = true;
 };
 constexpr int32_t kFade = 160;
 constexpr Operation kOperations[] = {
@@ -41,7 +43,28 @@ constexpr Operation kOperations[] = {
     {"multiply", 1, kBlendMultiply, 256, PIXMAN_OP_MULTIPLY, false},
     {"screen", 1, kBlendScreen, 256, PIXMAN_OP_SCREEN, false},
     {"overlay", 1, kBlendOverlay, 256, PIXMAN_OP_OVERLAY, false},
+    // The other modes that have lookup tables, on layers with alpha; pixman beside the faster of
+    // its own (its dodge, burn and light modes take tens of milliseconds a frame, too long for the
+    // short run).
+    {"subtract", 1, kBlendSubtract, 256, PIXMAN_OP_OVER, false, false},
+    {"divide", 1, kBlendDivide, 256, PIXMAN_OP_OVER, false, false},
+    {"lighten", 1, kBlendLighten, 256, PIXMAN_OP_LIGHTEN, false},
+    {"darken", 1, kBlendDarken, 256, PIXMAN_OP_DARKEN, false},
+    {"difference", 1, kBlendDifference, 256, PIXMAN_OP_DIFFERENCE, false},
+    {"exclusion", 1, kBlendExclusion, 256, PIXMAN_OP_EXCLUSION, false},
+    {"color_dodge", 1, kBlendColorDodge, 256, PIXMAN_OP_OVER, false, false},
+    {"color_burn", 1, kBlendColorBurn, 256, PIXMAN_OP_OVER, false, false},
+    {"linear_burn", 1, kBlendLinearBurn, 256, PIXMAN_OP_OVER, false, false},
+    {"hard_light", 1, kBlendHardLight, 256, PIXMAN_OP_OVER, false, false},
+    {"soft_light", 1, kBlendSoftLight, 256, PIXMAN_OP_OVER, false, false},
+    {"vivid_light", 1, kBlendVividLight, 256, PIXMAN_OP_OVER, false, false},
+    {"linear_light", 1, kBlendLinearLight, 256, PIXMAN_OP_OVER, false, false},
+    {"pin_light", 1, kBlendPinLight, 256, PIXMAN_OP_OVER, false, false},
+    {"multiply_fade", 1, kBlendMultiply, kFade, PIXMAN_OP_OVER, false, false},
 };
+constexpr int kSmallSpriteOperations = 6;
+// The table modes are held to half the rate of normal_alpha, the plain alpha blend.
+constexpr const char* kAnchor = "normal_alpha";
 
 struct Layers {
   std::vector<uint32_t> src, dst;
@@ -52,22 +75,12 @@ struct Layers {
   }
 };
 
-void Prepare() {
-  static bool ready = [] {
-    SetupRowOpTable();
-    RegisterBlendKernels();
-    return true;
-  }();
-  (void)ready;
-}
-
 void SetRate(benchmark::State& state, const Size& size) {
   state.counters["Mpx/s"] = benchmark::Counter(size.width * size.height / 1e6,
                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void Ours(benchmark::State& state, const Operation& op, const Size& size) {
-  Prepare();
   Layers layers(size);
   const size_t row_bytes = size.width * 4;
   const int variant = BlendKernelVariant(op.opacity);
@@ -126,8 +139,11 @@ std::string Name(const char* operation, const char* who, const Size& size) {
 bool registered = [] {
   for (const Size& size : kSizes) {
     for (const Operation& op : kOperations) {
+      // The small sprite only for the first operations, to keep the run short.
+      if (&size != &kSizes[0] && &op - kOperations >= kSmallSpriteOperations) continue;
       benchmark::RegisterBenchmark(Name(op.name, "ours", size).c_str(), Ours, op, size);
-      benchmark::RegisterBenchmark(Name(op.name, "pixman", size).c_str(), Pixman, op, size);
+      if (op.pixman_has_it)
+        benchmark::RegisterBenchmark(Name(op.name, "pixman", size).c_str(), Pixman, op, size);
     }
     benchmark::RegisterBenchmark(Name("copy", "memcpy", size).c_str(), Memcpy, size);
   }
@@ -145,18 +161,20 @@ void PrintRatios(const BenchCounters& results) {
   bool header = false;
   for (const Size& size : kSizes) {
     double copy = Rate(results, Name("copy", "memcpy", size));
+    double anchor = Rate(results, Name(kAnchor, "ours", size));
     for (const Operation& op : kOperations) {
       double ours = Rate(results, Name(op.name, "ours", size));
       double pixman = Rate(results, Name(op.name, "pixman", size));
       if (ours == 0) continue;
       if (!header) {
-        std::printf("\n%-24s %10s %10s %10s %12s %12s\n", "blend (Mpx/s)", "ours", "pixman",
-                    "memcpy", "ours/pixman", "ours/memcpy");
+        std::printf("\n%-24s %10s %10s %10s %12s %12s %12s\n", "blend (Mpx/s)", "ours", "pixman",
+                    "memcpy", "ours/pixman", "ours/memcpy", "ours/normal");
         header = true;
       }
-      std::printf("%-24s %10.0f %10.0f %10.0f %12.2f %12.2f\n",
+      std::printf("%-24s %10.0f %10.0f %10.0f %12.2f %12.2f %12.2f\n",
                   (std::string(op.name) + " " + size.Name()).c_str(), ours, pixman, copy,
-                  pixman > 0 ? ours / pixman : 0.0, copy > 0 ? ours / copy : 0.0);
+                  pixman > 0 ? ours / pixman : 0.0, copy > 0 ? ours / copy : 0.0,
+                  anchor > 0 ? ours / anchor : 0.0);
     }
   }
 }

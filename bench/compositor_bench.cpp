@@ -1,11 +1,25 @@
+// One frame of the compositor over a 1280 x 720 window, with 1, 2, 4 and 8 workers, on an idle
+// machine and under a synthetic load (one spinning thread per core beside the engine's threads,
+// as on a player's machine with other programs busy):
+// - a typical scene (an opaque background, three sprites with alpha, a translucent message
+//   window) composed whole, and over a text-sized box (480 x 40) of the message window;
+// - 500 small sprites;
+// - the text box at several heights with every composition handed over, which shows where
+//   handing over starts to pay (the frame thread's limit kDefaultSmallBlendPixels);
+// and beside them the memory limit: copying the bytes a whole typical frame moves, on one thread
+// and on four, and the cost of an empty hand-over. The summary prints each figure beside its
+// one-worker time, as the mean and as the median of the frames.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
-#include <utility>
+#include <thread>
+#include <vector>
 
 #include "app/world.h"
 #include "bench/bench_summary.h"
@@ -18,17 +32,15 @@
 #include "graphics/row_ops.h"
 #include "graphics/worker_pool.h"
 
+namespace qv {
 namespace {
-
-// One frame of the compositor over a 1280 x 720 window: a typical scene (an opaque background,
-// three sprites with alpha, a translucent message window), composed whole or only over a
-// text-sized box of the message window; and 500 small sprites, with small overlaps blended on the
-// frame thread or all handed to the workers. Arguments: scene, workers, small-overlap limit.
 
 constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;
 
-enum Scene : int64_t { kTypicalFull, kTypicalTextBox, kSmallSprites };
+enum Scene : int64_t { kTypicalFull, kTypicalTextBox, kSmallSprites, kBoxSweep };
+const char* const kSceneNames[] = {"typical_full", "text_box", "small_sprites", "box_sweep"};
+constexpr int64_t kSweepHeights[] = {20, 80, 160};
 
 double NowMs() {
   timespec now;
@@ -36,11 +48,33 @@ double NowMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-qv::ImagePayload* AddPicture(const std::string& path, int64_t key, int32_t width, int32_t height,
-                             int64_t x, int64_t y, bool alpha) {
-  qv::ObjectNode* node = qv::CreateObjectNode(&qv::gObjects.layers.root, path, false, key);
-  qv::ImagePayload* image = qv::NewImagePayload(node);
-  image->pixels = qv::AllocCgBuffer(nullptr, width, height, nullptr);
+// One spinning thread per core, for as long as it lives.
+class SyntheticLoad {
+ public:
+  explicit SyntheticLoad(bool on) {
+    if (!on) return;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i)
+      threads_.emplace_back([this] {
+        volatile uint64_t sink = 0;
+        while (!stop_.load(std::memory_order_relaxed)) sink = sink + 1;
+      });
+  }
+  ~SyntheticLoad() {
+    stop_.store(true);
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+ImagePayload* AddPicture(const std::string& path, int64_t key, int32_t width, int32_t height,
+                         int64_t x, int64_t y, bool alpha) {
+  ObjectNode* node = CreateObjectNode(&gObjects.layers.root, path, false, key);
+  ImagePayload* image = NewImagePayload(node);
+  image->pixels = AllocCgBuffer(nullptr, width, height, nullptr);
   image->width = width;
   image->height = height;
   image->x = x;
@@ -54,9 +88,9 @@ qv::ImagePayload* AddPicture(const std::string& path, int64_t key, int32_t width
   return image;
 }
 
-qv::ObjectNode* BuildScene(Scene scene) {
-  qv::ReleaseSystemObjects();
-  qv::CreateSystemObjects(kWidth, kHeight);
+ObjectNode* BuildScene(Scene scene) {
+  ReleaseSystemObjects();
+  CreateSystemObjects(kWidth, kHeight);
   AddPicture("W0/bg", 1, kWidth, kHeight, 0, 0, false);
   if (scene == kSmallSprites) {
     for (int i = 0; i < 500; ++i) {
@@ -70,71 +104,214 @@ qv::ObjectNode* BuildScene(Scene scene) {
     AddPicture("W0/c", 4, 256, 320, 900, 160, true);
     AddPicture("W0/window", 5, 1200, 200, 40, 500, true);
   }
-  return qv::FindObjectByPath(&qv::gObjects.layers.root, "W0", qv::FindMode::kFolder);
+  return FindObjectByPath(&gObjects.layers.root, "W0", FindMode::kFolder);
 }
 
-std::map<std::pair<int64_t, int64_t>, double>& OneWorkerMs() {
-  static std::map<std::pair<int64_t, int64_t>, double> times;
-  return times;
+// The mean frame time, and the median, which other programs' use of the machine moves less.
+void SetFrameCounters(benchmark::State& state, std::vector<double>* times) {
+  double total = 0;
+  for (double t : *times) total += t;
+  std::nth_element(times->begin(), times->begin() + times->size() / 2, times->end());
+  state.counters["ms_per_frame"] = times->empty() ? 0 : total / static_cast<double>(times->size());
+  state.counters["median_ms"] = times->empty() ? 0 : (*times)[times->size() / 2];
 }
 
+std::string Label(Scene scene, int64_t height, int workers, bool load) {
+  std::string label = kSceneNames[scene];
+  if (scene == kBoxSweep) label += "_" + std::to_string(height);
+  return label + (load ? "/busy/" : "/idle/") + std::to_string(workers);
+}
+
+// Arguments: scene, workers, load, the sweep's box height.
 void BM_ComposeFrame(benchmark::State& state) {
-  static bool tables = [] {
-    qv::SetupRowOpTable();
-    qv::RegisterBlendKernels();
-    return true;
-  }();
-  (void)tables;
   const auto scene = static_cast<Scene>(state.range(0));
   const int workers = static_cast<int>(state.range(1));
-  const int64_t small = state.range(2);
-  qv::ObjectNode* root_node = BuildScene(scene);
-  auto* root = static_cast<qv::ImagePayload*>(root_node->payload);
-  qv::SetSmallBlendPixels(small);
-  if (qv::StartWorkers(workers) != 0) {
+  const bool load = state.range(2) != 0;
+  const int64_t height = state.range(3);
+  ObjectNode* root_node = BuildScene(scene);
+  auto* root = static_cast<ImagePayload*>(root_node->payload);
+  if (scene == kBoxSweep) SetSmallBlendPixels(0);
+  if (StartWorkers(workers) != 0) {
     state.SkipWithError("workers did not start");
     return;
   }
-  double total = 0;
-  for (auto _ : state) {
+  auto mark_dirty = [&] {
     root->has_dirty = 1;
     root->needs_redraw = 1;
-    if (scene == kTypicalTextBox) {
+    if (scene == kTypicalTextBox || scene == kBoxSweep) {
       root->dirty_left = 80;
       root->dirty_top = 540;
       root->dirty_right = 80 + 480 - 1;
-      root->dirty_bottom = 540 + 40 - 1;
+      root->dirty_bottom = 540 + (scene == kBoxSweep ? height : 40) - 1;
     } else {
       root->dirty_left = 0;
       root->dirty_top = 0;
       root->dirty_right = kWidth - 1;
       root->dirty_bottom = kHeight - 1;
     }
+  };
+  // One frame before the timed ones: the first touches the window's fresh pixels.
+  mark_dirty();
+  ComposeLayerTree(root_node, 0, 0);
+  SyntheticLoad spinners(load);
+  std::vector<double> times;
+  for (auto _ : state) {
+    mark_dirty();
     const double start = NowMs();
-    qv::ComposeLayerTree(root_node, 0, 0);
+    ComposeLayerTree(root_node, 0, 0);
     const double elapsed = NowMs() - start;
-    total += elapsed;
+    times.push_back(elapsed);
     state.SetIterationTime(elapsed / 1e3);
     benchmark::DoNotOptimize(root->pixels);
   }
-  qv::StopWorkers();
-  qv::SetSmallBlendPixels(qv::kDefaultSmallBlendPixels);
-  qv::ReleaseSystemObjects();
-  const double per_frame = total / static_cast<double>(state.iterations());
-  const std::pair<int64_t, int64_t> key{scene, small};
-  if (workers == 1) OneWorkerMs()[key] = per_frame;
-  state.counters["ms_per_frame"] = per_frame;
-  if (OneWorkerMs().count(key)) state.counters["speedup"] = OneWorkerMs()[key] / per_frame;
+  StopWorkers();
+  SetSmallBlendPixels(kDefaultSmallBlendPixels);
+  ReleaseSystemObjects();
+  SetFrameCounters(state, &times);
+  state.SetLabel(Label(scene, height, workers, load));
 }
 
-void Cases(benchmark::internal::Benchmark* b) {
-  for (int64_t scene : {kTypicalFull, kTypicalTextBox})
-    for (int64_t workers : {1, 2, 4, 8}) b->Args({scene, workers, qv::kDefaultSmallBlendPixels});
-  for (int64_t small : {int64_t{0}, qv::kDefaultSmallBlendPixels})
-    for (int64_t workers : {1, 4, 8}) b->Args({kSmallSprites, workers, small});
-  b->ArgNames({"scene", "workers", "small_px"})->UseManualTime()->Unit(benchmark::kMillisecond);
+void ComposeCases(benchmark::internal::Benchmark* b) {
+  for (int64_t load : {0, 1}) {
+    for (int64_t scene : {kTypicalFull, kTypicalTextBox, kSmallSprites})
+      for (int64_t workers : {1, 2, 4, 8}) b->Args({scene, workers, load, 0});
+    for (int64_t height : kSweepHeights)
+      for (int64_t workers : {1, 4}) b->Args({kBoxSweep, workers, load, height});
+  }
+  b->ArgNames({"scene", "workers", "busy", "rows"})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_ComposeFrame)->Apply(Cases);
+BENCHMARK(BM_ComposeFrame)->Apply(ComposeCases);
+
+// The bytes a whole typical frame moves: the background copied (read and written), each layer
+// with alpha read and its target read and written.
+constexpr size_t kTypicalFrameBytes =
+    size_t{kWidth} * kHeight * 4 * 2 + 3 * (size_t{256} * 320 * 4 * 3) + size_t{1200} * 200 * 4 * 3;
+
+// Copies half the frame's bytes (a copy reads and writes each) in `threads` bands through the
+// worker pool, as a composition is split.
+constexpr uint32_t kJobBenchCopy = 9001;
+constexpr uint32_t kCopyRows = 720;
+
+void JobBenchCopy(WorkerJob& job) {
+  const size_t row_bytes = static_cast<size_t>(job.output_width);
+  std::memcpy(job.output + job.first_row * row_bytes, job.source + job.first_row * row_bytes,
+              (job.end_row - job.first_row) * row_bytes);
+}
+
+void BM_FrameCopy(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  const size_t row_bytes = kTypicalFrameBytes / 2 / kCopyRows;
+  std::vector<uint8_t> from(row_bytes * kCopyRows, 1), to(from.size(), 2);
+  RegisterWorkerJob(kJobBenchCopy, JobBenchCopy);
+  if (StartWorkers(threads) != 0) {
+    state.SkipWithError("workers did not start");
+    return;
+  }
+  WorkerJob model;
+  model.code = kJobBenchCopy;
+  model.output_width = static_cast<uint32_t>(row_bytes);
+  model.output = to.data();
+  model.source = from.data();
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double start = NowMs();
+    DispatchRowBands(model, 0, kCopyRows, threads);
+    const double elapsed = NowMs() - start;
+    times.push_back(elapsed);
+    state.SetIterationTime(elapsed / 1e3);
+    benchmark::DoNotOptimize(to.data());
+  }
+  StopWorkers();
+  SetFrameCounters(state, &times);
+  state.SetLabel("copy/" + std::to_string(threads));
+}
+// The hand-over alone: a dispatch of empty jobs, one band per worker.
+void BM_EmptyDispatch(benchmark::State& state) {
+  const int workers = static_cast<int>(state.range(0));
+  if (StartWorkers(workers) != 0) {
+    state.SkipWithError("workers did not start");
+    return;
+  }
+  WorkerJob model;
+  model.code = kJobNone;
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double start = NowMs();
+    DispatchRowBands(model, 0, 720, workers);
+    const double elapsed = NowMs() - start;
+    times.push_back(elapsed);
+    state.SetIterationTime(elapsed / 1e3);
+  }
+  StopWorkers();
+  SetFrameCounters(state, &times);
+}
+BENCHMARK(BM_EmptyDispatch)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_FrameCopy)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+const char* gFigure = "ms_per_frame";
+
+double Ms(const BenchCounters& results, const std::string& name) {
+  auto run = results.find(name);
+  if (run == results.end()) return 0;
+  auto ms = run->second.find(gFigure);
+  return ms == run->second.end() ? 0 : ms->second;
+}
+
+std::string ComposeName(int64_t scene, int64_t workers, int64_t load, int64_t rows) {
+  return "BM_ComposeFrame/scene:" + std::to_string(scene) + "/workers:" + std::to_string(workers) +
+         "/busy:" + std::to_string(load) + "/rows:" + std::to_string(rows) + "/manual_time";
+}
+
+void PrintFigures(const BenchCounters& results) {
+  std::printf("\n%-16s %-5s %10s %10s %10s %10s   (%s; speed-up: 1 worker / N workers)\n",
+              "compositor", "", "1", "2", "4", "8", gFigure);
+  for (int64_t load : {0, 1}) {
+    for (int64_t scene : {kTypicalFull, kTypicalTextBox, kSmallSprites}) {
+      const double one = Ms(results, ComposeName(scene, 1, load, 0));
+      std::printf("%-16s %-5s", kSceneNames[scene], load ? "busy" : "idle");
+      for (int64_t workers : {1, 2, 4, 8})
+        std::printf(" %10.4f", Ms(results, ComposeName(scene, workers, load, 0)));
+      std::printf("\n%-16s %-5s", "  speed-up", "");
+      for (int64_t workers : {1, 2, 4, 8}) {
+        const double n = Ms(results, ComposeName(scene, workers, load, 0));
+        std::printf(" %10.2f", n > 0 ? one / n : 0.0);
+      }
+      std::printf("\n");
+    }
+  }
+  const double copy1 = Ms(results, "BM_FrameCopy/1/manual_time");
+  const double copy4 = Ms(results, "BM_FrameCopy/4/manual_time");
+  std::printf(
+      "memory limit of the typical frame (%.1f MB moved): %.4f ms on 1 thread, %.4f ms on 4\n",
+      kTypicalFrameBytes / 1e6, copy1, copy4);
+  std::printf("empty dispatch: %.4f ms with 4 workers, %.4f ms with 8\n",
+              Ms(results, "BM_EmptyDispatch/4/manual_time"),
+              Ms(results, "BM_EmptyDispatch/8/manual_time"));
+  std::printf("\n%-22s %10s %10s %10s %10s %10s\n", "hand-over (480 x rows)", "pixels", "idle 1",
+              "idle 4", "busy 1", "busy 4");
+  for (int64_t rows : kSweepHeights) {
+    std::printf("%-22lld %10lld", static_cast<long long>(rows),
+                static_cast<long long>(480 * rows * 2));
+    for (int64_t load : {0, 1})
+      for (int64_t workers : {1, 4})
+        std::printf(" %10.4f", Ms(results, ComposeName(kBoxSweep, workers, load, rows)));
+    std::printf("\n");
+  }
+  std::printf("(the frame thread composes alone up to %lld pixels)\n",
+              static_cast<long long>(kDefaultSmallBlendPixels));
+}
+
+void PrintCompositorSummary(const BenchCounters& results) {
+  gFigure = "ms_per_frame";
+  if (Ms(results, ComposeName(kTypicalFull, 1, 0, 0)) == 0) return;
+  PrintFigures(results);
+  gFigure = "median_ms";
+  PrintFigures(results);
+}
+
+bool summary_added = AddBenchSummary(PrintCompositorSummary);
 
 }  // namespace
+}  // namespace qv

@@ -1,6 +1,9 @@
 #include "graphics/blend_jobs.h"
 
+#include <algorithm>
+
 #include "graphics/image_payload.h"
+#include "graphics/row_ops.h"
 #include "graphics/worker_pool.h"
 
 namespace qv {
@@ -33,6 +36,38 @@ void JobBlendRows(WorkerJob& job) {
     dst += target_stride;
     src += layer_stride;
   }
+}
+
+void JobComposeRows(WorkerJob& job) {
+  const LayerStack& stack = *job.stack;
+  ImagePayload* target = stack.target;
+  const int64_t first = job.first_row, end = job.end_row;
+  if (stack.clear) {
+    const size_t stride = static_cast<size_t>(target->width) * 4;
+    const size_t bytes = static_cast<size_t>(stack.clear_right - stack.clear_left + 1) * 4;
+    const int64_t bottom = std::min(end - 1, stack.clear_bottom);
+    for (int64_t y = std::max(first, stack.clear_top); y <= bottom; ++y)
+      RowOpTable->zero(target->pixels + static_cast<size_t>(y) * stride +
+                           static_cast<size_t>(stack.clear_left) * 4,
+                       bytes);
+  }
+  for (uint32_t i = 0; i < stack.layer_count; ++i) {
+    const int64_t from = std::max(first, stack.rows[i].first);
+    const int64_t to = std::min(end, stack.rows[i].end);
+    if (from >= to) continue;
+    WorkerJob band = stack.layers[i];
+    const int64_t top = band.target_y;
+    band.first_row = static_cast<uint32_t>(from - top);
+    band.end_row = static_cast<uint32_t>(to - top);
+    JobBlendRows(band);
+  }
+}
+
+void RegisterBlendJobs() {
+  for (uint32_t code :
+       {kJobBlendRows, kJobBlendRowsMask, kJobBlendRowsAlpha, kJobBlendRowsMaskAlpha})
+    RegisterWorkerJob(code, JobBlendRows);
+  RegisterWorkerJob(kJobComposeRows, JobComposeRows);
 }
 
 }  // namespace qv

@@ -16,9 +16,9 @@ void JobBoxDownscale(WorkerJob& job) {
   const size_t output_stride = static_cast<size_t>(width) * 4;
   for (uint32_t r = job.first_row; r < job.end_row; ++r) {
     uint8_t* out = job.output + r * output_stride;
-    const uint8_t* block_row = job.source +
-                               (static_cast<size_t>(job.source_y) + size_t{factor} * r) * source_stride +
-                               static_cast<size_t>(job.source_x) * 4;
+    const uint8_t* block_row =
+        job.source + (static_cast<size_t>(job.source_y) + size_t{factor} * r) * source_stride +
+        static_cast<size_t>(job.source_x) * 4;
     if (factor == 2) {
       RowHalve(out, block_row, job.source_row_pixels, width);
       continue;
@@ -35,5 +35,7 @@ void JobBoxDownscale(WorkerJob& job) {
     }
   }
 }
+
+void RegisterBoxDownscaleJob() { RegisterWorkerJob(kJobBoxDownscale, JobBoxDownscale); }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "foundation/settings.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
+#include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/image_payload.h"
 #include "graphics/row_ops.h"
@@ -25,6 +26,10 @@ void (*GpuLayerRenderer)() = nullptr;
 namespace {
 
 int64_t gSmallBlendPixels = kDefaultSmallBlendPixels;
+
+// Bands per worker in a composition handed over: finer than one per worker, so that the threads
+// that run share the work of one the system has not scheduled yet.
+constexpr int kBandsPerWorker = 4;
 
 struct Rect {
   int64_t left, top, right, bottom;  // inclusive
@@ -67,16 +72,6 @@ bool CoversOpaquely(const ImagePayload& child, const ImagePayload& target) {
          r.right >= target.dirty_right && r.bottom >= target.dirty_bottom;
 }
 
-void ClearDirtyRows(ImagePayload* target) {
-  if (target->dirty_top > target->dirty_bottom || target->dirty_left > target->dirty_right) return;
-  const size_t stride = static_cast<size_t>(target->width) * 4;
-  const size_t bytes = static_cast<size_t>(target->dirty_right - target->dirty_left + 1) * 4;
-  for (int64_t y = target->dirty_top; y <= target->dirty_bottom; ++y)
-    RowOpTable->zero(target->pixels + static_cast<size_t>(y) * stride +
-                         static_cast<size_t>(target->dirty_left) * 4,
-                     bytes);
-}
-
 bool Outside(const ImagePayload& child, const ImagePayload& target) {
   return child.x > target.dirty_right || child.y > target.dirty_bottom ||
          child.x + child.width <= target.dirty_left || child.y + child.height <= target.dirty_top;
@@ -93,30 +88,64 @@ const ObjectNode* FindMask(const ImagePayload& child, bool* failed) {
 
 const char* NodeName(const ObjectNode* node) { return node && node->name ? node->name : ""; }
 
-// Blends the child's overlap with the dirty rectangle onto the target with the chosen kernel, one
-// band per worker; a small overlap stays on this thread.
-void DispatchBlend(ImagePayload* target, const ImagePayload* child, const ImagePayload* mask,
-                   uint32_t code, const BlendKernel& kernel, const BlitRect& blit) {
-  WorkerJob model;
-  model.code = code;
-  model.rect_width = static_cast<uint32_t>(blit.width);
-  model.layer_x = static_cast<uint32_t>(blit.source_x);
-  model.layer_y = static_cast<uint32_t>(blit.source_y);
-  model.target_x = static_cast<uint32_t>(blit.dest_x);
-  model.target_y = static_cast<uint32_t>(blit.dest_y);
-  model.target = target;
-  model.layer = child;
-  model.mask_pixels = mask ? mask->pixels : nullptr;
-  model.layer_kernel = mask ? nullptr : kernel.layer;
-  model.mask_kernel = mask ? kernel.masked : nullptr;
-  const bool small = blit.width * blit.height <= gSmallBlendPixels;
-  DispatchRowBands(model, 0, static_cast<uint32_t>(blit.height), small ? 1 : WorkerCount());
-}
+// The layers of one composition waiting to be blended, in order, with the rectangle to clear
+// first. They are handed over together: each band of the target's rows goes through all of them,
+// so a frame costs one hand-over, not one per layer. RuleTable serves one masked layer at a time,
+// so a second masked layer (or a folder, whose composition builds its own) runs what waits first.
+struct PendingLayers {
+  LayerStack stack;
+  std::vector<WorkerJob> layers;
+  std::vector<LayerRows> rows;
+  int64_t pixels = 0;  // blended and cleared, for the decision to hand over
+  bool masked = false;
 
-// Draws one child onto the target's dirty rectangle. 0, or -1 after a reported error.
-int DrawChild(ImagePayload* target, ObjectNode* node, const ImagePayload& child) {
+  explicit PendingLayers(ImagePayload* target) { stack.target = target; }
+
+  void Clear(const ImagePayload& target) {
+    if (target.dirty_top > target.dirty_bottom || target.dirty_left > target.dirty_right) return;
+    stack.clear = true;
+    stack.clear_left = target.dirty_left;
+    stack.clear_top = target.dirty_top;
+    stack.clear_right = target.dirty_right;
+    stack.clear_bottom = target.dirty_bottom;
+    pixels +=
+        (target.dirty_right - target.dirty_left + 1) * (target.dirty_bottom - target.dirty_top + 1);
+  }
+
+  // Blends what waits (on the frame thread when it is small) and starts an empty list.
+  void Run() {
+    if (layers.empty() && !stack.clear) return;
+    stack.layers = layers.data();
+    stack.layer_count = static_cast<uint32_t>(layers.size());
+    stack.rows = rows.data();
+    int64_t top = stack.clear ? stack.clear_top : INT64_MAX;
+    int64_t end = stack.clear ? stack.clear_bottom + 1 : 0;
+    for (const LayerRows& layer : rows) {
+      top = std::min(top, layer.first);
+      end = std::max(end, layer.end);
+    }
+    WorkerJob model;
+    model.code = kJobComposeRows;
+    model.stack = &stack;
+    const auto height = static_cast<uint32_t>(end - top);
+    int bands = pixels <= gSmallBlendPixels ? 1 : WorkerCount() * kBandsPerWorker;
+    bands = static_cast<int>(std::min<int64_t>({bands, height, kMaxDispatchJobs}));
+    DispatchRowBands(model, static_cast<uint32_t>(top), height, bands);
+    layers.clear();
+    rows.clear();
+    stack.clear = false;
+    pixels = 0;
+    masked = false;
+  }
+};
+
+// Adds one child to the layers to blend onto the target's dirty rectangle. 0, or -1 after a
+// reported error (what waited before it is blended first, as it would have been without the error).
+int DrawChild(PendingLayers* pending, ObjectNode* node, const ImagePayload& child) {
+  ImagePayload* target = pending->stack.target;
   const ObjectNode* mask_node = nullptr;
   if (HasMaskPath(child)) {
+    pending->Run();
     bool failed = false;
     mask_node = FindMask(child, &failed);
     if (failed) return -1;
@@ -144,7 +173,23 @@ int DrawChild(ImagePayload* target, ObjectNode* node, const ImagePayload& child)
   }
   BlitRect blit = ClipBlitRect(child, *target);
   if (blit.width <= 0 || blit.height <= 0) return 0;
-  DispatchBlend(target, &child, mask, kJobForKind[kind], kernel, blit);
+  WorkerJob& layer = pending->layers.emplace_back();
+  layer.code = kJobForKind[kind];
+  layer.first_row = 0;
+  layer.end_row = static_cast<uint32_t>(blit.height);
+  layer.rect_width = static_cast<uint32_t>(blit.width);
+  layer.layer_x = static_cast<uint32_t>(blit.source_x);
+  layer.layer_y = static_cast<uint32_t>(blit.source_y);
+  layer.target_x = static_cast<uint32_t>(blit.dest_x);
+  layer.target_y = static_cast<uint32_t>(blit.dest_y);
+  layer.target = target;
+  layer.layer = &child;
+  layer.mask_pixels = mask ? mask->pixels : nullptr;
+  layer.layer_kernel = mask ? nullptr : kernel.layer;
+  layer.mask_kernel = mask ? kernel.masked : nullptr;
+  pending->rows.push_back({blit.dest_y, blit.dest_y + blit.height});
+  pending->pixels += blit.width * blit.height;
+  pending->masked = pending->masked || mask;
   return 0;
 }
 
@@ -307,20 +352,28 @@ int ComposeLayerTree(ObjectNode* node, int nested, int depth) {
       break;
     }
   }
+  PendingLayers pending(target);
   if (!start) {
-    ClearDirtyRows(target);
+    pending.Clear(*target);
     start = node->first_child;
   }
 
   for (ObjectNode* child = start; child; child = child->next_sibling) {
-    if (child->kind == kNodeFolder) ComposeLayerTree(child, 1, depth + 1);
+    if (child->kind == kNodeFolder) {
+      if (pending.masked) pending.Run();
+      ComposeLayerTree(child, 1, depth + 1);
+    }
     const ImagePayload* image = PayloadOf(child);
     if (!image || !IsVisible(*image) || image->opacity <= 0 ||
         (HasMaskPath(*image) && image->mask_opacity == 0) || Outside(*image, *target) ||
         image->kind != 0)
       continue;
-    if (DrawChild(target, child, *image) != 0) return -1;
+    if (DrawChild(&pending, child, *image) != 0) {
+      pending.Run();
+      return -1;
+    }
   }
+  pending.Run();
   return 0;
 }
 

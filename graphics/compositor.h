@@ -4,10 +4,11 @@
 // Every change to a layer marks its rectangle dirty in its parent (and the parent's rectangle in
 // the grandparent, up to the root). Once per frame each window's root recomposes its dirty
 // rectangle: from the topmost child that covers it opaquely (everything under that one is hidden,
-// and nothing needs clearing), blending every later child with its kernel, one row band per worker
-// thread. A folder is a picture too: its children are composed into its own pixels first.
-// Visibility and opacity set by scripts wait as pending values until the frame's commit, so that a
-// script's changes within one frame appear together.
+// and nothing needs clearing), blending every later child with its kernel. The children go to the
+// worker threads together, each band of rows through all of them, so a frame is one hand-over. A
+// folder is a picture too: its children are composed into its own pixels first. Visibility and
+// opacity set by scripts wait as pending values until the frame's commit, so that a script's
+// changes within one frame appear together.
 #pragma once
 
 #include <cstdint>
@@ -60,10 +61,14 @@ struct BlitRect {
 };
 BlitRect ClipBlitRect(const ImagePayload& child, const ImagePayload& target);
 
-// Overlaps of at most this many pixels are blended on the frame thread alone: waking the workers
-// costs more than they would save. The bytes are the same either way (rows blend independently).
-inline constexpr int64_t kDefaultSmallBlendPixels = 4096;
-// Tuning hook for the benchmarks (0: every overlap goes to the workers).
+// A composition of at most this many pixels (blended and cleared, over all its layers) runs on
+// the frame thread alone: below it, waking the workers costs more than they save (the compositor
+// benchmark's hand-over table sets text boxes of growing height beside the frame thread alone;
+// on the 8-core development machine the workers never paid below about 64 thousand pixels, the
+// 480 x 40 text box of two layers being 38 thousand). The bytes are the same either way (rows
+// blend independently).
+inline constexpr int64_t kDefaultSmallBlendPixels = 65536;
+// Tuning hook for the benchmarks (0: every composition goes to the workers).
 void SetSmallBlendPixels(int64_t pixels);
 // Restores the default small-blend threshold.
 void ResetCompositor();

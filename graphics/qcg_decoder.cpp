@@ -32,6 +32,12 @@ void DispatchQcgInflate(QcgInflateJob* job) {
   DispatchWorkerJobs(jobs, 2);
 }
 
+void RegisterQcgJobs() {
+  RegisterWorkerJob(kJobInflateHalf, [](WorkerJob& job) {
+    if (job.index < 2) InflateQcgStream(job.qcg, static_cast<int>(job.index));
+  });
+}
+
 namespace {
 
 int QcgDamaged(const char* file_name) {

@@ -17,7 +17,7 @@ inline constexpr uint32_t kQcgRaw = 0;
 inline constexpr uint32_t kQcgZlib = 1;
 
 // The inflation of a QCG picture's two streams: each stream is one independent unit of work
-// (the worker job 1001 gives stream 0 to worker 0 and stream 1 to worker 1). The decoder has
+// (the worker job 1001 gives stream 0 to job 0 and stream 1 to job 1). The decoder has
 // checked every range against the file image and the picture before filling this.
 struct QcgInflateJob {
   const uint8_t* packed[2];
@@ -31,8 +31,10 @@ struct QcgInflateJob {
 // Inflates stream k (0 or 1) of the job; writes only that stream's output range.
 void InflateQcgStream(QcgInflateJob* job, int k);
 
-// Inflates both streams on workers 0 and 1 (job 1001) and returns when both are done; before the
-// worker threads exist, both run here, one after the other.
+// Inflates both streams as jobs 0 and 1 of one dispatch (job 1001) and returns when both are done;
+// before the worker threads exist, both run here, one after the other.
 void DispatchQcgInflate(QcgInflateJob* job);
+// Enters job 1001 into the worker job table.
+void RegisterQcgJobs();
 
 }  // namespace qv

@@ -204,4 +204,10 @@ void JobResampleBilinear(WorkerJob& job) {
   }
 }
 
+void RegisterScaleJobs() {
+  RegisterWorkerJob(kJobScaleNearest, JobScaleNearest);
+  RegisterWorkerJob(kJobResampleRows, JobResampleRows);
+  RegisterWorkerJob(kJobResampleBilinear, JobResampleBilinear);
+}
+
 }  // namespace qv

@@ -20,6 +20,8 @@ void JobResampleRows(WorkerJob& job);
 // holds the 1/256-pixel positions of the 2 x width sample columns. Its dispatcher may round a
 // sample onto a row or column just outside the picture, so here every sample is kept inside.
 void JobResampleBilinear(WorkerJob& job);
+// Enters jobs 11, 21 and 41 into the worker job table.
+void RegisterScaleJobs();
 
 // One output row of job 21 over columns first..end-1. upper and lower are the two source rows;
 // origin is the byte offset of the origin's column in them (negative when it lies left of the

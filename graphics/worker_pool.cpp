@@ -10,30 +10,55 @@
 #include "foundation/platform.h"
 #include "foundation/startup.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 namespace qv {
 
 namespace {
 
-// One worker: it waits until a job is handed over, runs it and hands it back. The dispatcher
-// writes the job only while the worker is idle and reads it back only after the worker cleared
-// it. Both sides first spin for a short while: a frame hands over one job per layer back to back,
-// and a wake-up through the system costs more than a small job.
-struct Worker {
-  std::thread thread;
+// The pool's state. A dispatch publishes its job array by moving `claim` to a new generation
+// (upper 32 bits) with the next job to take at 0 (lower 32 bits). Every thread that runs jobs,
+// the dispatcher included, takes the next job by a compare-and-swap that only succeeds while the
+// generation is still the one it read, so a worker that wakes late never takes a job of a
+// dispatch that has ended, nor reads its array: a dispatch ends only after every one of its jobs
+// was taken and finished. Threads that find nothing to do sleep on `wake`; the dispatcher, once
+// no job is left to take, waits on `finished` for the jobs that others took.
+struct WorkerPool {
+  std::vector<std::thread> threads;  // workers 1..n-1; worker 0 is the dispatching thread
+  int started = 0;
+  int inline_count = 0;
+  uint32_t generation = 0;  // the dispatcher's own count of dispatches
+  // After a dispatch that took longer than the dispatcher alone would have (a worker that took a
+  // job was not given a processor again in time), the next dispatches run on the dispatcher
+  // alone: 2, 4, .. up to 64 of them while it keeps happening.
+  int alone_left = 0;
+  int alone_shift = 0;
+
+  std::atomic<uint64_t> claim{0};
+  std::atomic<WorkerJob*> jobs{nullptr};
+  std::atomic<uint32_t> count{0};
+  std::atomic<uint32_t> done{0};  // jobs of the current dispatch finished
+  std::atomic<bool> quit{false};
+
+  // The sleepers count and the dispatcher's waiting flag are raised under the lock before the
+  // sleeper checks its condition; the other side changes the condition before it reads them, so
+  // either the sleeper sees the change or the other side sees the sleeper and wakes it.
   std::mutex lock;
   std::condition_variable wake;
   std::condition_variable finished;
-  std::atomic<WorkerJob*> job{nullptr};  // handed over, not yet done
-  std::atomic<bool> quit{false};
+  std::atomic<int> sleepers{0};
+  std::atomic<bool> dispatcher_waiting{false};
 };
 
-// Threads of workers 1..n-1: worker 0 is the dispatching thread itself, which would otherwise only
-// wait. 0 while no workers are started.
-std::vector<Worker*> gWorkers;
-int gStartedCount = 0;
-int gInlineCount = 0;
+WorkerPool gPool;
 
-constexpr int kSpins = 4000;
+// A worker spins only briefly for the next dispatch before it sleeps: on a busy machine every
+// spin is time the system takes from the dispatching thread, and a dispatch never waits for a
+// worker that still sleeps. The dispatcher spins longer for jobs that workers are running.
+constexpr int kWorkerSpins = 256;
+constexpr int kDispatcherSpins = 4000;
 
 inline void Pause() {
 #if defined(__i386__) || defined(__x86_64__)
@@ -45,42 +70,71 @@ inline void Pause() {
 
 // Spins until the condition holds or the spin time is over; true when it holds.
 template <typename Condition>
-bool SpinUntil(Condition condition) {
-  for (int i = 0; i < kSpins; ++i) {
+bool SpinUntil(int spins, Condition condition) {
+  for (int i = 0; i < spins; ++i) {
     if (condition()) return true;
     Pause();
   }
   return condition();
 }
 
-void WorkerMain(Worker* worker, int index) {
+uint32_t GenerationOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 32); }
+
+constexpr int kMaxAloneShift = 6;
+constexpr double kHandOverGain = 0.75;
+
+// Takes and runs jobs of dispatch `generation` until none is left, and returns how many it ran. A
+// stopping run skips the work but still counts the jobs done, so a dispatch made after a fatal
+// error returns.
+int RunJobsOf(uint32_t generation) {
+  int ran = 0;
+  uint64_t claim = gPool.claim.load(std::memory_order_acquire);
+  for (;;) {
+    if (GenerationOf(claim) != generation) return ran;
+    const uint32_t next = static_cast<uint32_t>(claim);
+    const uint32_t count = gPool.count.load(std::memory_order_relaxed);
+    if (next >= count) return ran;
+    if (!gPool.claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
+                                           std::memory_order_acquire))
+      continue;
+    // Taken: the dispatch cannot end before this job is counted, so its array is still valid.
+    WorkerJob& job = gPool.jobs.load(std::memory_order_relaxed)[next];
+    if (!StopRequested()) RunWorkerJob(job);
+    ++ran;
+    if (gPool.done.fetch_add(1, std::memory_order_seq_cst) + 1 == count &&
+        gPool.dispatcher_waiting.load(std::memory_order_seq_cst)) {
+      { std::lock_guard<std::mutex> hold(gPool.lock); }
+      gPool.finished.notify_one();
+    }
+    claim = gPool.claim.load(std::memory_order_acquire);
+  }
+}
+
+void WorkerMain(int index) {
   SetThreadIdealProcessorHint(index);
-  auto ready = [worker] {
-    return worker->job.load(std::memory_order_acquire) != nullptr ||
-           worker->quit.load(std::memory_order_acquire);
+  uint32_t seen = GenerationOf(gPool.claim.load(std::memory_order_acquire));
+  auto ready = [&seen] {
+    return GenerationOf(gPool.claim.load(std::memory_order_seq_cst)) != seen ||
+           gPool.quit.load(std::memory_order_acquire);
   };
   for (;;) {
-    if (!SpinUntil(ready)) {
-      std::unique_lock<std::mutex> hold(worker->lock);
-      worker->wake.wait(hold, ready);
+    if (!SpinUntil(kWorkerSpins, ready)) {
+      std::unique_lock<std::mutex> hold(gPool.lock);
+      gPool.sleepers.fetch_add(1, std::memory_order_seq_cst);
+      gPool.wake.wait(hold, ready);
+      gPool.sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
-    if (worker->quit.load(std::memory_order_acquire)) break;
-    // A stopping run skips the work but still answers, so a dispatch made after a fatal error
-    // returns instead of waiting for a worker that has gone.
-    if (!StopRequested()) RunWorkerJob(*worker->job.load(std::memory_order_acquire));
-    {
-      std::lock_guard<std::mutex> hold(worker->lock);
-      worker->job.store(nullptr, std::memory_order_release);
-    }
-    worker->finished.notify_one();
+    if (gPool.quit.load(std::memory_order_acquire)) break;
+    seen = GenerationOf(gPool.claim.load(std::memory_order_acquire));
+    RunJobsOf(seen);
   }
 }
 
 }  // namespace
 
 int WorkerCount() {
-  if (gStartedCount > 0) return gStartedCount;
-  int count = gInlineCount > 0 ? gInlineCount : gSystemCaps.worker_count;
+  if (gPool.started > 0) return gPool.started;
+  int count = gPool.inline_count > 0 ? gPool.inline_count : gSystemCaps.worker_count;
   return count < 1 ? 1 : (count > kMaxWorkers ? kMaxWorkers : count);
 }
 
@@ -88,84 +142,125 @@ uint32_t BandStart(int i, int n, uint32_t rows) {
   return static_cast<uint32_t>(static_cast<uint64_t>(i) * rows / static_cast<uint64_t>(n));
 }
 
-void SetInlineWorkerCount(int count) { gInlineCount = count; }
+void SetInlineWorkerCount(int count) { gPool.inline_count = count; }
 
 void ResetWorkerPool() {
   StopWorkers();
-  gInlineCount = 0;
+  gPool.inline_count = 0;
+  gPool.alone_left = 0;
+  gPool.alone_shift = 0;
 }
 
 int StartWorkers(int count) {
   StopWorkers();
   if (count < 1) count = 1;
   if (count > kMaxWorkers) count = kMaxWorkers;
+  gPool.quit.store(false, std::memory_order_release);
+  gPool.alone_left = 0;
+  gPool.alone_shift = 0;
   for (int i = 1; i < count; ++i) {
-    auto* worker = new Worker;
     try {
-      worker->thread = std::thread(WorkerMain, worker, i);
+      gPool.threads.emplace_back(WorkerMain, i);
     } catch (...) {
-      delete worker;
       StopWorkers();
       return -1;
     }
-    gWorkers.push_back(worker);
   }
-  gStartedCount = count;
+  gPool.started = count;
   return 0;
 }
 
 void StopWorkers() {
-  for (Worker* worker : gWorkers) {
-    {
-      std::lock_guard<std::mutex> hold(worker->lock);
-      worker->quit.store(true, std::memory_order_release);
-    }
-    worker->wake.notify_one();
+  {
+    std::lock_guard<std::mutex> hold(gPool.lock);
+    gPool.quit.store(true, std::memory_order_release);
   }
-  for (Worker* worker : gWorkers) {
-    if (worker->thread.joinable()) worker->thread.join();
-    delete worker;
-  }
-  gWorkers.clear();
-  gStartedCount = 0;
+  gPool.wake.notify_all();
+  for (std::thread& thread : gPool.threads)
+    if (thread.joinable()) thread.join();
+  gPool.threads.clear();
+  gPool.started = 0;
 }
 
 int StartWorkerThreads() { return StartWorkers(gSystemCaps.worker_count); }
 void JoinWorkerThreads() { StopWorkers(); }
 
-void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int workers) {
-  WorkerJob jobs[kMaxWorkers];
-  for (int i = 0; i < workers; ++i) {
+void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands) {
+  if (bands < 1) bands = 1;
+  if (bands > kMaxDispatchJobs) bands = kMaxDispatchJobs;
+  WorkerJob jobs[kMaxDispatchJobs];
+  for (int i = 0; i < bands; ++i) {
     jobs[i] = model;
-    jobs[i].first_row = first_row + BandStart(i, workers, rows);
-    jobs[i].end_row = first_row + BandStart(i + 1, workers, rows);
+    jobs[i].first_row = first_row + BandStart(i, bands, rows);
+    jobs[i].end_row = first_row + BandStart(i + 1, bands, rows);
   }
-  DispatchWorkerJobs(jobs, workers);
+  DispatchWorkerJobs(jobs, bands);
 }
+
+namespace {
+
+// A tick count for comparing the durations of one dispatch: only ratios of them are used, so the
+// processor's time-stamp counter serves without knowing its rate. Without one nothing is judged.
+uint64_t Ticks() {
+#if defined(__i386__) || defined(__x86_64__)
+  return __rdtsc();
+#else
+  return 0;
+#endif
+}
+
+// Whether the hand-over paid: the whole dispatch against the dispatcher's own time per job times
+// every job. That estimate of the time alone runs high (jobs run slower beside others, on rows
+// another processor's cache held the frame before), so the hand-over must win by a quarter. A
+// loss doubles the run of dispatches done alone that follows; a gain halves it.
+void JudgeHandOver(uint64_t start, uint64_t own_end, uint64_t end, int own_jobs, int count) {
+  if (own_jobs == 0 || own_end < start || end < start) return;
+  const double alone = static_cast<double>(own_end - start) * count / own_jobs;
+  if (static_cast<double>(end - start) > alone * kHandOverGain) {
+    if (gPool.alone_shift < kMaxAloneShift) ++gPool.alone_shift;
+    gPool.alone_left = 1 << gPool.alone_shift;
+  } else if (gPool.alone_shift > 0) {
+    --gPool.alone_shift;
+  }
+}
+
+}  // namespace
 
 void DispatchWorkerJobs(WorkerJob* jobs, int count) {
   for (int i = 0; i < count; ++i) jobs[i].index = static_cast<uint32_t>(i);
   // One job gains nothing from another thread: it runs here, without the hand-over.
-  if (gStartedCount == 0 || count == 1 || count > gStartedCount) {
+  if (gPool.threads.empty() || count <= 1) {
     for (int i = 0; i < count; ++i) RunWorkerJob(jobs[i]);
     return;
   }
-  for (int i = 1; i < count; ++i) {
-    Worker* worker = gWorkers[i - 1];
-    {
-      std::lock_guard<std::mutex> hold(worker->lock);
-      worker->job.store(&jobs[i], std::memory_order_release);
-    }
-    worker->wake.notify_one();
+  if (gPool.alone_left > 0) {
+    --gPool.alone_left;
+    for (int i = 0; i < count; ++i)
+      if (!StopRequested()) RunWorkerJob(jobs[i]);
+    return;
   }
-  if (!StopRequested()) RunWorkerJob(jobs[0]);
-  for (int i = 1; i < count; ++i) {
-    Worker* worker = gWorkers[i - 1];
-    auto done = [worker] { return worker->job.load(std::memory_order_acquire) == nullptr; };
-    if (SpinUntil(done)) continue;
-    std::unique_lock<std::mutex> hold(worker->lock);
-    worker->finished.wait(hold, done);
+  const uint64_t start = Ticks();
+  const uint32_t generation = ++gPool.generation;
+  gPool.jobs.store(jobs, std::memory_order_relaxed);
+  gPool.count.store(static_cast<uint32_t>(count), std::memory_order_relaxed);
+  gPool.done.store(0, std::memory_order_relaxed);
+  gPool.claim.store(static_cast<uint64_t>(generation) << 32, std::memory_order_seq_cst);
+  if (gPool.sleepers.load(std::memory_order_seq_cst) > 0) {
+    { std::lock_guard<std::mutex> hold(gPool.lock); }
+    gPool.wake.notify_all();
   }
+  const int own_jobs = RunJobsOf(generation);
+  const uint64_t own_end = Ticks();
+  // Only jobs that running workers took are left; wait for them.
+  const uint32_t total = static_cast<uint32_t>(count);
+  auto all_done = [total] { return gPool.done.load(std::memory_order_seq_cst) == total; };
+  if (!SpinUntil(kDispatcherSpins, all_done)) {
+    std::unique_lock<std::mutex> hold(gPool.lock);
+    gPool.dispatcher_waiting.store(true, std::memory_order_seq_cst);
+    gPool.finished.wait(hold, all_done);
+    gPool.dispatcher_waiting.store(false, std::memory_order_relaxed);
+  }
+  JudgeHandOver(start, own_end, Ticks(), own_jobs, count);
 }
 
 }  // namespace qv

@@ -1,11 +1,17 @@
 // The worker threads that run pixel work split by rows.
 //
 // A dispatcher on the frame thread (the compositor, the frame scalers, the resampler, the QCG
-// decoder) fills one WorkerJob per worker and hands them all over at once; DispatchWorkerJobs
-// returns only when every worker is done. There is no queue: one dispatch at a time, every worker
-// writing its own rows, so the jobs need no lock. Before the threads are started (tools, tests,
-// a start-up that failed early) the same jobs run one after another on the calling thread, with
-// the same results.
+// decoder) fills an array of WorkerJobs, each over its own rows, and hands the array over at once;
+// DispatchWorkerJobs returns only when every job is done. The dispatching thread takes jobs from
+// the array itself, and so does each worker that wakes while jobs are left: the dispatch never
+// waits for a worker that has not yet been scheduled (on a busy machine that can take a time
+// slice), only for the jobs workers have taken. There is no queue: one dispatch at a time, every
+// job writing its own rows, so the jobs need no lock. Before the threads are started (tools,
+// tests, a start-up that failed early) the same jobs run one after another on the calling thread,
+// with the same results.
+//
+// A job is a function found by its code in a table that each owner fills at start-up
+// (RegisterWorkerJob); a code nothing registered does nothing.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +22,7 @@
 namespace qv {
 
 struct ImagePayload;
+struct LayerStack;
 struct QcgInflateJob;
 
 enum WorkerJobCode : uint32_t {
@@ -28,12 +35,13 @@ enum WorkerJobCode : uint32_t {
   kJobBlendRowsMask = 102,       // kind 2: opaque layer through a mask
   kJobBlendRowsAlpha = 103,      // kind 1: layer with alpha
   kJobBlendRowsMaskAlpha = 104,  // kind 3: layer with alpha through a mask
+  kJobComposeRows = 110,         // a band of a target's rows through a stack of layers
   kJobInflateHalf = 1001,        // one of the two zlib streams of a QCG picture
 };
 
 // One worker's share of a dispatch. Each job reads only the fields of its own group.
 struct WorkerJob {
-  uint32_t index = 0;  // the worker, set by the dispatch
+  uint32_t index = 0;  // the job's place in its dispatch, set by the dispatch
   uint32_t code = kJobNone;
 
   // Scaling and resampling (11, 21, 41, 42).
@@ -60,12 +68,22 @@ struct WorkerJob {
   LayerKernel layer_kernel = nullptr;  // 101, 103
   MaskKernel mask_kernel = nullptr;    // 102, 104
 
-  // Inflating one stream of a QCG picture (1001): worker 0 takes stream 1, worker 1 stream 2;
-  // each writes its stream's result into the shared record.
+  // Composing target rows first_row .. end_row through a stack of layers (110).
+  const LayerStack* stack = nullptr;
+
+  // Inflating one stream of a QCG picture (1001): job 0 takes stream 1, job 1 stream 2; each
+  // writes its stream's result into the shared record.
   QcgInflateJob* qcg = nullptr;
 };
 
+using WorkerJobFn = void (*)(WorkerJob& job);
+
 inline constexpr int kMaxWorkers = 64;
+// Jobs of one dispatch: a dispatcher may cut its rows finer than one band per worker, so that a
+// worker the system leaves waiting holds up less of the work.
+inline constexpr int kMaxDispatchJobs = 64;
+// Job codes the table holds.
+inline constexpr int kMaxWorkerJobKinds = 16;
 
 // Workers a dispatch uses: the started threads, or the configured count before they start.
 int WorkerCount();
@@ -84,15 +102,18 @@ int StartWorkers(int count);
 // Wakes every worker to end and waits for them. Safe when none was started.
 void StopWorkers();
 
-// Runs jobs[0..count) on workers 0..count-1 (count at most WorkerCount()) and returns when all are
-// done. A single job, and jobs dispatched before the workers start or after they stop, run here
-// in order.
+// Runs jobs[0..count) (count at most kMaxDispatchJobs), each job's index set to its place, and
+// returns when all are done. A single job, and jobs dispatched before the workers start or after
+// they stop, run here in order.
 void DispatchWorkerJobs(WorkerJob* jobs, int count);
 
-// Splits rows first_row .. first_row + rows over `workers` workers, each band a copy of the model
-// job with its first_row and end_row set, and waits for all of them.
-void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int workers);
+// Splits rows first_row .. first_row + rows into `bands` bands (at most kMaxDispatchJobs), each a
+// copy of the model job with its first_row and end_row set, and waits for all of them.
+void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands);
 
+// Enters the job function for a code (again for a code already there: the new one replaces it).
+// Owners call it at start-up, before the workers start. -1 when the table is full.
+int RegisterWorkerJob(uint32_t code, WorkerJobFn fn);
 // Runs one job on the calling thread (the workers' body; codes it does not know do nothing).
 void RunWorkerJob(WorkerJob& job);
 

@@ -18,9 +18,7 @@ namespace {
 
 class BlendTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBlendKernels();
-  }
+  static void SetUpTestSuite() { RegisterBlendKernels(); }
   void SetUp() override { RowOpTable = &kRowOpsSse; }
   void TearDown() override { RowOpTable = &kRowOpsMmx; }
 };
@@ -273,6 +271,33 @@ TEST_F(BlendTest, EveryKernelFollowsItsRule) {
                                    << " opacity " << opacity;
         }
       }
+    }
+  }
+}
+
+// The alpha kernels of every mode over every pair of source and destination bytes (each pair in
+// some colour channel, beside alpha values of all sizes), at full and partial opacity, in rows
+// whose length leaves a tail of single pixels.
+TEST_F(BlendTest, AlphaKernelsFollowTheirRulesForEveryPairOfBytes) {
+  constexpr size_t kPixels = 65536 / 3 + 3;
+  std::vector<uint8_t> src(kPixels * 4), dst(kPixels * 4);
+  for (uint32_t pair = 0; pair < 65536; ++pair) {
+    const size_t at = pair / 3 * 4 + pair % 3;
+    src[at] = static_cast<uint8_t>(pair >> 8);
+    dst[at] = static_cast<uint8_t>(pair);
+  }
+  for (size_t i = 0; i < kPixels; ++i) {
+    src[i * 4 + 3] = static_cast<uint8_t>(i * 37);
+    dst[i * 4 + 3] = static_cast<uint8_t>(i * 11);
+  }
+  for (int mode = 1; mode < 19; ++mode) {
+    for (int opacity : {1, 160, 255, 256}) {
+      const int variant = BlendKernelVariant(opacity);
+      std::vector<uint8_t> got = dst, expected = dst;
+      BlendKernelTable[1][mode][variant].layer(got.data(), src.data(), opacity, got.size());
+      ReferenceKernel(1, mode, variant, expected.data(), src.data(), nullptr, opacity,
+                      expected.size());
+      ASSERT_EQ(got, expected) << "mode " << mode << " opacity " << opacity;
     }
   }
 }

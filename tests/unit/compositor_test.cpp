@@ -13,6 +13,7 @@
 #include "app/world.h"
 #include "error_capture.h"
 #include "foundation/engine_state.h"
+#include "foundation/object_tree.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "graphics/blend_kernels.h"
@@ -163,6 +164,49 @@ TEST_F(CompositorTest, SceneMatchesThePlainCompositionWithAnyWorkerCount) {
       EXPECT_TRUE(Frame() == expected);
       EXPECT_EQ(gWindowRecords[0]->presented, 1);
     }
+  }
+}
+
+// A folder composed after a masked layer was taken up builds its own rule weights; the masked layer
+// below it is still blended with its own, whether the window's layers run on the frame thread or
+// on the workers.
+TEST_F(CompositorTest, AFolderAfterAMaskedLayerLeavesThatLayersRuleWeights) {
+  std::mt19937 random(5);
+  AddLayer("W0/back", 1, kWidth, kHeight, 0, 0, &random);
+  ImagePayload* rule = AddLayer("W0/rule", 0, 33, 17, 0, 0, &random);
+  rule->visible = 0;
+  ImagePayload* masked = AddLayer("W0/masked", 2, 33, 17, 8, 6, &random);
+  std::strcpy(masked->mask_path, "rule");
+  masked->mask_opacity = 150;
+  masked->mask_softness = 40;
+  ObjectNode* group_node = CreateObjectNode(&gObjects.layers.root, "W0/group", true, 3);
+  ASSERT_TRUE(group_node);
+  ImagePayload* group = NewImagePayload(group_node);
+  group->width = 40;
+  group->height = 30;
+  group->x = 30;
+  group->y = 20;
+  group->pixels = AllocCgBuffer(nullptr, group->width, group->height, nullptr);
+  ImagePayload* inner = AddLayer("W0/group/inner", 4, 33, 17, 2, 3, &random);
+  std::strcpy(inner->mask_path, "rule");
+  inner->mask_opacity = 60;
+  inner->mask_softness = 256;
+
+  // The folder first on its own, then the window over the finished folder.
+  MarkWholePictureDirty(group);
+  ASSERT_EQ(ComposeLayerSubtree(group_node, 1), 0);
+  group->has_dirty = 0;
+  ASSERT_EQ(ComposeAll(), 0);
+  const std::vector<uint8_t> expected = Frame();
+
+  SetSmallBlendPixels(0);
+  for (int workers : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    ASSERT_EQ(StartWorkers(workers), 0);
+    std::memset(root_->pixels, 0xCD, kWidth * kHeight * 4);
+    MarkWholePictureDirty(group);
+    EXPECT_EQ(ComposeAll(), 0);
+    EXPECT_TRUE(Frame() == expected);
   }
 }
 

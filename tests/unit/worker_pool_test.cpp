@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,60 @@ TEST(WorkerBands, CoverEveryRowOnce) {
   EXPECT_EQ(BandStart(2, 4, 2), 1u);
 }
 
+// A job that counts its runs in the slot of its place and notes the round that dispatched it.
+constexpr uint32_t kJobCountRuns = 7001;
+struct RunCount {
+  std::atomic<int> runs{0};
+  std::atomic<uint32_t> round{0};
+};
+void JobCountRuns(WorkerJob& job) {
+  RunCount& slot = reinterpret_cast<RunCount*>(job.output)[job.index];
+  slot.runs.fetch_add(1);
+  slot.round.store(job.first_row);
+}
+
+// More jobs than workers, dispatch after dispatch, each over its own array: every job runs once,
+// in its own dispatch, whatever the number of threads that take part (a worker that wakes late
+// must not take a job of a dispatch that has ended).
+TEST(WorkerPool, EveryJobRunsOnceInItsOwnDispatch) {
+  ASSERT_EQ(RegisterWorkerJob(kJobCountRuns, JobCountRuns), 0);
+  for (int threads : {0, 2, 4, 8}) {
+    SCOPED_TRACE(threads);
+    if (threads) ASSERT_EQ(StartWorkers(threads), 0);
+    for (uint32_t round = 1; round <= 200; ++round) {
+      const int count = 1 + static_cast<int>(round * 7 % kMaxDispatchJobs);
+      std::vector<RunCount> slots(static_cast<size_t>(count));
+      WorkerJob model;
+      model.code = kJobCountRuns;
+      model.output = reinterpret_cast<uint8_t*>(slots.data());
+      std::vector<WorkerJob> jobs(static_cast<size_t>(count), model);
+      for (WorkerJob& job : jobs) job.first_row = round;
+      DispatchWorkerJobs(jobs.data(), count);
+      for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(slots[i].runs.load(), 1) << "round " << round << " job " << i;
+        ASSERT_EQ(slots[i].round.load(), round);
+      }
+    }
+    StopWorkers();
+  }
+}
+
+// A code nobody entered does nothing; entering a code again replaces its function.
+TEST(WorkerPool, JobsAreFoundByTheirCode) {
+  RunCount slot;
+  WorkerJob job;
+  job.output = reinterpret_cast<uint8_t*>(&slot);
+  job.first_row = 3;
+  job.code = 7002;
+  RunWorkerJob(job);
+  EXPECT_EQ(slot.runs.load(), 0);
+  ASSERT_EQ(RegisterWorkerJob(7002, [](WorkerJob&) {}), 0);
+  ASSERT_EQ(RegisterWorkerJob(7002, JobCountRuns), 0);
+  RunWorkerJob(job);
+  EXPECT_EQ(slot.runs.load(), 1);
+  EXPECT_EQ(slot.round.load(), 3u);
+}
+
 // Two zlib streams of the two halves of some pixels, as a QCG file holds them.
 struct TwoStreams {
   std::vector<uint8_t> pixels;
@@ -44,13 +99,13 @@ struct TwoStreams {
   }
   QcgInflateJob Job(uint8_t* out) {
     const uint32_t half = static_cast<uint32_t>(pixels.size() / 2);
-    return QcgInflateJob{{packed[0].data(), packed[1].data()},
-                         {static_cast<uint32_t>(packed[0].size()),
-                          static_cast<uint32_t>(packed[1].size())},
-                         {out, out + half},
-                         {half, static_cast<uint32_t>(pixels.size()) - half},
-                         {0, 0},
-                         {-1, -1}};
+    return QcgInflateJob{
+        {packed[0].data(), packed[1].data()},
+        {static_cast<uint32_t>(packed[0].size()), static_cast<uint32_t>(packed[1].size())},
+        {out, out + half},
+        {half, static_cast<uint32_t>(pixels.size()) - half},
+        {0, 0},
+        {-1, -1}};
   }
 };
 
