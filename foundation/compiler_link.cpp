@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 
 namespace qv {
@@ -25,7 +26,7 @@ int ParseCompilerFiles(const uint8_t* data, size_t size, uint32_t count,
   }
   if (files->size() != count) {
     files->clear();
-    ReportErrorF(104010, true, {kCompilerFilesMappingName});
+    ReportErrorF(kErrFileUnreadable, true, {kCompilerFilesMappingName});
     return -1;
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/compiler_link.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/message_box.h"
 #include "foundation/startup.h"
@@ -62,7 +63,7 @@ int LinkFailure() {
 int RunScriptCompiler() {
   if (GetFileAttributesA(kCompilerPath) == INVALID_FILE_ATTRIBUTES) {
     gErrorReport.caption = "License Information";
-    ReportError(100000, true);
+    ReportError(kErrLibraryNotices, true);
     return 1;
   }
   Mapping link;
@@ -115,7 +116,7 @@ int RunScriptCompiler() {
     return -1;
   gPaths.working_folder = LinkFolder(link.view);
   if (gPaths.working_folder.empty()) {
-    ReportErrorF(104010, true, {kCompilerMappingName});
+    ReportErrorF(kErrFileUnreadable, true, {kCompilerMappingName});
     return -1;
   }
   if (link.view[kLinkResult] == 1) {

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_io.h"
 #include "foundation/object_tree.h"
@@ -69,7 +70,7 @@ bool AllocateFor(std::vector<uint8_t>* buffer, size_t size) {
 int ReadPlainFile(FileLocator* locator, const std::string& name) {
   std::FILE* file = OpenFile(name, "rb");
   if (!file) {
-    ReportErrorF(104010, true, {name.c_str()});
+    ReportErrorF(kErrFileUnreadable, true, {name.c_str()});
     return -3;
   }
   std::setvbuf(file, nullptr, _IONBF, 0);
@@ -77,14 +78,14 @@ int ReadPlainFile(FileLocator* locator, const std::string& name) {
   bool read = size >= 0 && size <= UINT32_MAX;
   if (read && !AllocateFor(&locator->data, static_cast<size_t>(size))) {
     std::fclose(file);
-    ReportErrorF(104030, true, {name.c_str()});
+    ReportErrorF(kErrFileNoMemory, true, {name.c_str()});
     return -3;
   }
   read = read && std::fread(locator->data.data(), 1, locator->data.size(), file) == locator->data.size();
   std::fclose(file);
   if (!read) {
     // A file that shrinks while it is read delivers less than its length: not the file.
-    ReportErrorF(104010, true, {name.c_str()});
+    ReportErrorF(kErrFileUnreadable, true, {name.c_str()});
     return -3;
   }
   return 0;
@@ -92,7 +93,7 @@ int ReadPlainFile(FileLocator* locator, const std::string& name) {
 
 int CopyBuffer(FileLocator* locator, const std::vector<uint8_t>& source, const std::string& name) {
   if (!AllocateFor(&locator->data, source.size())) {
-    ReportErrorF(104030, true, {name.c_str()});
+    ReportErrorF(kErrFileNoMemory, true, {name.c_str()});
     return -3;
   }
   std::copy(source.begin(), source.end(), locator->data.begin());
@@ -110,7 +111,7 @@ int ReadPackEntry(FileLocator* locator, const std::string& name) {
   const std::string pack_name = gPackIndex.pack_names[locator->pack];
   std::FILE* file = OpenPack(locator->pack);
   if (!file) {
-    ReportErrorF(901040, true, {pack_name.c_str()});
+    ReportErrorF(kErrPackOpen, true, {pack_name.c_str()});
     return -3;
   }
   uint64_t base = gPackIndex.pack_bases[locator->pack];
@@ -135,17 +136,17 @@ int ReadPackEntry(FileLocator* locator, const std::string& name) {
     ok = entry.size <= static_cast<uint64_t>(entry.stored_size) * kMaxInflateRatio + 64;
   if (!ok) {
     std::fclose(file);
-    ReportErrorF(104100, true, {pack_name.c_str(), name.c_str()});
+    ReportErrorF(kErrPackEntryDamaged, true, {pack_name.c_str(), name.c_str()});
     return -2;
   }
   if (entry.compression != kStored && entry.compression != kZlib) {
     std::fclose(file);
-    ReportErrorF(901040, true, {pack_name.c_str()});
+    ReportErrorF(kErrPackOpen, true, {pack_name.c_str()});
     return -3;
   }
   if (!AllocateFor(&locator->data, entry.size)) {
     std::fclose(file);
-    ReportErrorF(104030, true, {name.c_str()});
+    ReportErrorF(kErrFileNoMemory, true, {name.c_str()});
     return -3;
   }
 
@@ -155,14 +156,14 @@ int ReadPackEntry(FileLocator* locator, const std::string& name) {
     std::vector<uint8_t> trailer = read ? ReadTrailer(file, entry.size) : std::vector<uint8_t>();
     if (!read || RepairBlocks(locator->data.data(), entry.size, entry.check_hash, trailer.data(),
                               trailer.size()) < 0) {
-      ReportErrorF(104100, true, {pack_name.c_str(), name.c_str()});
+      ReportErrorF(kErrPackEntryDamaged, true, {pack_name.c_str(), name.c_str()});
       result = -2;
     }
   } else {
     std::vector<uint8_t> stored;
     if (!AllocateFor(&stored, entry.stored_size)) {
       std::fclose(file);
-      ReportErrorF(104030, true, {name.c_str()});
+      ReportErrorF(kErrFileNoMemory, true, {name.c_str()});
       return -3;
     }
     bool read = std::fread(stored.data(), 1, stored.size(), file) == stored.size();
@@ -182,11 +183,11 @@ int ReadPackEntry(FileLocator* locator, const std::string& name) {
           repaired = true;
           continue;
         }
-        ReportErrorF(104100, true, {pack_name.c_str(), name.c_str()});
+        ReportErrorF(kErrPackEntryDamaged, true, {pack_name.c_str(), name.c_str()});
       } else if (z == Z_BUF_ERROR) {
-        ReportErrorF(900040, true, {name.c_str()});
+        ReportErrorF(kErrInflateBuffer, true, {name.c_str()});
       } else {
-        ReportErrorF(106010, true, {name.c_str()});
+        ReportErrorF(kErrInflateNoMemory, true, {name.c_str()});
       }
       result = -2;
       break;
@@ -299,11 +300,11 @@ int LoadDataFile(const std::string& name, std::vector<uint8_t>* out) {
   FileLocator locator;
   int found = LocateResource(&locator, name, false);
   if (found == 0) {
-    ReportErrorF(104060, true, {name.c_str()});
+    ReportErrorF(kErrFileMissing, true, {name.c_str()});
     return -1;
   }
   if (found < 0) {
-    ReportErrorF(901040, true, {name.c_str()});
+    ReportErrorF(kErrPackOpen, true, {name.c_str()});
     return -1;
   }
   if (ReadLocatedFile(&locator, name) != 0) return -1;

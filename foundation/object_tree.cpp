@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/sjis_text.h"
 #include "foundation/memory.h"
@@ -88,7 +89,7 @@ int ResolveObjectPath(std::string* out, std::string_view relative, std::string_v
       std::string working(current_folder);
       if (!working.empty()) working += '/';
       working += relative;
-      ReportScriptErrorF(100242, true, {working.c_str()});
+      ReportScriptErrorF(kErrBlankInPath, true, {working.c_str()});
       return -1;
     }
     if (!current_folder.empty()) {
@@ -122,7 +123,7 @@ int ResolveObjectPath(std::string* out, std::string_view relative, std::string_v
     size_t end = slash == std::string_view::npos ? working.size() : slash + 1;
     std::string_view component(working.data() + pos, end - pos);
     if (!allow_blanks && HasBlank(component)) {
-      ReportScriptErrorF(100242, true, {working.c_str()});
+      ReportScriptErrorF(kErrBlankInPath, true, {working.c_str()});
       out->clear();
       return -1;
     }
@@ -160,7 +161,7 @@ ObjectNode* WalkFolders(ObjectNode* start, std::string_view path, std::string_vi
     folder = FindChildFolder(folder, component);
     if (!folder) {
       std::string name(component);
-      ReportScriptErrorF(100230, true, {name.c_str()});
+      ReportScriptErrorF(kErrFolderMissing, true, {name.c_str()});
       return nullptr;
     }
   }
@@ -245,7 +246,7 @@ ObjectNode* CreateObjectNode(ObjectNode* root, std::string_view path, bool folde
   char* copy = node ? static_cast<char*>(AllocZeroed(name.size() + 1)) : nullptr;
   if (!copy) {
     FreeMemory(node);
-    ReportError(100010, true);
+    ReportError(kErrOutOfMemory, true);
     return nullptr;
   }
   std::memcpy(copy, name.data(), name.size());

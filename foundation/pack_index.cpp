@@ -8,6 +8,7 @@
 
 #include "foundation/appended_data.h"
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_io.h"
 #include "foundation/file_locator.h"
@@ -78,11 +79,11 @@ int FindPackFiles(int max_depth, const std::string& start, std::string update_sl
         }
       } else if (entry.is_folder && EqualsNoCase(entry.name, "pac") && folder.depth <= max_depth) {
         if (queued > kMaxSearchFolders - 1) {
-          ReportError(104110, true);
+          ReportError(kErrTooManyFolders, true);
           return -1;
         }
         if (folder.depth >= kMaxSearchDepth) {
-          ReportError(104111, true);
+          ReportError(kErrFoldersTooDeep, true);
           return -1;
         }
         queue.push_back({folder.path + "\\" + entry.name, folder.depth + 1});
@@ -98,7 +99,7 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
   const std::string& pack_name = gPackIndex.pack_names[pack];
   std::FILE* file = OpenPack(pack);
   if (!file) {
-    ReportErrorF(901040, true, {pack_name.c_str()});
+    ReportErrorF(kErrPackOpen, true, {pack_name.c_str()});
     return -1;
   }
   uint8_t header[kPackHeaderBytes];
@@ -117,7 +118,7 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
   }
   std::fclose(file);
   if (!ok) {
-    ReportErrorF(104120, true, {pack_name.c_str()});
+    ReportErrorF(kErrPackVersion, true, {pack_name.c_str()});
     return -1;
   }
 
@@ -125,12 +126,12 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
   size_t pos = 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (index_size - pos < kPackEntryFixedBytes) {
-      ReportErrorF(104120, true, {pack_name.c_str()});
+      ReportErrorF(kErrPackVersion, true, {pack_name.c_str()});
       return -1;
     }
     size_t name_length = NameLengthFor(index[pos + 4], gDataKeys.pack_name_length_table);
     if (index_size - pos < kPackEntryFixedBytes + name_length) {
-      ReportErrorF(104120, true, {pack_name.c_str()});
+      ReportErrorF(kErrPackVersion, true, {pack_name.c_str()});
       return -1;
     }
     std::string name(reinterpret_cast<const char*>(&index[pos + 5]), name_length);
@@ -144,7 +145,7 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
       PackIndexEntry& hidden = gPackIndex.entries[earlier->second];
       if (hidden.hash == entry.hash) {
         if (!update_pack) {
-          ReportErrorF(104150, false, {name.c_str()});
+          ReportErrorF(kErrDuplicatePackEntry, false, {name.c_str()});
           return -1;
         }
         hidden.hash = hidden.hash == 0 ? 1 : 0;
@@ -186,7 +187,7 @@ int RegisterPackFile(const std::string& path) {
           : 0);
   std::FILE* file = OpenPack(pack);
   if (!file) {
-    ReportErrorF(901040, true, {path.c_str()});
+    ReportErrorF(kErrPackOpen, true, {path.c_str()});
     return -2;
   }
   uint8_t header[12] = {};
@@ -198,16 +199,16 @@ int RegisterPackFile(const std::string& path) {
     return 0;
   }
   if (LoadU32(header + 4) < kPackMinVersion) {
-    ReportErrorF(104120, true, {path.c_str()});
+    ReportErrorF(kErrPackVersion, true, {path.c_str()});
     return -1;
   }
   gPackIndex.total_entries += LoadU32(header + 8);
   if (gPackIndex.total_entries > kMaxPackEntries) {
-    ReportErrorF(104140, true, {static_cast<int64_t>(kMaxPackEntries)});
+    ReportErrorF(kErrTooManyPackEntries, true, {static_cast<int64_t>(kMaxPackEntries)});
     return -1;
   }
   if (pack >= kMaxPacks) {
-    ReportErrorF(104130, true, {static_cast<int64_t>(kMaxPacks)});
+    ReportErrorF(kErrTooManyPacks, true, {static_cast<int64_t>(kMaxPacks)});
     return -1;
   }
   return 0;

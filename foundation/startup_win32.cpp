@@ -26,6 +26,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_steps.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
@@ -343,7 +344,7 @@ int InitApplication() {
   }
   if (EqualsNoCase(first_switch, "/info")) {
     gErrorReport.caption = "License Information";
-    ReportError(100000, true);
+    ReportError(kErrLibraryNotices, true);
     return -1;
   }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/engine_state.h"
 #include "foundation/engine_steps.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
@@ -133,7 +134,7 @@ int DrawChild(ImagePayload* target, ObjectNode* node, const ImagePayload& child)
                                               kJobBlendRowsMaskAlpha};
   if (mask) {
     if (mask->width != child.width || mask->height != child.height) {
-      ReportScriptErrorF(100310, true,
+      ReportScriptErrorF(kErrMaskSizeMismatch, true,
                          {NodeName(node), child.width, child.height, NodeName(mask_node),
                           mask->width, mask->height});
       return -1;

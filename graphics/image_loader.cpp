@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
 #include "graphics/cg_set_command.h"
@@ -27,8 +28,8 @@ constexpr CgDecoderEntry kCgDecoders[] = {
     {nullptr, 0},        // 0 unknown
     {LoadBmp, 0},        // 1 bmp
     {LoadPng, 0},        // 2 png
-    {LoadJpeg, 100210},  // 3 jpg
-    {nullptr, 100215},   // 4 gif
+    {LoadJpeg, kErrJpegLoad},  // 3 jpg
+    {nullptr, kErrGifLoad},   // 4 gif
     {nullptr, 0},        // 5 wav
     {nullptr, 0},        // 6 ogg
     {LoadPsd, 0},        // 7 psd
@@ -90,7 +91,7 @@ int LoadCg(ImagePayload* payload, const std::string& name) {
   const CgDecoderEntry* entry =
       locator.type < std::size(kCgDecoders) ? &kCgDecoders[locator.type] : nullptr;
   if (!entry || (!entry->decode && !entry->failure_error)) {
-    ReportErrorF(100030, true, {CommandName(kCmdCodeCgSet), file_name.c_str()});
+    ReportErrorF(kErrUnknownFileType, true, {CommandName(kCmdCodeCgSet), file_name.c_str()});
     return -1;
   }
   if (!entry->decode || entry->decode(&locator, payload, file_name) != 0) {

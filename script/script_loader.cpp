@@ -1,6 +1,7 @@
 #include "script/script_loader.h"
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "foundation/file_locator.h"
@@ -60,7 +61,7 @@ void ResolveLabels(DecodedScript* code) {
 }
 
 int Damaged(const char* file_name) {
-  ReportErrorF(104010, true, {file_name});
+  ReportErrorF(kErrFileUnreadable, true, {file_name});
   return -1;
 }
 
@@ -115,7 +116,7 @@ int InitScriptVariables(int32_t script) {
     for (int d = 0; d < dimension_count; ++d) dimensions[d] = in.U32();
     if (in.failed) return Damaged(kVariableDefsFile);
     if (number >= gVariables.count) {
-      ReportError(900070, true);
+      ReportError(kErrBadVariableNumber, true);
       return -1;
     }
     bool apply = (script == -1 && (kind == 1 || kind == 3)) || (kind == 2 && owner == script);

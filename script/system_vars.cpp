@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/engine_config.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/main_loop.h"
@@ -23,8 +24,6 @@ SysVarGetterTables SysVarGetters;
 SysVarClocks gSysVarClocks;
 
 namespace {
-
-constexpr uint32_t kErrNoDroppedFile = 107010;
 
 int64_t DefaultInt(uint32_t, int64_t) { return 0; }
 double DefaultFloat(uint32_t, int64_t) { return 0.0; }
@@ -198,7 +197,7 @@ void CommandArg(uint32_t, int64_t i, char* buffer, size_t capacity) {
 
 void DroppedFile(uint32_t, int64_t i, char* buffer, size_t capacity) {
   if (i < 0 || i >= DroppedFileCount()) {
-    ReportScriptError(kErrNoDroppedFile, true);
+    ReportScriptError(kErrIndexBeyondDimension, true);
     return;
   }
   CopyText(buffer, capacity, DroppedFileName(i));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
 #include "script/expr_eval.h"
@@ -16,9 +17,6 @@ VariableTable gVariables;
 
 namespace {
 
-constexpr uint32_t kErrOutOfMemory = 100010;
-constexpr uint32_t kErrDamagedFile = 104010;
-constexpr uint32_t kErrBadVariableNumber = 900070;
 // Initial texts of the variable definitions are computed into a buffer of this size.
 constexpr size_t kInitTextBytes = 4096;
 
@@ -401,12 +399,12 @@ int VarReinit(int32_t scope, uint32_t int_mask, uint32_t float_mask, uint32_t st
     const uint8_t dimension_count = in.U8();
     uint32_t dimensions[kMaxDimensions] = {};
     if (dimension_count > kMaxDimensions) {
-      ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
+      ReportErrorF(kErrFileUnreadable, true, {kVariableDefsFile});
       return -1;
     }
     for (int d = 0; d < dimension_count; ++d) dimensions[d] = in.U32();
     if (in.failed) {
-      ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
+      ReportErrorF(kErrFileUnreadable, true, {kVariableDefsFile});
       return -1;
     }
     if (number >= gVariables.count) {
@@ -449,7 +447,7 @@ int VarReinit(int32_t scope, uint32_t int_mask, uint32_t float_mask, uint32_t st
       }
     }
     if (in.failed) {
-      ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
+      ReportErrorF(kErrFileUnreadable, true, {kVariableDefsFile});
       return -1;
     }
     if (result != 0) return -1;
