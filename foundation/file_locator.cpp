@@ -199,19 +199,6 @@ int ReadPackEntry(FileLocator* locator, const std::string& name) {
 
 }  // namespace
 
-uint32_t Crc32(const void* bytes, size_t length) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  const auto* p = static_cast<const Bytef*>(bytes);
-  // zlib takes lengths as uInt; feed larger buffers in pieces.
-  while (length > 0) {
-    uInt piece = length > 0x40000000u ? 0x40000000u : static_cast<uInt>(length);
-    crc = crc32(crc, p, piece);
-    p += piece;
-    length -= piece;
-  }
-  return static_cast<uint32_t>(crc);
-}
-
 uint8_t FileTypeFromExt(const std::string& name) {
   static constexpr std::pair<const char*, uint8_t> kTypes[] = {
       {".bmp", kTypeBmp}, {".png", kTypePng}, {".jpg", kTypeJpg}, {".gif", kTypeGif},

@@ -61,9 +61,6 @@ extern ExtensionOrders gExtensionOrders;
 
 uint8_t FileTypeFromExt(const std::string& name);
 
-// The standard CRC-32 (zlib's): pack data blocks and the script key.
-uint32_t Crc32(const void* bytes, size_t length);
-
 // The source that has the name: 1-4, or 0 when none has it.
 int LocateResource(FileLocator* locator, const std::string& name, bool want_type);
 

@@ -4,36 +4,11 @@
 
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/hashes.h"
 #include "foundation/sjis_text.h"
 #include "foundation/memory.h"
 
 namespace qv {
-
-uint32_t MurmurHash2(const void* data, size_t length) {
-  constexpr uint32_t m = 0x5bd1e995;
-  constexpr int r = 24;
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  uint32_t h = static_cast<uint32_t>(length);
-  while (length >= 4) {
-    uint32_t k = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-    k *= m;
-    k ^= k >> r;
-    k *= m;
-    h *= m;
-    h ^= k;
-    bytes += 4;
-    length -= 4;
-  }
-  switch (length) {
-    case 3: h ^= static_cast<uint32_t>(bytes[2]) << 16; [[fallthrough]];
-    case 2: h ^= static_cast<uint32_t>(bytes[1]) << 8; [[fallthrough]];
-    case 1: h ^= bytes[0]; h *= m;
-  }
-  h ^= h >> 13;
-  h *= m;
-  h ^= h >> 15;
-  return h;
-}
 
 uint32_t NodeNameHash(std::string_view name, bool folder) {
   uint32_t hash = MurmurHash2(name.data(), name.size()) & 0x7FFFFFFFu;

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "foundation/byte_reader.h"
-#include "foundation/file_locator.h"
-#include "foundation/object_tree.h"
+#include "foundation/hashes.h"
 
 namespace qv {
 

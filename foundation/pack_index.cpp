@@ -12,6 +12,7 @@
 #include "foundation/error_report.h"
 #include "foundation/file_io.h"
 #include "foundation/file_locator.h"
+#include "foundation/hashes.h"
 #include "foundation/object_tree.h"
 #include "foundation/sjis_text.h"
 #include "foundation/startup.h"

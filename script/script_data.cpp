@@ -5,6 +5,7 @@
 #include "foundation/byte_reader.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/hashes.h"
 #include "foundation/object_tree.h"
 
 namespace qv {

@@ -8,6 +8,7 @@
 #include "foundation/byte_reader.h"
 #include "foundation/file_io.h"
 #include "foundation/file_locator.h"
+#include "foundation/hashes.h"
 #include "foundation/object_tree.h"
 #include "foundation/pack_format.h"
 #include "foundation/sjis_text.h"

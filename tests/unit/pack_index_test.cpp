@@ -7,6 +7,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
+#include "foundation/hashes.h"
 #include "foundation/pack_index.h"
 #include "foundation/startup.h"
 #include "tests/unit/test_folder.h"
