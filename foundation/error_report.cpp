@@ -74,20 +74,6 @@ std::string DialogTextWithCrLf(const std::string& text) {
   return out;
 }
 
-std::string FileNamePart(const std::string& path) {
-  size_t start = std::string::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
-    uint8_t c = static_cast<uint8_t>(path[i]);
-    if (IsSjisLeadByte(c)) {
-      ++i;
-    } else if (c == '\\' || c == '/') {
-      start = i + 1;
-    }
-  }
-  if (start == std::string::npos || start >= path.size()) return "";
-  return path.substr(start);
-}
-
 namespace {
 
 struct EditorFormat {

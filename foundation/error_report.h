@@ -53,10 +53,6 @@ int ErrorBox(const char* caption, const char* format, std::initializer_list<Erro
 // The dialog text: every LF preceded by CR, at most 2047 bytes.
 std::string DialogTextWithCrLf(const std::string& text);
 
-// The part after the last '\' or '/', Shift-JIS aware; empty when there is no separator or the
-// path ends with one.
-std::string FileNamePart(const std::string& path);
-
 // Command-line parameters for opening `path` at `line` in the editor named `editor_name`
 // (compared without regard to ASCII case).
 std::string EditorParameters(const std::string& editor_name, const std::string& path,

@@ -116,17 +116,12 @@ int ReadPackEntry(FileLocator* locator, const std::string& name) {
   }
   uint64_t base = gPackIndex.pack_bases[locator->pack];
   int64_t file_size = FileSize(file);
-  uint8_t fields[21];
-  bool ok = SeekFile(file, base + locator->entry_fields_position) == 0 &&
-            std::fread(fields, 1, sizeof fields, file) == sizeof fields;
-  PackEntryData entry{};
-  if (ok) {
-    entry.compression = fields[0];
-    entry.size = LoadU32(fields + 1);
-    entry.stored_size = LoadU32(fields + 5);
-    entry.data_offset = LoadU32(fields + 9) | (static_cast<uint64_t>(LoadU32(fields + 13)) << 32);
-    entry.check_hash = LoadU32(fields + 17);
-  }
+  uint8_t fields[kPackEntryDataBytes];
+  ByteReader reader(fields, 0);
+  if (SeekFile(file, base + locator->entry_fields_position) == 0)
+    reader = ByteReader(fields, std::fread(fields, 1, sizeof fields, file));
+  PackEntryData entry = ReadPackEntryData(&reader);
+  bool ok = !reader.failed;
   // The stored bytes must lie inside the pack; anything else is damage, not a size to allocate.
   ok = ok && file_size >= 0 && entry.data_offset <= static_cast<uint64_t>(file_size) - base &&
        entry.stored_size <= static_cast<uint64_t>(file_size) - base - entry.data_offset &&

@@ -7,13 +7,11 @@
 #include <new>
 
 #include "foundation/byte_reader.h"
+#include "foundation/pack_format.h"
 #include "tools/pe_resource.h"
 
 namespace qv {
 namespace {
-
-// The first bytes of every pack file.
-constexpr uint8_t kPackStart[4] = {'Q', 'P', 'F', 0};
 
 [[gnu::format(printf, 2, 3)]] int Fail(std::string* error, const char* format, ...) {
   if (error) {
@@ -56,8 +54,8 @@ int FindSizeResource(std::span<const uint8_t> exe, size_t* offset, uint32_t* val
 }  // namespace
 
 int CheckPackStart(std::span<const uint8_t> pack_start, std::string* error) {
-  if (pack_start.size() < sizeof kPackStart ||
-      std::memcmp(pack_start.data(), kPackStart, sizeof kPackStart) != 0)
+  if (pack_start.size() < sizeof kPackMagic ||
+      std::memcmp(pack_start.data(), kPackMagic, sizeof kPackMagic) != 0)
     return Fail(error, "not a pack file (it does not start with \"QPF\\0\")");
   return 0;
 }
@@ -233,7 +231,7 @@ int AppendFiles(const AppendRequest& request, std::string* error) {
   FILE* pack = std::fopen(request.pack_path.c_str(), "rb");
   if (!pack)
     return Fail(error, "%s: cannot open: %s", request.pack_path.c_str(), std::strerror(errno));
-  uint8_t pack_start[sizeof kPackStart];
+  uint8_t pack_start[sizeof kPackMagic];
   size_t start_size = std::fread(pack_start, 1, sizeof pack_start, pack);
   if (CheckPackStart(std::span<const uint8_t>(pack_start, start_size), &why) < 0) {
     std::fclose(pack);

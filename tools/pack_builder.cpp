@@ -110,26 +110,24 @@ bool BuildPack(const std::vector<PackInput>& inputs, std::vector<uint8_t>* pack,
   }
 
   pack->clear();
-  for (char c : kPackMagic) pack->push_back(static_cast<uint8_t>(c));
-  PutU32(pack, version);
-  PutU32(pack, static_cast<uint32_t>(inputs.size()));
-  PutU32(pack, static_cast<uint32_t>(index_size));
-  pack->resize(kPackHeaderBytes, 0);
+  WritePackHeader(pack, version, static_cast<uint32_t>(inputs.size()),
+                  static_cast<uint32_t>(index_size));
 
   uint64_t offset = kPackHeaderBytes + index_size;
   for (size_t i = 0; i < inputs.size(); ++i) {
     const PackInput& input = inputs[i];
-    PutU32(pack, input.name_hash ? *input.name_hash : MurmurHash2(input.name.data(), input.name.size()));
-    pack->push_back(LengthCodeFor(input.name.size(), keys.pack_name_length_table));
-    size_t name_at = pack->size();
-    pack->insert(pack->end(), input.name.begin(), input.name.end());
-    ComplementBytes(pack->data() + name_at, input.name.size());
-    pack->push_back(input.type ? *input.type : FileTypeFromExt(input.name));
-    pack->push_back(input.compression);
-    PutU32(pack, static_cast<uint32_t>(input.data.size()));
-    PutU32(pack, static_cast<uint32_t>(stored[i].bytes.size()));
-    PutU64(pack, offset);
-    PutU32(pack, MurmurHash2(stored[i].bytes.data(), stored[i].bytes.size()));
+    PackEntryHead head;
+    head.name_hash =
+        input.name_hash ? *input.name_hash : MurmurHash2(input.name.data(), input.name.size());
+    head.name = input.name;
+    head.type = input.type ? *input.type : FileTypeFromExt(input.name);
+    PackEntryData data;
+    data.compression = input.compression;
+    data.size = static_cast<uint32_t>(input.data.size());
+    data.stored_size = static_cast<uint32_t>(stored[i].bytes.size());
+    data.data_offset = offset;
+    data.check_hash = MurmurHash2(stored[i].bytes.data(), stored[i].bytes.size());
+    WritePackEntry(pack, head, data, keys.pack_name_length_table);
     offset += stored[i].bytes.size() + stored[i].trailer.size();
   }
   for (const Stored& s : stored) {

@@ -4,51 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "foundation/byte_reader.h"
+
 namespace qv {
 namespace {
-
-// Reads little-endian fields; past the end it returns 0 and sets `failed`, which stays set, so a
-// header is read whole and checked once.
-struct ByteReader {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-  size_t pos = 0;
-  bool failed = false;
-
-  explicit ByteReader(std::span<const uint8_t> bytes) : data(bytes.data()), size(bytes.size()) {}
-
-  bool Has(uint64_t bytes) const { return !failed && bytes <= size - pos; }
-  void Seek(uint64_t offset) {
-    if (offset > size) {
-      failed = true;
-      pos = size;
-    } else {
-      pos = static_cast<size_t>(offset);
-    }
-  }
-  void Skip(uint64_t bytes) { Seek(pos + bytes); }
-  uint8_t ReadU8() {
-    if (!Has(1)) {
-      failed = true;
-      return 0;
-    }
-    return data[pos++];
-  }
-  uint16_t ReadU16() {
-    if (!Has(2)) {
-      failed = true;
-      return 0;
-    }
-    uint16_t value = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-    pos += 2;
-    return value;
-  }
-  uint32_t ReadU32() {
-    uint32_t low = ReadU16();
-    uint32_t high = ReadU16();
-    return low | (high << 16);
-  }
-};
 
 [[gnu::format(printf, 3, 4)]] int Fail(std::string* error, int code, const char* format, ...) {
   if (error) {
@@ -82,20 +41,20 @@ struct PeHeaders {
 };
 
 int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string* error) {
-  ByteReader r(image);
-  uint16_t dos_magic = r.ReadU16();
+  ByteReader r(image.data(), image.size());
+  uint16_t dos_magic = r.U16();
   if (r.failed) return Fail(error, kPeDamaged, "the file is too short to be a Windows program");
   if (dos_magic != 0x5a4d) return Fail(error, kPeDamaged, "not a Windows program (no MZ header)");
   r.Seek(0x3c);
-  uint32_t pe_offset = r.ReadU32();
+  uint32_t pe_offset = r.U32();
   if (r.failed) return Fail(error, kPeDamaged, "the DOS header is cut short");
 
   r.Seek(pe_offset);
-  uint32_t signature = r.ReadU32();
+  uint32_t signature = r.U32();
   r.Skip(2);  // machine: the optional header's kind tells 32 from 64 bits
-  uint16_t section_count = r.ReadU16();
+  uint16_t section_count = r.U16();
   r.Skip(12);  // time stamp, symbol table
-  uint16_t optional_size = r.ReadU16();
+  uint16_t optional_size = r.U16();
   r.Skip(2);  // characteristics
   if (r.failed) return Fail(error, kPeDamaged, "the PE header is cut short or lies past the end");
   if (signature != kPeSignature)
@@ -104,7 +63,7 @@ int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string*
 
   // The two optional header kinds differ in their 64-bit fields, which moves the data directory.
   size_t optional_start = r.pos;
-  uint16_t optional_magic = r.ReadU16();
+  uint16_t optional_magic = r.U16();
   uint32_t count_offset = 0;
   uint32_t directory_offset = 0;
   if (optional_magic == kPe32Magic) {
@@ -125,13 +84,13 @@ int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string*
     return Fail(error, kPeDamaged, "the optional header is too small (%u bytes)",
                 static_cast<unsigned>(optional_size));
   r.Seek(optional_start + count_offset);
-  uint32_t directory_count = r.ReadU32();
+  uint32_t directory_count = r.U32();
   // A program without the resource entry simply has no resources.
   if (directory_count > kResourceDirectoryIndex &&
       optional_size >= directory_offset + (kResourceDirectoryIndex + 1) * 8) {
     r.Seek(optional_start + directory_offset + kResourceDirectoryIndex * 8);
-    headers->resource_rva = r.ReadU32();
-    headers->resource_size = r.ReadU32();
+    headers->resource_rva = r.U32();
+    headers->resource_size = r.U32();
   }
 
   r.Seek(optional_start + optional_size);
@@ -141,13 +100,13 @@ int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string*
   headers->sections.resize(section_count);
   for (PeSection& section : headers->sections) {
     for (int i = 0; i < 8; ++i) {
-      uint8_t c = r.ReadU8();
+      uint8_t c = r.U8();
       section.name[i] = (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '\0';
     }
-    uint32_t virtual_size = r.ReadU32();
-    section.virtual_address = r.ReadU32();
-    uint32_t raw_size = r.ReadU32();
-    section.raw_offset = r.ReadU32();
+    uint32_t virtual_size = r.U32();
+    section.virtual_address = r.U32();
+    uint32_t raw_size = r.U32();
+    section.raw_offset = r.U32();
     r.Skip(16);  // relocations, line numbers, flags
     // The loader maps only the virtual size of the stored bytes (the rest is file alignment);
     // a virtual size of 0 is what old linkers wrote and means "all of it".
@@ -188,11 +147,11 @@ int NameMatches(ByteReader& tree, uint32_t string_offset, std::string_view name,
                 std::string* error) {
   size_t saved = tree.pos;
   tree.Seek(string_offset);
-  uint16_t length = tree.ReadU16();
+  uint16_t length = tree.U16();
   *matches = length == name.size();
   if (*matches && !tree.Has(uint64_t{length} * 2)) tree.failed = true;
   for (size_t i = 0; *matches && i < length; ++i) {
-    uint16_t c = tree.ReadU16();
+    uint16_t c = tree.U16();
     *matches = c < 0x80 && AsciiUpper(c) == AsciiUpper(static_cast<uint8_t>(name[i]));
   }
   if (tree.failed)
@@ -209,8 +168,8 @@ int FindEntry(ByteReader& tree, uint32_t directory, int level, const EntryKey& k
               uint32_t* target, std::string* error) {
   tree.Seek(directory);
   tree.Skip(12);  // characteristics, time stamp, version
-  uint32_t named = tree.ReadU16();
-  uint32_t numbered = tree.ReadU16();
+  uint32_t named = tree.U16();
+  uint32_t numbered = tree.U16();
   if (tree.failed)
     return Fail(error, kPeDamaged, "the resource directory at +0x%x is cut short",
                 static_cast<unsigned>(directory));
@@ -219,8 +178,8 @@ int FindEntry(ByteReader& tree, uint32_t directory, int level, const EntryKey& k
                 "the resource directory at +0x%x lists %u entries, more than its section holds",
                 static_cast<unsigned>(directory), static_cast<unsigned>(named + numbered));
   for (uint32_t i = 0; i < named + numbered; ++i) {
-    uint32_t name = tree.ReadU32();
-    uint32_t offset = tree.ReadU32();
+    uint32_t name = tree.U32();
+    uint32_t offset = tree.U32();
     bool matches = key.first;
     if (!matches && !key.name.empty() && (name & kHighBit)) {
       int result = NameMatches(tree, name & ~kHighBit, key.name, &matches, error);
@@ -262,7 +221,7 @@ int LocateResource(std::span<const uint8_t> image, const EntryKey& type, uint32_
   if (RvaToFileOffset(headers, headers.resource_rva, 16, &root, &available) < 0)
     return Fail(error, kPeDamaged, "the resource directory (RVA 0x%x) lies outside every section",
                 static_cast<unsigned>(headers.resource_rva));
-  ByteReader tree(image.subspan(root, available));
+  ByteReader tree(image.data() + root, available);
 
   const EntryKey keys[kPeResourceLevels] = {type, EntryKey{{}, name_id, false},
                                             EntryKey{{}, 0, true}};
@@ -276,8 +235,8 @@ int LocateResource(std::span<const uint8_t> image, const EntryKey& type, uint32_
   }
 
   tree.Seek(offset);
-  uint32_t data_rva = tree.ReadU32();
-  uint32_t data_size = tree.ReadU32();
+  uint32_t data_rva = tree.U32();
+  uint32_t data_size = tree.U32();
   if (tree.failed)
     return Fail(error, kPeDamaged, "the data entry of resource %s %u is cut short", type_label,
                 static_cast<unsigned>(name_id));
