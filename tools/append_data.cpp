@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/byte_reader.h"
+#include "foundation/file_io.h"
 #include "foundation/pack_format.h"
 #include "tools/pe_resource.h"
 
@@ -152,66 +153,23 @@ int FindAppendedData(std::span<const uint8_t> image, AppendedDataInfo* info, std
 
 namespace {
 
-// Reads a whole file of at most `max_size` bytes.
-int ReadWholeFile(const std::string& path, uint64_t max_size, std::vector<uint8_t>* bytes,
-                  std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return Fail(error, "%s: cannot open: %s", path.c_str(), std::strerror(errno));
-  bytes->clear();
-  uint8_t chunk[65536];
-  size_t count = 0;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    if (bytes->size() + uint64_t{count} > max_size) {
-      std::fclose(file);
-      return Fail(error, "%s: the file is too large (more than %llu bytes)", path.c_str(),
-                  static_cast<unsigned long long>(max_size));
-    }
-    bytes->insert(bytes->end(), chunk, chunk + count);
-  }
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return Fail(error, "%s: read error", path.c_str());
+// Reads an input whole; the message names the file.
+int ReadInput(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
+  errno = 0;
+  int result = ReadWholeFile(path, bytes, kMaxAppendedField);
+  if (result == kFileCannotOpen)
+    return Fail(error, "%s: cannot open: %s", path.c_str(), std::strerror(errno));
+  if (result == kFileTooLarge)
+    return Fail(error, "%s: the file is too large (more than %llu bytes)", path.c_str(),
+                static_cast<unsigned long long>(kMaxAppendedField));
+  if (result < 0) return Fail(error, "%s: read error", path.c_str());
   return 0;
-}
-
-// Writes `head` then the pack's bytes (its first `pack_start` already read) to `path`.
-int WriteOutput(const std::string& path, const std::vector<uint8_t>& head,
-                std::span<const uint8_t> pack_start, FILE* pack, const std::string& pack_path,
-                std::string* error) {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return Fail(error, "%s: cannot create: %s", path.c_str(), std::strerror(errno));
-  bool write_failed =
-      std::fwrite(head.data(), 1, head.size(), out) != head.size() ||
-      std::fwrite(pack_start.data(), 1, pack_start.size(), out) != pack_start.size();
-  uint8_t chunk[65536];
-  size_t count = 0;
-  while (!write_failed && (count = std::fread(chunk, 1, sizeof chunk, pack)) > 0)
-    write_failed = std::fwrite(chunk, 1, count, out) != count;
-  bool read_failed = std::ferror(pack) != 0;
-  write_failed = std::fclose(out) != 0 || write_failed;
-  if (read_failed) return Fail(error, "%s: read error", pack_path.c_str());
-  if (write_failed) return Fail(error, "%s: write error (disk full?)", path.c_str());
-  return 0;
-}
-
-int ReplaceFile(const std::string& from, const std::string& to, std::string* error) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return 0;
-#ifdef _WIN32
-  // The C library's rename on Windows will not replace an existing file, and the call that would
-  // lives behind windows.h; remove the old output first. The new output is complete in the
-  // temporary file by then, and the inputs are never touched.
-  if (errno == EEXIST || errno == EACCES) {
-    if (std::remove(to.c_str()) == 0 && std::rename(from.c_str(), to.c_str()) == 0) return 0;
-  }
-#endif
-  return Fail(error, "%s: cannot rename the finished output into place: %s", to.c_str(),
-              std::strerror(errno));
 }
 
 int AppendFiles(const AppendRequest& request, std::string* error) {
   std::vector<uint8_t> preview;
   if (!request.preview_path.empty()) {
-    int result = ReadWholeFile(request.preview_path, kMaxAppendedField, &preview, error);
+    int result = ReadInput(request.preview_path, &preview, error);
     if (result < 0) return result;
     std::string why;
     if (CheckPreviewBitmap(preview, &why) < 0)
@@ -219,7 +177,7 @@ int AppendFiles(const AppendRequest& request, std::string* error) {
   }
 
   std::vector<uint8_t> exe;
-  int result = ReadWholeFile(request.engine_path, kMaxAppendedField, &exe, error);
+  int result = ReadInput(request.engine_path, &exe, error);
   if (result < 0) return result;
   std::vector<uint8_t> head;
   std::string why;
@@ -228,7 +186,7 @@ int AppendFiles(const AppendRequest& request, std::string* error) {
     return Fail(error, "%s: %s", request.engine_path.c_str(), why.c_str());
   exe = std::vector<uint8_t>();  // the head holds its copy; the pack may need the memory
 
-  FILE* pack = std::fopen(request.pack_path.c_str(), "rb");
+  FILE* pack = OpenFile(request.pack_path, "rb");
   if (!pack)
     return Fail(error, "%s: cannot open: %s", request.pack_path.c_str(), std::strerror(errno));
   uint8_t pack_start[sizeof kPackMagic];
@@ -238,14 +196,29 @@ int AppendFiles(const AppendRequest& request, std::string* error) {
     return Fail(error, "%s: %s", request.pack_path.c_str(), why.c_str());
   }
 
-  // Beside the output, so the rename stays on one volume.
-  std::string temp_path = request.output_path + ".qvappend-tmp";
-  result = WriteOutput(temp_path, head, std::span<const uint8_t>(pack_start, start_size), pack,
-                       request.pack_path, error);
+  // The head, then the pack copied in pieces, so the pack's size does not bound the memory.
+  bool pack_read_failed = false;
+  result = WriteFileAtomically(request.output_path, [&](FILE* out) {
+    bool written = std::fwrite(head.data(), 1, head.size(), out) == head.size() &&
+                   std::fwrite(pack_start, 1, start_size, out) == start_size;
+    uint8_t chunk[65536];
+    size_t count = 0;
+    while (written && (count = std::fread(chunk, 1, sizeof chunk, pack)) > 0)
+      written = std::fwrite(chunk, 1, count, out) == count;
+    pack_read_failed = std::ferror(pack) != 0;
+    return written && !pack_read_failed;
+  });
   std::fclose(pack);
-  if (result >= 0) result = ReplaceFile(temp_path, request.output_path, error);
-  if (result < 0) std::remove(temp_path.c_str());
-  return result;
+  if (pack_read_failed) return Fail(error, "%s: read error", request.pack_path.c_str());
+  if (result == kFileCannotOpen)
+    return Fail(error, "%s%s: cannot create: %s", request.output_path.c_str(), kTemporarySuffix,
+                std::strerror(errno));
+  if (result == kFileIoFailed)
+    return Fail(error, "%s: write error (disk full?)", request.output_path.c_str());
+  if (result < 0)
+    return Fail(error, "%s: cannot rename the finished output into place",
+                request.output_path.c_str());
+  return 0;
 }
 
 }  // namespace

@@ -18,19 +18,6 @@ namespace qv {
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
-  std::FILE* file = OpenFile(path, "rb");
-  if (!file) return false;
-  int64_t size = FileSize(file);
-  bool ok = size >= 0;
-  if (ok) {
-    out->resize(static_cast<size_t>(size));
-    ok = std::fread(out->data(), 1, out->size(), file) == out->size();
-  }
-  std::fclose(file);
-  return ok;
-}
-
 bool CollectBelow(const std::string& folder, const std::string& prefix, uint8_t compression,
                   bool repair_trailer, std::vector<PackInput>* inputs, std::string* error) {
   struct Listed {
@@ -58,7 +45,7 @@ bool CollectBelow(const std::string& folder, const std::string& prefix, uint8_t 
     ToLowerPath(&input.name);
     input.compression = compression;
     input.repair_trailer = repair_trailer;
-    if (!ReadWholeFile(path, &input.data)) {
+    if (ReadWholeFile(path, &input.data) != 0) {
       *error = "cannot read " + path;
       return false;
     }
@@ -140,28 +127,6 @@ bool BuildPack(const std::vector<PackInput>& inputs, std::vector<uint8_t>* pack,
 bool CollectFolder(const std::string& folder, uint8_t compression, bool repair_trailer,
                    std::vector<PackInput>* inputs, std::string* error) {
   return CollectBelow(folder, "", compression, repair_trailer, inputs, error);
-}
-
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                         std::string* error) {
-  std::string temporary = path + ".tmp";
-  std::FILE* file = OpenFile(temporary, "wb");
-  if (!file) {
-    *error = "cannot write " + temporary;
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fclose(file) == 0 && ok;
-  // The old file goes only once the new one is complete, and only where rename will not replace
-  // it (the C library on Windows): a failed write never loses it.
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0)
-    ok = std::remove(path.c_str()) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    std::remove(temporary.c_str());
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace qv
