@@ -62,8 +62,7 @@ int LinkFailure() {
 
 int RunScriptCompiler() {
   if (GetFileAttributesA(kCompilerPath) == INVALID_FILE_ATTRIBUTES) {
-    gErrorReport.caption = "License Information";
-    ReportError(kErrLibraryNotices, true);
+    ReportLibraryNotices();
     return 1;
   }
   Mapping link;

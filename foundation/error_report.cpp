@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/engine_state.h"
+#include "foundation/error_numbers.h"
 #include "foundation/headless_log.h"
 #include "foundation/message_box.h"
 
@@ -58,6 +59,11 @@ void ReportScriptErrorF(uint32_t number, bool fatal, std::initializer_list<Error
 
 void ReportErrorF(uint32_t number, bool fatal, std::initializer_list<ErrorArg> args) {
   Report(number, fatal, false, args);
+}
+
+void ReportLibraryNotices() {
+  gErrorReport.caption = kLicenseCaption;
+  ReportError(kErrLibraryNotices, true);
 }
 
 int ErrorBox(const char* caption, const char* format, std::initializer_list<ErrorArg> args) {

@@ -17,6 +17,7 @@
 namespace qv {
 
 inline constexpr const char* kDefaultErrorCaption = "DEREZU Debug Info.";
+inline constexpr const char* kLicenseCaption = "License Information";
 
 // Where the running script stands, for the prefix of script errors. The script engine installs
 // the source; without one (start-up, tools) reports carry no prefix.
@@ -45,6 +46,10 @@ void ReportScriptErrorF(uint32_t number, bool fatal, std::initializer_list<Error
 void ReportErrorF(uint32_t number, bool fatal, std::initializer_list<ErrorArg> args);
 inline void ReportScriptError(uint32_t number, bool fatal) { ReportScriptErrorF(number, fatal, {}); }
 inline void ReportError(uint32_t number, bool fatal) { ReportErrorF(number, fatal, {}); }
+
+// Shows the library notices in the error dialog under the licence caption, as a fatal report: the
+// "/info" switch, and a program started without its script compiler, end this way.
+void ReportLibraryNotices();
 
 // A message box outside the error dialog (start-up messages): the text is formatted by the same
 // safe formatter, shown with no owner.

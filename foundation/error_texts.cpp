@@ -79,9 +79,9 @@ int ParseErrorTexts(std::vector<uint8_t> image, ErrorTextTable* table) {
 
 int LoadErrorTexts() {
   std::vector<uint8_t> image;
-  if (LoadDataFile("qvbin\\qve.qbn", &image) != 0) return -1;
+  if (LoadDataFile(kErrorTextsFile, &image) != 0) return -1;
   if (ParseErrorTexts(std::move(image), &gErrorTexts) != 0) {
-    ReportErrorF(kErrFileUnreadable, true, {"qvbin\\qve.qbn"});
+    ReportErrorF(kErrFileUnreadable, true, {kErrorTextsFile});
     return -1;
   }
   return 0;

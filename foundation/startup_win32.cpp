@@ -26,7 +26,6 @@
 #include "foundation/engine_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_steps.h"
-#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
@@ -343,8 +342,7 @@ int InitApplication() {
     return -1;
   }
   if (EqualsNoCase(first_switch, "/info")) {
-    gErrorReport.caption = "License Information";
-    ReportError(kErrLibraryNotices, true);
+    ReportLibraryNotices();
     return -1;
   }
 
@@ -428,7 +426,9 @@ int InitApplication() {
     gSettings.gpu_mode_selected = 0;
     gSettings.display_mode_change = 0;
   }
-  if (GetFileAttributesA("QVOHC.dll") != INVALID_FILE_ATTRIBUTES) gQvOhc = LoadLibraryA("QVOHC.dll");
+  constexpr const char* kQvOhcLibrary = "QVOHC.dll";
+  if (GetFileAttributesA(kQvOhcLibrary) != INVALID_FILE_ATTRIBUTES)
+    gQvOhc = LoadLibraryA(kQvOhcLibrary);
   if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) WriteSystemInfo();
   if (LoadScriptData() != 0) {
     RequestQuit();

@@ -1068,7 +1068,7 @@ int CompileScripts(const ScriptSources& sources, std::vector<CompiledFile>* file
     files->push_back({ScriptFileName(static_cast<uint32_t>(s)),
                       EncodeScriptFile(BuildScript(c.scripts[s]), keys.script_key)});
   }
-  files->push_back({"qvbin\\qve.qbn", std::move(error_texts)});
+  files->push_back({kErrorTextsFile, std::move(error_texts)});
   files->push_back({kEngineConfigFile, WriteEngineConfig(project.config)});
   if (summary) {
     summary->scripts = static_cast<uint32_t>(c.order.size());
