@@ -111,7 +111,7 @@ int RunScriptCompiler() {
 
   uint32_t count = ReadWord(link.view, kLinkFileCount);
   if (count > 0 && files_bytes > 0 &&
-      ParseCompilerFiles(files.view, files_bytes, count, &gCompilerFiles) != 0)
+      ParseCompilerFiles(files.view, files_bytes, count, &gCompilerFileTable) != 0)
     return -1;
   gPaths.working_folder = LinkFolder(link.view);
   if (gPaths.working_folder.empty()) {

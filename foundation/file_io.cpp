@@ -28,7 +28,7 @@ int WriteFileAtomically(const std::string& path, const std::function<bool(FILE* 
   if (!file) return kFileCannotOpen;
   bool written = write(file);
   written = std::fclose(file) == 0 && written;
-  int result = !written ? kFileIoFailed
+  int result = !written                                ? kFileIoFailed
                : RenameReplacing(temporary, path) != 0 ? kFileNotRenamed
                                                        : 0;
   if (result != 0) RemoveFile(temporary);

@@ -22,9 +22,15 @@ uint32_t MurmurHash2(const void* data, size_t length) {
     length -= 4;
   }
   switch (length) {
-    case 3: h ^= static_cast<uint32_t>(bytes[2]) << 16; [[fallthrough]];
-    case 2: h ^= static_cast<uint32_t>(bytes[1]) << 8; [[fallthrough]];
-    case 1: h ^= bytes[0]; h *= m;
+    case 3:
+      h ^= static_cast<uint32_t>(bytes[2]) << 16;
+      [[fallthrough]];
+    case 2:
+      h ^= static_cast<uint32_t>(bytes[1]) << 8;
+      [[fallthrough]];
+    case 1:
+      h ^= bytes[0];
+      h *= m;
   }
   h ^= h >> 13;
   h *= m;

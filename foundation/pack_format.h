@@ -80,15 +80,4 @@ size_t NameLengthFor(uint8_t code, const std::array<uint8_t, 256>& length_table)
 // Name bytes as stored (complemented) and back; the same operation both ways.
 void ComplementBytes(uint8_t* bytes, size_t count);
 
-// The repair trailer of stored bytes: parity size, block count, block checks, parity block.
-std::vector<uint8_t> BuildRepairTrailer(const uint8_t* data, size_t size);
-
-// Repairs data in place from its trailer (trailer: the bytes right after the data, at most as many
-// as the file holds). 0 intact, 1 repaired, -1 not repairable or no trailer.
-int RepairBlocks(uint8_t* data, size_t size, uint32_t check_hash, const uint8_t* trailer,
-                 size_t trailer_size);
-
-// Bytes of the trailer of data of this size (for readers that fetch it).
-size_t RepairTrailerBytes(size_t size);
-
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "foundation/hashes.h"
 #include "foundation/object_tree.h"
 #include "foundation/pack_format.h"
+#include "foundation/pack_repair.h"
 #include "foundation/sjis_text.h"
 #include "foundation/startup.h"
 

@@ -40,7 +40,7 @@ class PackTest : public ::testing::Test {
     gStartup = StartupState();
     gAppendedData = AppendedDataInfo();
     gFileCache = FileCache();
-    gCompilerFiles.clear();
+    gCompilerFileTable.clear();
     gExtensionOrders = ExtensionOrders();
     ResetErrorReport();
     StopFlag = 0;
@@ -68,8 +68,8 @@ TEST_F(PackTest, SourcesAreTriedInOrder) {
   folder_.Write("b.png", "disk");
   folder_.Write("c.png", "disk");
   folder_.Write("d.png", "disk");
-  gCompilerFiles.push_back({"C.PNG", Bytes("compiler")});
-  gCompilerFiles.push_back({"d.png", Bytes("compiler")});
+  gCompilerFileTable.push_back({"C.PNG", Bytes("compiler")});
+  gCompilerFileTable.push_back({"d.png", Bytes("compiler")});
   gFileCache.groups[2].push_back({"D.png", 2, Bytes("cache")});
   ASSERT_EQ(BuildPackIndex(), 0);
   EXPECT_EQ(Read("a.png"), "pack");
