@@ -16,7 +16,8 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, uint64_t
     result = kFileTooLarge;
   } else {
     bytes->resize(static_cast<size_t>(size));
-    if (std::fread(bytes->data(), 1, bytes->size(), file) != bytes->size()) result = kFileIoFailed;
+    if (!bytes->empty() && std::fread(bytes->data(), 1, bytes->size(), file) != bytes->size())
+      result = kFileIoFailed;
   }
   std::fclose(file);
   return result;

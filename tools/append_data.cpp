@@ -1,7 +1,6 @@
 #include "tools/append_data.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,21 +9,10 @@
 #include "foundation/file_io.h"
 #include "foundation/pack_format.h"
 #include "tools/pe_resource.h"
+#include "tools/tool_message.h"
 
 namespace qv {
 namespace {
-
-[[gnu::format(printf, 2, 3)]] int Fail(std::string* error, const char* format, ...) {
-  if (error) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    *error = text;
-  }
-  return -1;
-}
 
 void StoreU32(uint8_t* p, uint32_t value) {
   p[0] = static_cast<uint8_t>(value);
@@ -40,13 +28,13 @@ int FindSizeResource(std::span<const uint8_t> exe, size_t* offset, uint32_t* val
   int result =
       FindPeResourceByTypeName(exe, kAppendedResourceType, kAppendedResourceId, &resource, error);
   if (result == kPeResourceNotFound)
-    return Fail(error, "not an engine program: it has no %s %u resource", kAppendedResourceType,
-                static_cast<unsigned>(kAppendedResourceId));
+    return FailWith(error, -1, "not an engine program: it has no %s %u resource",
+                    kAppendedResourceType, static_cast<unsigned>(kAppendedResourceId));
   if (result < 0) return result;
   if (resource.size != 4)
-    return Fail(error, "the %s %u resource holds %u bytes where the engine reads 4",
-                kAppendedResourceType, static_cast<unsigned>(kAppendedResourceId),
-                static_cast<unsigned>(resource.size));
+    return FailWith(error, -1, "the %s %u resource holds %u bytes where the engine reads 4",
+                    kAppendedResourceType, static_cast<unsigned>(kAppendedResourceId),
+                    static_cast<unsigned>(resource.size));
   *offset = resource.file_offset;
   *value = LoadU32(exe.data() + resource.file_offset);
   return 0;
@@ -57,7 +45,7 @@ int FindSizeResource(std::span<const uint8_t> exe, size_t* offset, uint32_t* val
 int CheckPackStart(std::span<const uint8_t> pack_start, std::string* error) {
   if (pack_start.size() < sizeof kPackMagic ||
       std::memcmp(pack_start.data(), kPackMagic, sizeof kPackMagic) != 0)
-    return Fail(error, "not a pack file (it does not start with \"QPF\\0\")");
+    return FailWith(error, -1, "not a pack file (it does not start with \"QPF\\0\")");
   return 0;
 }
 
@@ -65,11 +53,11 @@ int CheckPreviewBitmap(const std::vector<uint8_t>& preview, std::string* error) 
   // The engine's own reader decides, so the tool never ships a preview the engine would refuse.
   PreviewBitmap bitmap;
   if (!ParsePreviewBitmap(preview, &bitmap))
-    return Fail(error,
-                "not a preview bitmap the engine can show: it must be a 24-bit uncompressed "
-                "bottom-up BMP file of at most 8192 x 8192 pixels whose rows fit in the file");
+    return FailWith(error, -1,
+                    "not a preview bitmap the engine can show: it must be a 24-bit uncompressed "
+                    "bottom-up BMP file of at most 8192 x 8192 pixels whose rows fit in the file");
   if (kAppendedHeaderBytes + uint64_t{preview.size()} > kMaxAppendedField)
-    return Fail(error, "the preview is too large (the pack's start must stay below 4 GiB)");
+    return FailWith(error, -1, "the preview is too large (the pack's start must stay below 4 GiB)");
   return 0;
 }
 
@@ -83,25 +71,25 @@ int BuildAppendedHead(std::span<const uint8_t> exe, const std::vector<uint8_t>* 
   size_t exe_size = exe.size();
   if (value != kNoAppendedData) {
     if (!replace)
-      return Fail(error,
-                  "the program already carries appended data (%s %u = %u); use --replace to "
-                  "replace it",
-                  kAppendedResourceType, static_cast<unsigned>(kAppendedResourceId),
-                  static_cast<unsigned>(value));
+      return FailWith(error, -1,
+                      "the program already carries appended data (%s %u = %u); use --replace to "
+                      "replace it",
+                      kAppendedResourceType, static_cast<unsigned>(kAppendedResourceId),
+                      static_cast<unsigned>(value));
     // Cutting at a value that does not mark the end of the program would cut the program
     // itself, or keep someone else's bytes as part of it.
     bool marker_there =
         uint64_t{value} + 4 <= exe.size() && std::memcmp(exe.data() + value, "QVER", 4) == 0;
     if (value > exe.size() || value < resource_offset + 4 || (value != exe.size() && !marker_there))
-      return Fail(error,
-                  "the %s %u value %u does not mark the end of the program (file of %llu "
-                  "bytes); the program is damaged",
-                  kAppendedResourceType, static_cast<unsigned>(kAppendedResourceId),
-                  static_cast<unsigned>(value), static_cast<unsigned long long>(exe.size()));
+      return FailWith(error, -1,
+                      "the %s %u value %u does not mark the end of the program (file of %llu "
+                      "bytes); the program is damaged",
+                      kAppendedResourceType, static_cast<unsigned>(kAppendedResourceId),
+                      static_cast<unsigned>(value), static_cast<unsigned long long>(exe.size()));
     exe_size = value;
   }
   if (exe_size > kMaxAppendedField)
-    return Fail(error, "the program is 4 GiB or larger; its size cannot be stored");
+    return FailWith(error, -1, "the program is 4 GiB or larger; its size cannot be stored");
   if (preview) {
     result = CheckPreviewBitmap(*preview, error);
     if (result < 0) return result;
@@ -138,16 +126,16 @@ int FindAppendedData(std::span<const uint8_t> image, AppendedDataInfo* info, std
   if (uint64_t{value} + kAppendedHeaderBytes <= image.size()) header = image.data() + value;
   result = ClassifyAppendedData(value, image.size(), header, info);
   if (result < 0)
-    return Fail(error, "the %s %u value is 0; the engine refuses to start", kAppendedResourceType,
-                static_cast<unsigned>(kAppendedResourceId));
+    return FailWith(error, -1, "the %s %u value is 0; the engine refuses to start",
+                    kAppendedResourceType, static_cast<unsigned>(kAppendedResourceId));
   if (result == 0) return 0;
   uint64_t behind = image.size() - uint64_t{value};
   if (kAppendedHeaderBytes + uint64_t{info->preview_size} > behind || info->pack_offset > behind)
-    return Fail(error,
-                "the appended block at %u names a preview of %u bytes and a pack at +%u, past "
-                "the end of the file",
-                static_cast<unsigned>(value), static_cast<unsigned>(info->preview_size),
-                static_cast<unsigned>(info->pack_offset));
+    return FailWith(error, -1,
+                    "the appended block at %u names a preview of %u bytes and a pack at +%u, past "
+                    "the end of the file",
+                    static_cast<unsigned>(value), static_cast<unsigned>(info->preview_size),
+                    static_cast<unsigned>(info->pack_offset));
   return 1;
 }
 
@@ -158,11 +146,11 @@ int ReadInput(const std::string& path, std::vector<uint8_t>* bytes, std::string*
   errno = 0;
   int result = ReadWholeFile(path, bytes, kMaxAppendedField);
   if (result == kFileCannotOpen)
-    return Fail(error, "%s: cannot open: %s", path.c_str(), std::strerror(errno));
+    return FailWith(error, -1, "%s: cannot open: %s", path.c_str(), std::strerror(errno));
   if (result == kFileTooLarge)
-    return Fail(error, "%s: the file is too large (more than %llu bytes)", path.c_str(),
-                static_cast<unsigned long long>(kMaxAppendedField));
-  if (result < 0) return Fail(error, "%s: read error", path.c_str());
+    return FailWith(error, -1, "%s: the file is too large (more than %llu bytes)", path.c_str(),
+                    static_cast<unsigned long long>(kMaxAppendedField));
+  if (result < 0) return FailWith(error, -1, "%s: read error", path.c_str());
   return 0;
 }
 
@@ -173,7 +161,7 @@ int AppendFiles(const AppendRequest& request, std::string* error) {
     if (result < 0) return result;
     std::string why;
     if (CheckPreviewBitmap(preview, &why) < 0)
-      return Fail(error, "%s: %s", request.preview_path.c_str(), why.c_str());
+      return FailWith(error, -1, "%s: %s", request.preview_path.c_str(), why.c_str());
   }
 
   std::vector<uint8_t> exe;
@@ -183,17 +171,18 @@ int AppendFiles(const AppendRequest& request, std::string* error) {
   std::string why;
   if (BuildAppendedHead(exe, request.preview_path.empty() ? nullptr : &preview, request.replace,
                         &head, &why) < 0)
-    return Fail(error, "%s: %s", request.engine_path.c_str(), why.c_str());
+    return FailWith(error, -1, "%s: %s", request.engine_path.c_str(), why.c_str());
   exe = std::vector<uint8_t>();  // the head holds its copy; the pack may need the memory
 
   FILE* pack = OpenFile(request.pack_path, "rb");
   if (!pack)
-    return Fail(error, "%s: cannot open: %s", request.pack_path.c_str(), std::strerror(errno));
+    return FailWith(error, -1, "%s: cannot open: %s", request.pack_path.c_str(),
+                    std::strerror(errno));
   uint8_t pack_start[sizeof kPackMagic];
   size_t start_size = std::fread(pack_start, 1, sizeof pack_start, pack);
   if (CheckPackStart(std::span<const uint8_t>(pack_start, start_size), &why) < 0) {
     std::fclose(pack);
-    return Fail(error, "%s: %s", request.pack_path.c_str(), why.c_str());
+    return FailWith(error, -1, "%s: %s", request.pack_path.c_str(), why.c_str());
   }
 
   // The head, then the pack copied in pieces, so the pack's size does not bound the memory.
@@ -209,15 +198,15 @@ int AppendFiles(const AppendRequest& request, std::string* error) {
     return written && !pack_read_failed;
   });
   std::fclose(pack);
-  if (pack_read_failed) return Fail(error, "%s: read error", request.pack_path.c_str());
+  if (pack_read_failed) return FailWith(error, -1, "%s: read error", request.pack_path.c_str());
   if (result == kFileCannotOpen)
-    return Fail(error, "%s%s: cannot create: %s", request.output_path.c_str(), kTemporarySuffix,
-                std::strerror(errno));
+    return FailWith(error, -1, "%s%s: cannot create: %s", request.output_path.c_str(),
+                    kTemporarySuffix, std::strerror(errno));
   if (result == kFileIoFailed)
-    return Fail(error, "%s: write error (disk full?)", request.output_path.c_str());
+    return FailWith(error, -1, "%s: write error (disk full?)", request.output_path.c_str());
   if (result < 0)
-    return Fail(error, "%s: cannot rename the finished output into place",
-                request.output_path.c_str());
+    return FailWith(error, -1, "%s: cannot rename the finished output into place",
+                    request.output_path.c_str());
   return 0;
 }
 
@@ -227,7 +216,7 @@ int AppendDataFiles(const AppendRequest& request, std::string* error) {
   try {
     return AppendFiles(request, error);
   } catch (const std::bad_alloc&) {
-    return Fail(error, "not enough memory to hold the engine program and the preview");
+    return FailWith(error, -1, "not enough memory to hold the engine program and the preview");
   }
 }
 

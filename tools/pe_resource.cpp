@@ -1,25 +1,13 @@
 #include "tools/pe_resource.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include "foundation/byte_reader.h"
+#include "tools/tool_message.h"
 
 namespace qv {
 namespace {
-
-[[gnu::format(printf, 3, 4)]] int Fail(std::string* error, int code, const char* format, ...) {
-  if (error) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    *error = text;
-  }
-  return code;
-}
 
 constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 constexpr uint16_t kPe32Magic = 0x10b;
@@ -43,11 +31,12 @@ struct PeHeaders {
 int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string* error) {
   ByteReader r(image.data(), image.size());
   uint16_t dos_magic = r.U16();
-  if (r.failed) return Fail(error, kPeDamaged, "the file is too short to be a Windows program");
-  if (dos_magic != 0x5a4d) return Fail(error, kPeDamaged, "not a Windows program (no MZ header)");
+  if (r.failed) return FailWith(error, kPeDamaged, "the file is too short to be a Windows program");
+  if (dos_magic != 0x5a4d)
+    return FailWith(error, kPeDamaged, "not a Windows program (no MZ header)");
   r.Seek(0x3c);
   uint32_t pe_offset = r.U32();
-  if (r.failed) return Fail(error, kPeDamaged, "the DOS header is cut short");
+  if (r.failed) return FailWith(error, kPeDamaged, "the DOS header is cut short");
 
   r.Seek(pe_offset);
   uint32_t signature = r.U32();
@@ -56,10 +45,11 @@ int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string*
   r.Skip(12);  // time stamp, symbol table
   uint16_t optional_size = r.U16();
   r.Skip(2);  // characteristics
-  if (r.failed) return Fail(error, kPeDamaged, "the PE header is cut short or lies past the end");
+  if (r.failed)
+    return FailWith(error, kPeDamaged, "the PE header is cut short or lies past the end");
   if (signature != kPeSignature)
-    return Fail(error, kPeDamaged, "no PE signature at offset 0x%x",
-                static_cast<unsigned>(pe_offset));
+    return FailWith(error, kPeDamaged, "no PE signature at offset 0x%x",
+                    static_cast<unsigned>(pe_offset));
 
   // The two optional header kinds differ in their 64-bit fields, which moves the data directory.
   size_t optional_start = r.pos;
@@ -73,16 +63,16 @@ int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string*
     count_offset = 108;
     directory_offset = 112;
   } else if (r.failed) {
-    return Fail(error, kPeDamaged, "the optional header is cut short");
+    return FailWith(error, kPeDamaged, "the optional header is cut short");
   } else {
-    return Fail(error, kPeDamaged, "unknown optional header kind 0x%x",
-                static_cast<unsigned>(optional_magic));
+    return FailWith(error, kPeDamaged, "unknown optional header kind 0x%x",
+                    static_cast<unsigned>(optional_magic));
   }
   if (uint64_t{optional_start} + optional_size > image.size())
-    return Fail(error, kPeDamaged, "the optional header is cut short");
+    return FailWith(error, kPeDamaged, "the optional header is cut short");
   if (optional_size < count_offset + 4)
-    return Fail(error, kPeDamaged, "the optional header is too small (%u bytes)",
-                static_cast<unsigned>(optional_size));
+    return FailWith(error, kPeDamaged, "the optional header is too small (%u bytes)",
+                    static_cast<unsigned>(optional_size));
   r.Seek(optional_start + count_offset);
   uint32_t directory_count = r.U32();
   // A program without the resource entry simply has no resources.
@@ -95,8 +85,8 @@ int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string*
 
   r.Seek(optional_start + optional_size);
   if (!r.Has(uint64_t{section_count} * 40))
-    return Fail(error, kPeDamaged, "the section table (%u sections) is cut short",
-                static_cast<unsigned>(section_count));
+    return FailWith(error, kPeDamaged, "the section table (%u sections) is cut short",
+                    static_cast<unsigned>(section_count));
   headers->sections.resize(section_count);
   for (PeSection& section : headers->sections) {
     for (int i = 0; i < 8; ++i) {
@@ -112,8 +102,8 @@ int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string*
     // a virtual size of 0 is what old linkers wrote and means "all of it".
     section.mapped_size = (virtual_size != 0 && virtual_size < raw_size) ? virtual_size : raw_size;
     if (uint64_t{section.raw_offset} + raw_size > image.size())
-      return Fail(error, kPeDamaged, "section \"%s\" runs past the end of the file (cut short?)",
-                  section.name);
+      return FailWith(error, kPeDamaged,
+                      "section \"%s\" runs past the end of the file (cut short?)", section.name);
   }
   return 0;
 }
@@ -155,8 +145,8 @@ int NameMatches(ByteReader& tree, uint32_t string_offset, std::string_view name,
     *matches = c < 0x80 && AsciiUpper(c) == AsciiUpper(static_cast<uint8_t>(name[i]));
   }
   if (tree.failed)
-    return Fail(error, kPeDamaged, "a resource name at +0x%x lies outside the resource section",
-                static_cast<unsigned>(string_offset));
+    return FailWith(error, kPeDamaged, "a resource name at +0x%x lies outside the resource section",
+                    static_cast<unsigned>(string_offset));
   tree.pos = saved;
   return 0;
 }
@@ -171,12 +161,12 @@ int FindEntry(ByteReader& tree, uint32_t directory, int level, const EntryKey& k
   uint32_t named = tree.U16();
   uint32_t numbered = tree.U16();
   if (tree.failed)
-    return Fail(error, kPeDamaged, "the resource directory at +0x%x is cut short",
-                static_cast<unsigned>(directory));
+    return FailWith(error, kPeDamaged, "the resource directory at +0x%x is cut short",
+                    static_cast<unsigned>(directory));
   if (!tree.Has(uint64_t{named + numbered} * 8))
-    return Fail(error, kPeDamaged,
-                "the resource directory at +0x%x lists %u entries, more than its section holds",
-                static_cast<unsigned>(directory), static_cast<unsigned>(named + numbered));
+    return FailWith(error, kPeDamaged,
+                    "the resource directory at +0x%x lists %u entries, more than its section holds",
+                    static_cast<unsigned>(directory), static_cast<unsigned>(named + numbered));
   for (uint32_t i = 0; i < named + numbered; ++i) {
     uint32_t name = tree.U32();
     uint32_t offset = tree.U32();
@@ -190,11 +180,11 @@ int FindEntry(ByteReader& tree, uint32_t directory, int level, const EntryKey& k
     if (!matches) continue;
     bool wants_directory = level < kPeResourceLevels - 1;
     if (((offset & kHighBit) != 0) != wants_directory)
-      return Fail(error, kPeDamaged,
-                  "resource directory entry at +0x%x points to a %s where a %s belongs",
-                  static_cast<unsigned>(directory + 16 + i * 8),
-                  wants_directory ? "data entry" : "directory",
-                  wants_directory ? "directory" : "data entry");
+      return FailWith(error, kPeDamaged,
+                      "resource directory entry at +0x%x points to a %s where a %s belongs",
+                      static_cast<unsigned>(directory + 16 + i * 8),
+                      wants_directory ? "data entry" : "directory",
+                      wants_directory ? "directory" : "data entry");
     *target = offset & ~kHighBit;
     return 0;
   }
@@ -214,13 +204,14 @@ int LocateResource(std::span<const uint8_t> image, const EntryKey& type, uint32_
   int result = ReadHeaders(image, &headers, error);
   if (result < 0) return result;
   if (headers.resource_rva == 0 || headers.resource_size == 0)
-    return Fail(error, kPeResourceNotFound, "the program has no resources (no %s %u)", type_label,
-                static_cast<unsigned>(name_id));
+    return FailWith(error, kPeResourceNotFound, "the program has no resources (no %s %u)",
+                    type_label, static_cast<unsigned>(name_id));
   size_t root = 0;
   size_t available = 0;
   if (RvaToFileOffset(headers, headers.resource_rva, 16, &root, &available) < 0)
-    return Fail(error, kPeDamaged, "the resource directory (RVA 0x%x) lies outside every section",
-                static_cast<unsigned>(headers.resource_rva));
+    return FailWith(error, kPeDamaged,
+                    "the resource directory (RVA 0x%x) lies outside every section",
+                    static_cast<unsigned>(headers.resource_rva));
   ByteReader tree(image.data() + root, available);
 
   const EntryKey keys[kPeResourceLevels] = {type, EntryKey{{}, name_id, false},
@@ -229,8 +220,8 @@ int LocateResource(std::span<const uint8_t> image, const EntryKey& type, uint32_
   for (int level = 0; level < kPeResourceLevels; ++level) {
     result = FindEntry(tree, offset, level, keys[level], &offset, error);
     if (result == kPeResourceNotFound)
-      return Fail(error, result, "the program has no resource %s %u", type_label,
-                  static_cast<unsigned>(name_id));
+      return FailWith(error, result, "the program has no resource %s %u", type_label,
+                      static_cast<unsigned>(name_id));
     if (result < 0) return result;
   }
 
@@ -238,13 +229,14 @@ int LocateResource(std::span<const uint8_t> image, const EntryKey& type, uint32_
   uint32_t data_rva = tree.U32();
   uint32_t data_size = tree.U32();
   if (tree.failed)
-    return Fail(error, kPeDamaged, "the data entry of resource %s %u is cut short", type_label,
-                static_cast<unsigned>(name_id));
+    return FailWith(error, kPeDamaged, "the data entry of resource %s %u is cut short", type_label,
+                    static_cast<unsigned>(name_id));
   if (RvaToFileOffset(headers, data_rva, data_size, &out->file_offset, &available) < 0)
-    return Fail(error, kPeDamaged,
-                "the data of resource %s %u (RVA 0x%x, %u bytes) lies outside the file's sections",
-                type_label, static_cast<unsigned>(name_id), static_cast<unsigned>(data_rva),
-                static_cast<unsigned>(data_size));
+    return FailWith(
+        error, kPeDamaged,
+        "the data of resource %s %u (RVA 0x%x, %u bytes) lies outside the file's sections",
+        type_label, static_cast<unsigned>(name_id), static_cast<unsigned>(data_rva),
+        static_cast<unsigned>(data_size));
   out->size = data_size;
   out->rva = data_rva;
   return 0;
@@ -255,7 +247,7 @@ int LocateResource(std::span<const uint8_t> image, const EntryKey& type, uint32_
 int FindPeResourceByTypeName(std::span<const uint8_t> image, std::string_view type_name,
                              uint32_t name_id, PeResource* out, std::string* error) {
   if (type_name.empty())
-    return Fail(error, kPeResourceNotFound, "a resource type name must not be empty");
+    return FailWith(error, kPeResourceNotFound, "a resource type name must not be empty");
   return LocateResource(image, EntryKey{type_name, 0, false}, name_id, out, error);
 }
 
