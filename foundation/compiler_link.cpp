@@ -8,8 +8,7 @@
 
 namespace qv {
 
-int ParseCompilerFiles(const uint8_t* data, size_t size, uint32_t count,
-                       CompilerFileTable* files) {
+int ParseCompilerFiles(const uint8_t* data, size_t size, uint32_t count, CompilerFileTable* files) {
   files->clear();
   ByteReader in(data, size);
   for (uint32_t i = 0; i < count; ++i) {

@@ -5,8 +5,8 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/hashes.h"
-#include "foundation/sjis_text.h"
 #include "foundation/memory.h"
+#include "foundation/sjis_text.h"
 
 namespace qv {
 

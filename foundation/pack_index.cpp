@@ -99,8 +99,7 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
   uint8_t header_bytes[kPackHeaderBytes];
   uint64_t base = gPackIndex.pack_bases[pack];
   int64_t file_size = FileSize(file);
-  ByteReader header_reader(header_bytes,
-                           std::fread(header_bytes, 1, sizeof header_bytes, file));
+  ByteReader header_reader(header_bytes, std::fread(header_bytes, 1, sizeof header_bytes, file));
   PackHeader header = ReadPackHeader(&header_reader);
   uint32_t index_size = header.index_size;
   // An index larger than its file is damage: refuse it before allocating anything for it.
@@ -241,7 +240,8 @@ int FindInPackIndex(FileLocator* locator, const std::string& name) {
     locator->source = DataSource::kPack;
     locator->pack = it->pack;
     locator->index_position = static_cast<uint32_t>(it - gPackIndex.entries.begin());
-    locator->entry_fields_position = PackEntryDataPosition(it->length_code_position, entry_name.size());
+    locator->entry_fields_position =
+        PackEntryDataPosition(it->length_code_position, entry_name.size());
     locator->type = it->type;
     return 2;
   }

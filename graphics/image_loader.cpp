@@ -25,16 +25,16 @@ struct CgDecoderEntry {
 // By FileTypeCode. The GIF slot stays empty until the GIF decoder is linked in; a GIF file then
 // fails as one that cannot be decoded.
 constexpr CgDecoderEntry kCgDecoders[] = {
-    {nullptr, 0},        // 0 unknown
-    {LoadBmp, 0},        // 1 bmp
-    {LoadPng, 0},        // 2 png
+    {nullptr, 0},              // 0 unknown
+    {LoadBmp, 0},              // 1 bmp
+    {LoadPng, 0},              // 2 png
     {LoadJpeg, kErrJpegLoad},  // 3 jpg
-    {nullptr, kErrGifLoad},   // 4 gif
-    {nullptr, 0},        // 5 wav
-    {nullptr, 0},        // 6 ogg
-    {LoadPsd, 0},        // 7 psd
-    {LoadQcg, 0},        // 8 qcg
-    {LoadPsb, 0},        // 9 psb
+    {nullptr, kErrGifLoad},    // 4 gif
+    {nullptr, 0},              // 5 wav
+    {nullptr, 0},              // 6 ogg
+    {LoadPsd, 0},              // 7 psd
+    {LoadQcg, 0},              // 8 qcg
+    {LoadPsb, 0},              // 9 psb
 };
 
 }  // namespace

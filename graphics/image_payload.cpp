@@ -83,8 +83,10 @@ uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const
   size_t bytes = CgBufferBytes(width, height);
   void* buffer = bytes ? std::realloc(old_buffer, bytes) : nullptr;
   if (!buffer) {
-    if (file_name) ReportError(kErrOutOfMemory, true);
-    else ReportErrorF(kErrFileNoMemory, true, {""});
+    if (file_name)
+      ReportError(kErrOutOfMemory, true);
+    else
+      ReportErrorF(kErrFileNoMemory, true, {""});
     return nullptr;
   }
   return static_cast<uint8_t*>(buffer);

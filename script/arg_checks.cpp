@@ -26,7 +26,8 @@ int CheckArgumentValue(uint8_t kind, int64_t value, const char* command_name, co
   uint32_t low = static_cast<uint32_t>(value);
   if (kind == 1 || kind == 2) {
     if (value >= kBounds[kind].min) return 0;
-    ReportScriptErrorF(kErrArgBelowMinimum, true, {command_name, arg_name, value, kBounds[kind].min});
+    ReportScriptErrorF(kErrArgBelowMinimum, true,
+                       {command_name, arg_name, value, kBounds[kind].min});
     return -1;
   }
   if (kind >= 3 && kind <= 23) {
@@ -54,8 +55,10 @@ int CheckArgumentValue(uint8_t kind, int64_t value, const char* command_name, co
     }
     case 28:
       if (value >= 0 && value <= 3) return 0;
-      if (value < 0) ReportScriptErrorF(kErrArgNegative, true, {command_name, arg_name, value});
-      else ReportScriptErrorF(kErrArgAboveThree, true, {command_name, arg_name, value, 3});
+      if (value < 0)
+        ReportScriptErrorF(kErrArgNegative, true, {command_name, arg_name, value});
+      else
+        ReportScriptErrorF(kErrArgAboveThree, true, {command_name, arg_name, value, 3});
       return -1;
     default:
       return 0;

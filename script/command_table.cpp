@@ -4,8 +4,8 @@
 #include "foundation/error_report.h"
 #include "graphics/cg_set_command.h"
 #include "script/bind_args.h"
-#include "script/script_loader.h"
 #include "script/control_flow.h"
+#include "script/script_loader.h"
 #include "script/var_commands.h"
 
 namespace qv {

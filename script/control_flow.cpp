@@ -39,7 +39,8 @@ int8_t ReportTooDeep(uint8_t opening) {
 // The running script holds an index or count it cannot: refuse it as damaged data rather than
 // follow it.
 int8_t ReportDamagedScript() {
-  ReportScriptErrorF(kErrFileUnreadable, true, {ScriptFileName(CurrentTask.task->script_number).c_str()});
+  ReportScriptErrorF(kErrFileUnreadable, true,
+                     {ScriptFileName(CurrentTask.task->script_number).c_str()});
   return -1;
 }
 
