@@ -110,7 +110,8 @@ int InitPaths() {
 
 int DetectAppendedData() {
   uint32_t value = 0;
-  if (HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(201), "QV_RES")) {
+  if (HRSRC resource =
+          FindResourceA(nullptr, MAKEINTRESOURCEA(kAppendedResourceId), kAppendedResourceType)) {
     HGLOBAL loaded = LoadResource(nullptr, resource);
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (data && SizeofResource(nullptr, resource) >= 4) std::memcpy(&value, data, 4);

@@ -79,7 +79,8 @@ int BuildAppendedHead(std::span<const uint8_t> exe, const std::vector<uint8_t>* 
     // Cutting at a value that does not mark the end of the program would cut the program
     // itself, or keep someone else's bytes as part of it.
     bool marker_there =
-        uint64_t{value} + 4 <= exe.size() && std::memcmp(exe.data() + value, "QVER", 4) == 0;
+        uint64_t{value} + sizeof kAppendedMarker <= exe.size() &&
+        std::memcmp(exe.data() + value, kAppendedMarker, sizeof kAppendedMarker) == 0;
     if (value > exe.size() || value < resource_offset + 4 || (value != exe.size() && !marker_there))
       return FailWith(error, -1,
                       "the %s %u value %u does not mark the end of the program (file of %llu "
@@ -98,7 +99,8 @@ int BuildAppendedHead(std::span<const uint8_t> exe, const std::vector<uint8_t>* 
   uint32_t preview_size = preview ? static_cast<uint32_t>(preview->size()) : 0;
   head->assign(exe.begin(), exe.begin() + exe_size);
   StoreU32(head->data() + resource_offset, static_cast<uint32_t>(exe_size));
-  uint8_t header[kAppendedHeaderBytes] = {'Q', 'V', 'E', 'R'};
+  uint8_t header[kAppendedHeaderBytes] = {};
+  std::memcpy(header, kAppendedMarker, sizeof kAppendedMarker);
   StoreU32(header + 4, static_cast<uint32_t>(kAppendedHeaderBytes) + preview_size);
   StoreU32(header + 8, preview_size);
   head->insert(head->end(), header, header + sizeof header);
