@@ -7,6 +7,7 @@
 
 #include "app/startup_sequence.h"
 #include "foundation/compiler_link.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/message_box.h"
 #include "foundation/startup.h"
@@ -62,8 +63,7 @@ int LinkFailure() {
 
 int RunScriptCompiler() {
   if (GetFileAttributesA(kCompilerPath) == INVALID_FILE_ATTRIBUTES) {
-    gErrorReport.caption = "License Information";
-    ReportError(100000, true);
+    ReportLibraryNotices();
     return 1;
   }
   Mapping link;
@@ -113,11 +113,11 @@ int RunScriptCompiler() {
 
   uint32_t count = ReadWord(link.view, kLinkFileCount);
   if (count > 0 && files_bytes > 0 &&
-      ParseCompilerFiles(files.view, files_bytes, count, &gCompilerFiles) != 0)
+      ParseCompilerFiles(files.view, files_bytes, count, &gCompilerFileTable) != 0)
     return -1;
   gPaths.working_folder = LinkFolder(link.view);
   if (gPaths.working_folder.empty()) {
-    ReportErrorF(104010, true, {kCompilerMappingName});
+    ReportErrorF(kErrFileUnreadable, true, {kCompilerMappingName});
     return -1;
   }
   if (link.view[kLinkResult] == 1) {

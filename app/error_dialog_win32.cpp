@@ -9,6 +9,7 @@
 
 #include "foundation/engine_config.h"
 #include "foundation/error_report.h"
+#include "foundation/sjis_text.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
 

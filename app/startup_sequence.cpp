@@ -149,8 +149,7 @@ int InitApplication() {
     return -1;
   }
   if (EqualsNoCase(first_switch, "/info")) {
-    gErrorReport.caption = "License Information";
-    ReportError(100000, true);
+    ReportLibraryNotices();
     return -1;
   }
 

@@ -61,7 +61,8 @@ int InitPaths() {
 
 int DetectAppendedData() {
   uint32_t value = 0;
-  if (HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(201), "QV_RES")) {
+  if (HRSRC resource =
+          FindResourceA(nullptr, MAKEINTRESOURCEA(kAppendedResourceId), kAppendedResourceType)) {
     HGLOBAL loaded = LoadResource(nullptr, resource);
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (data && SizeofResource(nullptr, resource) >= 4) std::memcpy(&value, data, 4);
@@ -200,8 +201,9 @@ void EndTimerResolution() {
 }
 
 void LoadOptionalLibraries() {
-  if (GetFileAttributesA("QVOHC.dll") != INVALID_FILE_ATTRIBUTES)
-    gQvOhc = LoadLibraryA("QVOHC.dll");
+  constexpr const char* kQvOhcLibrary = "QVOHC.dll";
+  if (GetFileAttributesA(kQvOhcLibrary) != INVALID_FILE_ATTRIBUTES)
+    gQvOhc = LoadLibraryA(kQvOhcLibrary);
 }
 
 void FreeOptionalLibraries() {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/file_locator.h"
-#include "foundation/object_tree.h"
+#include "foundation/hashes.h"
 #include "foundation/pack_index.h"
 #include "foundation/startup.h"
 #include "tools/pack_builder.h"

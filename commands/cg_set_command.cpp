@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/engine_state.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
@@ -211,11 +212,11 @@ int ApplyCanvasSize(ObjectNode* node, ImagePayload* image) {
   const BoundArg* width_arg = ArgById(kArgWidth);
   const BoundArg* height_arg = ArgById(kArgHeight);
   if (!ArgById(kArgFile)) {
-    ReportScriptErrorF(100244, true, {CommandName(kCmdCodeCgSet)});
+    ReportScriptErrorF(kErrCanvasWithoutFile, true, {CommandName(kCmdCodeCgSet)});
     return -1;
   }
   if (!width_arg || !height_arg) {
-    ReportScriptErrorF(100243, true, {CommandName(kCmdCodeCgSet)});
+    ReportScriptErrorF(kErrCanvasHalfSize, true, {CommandName(kCmdCodeCgSet)});
     return -1;
   }
   const int32_t width = static_cast<int32_t>(width_arg->value);
@@ -249,7 +250,7 @@ int ApplyProperties(ObjectNode* node, ImagePayload* image, bool* changed) {
 
   if (const BoundArg* file = ArgById(kArgFile)) {
     if (folder) {
-      ReportScriptErrorF(101280, true, {CommandName(kCmdCodeCgSet)});
+      ReportScriptErrorF(kErrFileForFolder, true, {CommandName(kCmdCodeCgSet)});
       return -1;
     }
     MarkLayerDirty(node);
@@ -333,14 +334,14 @@ ObjectNode* CreatePictureObject(const std::string& path, int64_t key, int8_t* re
   const BoundArg* share = ArgById(kArgShare);
   if (!file && !share) {
     if (CommandEnableTable[kCmdCodeCgSet] == 1) {
-      ReportScriptErrorF(101230, true, {CommandName(kCmdCodeCgSet), path.c_str()});
+      ReportScriptErrorF(kErrUnknownObject, true, {CommandName(kCmdCodeCgSet), path.c_str()});
     } else {
       *result = 0;
     }
     return nullptr;
   }
   if (key < 0) {
-    ReportScriptErrorF(100240, true, {CommandName(kCmdCodeCgSet)});
+    ReportScriptErrorF(kErrNoOrderKey, true, {CommandName(kCmdCodeCgSet)});
     return nullptr;
   }
   ObjectNode* node = CreateObjectNode(&gObjects.layers.root, path, false, key);
@@ -351,7 +352,7 @@ ObjectNode* CreatePictureObject(const std::string& path, int64_t key, int8_t* re
   ObjectNode* source = FindLayerObject(share->text, &source_path, &failed);
   if (failed) return nullptr;
   if (!source) {
-    ReportScriptErrorF(101250, true, {CommandName(kCmdCodeCgSet), source_path.c_str()});
+    ReportScriptErrorF(kErrObjectNotFound, true, {CommandName(kCmdCodeCgSet), source_path.c_str()});
     return nullptr;
   }
   return ShareImagePayload(node, PayloadOf(source)) ? node : nullptr;
@@ -368,7 +369,7 @@ int RelinkLayerNode(ObjectNode* node, int64_t key) {
 
 ImagePayload* CreateNamedCg(const std::string& path, int32_t width, int32_t height, int64_t key) {
   if (path.empty()) {
-    ReportError(900020, true);
+    ReportError(kErrNoObjectPath, true);
     return nullptr;
   }
   ObjectNode* node = CreateObjectNode(&gObjects.layers.root, path, true, key);
@@ -408,7 +409,7 @@ int8_t CmdCgSet() {
   if (!node) {
     if (folder) {
       if (ArgById(kArgFile) || ArgById(kArgShare)) {
-        ReportScriptErrorF(101280, true, {CommandName(kCmdCodeCgSet)});
+        ReportScriptErrorF(kErrFileForFolder, true, {CommandName(kCmdCodeCgSet)});
         return -1;
       }
       const BoundArg* width = ArgById(kArgWidth);

@@ -16,7 +16,7 @@ int ClassifyAppendedData(uint32_t resource_value, uint64_t file_size, const uint
   if (resource_value == 0) return -1;
   info->exe_size = resource_value;
   if (resource_value == kNoAppendedData || file_size == 0 || file_size == resource_value) return 0;
-  if (!header || std::memcmp(header, "QVER", 4) != 0) return 0;
+  if (!header || std::memcmp(header, kAppendedMarker, sizeof kAppendedMarker) != 0) return 0;
   info->pack_offset = LoadU32(header + 4);
   info->preview_size = LoadU32(header + 8);
   return 1;

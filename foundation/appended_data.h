@@ -12,7 +12,10 @@
 
 namespace qv {
 
+inline constexpr char kAppendedResourceType[] = "QV_RES";
+inline constexpr uint32_t kAppendedResourceId = 201;
 inline constexpr uint32_t kNoAppendedData = 4;  // the resource value of a plain executable
+inline constexpr char kAppendedMarker[4] = {'Q', 'V', 'E', 'R'};
 inline constexpr size_t kAppendedHeaderBytes = 16;
 
 struct AppendedDataInfo {

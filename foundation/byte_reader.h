@@ -39,13 +39,24 @@ struct ByteReader {
   }
 
   size_t Left() const { return failed ? 0 : size - pos; }
-  bool Has(size_t count) {
+  // Counts and offsets are 64-bit so that a stored 32-bit field times an element size cannot
+  // wrap on a 32-bit host before it is compared.
+  bool Has(uint64_t count) {
     if (!failed && count <= size - pos) return true;
     failed = true;
     return false;
   }
-  void Skip(size_t count) {
-    if (Has(count)) pos += count;
+  void Skip(uint64_t count) {
+    if (Has(count)) pos += static_cast<size_t>(count);
+  }
+  // Moves to an offset from the start; one past the end fails and leaves the reader at the end.
+  void Seek(uint64_t offset) {
+    if (offset > size) {
+      failed = true;
+      pos = size;
+    } else {
+      pos = static_cast<size_t>(offset);
+    }
   }
   uint8_t U8() { return Has(1) ? data[pos++] : 0; }
   uint16_t U16() {

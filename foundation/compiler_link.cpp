@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 
 namespace qv {
 
-int ParseCompilerFiles(const uint8_t* data, size_t size, uint32_t count,
-                       std::vector<CompilerFile>* files) {
+int ParseCompilerFiles(const uint8_t* data, size_t size, uint32_t count, CompilerFileTable* files) {
   files->clear();
   ByteReader in(data, size);
   for (uint32_t i = 0; i < count; ++i) {
@@ -25,7 +25,7 @@ int ParseCompilerFiles(const uint8_t* data, size_t size, uint32_t count,
   }
   if (files->size() != count) {
     files->clear();
-    ReportErrorF(104010, true, {kCompilerFilesMappingName});
+    ReportErrorF(kErrFileUnreadable, true, {kCompilerFilesMappingName});
     return -1;
   }
   return 0;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file_locator.h"
+#include "foundation/compiler_files.h"
 
 namespace qv {
 
@@ -35,8 +35,7 @@ inline constexpr size_t kLinkFolderBytes = 380;
 
 // Reads the file records of the second mapping. 0, or -1 after reporting 104010 for records that
 // run past the mapping, a count larger than the records, or a name without its NUL.
-int ParseCompilerFiles(const uint8_t* data, size_t size, uint32_t count,
-                       std::vector<CompilerFile>* files);
+int ParseCompilerFiles(const uint8_t* data, size_t size, uint32_t count, CompilerFileTable* files);
 
 // The records for a set of files (the compiler's side of the exchange, used by our compiler).
 std::vector<uint8_t> WriteCompilerFiles(const std::vector<CompilerFile>& files);

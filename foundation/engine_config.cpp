@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "foundation/picture_size.h"
@@ -29,7 +30,7 @@ int ParseEngineConfig(const std::vector<uint8_t>& image, int32_t screen_width,
                       int32_t screen_height, EngineConfig* config) {
   // A file too short for its own fields is invalid content, like a size out of range.
   if (image.size() < kEngineConfigHeaderBytes) {
-    ReportError(901020, true);
+    ReportError(kErrConfigBadValue, true);
     return 1;
   }
   const uint8_t* p = image.data();
@@ -39,17 +40,17 @@ int ParseEngineConfig(const std::vector<uint8_t>& image, int32_t screen_width,
     width = screen_width;
     height = screen_height;
   } else if (width < 128 || width > 8192 || height < 16 || height > 8192) {
-    ReportError(901020, true);
+    ReportError(kErrConfigBadValue, true);
     return 1;
   }
   size_t title_length = p[76] | (p[77] << 8);
   if (title_length > kMaxTitleBytes || title_length > image.size() - kEngineConfigHeaderBytes) {
-    ReportError(901000, true);
+    ReportError(kErrConfigTitleTooLong, true);
     return 1;
   }
   int32_t engine_thread = static_cast<int32_t>(LoadU32(p + 40));
   if (engine_thread != 0 && engine_thread != 1) {
-    ReportError(901020, true);
+    ReportError(kErrConfigBadValue, true);
     return 1;
   }
   config->client_width = width;
@@ -86,13 +87,13 @@ namespace {
 int ReallocFrameBuffer() {
   if (gFrame.width > kMaxImageWidth) {
     ErrorBox("", "ＣＧサイズが大きすぎます。X=%d, Y=%d", {gFrame.width, gFrame.height});
-    ReportError(100010, true);
+    ReportError(kErrOutOfMemory, true);
     return -1;
   }
   size_t bytes = CgBufferBytes(gFrame.width, gFrame.height);
   void* buffer = bytes ? std::realloc(gFrame.buffer, bytes) : nullptr;
   if (!buffer) {
-    ReportErrorF(104030, true, {"FrameBuffer"});
+    ReportErrorF(kErrFileNoMemory, true, {"FrameBuffer"});
     return -1;
   }
   gFrame.buffer = static_cast<uint8_t*>(buffer);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/engine_state.h"
+#include "foundation/error_numbers.h"
 #include "foundation/headless_log.h"
 #include "foundation/message_box.h"
 
@@ -62,6 +63,11 @@ void ReportErrorF(uint32_t number, bool fatal, std::initializer_list<ErrorArg> a
   Report(number, fatal, false, args);
 }
 
+void ReportLibraryNotices() {
+  gErrorReport.caption = kLicenseCaption;
+  ReportError(kErrLibraryNotices, true);
+}
+
 int ErrorBox(const char* caption, const char* format, std::initializer_list<ErrorArg> args) {
   return ShowMessageBox(caption, FormatErrorText(format, args).c_str(), kMbOk | 0x1000);
 }
@@ -74,20 +80,6 @@ std::string DialogTextWithCrLf(const std::string& text) {
   }
   TruncateSjis(&out, 2047);
   return out;
-}
-
-std::string FileNamePart(const std::string& path) {
-  size_t start = std::string::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
-    uint8_t c = static_cast<uint8_t>(path[i]);
-    if (IsSjisLeadByte(c)) {
-      ++i;
-    } else if (c == '\\' || c == '/') {
-      start = i + 1;
-    }
-  }
-  if (start == std::string::npos || start >= path.size()) return "";
-  return path.substr(start);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 namespace qv {
 
 inline constexpr const char* kDefaultErrorCaption = "DEREZU Debug Info.";
+inline constexpr const char* kLicenseCaption = "License Information";
 
 // Where the running script stands, for the prefix of script errors. The script engine installs
 // the source; without one (start-up, tools) reports carry no prefix.
@@ -48,16 +49,16 @@ inline void ReportScriptError(uint32_t number, bool fatal) {
 }
 inline void ReportError(uint32_t number, bool fatal) { ReportErrorF(number, fatal, {}); }
 
+// Shows the library notices in the error dialog under the licence caption, as a fatal report: the
+// "/info" switch, and a program started without its script compiler, end this way.
+void ReportLibraryNotices();
+
 // A message box outside the error dialog (start-up messages): the text is formatted by the same
 // safe formatter, shown with no owner.
 int ErrorBox(const char* caption, const char* format, std::initializer_list<ErrorArg> args = {});
 
 // The dialog text: every LF preceded by CR, at most 2047 bytes.
 std::string DialogTextWithCrLf(const std::string& text);
-
-// The part after the last '\' or '/', Shift-JIS aware; empty when there is no separator or the
-// path ends with one.
-std::string FileNamePart(const std::string& path);
 
 // Command-line parameters for opening `path` at `line` in the editor named `editor_name`
 // (compared without regard to ASCII case).

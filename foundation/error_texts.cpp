@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 
@@ -38,21 +39,22 @@ struct BuiltInText {
 };
 
 constexpr BuiltInText kBuiltInTexts[] = {
-    {100000, kLibraryNotices},
-    {100010, "メモリ不足です。"},
-    {104010, "[%s]ファイルを\n読み込めませんでした。"},
-    {104030, "メモリ不足のため[%s]ファイルを\n読み込めませんでした。"},
-    {104060, "[%s]ファイルが\n存在しません。"},
-    {104100, "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = %s\nFile = %s"},
-    {104110, "フォルダの数が多すぎます。"},
-    {104111, "フォルダの階層が深すぎます。"},
-    {104120, "パックファイル仕様が現在の仕様と一致しません。\n\n[%s]"},
-    {104130, "パックファイルを同時に扱えるのは %d 個までです。"},
-    {104140, "パックファイル内に含まれるファイルが、合計 %d 個を超えました。"},
-    {104150, "パックファイル内のファイル\n[%s]が\n重複しています。"},
-    {106010, "メモリ不足により\n[%s]ファイルを展開出来ませんでした。"},
-    {900040, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
-    {901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
+    {kErrLibraryNotices, kLibraryNotices},
+    {kErrOutOfMemory, "メモリ不足です。"},
+    {kErrFileUnreadable, "[%s]ファイルを\n読み込めませんでした。"},
+    {kErrFileNoMemory, "メモリ不足のため[%s]ファイルを\n読み込めませんでした。"},
+    {kErrFileMissing, "[%s]ファイルが\n存在しません。"},
+    {kErrPackEntryDamaged,
+     "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = %s\nFile = %s"},
+    {kErrTooManyFolders, "フォルダの数が多すぎます。"},
+    {kErrFoldersTooDeep, "フォルダの階層が深すぎます。"},
+    {kErrPackVersion, "パックファイル仕様が現在の仕様と一致しません。\n\n[%s]"},
+    {kErrTooManyPacks, "パックファイルを同時に扱えるのは %d 個までです。"},
+    {kErrTooManyPackEntries, "パックファイル内に含まれるファイルが、合計 %d 個を超えました。"},
+    {kErrDuplicatePackEntry, "パックファイル内のファイル\n[%s]が\n重複しています。"},
+    {kErrInflateNoMemory, "メモリ不足により\n[%s]ファイルを展開出来ませんでした。"},
+    {kErrInflateBuffer, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
+    {kErrPackOpen, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
 };
 
 bool IsConversion(char c) { return std::strchr("diuxXocsp", c) != nullptr; }
@@ -80,9 +82,9 @@ int ParseErrorTexts(std::vector<uint8_t> image, ErrorTextTable* table) {
 
 int LoadErrorTexts() {
   std::vector<uint8_t> image;
-  if (LoadDataFile("qvbin\\qve.qbn", &image) != 0) return -1;
+  if (LoadDataFile(kErrorTextsFile, &image) != 0) return -1;
   if (ParseErrorTexts(std::move(image), &gErrorTexts) != 0) {
-    ReportErrorF(104010, true, {"qvbin\\qve.qbn"});
+    ReportErrorF(kErrFileUnreadable, true, {kErrorTextsFile});
     return -1;
   }
   return 0;

@@ -62,7 +62,10 @@ void ResetErrorTexts();
 // than its header.
 int ParseErrorTexts(std::vector<uint8_t> image, ErrorTextTable* table);
 
-// Loads "qvbin\qve.qbn" into the table. 0, or -1 after reporting (104060 not found, or the
+// The game's error-text file, written by the script writer.
+inline constexpr const char* kErrorTextsFile = "qvbin\\qve.qbn";
+
+// Loads kErrorTextsFile into the table. 0, or -1 after reporting (104060 not found, or the
 // reader's error); a file shorter than its header is 104010.
 int LoadErrorTexts();
 

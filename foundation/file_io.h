@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -20,5 +21,27 @@ int SeekFile(FILE* file, uint64_t position);
 int64_t TellFile(FILE* file);
 // Size of an open file, or -1.
 int64_t FileSize(FILE* file);
+// Renames a file, replacing the file at `to` if there is one. 0 or -1.
+int RenameReplacing(const std::string& from, const std::string& to);
+// Deletes a file. 0 or -1.
+int RemoveFile(const std::string& path);
+
+// Results of ReadWholeFile and WriteFileAtomically besides 0.
+inline constexpr int kFileCannotOpen = -1;  // cannot open the file (or create the temporary)
+inline constexpr int kFileTooLarge = -2;    // more bytes than the caller accepts
+inline constexpr int kFileIoFailed = -3;    // reading or writing failed part-way
+inline constexpr int kFileNotRenamed = -4;  // the finished temporary could not take the name
+
+// Reads a whole file of at most `max_size` bytes.
+int ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes,
+                  uint64_t max_size = UINT64_MAX);
+
+// Writes a file through a temporary one beside it (the name plus kTemporarySuffix, so the rename
+// stays on one volume) and renames it into place only once it is complete: a failed write never
+// leaves half a file, nor loses the file it was to replace. `write` fills the open temporary and
+// returns false when it fails.
+inline constexpr const char* kTemporarySuffix = ".tmp";
+int WriteFileAtomically(const std::string& path, const std::function<bool(FILE* file)>& write);
+int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace qv

@@ -53,4 +53,13 @@ int64_t FileSize(FILE* file) {
   return size;
 }
 
+// POSIX rename replaces the target in one step.
+int RenameReplacing(const std::string& from, const std::string& to) {
+  return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0 ? 0 : -1;
+}
+
+int RemoveFile(const std::string& path) {
+  return std::remove(NativePath(path).c_str()) == 0 ? 0 : -1;
+}
+
 }  // namespace qv

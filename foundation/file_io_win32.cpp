@@ -39,4 +39,12 @@ int64_t FileSize(FILE* file) {
   return size;
 }
 
+// The C library's rename will not replace an existing file on Windows; MoveFileEx does, without a
+// moment in which neither file has the name.
+int RenameReplacing(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+
+int RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) ? 0 : -1; }
+
 }  // namespace qv

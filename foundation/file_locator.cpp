@@ -1,13 +1,11 @@
 #include "foundation/file_locator.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <new>
 
-#include <zlib.h>
-
-#include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
-#include "foundation/file_io.h"
+#include "foundation/file_locator_internal.h"
 #include "foundation/object_tree.h"
 #include "foundation/pack_index.h"
 #include "foundation/sjis_text.h"
@@ -15,55 +13,15 @@
 
 namespace qv {
 
-FileCache gFileCache;
-std::vector<CompilerFile> gCompilerFiles;
 ExtensionOrders gExtensionOrders;
 
 void ResetFileLocator() {
   gFileCache = FileCache();
-  gCompilerFiles.clear();
+  gCompilerFileTable.clear();
   gExtensionOrders = ExtensionOrders();
 }
 
-namespace {
-
-// zlib cannot expand data more than about 1032 times; a larger claimed size is damage, and
-// refusing it keeps a damaged entry from asking for gigabytes.
-constexpr uint64_t kMaxInflateRatio = 1032;
-
-int FindInFileCache(FileLocator* locator, const std::string& name) {
-  for (uint32_t group = 0; group < kFileCacheGroups; ++group) {
-    const auto& entries = gFileCache.groups[group];
-    for (uint32_t i = 0; i < entries.size(); ++i) {
-      if (!EqualsNoCase(entries[i].name, name)) continue;
-      locator->source = DataSource::kCache;
-      locator->cache_group = group;
-      locator->cache_entry = i;
-      locator->type = static_cast<uint8_t>(entries[i].type_word & 0xFF);
-      return 4;
-    }
-  }
-  return 0;
-}
-
-int FindInCompilerFiles(FileLocator* locator, const std::string& name) {
-  for (uint32_t i = 0; i < gCompilerFiles.size(); ++i) {
-    if (!EqualsNoCase(gCompilerFiles[i].name, name)) continue;
-    locator->source = DataSource::kCompiler;
-    locator->compiler_index = i;
-    return 3;
-  }
-  return 0;
-}
-
-int FindOnDisk(FileLocator* locator, const std::string& name, bool want_type) {
-  if (!FileExists(name)) return 0;
-  locator->source = DataSource::kDisk;
-  if (want_type) locator->type = FileTypeFromExt(name);
-  return 1;
-}
-
-bool AllocateFor(std::vector<uint8_t>* buffer, size_t size) {
+bool AllocateFileBuffer(std::vector<uint8_t>* buffer, size_t size) {
   try {
     buffer->assign(size, 0);
     return true;
@@ -72,150 +30,14 @@ bool AllocateFor(std::vector<uint8_t>* buffer, size_t size) {
   }
 }
 
-int ReadPlainFile(FileLocator* locator, const std::string& name) {
-  std::FILE* file = OpenFile(name, "rb");
-  if (!file) {
-    ReportErrorF(104010, true, {name.c_str()});
-    return -3;
-  }
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  int64_t size = FileSize(file);
-  bool read = size >= 0 && size <= UINT32_MAX;
-  if (read && !AllocateFor(&locator->data, static_cast<size_t>(size))) {
-    std::fclose(file);
-    ReportErrorF(104030, true, {name.c_str()});
-    return -3;
-  }
-  read = read &&
-         std::fread(locator->data.data(), 1, locator->data.size(), file) == locator->data.size();
-  std::fclose(file);
-  if (!read) {
-    // A file that shrinks while it is read delivers less than its length: not the file.
-    ReportErrorF(104010, true, {name.c_str()});
-    return -3;
-  }
-  return 0;
-}
-
-int CopyBuffer(FileLocator* locator, const std::vector<uint8_t>& source, const std::string& name) {
-  if (!AllocateFor(&locator->data, source.size())) {
-    ReportErrorF(104030, true, {name.c_str()});
+int CopyIntoLocator(FileLocator* locator, const std::vector<uint8_t>& source,
+                    const std::string& name) {
+  if (!AllocateFileBuffer(&locator->data, source.size())) {
+    ReportErrorF(kErrFileNoMemory, true, {name.c_str()});
     return -3;
   }
   std::copy(source.begin(), source.end(), locator->data.begin());
   return 0;
-}
-
-// Reads the repair trailer behind data that was just read (as much of it as the file holds).
-std::vector<uint8_t> ReadTrailer(std::FILE* file, size_t data_size) {
-  std::vector<uint8_t> trailer(RepairTrailerBytes(data_size));
-  trailer.resize(std::fread(trailer.data(), 1, trailer.size(), file));
-  return trailer;
-}
-
-int ReadPackEntry(FileLocator* locator, const std::string& name) {
-  const std::string pack_name = gPackIndex.pack_names[locator->pack];
-  std::FILE* file = OpenPack(locator->pack);
-  if (!file) {
-    ReportErrorF(901040, true, {pack_name.c_str()});
-    return -3;
-  }
-  uint64_t base = gPackIndex.pack_bases[locator->pack];
-  int64_t file_size = FileSize(file);
-  uint8_t fields[21];
-  bool ok = SeekFile(file, base + locator->entry_fields_position) == 0 &&
-            std::fread(fields, 1, sizeof fields, file) == sizeof fields;
-  PackEntryData entry{};
-  if (ok) {
-    entry.compression = fields[0];
-    entry.size = LoadU32(fields + 1);
-    entry.stored_size = LoadU32(fields + 5);
-    entry.data_offset = LoadU32(fields + 9) | (static_cast<uint64_t>(LoadU32(fields + 13)) << 32);
-    entry.check_hash = LoadU32(fields + 17);
-  }
-  // The stored bytes must lie inside the pack; anything else is damage, not a size to allocate.
-  ok = ok && file_size >= 0 && entry.data_offset <= static_cast<uint64_t>(file_size) - base &&
-       entry.stored_size <= static_cast<uint64_t>(file_size) - base - entry.data_offset &&
-       SeekFile(file, base + entry.data_offset) == 0;
-  if (ok && entry.compression == kStored) ok = entry.stored_size == entry.size;
-  if (ok && entry.compression == kZlib)
-    ok = entry.size <= static_cast<uint64_t>(entry.stored_size) * kMaxInflateRatio + 64;
-  if (!ok) {
-    std::fclose(file);
-    ReportErrorF(104100, true, {pack_name.c_str(), name.c_str()});
-    return -2;
-  }
-  if (entry.compression != kStored && entry.compression != kZlib) {
-    std::fclose(file);
-    ReportErrorF(901040, true, {pack_name.c_str()});
-    return -3;
-  }
-  if (!AllocateFor(&locator->data, entry.size)) {
-    std::fclose(file);
-    ReportErrorF(104030, true, {name.c_str()});
-    return -3;
-  }
-
-  int result = 0;
-  if (entry.compression == kStored) {
-    bool read = std::fread(locator->data.data(), 1, entry.size, file) == entry.size;
-    std::vector<uint8_t> trailer = read ? ReadTrailer(file, entry.size) : std::vector<uint8_t>();
-    if (!read || RepairBlocks(locator->data.data(), entry.size, entry.check_hash, trailer.data(),
-                              trailer.size()) < 0) {
-      ReportErrorF(104100, true, {pack_name.c_str(), name.c_str()});
-      result = -2;
-    }
-  } else {
-    std::vector<uint8_t> stored;
-    if (!AllocateFor(&stored, entry.stored_size)) {
-      std::fclose(file);
-      ReportErrorF(104030, true, {name.c_str()});
-      return -3;
-    }
-    bool read = std::fread(stored.data(), 1, stored.size(), file) == stored.size();
-    bool repaired = false;
-    for (;;) {
-      uLongf length = entry.size;
-      int z = read ? uncompress(locator->data.data(), &length, stored.data(), stored.size())
-                   : Z_DATA_ERROR;
-      if (z == Z_OK && length == entry.size) break;
-      if (z == Z_DATA_ERROR || (z == Z_OK && length != entry.size)) {
-        // One repair from the trailer, then give up.
-        std::vector<uint8_t> trailer =
-            read && !repaired ? ReadTrailer(file, stored.size()) : std::vector<uint8_t>();
-        if (!repaired && read &&
-            RepairBlocks(stored.data(), stored.size(), entry.check_hash, trailer.data(),
-                         trailer.size()) == 1) {
-          repaired = true;
-          continue;
-        }
-        ReportErrorF(104100, true, {pack_name.c_str(), name.c_str()});
-      } else if (z == Z_BUF_ERROR) {
-        ReportErrorF(900040, true, {name.c_str()});
-      } else {
-        ReportErrorF(106010, true, {name.c_str()});
-      }
-      result = -2;
-      break;
-    }
-  }
-  std::fclose(file);
-  return result;
-}
-
-}  // namespace
-
-uint32_t Crc32(const void* bytes, size_t length) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  const auto* p = static_cast<const Bytef*>(bytes);
-  // zlib takes lengths as uInt; feed larger buffers in pieces.
-  while (length > 0) {
-    uInt piece = length > 0x40000000u ? 0x40000000u : static_cast<uInt>(length);
-    crc = crc32(crc, p, piece);
-    p += piece;
-    length -= piece;
-  }
-  return static_cast<uint32_t>(crc);
 }
 
 uint8_t FileTypeFromExt(const std::string& name) {
@@ -287,14 +109,13 @@ int ResolveResourceFile(FileLocator* locator, std::string* file_name, const std:
 int ReadLocatedFile(FileLocator* locator, const std::string& name) {
   switch (locator->source) {
     case DataSource::kDisk:
-      return ReadPlainFile(locator, name);
+      return DataReadPlainFile(locator, name);
     case DataSource::kPack:
-      return ReadPackEntry(locator, name);
+      return DataReadPackEntry(locator, name);
     case DataSource::kCompiler:
-      return CopyBuffer(locator, gCompilerFiles[locator->compiler_index].data, name);
+      return DataReadCompilerFile(locator, name);
     case DataSource::kCache:
-      return CopyBuffer(locator, gFileCache.groups[locator->cache_group][locator->cache_entry].data,
-                        name);
+      return DataReadCache(locator, name);
     case DataSource::kNone:
       break;
   }
@@ -310,11 +131,11 @@ int LoadDataFile(const std::string& name, std::vector<uint8_t>* out) {
   FileLocator locator;
   int found = LocateResource(&locator, name, false);
   if (found == 0) {
-    ReportErrorF(104060, true, {name.c_str()});
+    ReportErrorF(kErrFileMissing, true, {name.c_str()});
     return -1;
   }
   if (found < 0) {
-    ReportErrorF(901040, true, {name.c_str()});
+    ReportErrorF(kErrPackOpen, true, {name.c_str()});
     return -1;
   }
   if (ReadLocatedFile(&locator, name) != 0) return -1;

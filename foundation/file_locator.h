@@ -3,12 +3,17 @@
 // on disk (relative to the current folder), and the pack files. When game data is appended to the
 // executable, packs come before loose files, so the shipped data cannot be overridden by files
 // lying beside the program. A reader chosen by the source then delivers a fresh heap buffer.
+// Each source keeps its lookup and its reader in a file of its own: file_cache, compiler_files,
+// disk_files, and pack_index with pack_entry_reader (whose damaged data pack_repair mends).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "foundation/compiler_files.h"
+#include "foundation/file_cache.h"
 
 namespace qv {
 
@@ -40,26 +45,6 @@ struct FileLocator {
   uint32_t cache_entry = 0;
 };
 
-// The file cache: four groups of at most 512 files each, filled by the file command.
-inline constexpr int kFileCacheGroups = 4;
-inline constexpr int kFileCacheEntries = 512;
-struct FileCacheEntry {
-  std::string name;
-  uint32_t type_word = 0;  // low byte: FileTypeCode
-  std::vector<uint8_t> data;
-};
-struct FileCache {
-  std::vector<FileCacheEntry> groups[kFileCacheGroups];
-};
-extern FileCache gFileCache;
-
-// Files handed over by the script compiler in development use.
-struct CompilerFile {
-  std::string name;
-  std::vector<uint8_t> data;
-};
-extern std::vector<CompilerFile> gCompilerFiles;
-
 // Image and sound extension orders from the engine configuration (code bytes).
 struct ExtensionOrders {
   uint8_t image[5] = {1, 2, 3, 4, 5};
@@ -71,9 +56,6 @@ extern ExtensionOrders gExtensionOrders;
 void ResetFileLocator();
 
 uint8_t FileTypeFromExt(const std::string& name);
-
-// The standard CRC-32 (zlib's): pack data blocks and the script key.
-uint32_t Crc32(const void* bytes, size_t length);
 
 // The source that has the name: 1-4, or 0 when none has it.
 int LocateResource(FileLocator* locator, const std::string& name, bool want_type);
@@ -88,7 +70,13 @@ inline constexpr uint8_t kResourceAnyFile = 9;
 int ResolveResourceFile(FileLocator* locator, std::string* file_name, const std::string& resource,
                         uint8_t kind);
 
-// Reads the located file into locator->data. 0, or a negative value after reporting.
+// The readers, one per source, each filling locator->data with a fresh buffer: 0, or a negative
+// value after reporting (-3 cannot read or no memory, -2 damaged pack data). DataReadCache and
+// DataReadCompilerFile are declared with their sources.
+int DataReadPlainFile(FileLocator* locator, const std::string& name);
+int DataReadPackEntry(FileLocator* locator, const std::string& name);
+
+// Reads the located file with the reader of its source. 0, or a negative value after reporting.
 int ReadLocatedFile(FileLocator* locator, const std::string& name);
 
 // True when any source has the name.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "foundation/memory.h"
@@ -15,7 +16,7 @@ MenuItemPayload* CreateMenuItemPayload(ObjectNode* node, const char* caption) {
   char* text = item ? static_cast<char*>(AllocZeroed(kMenuCaptionBytes)) : nullptr;
   if (!text) {
     FreeMemory(item);
-    ReportError(100010, true);
+    ReportError(kErrOutOfMemory, true);
     return nullptr;
   }
   CopySjisField(text, kMenuCaptionBytes, caption ? caption : "");

@@ -2,37 +2,13 @@
 
 #include <cstring>
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
-#include "foundation/sjis_text.h"
+#include "foundation/hashes.h"
 #include "foundation/memory.h"
+#include "foundation/sjis_text.h"
 
 namespace qv {
-
-uint32_t MurmurHash2(const void* data, size_t length) {
-  constexpr uint32_t m = 0x5bd1e995;
-  constexpr int r = 24;
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  uint32_t h = static_cast<uint32_t>(length);
-  while (length >= 4) {
-    uint32_t k = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-    k *= m;
-    k ^= k >> r;
-    k *= m;
-    h *= m;
-    h ^= k;
-    bytes += 4;
-    length -= 4;
-  }
-  switch (length) {
-    case 3: h ^= static_cast<uint32_t>(bytes[2]) << 16; [[fallthrough]];
-    case 2: h ^= static_cast<uint32_t>(bytes[1]) << 8; [[fallthrough]];
-    case 1: h ^= bytes[0]; h *= m;
-  }
-  h ^= h >> 13;
-  h *= m;
-  h ^= h >> 15;
-  return h;
-}
 
 uint32_t NodeNameHash(std::string_view name, bool folder) {
   uint32_t hash = MurmurHash2(name.data(), name.size()) & 0x7FFFFFFFu;
@@ -88,7 +64,7 @@ int ResolveObjectPath(std::string* out, std::string_view relative, std::string_v
       std::string working(current_folder);
       if (!working.empty()) working += '/';
       working += relative;
-      ReportScriptErrorF(100242, true, {working.c_str()});
+      ReportScriptErrorF(kErrBlankInPath, true, {working.c_str()});
       return -1;
     }
     if (!current_folder.empty()) {
@@ -122,7 +98,7 @@ int ResolveObjectPath(std::string* out, std::string_view relative, std::string_v
     size_t end = slash == std::string_view::npos ? working.size() : slash + 1;
     std::string_view component(working.data() + pos, end - pos);
     if (!allow_blanks && HasBlank(component)) {
-      ReportScriptErrorF(100242, true, {working.c_str()});
+      ReportScriptErrorF(kErrBlankInPath, true, {working.c_str()});
       out->clear();
       return -1;
     }
@@ -160,7 +136,7 @@ ObjectNode* WalkFolders(ObjectNode* start, std::string_view path, std::string_vi
     folder = FindChildFolder(folder, component);
     if (!folder) {
       std::string name(component);
-      ReportScriptErrorF(100230, true, {name.c_str()});
+      ReportScriptErrorF(kErrFolderMissing, true, {name.c_str()});
       return nullptr;
     }
   }
@@ -245,7 +221,7 @@ ObjectNode* CreateObjectNode(ObjectNode* root, std::string_view path, bool folde
   char* copy = node ? static_cast<char*>(AllocZeroed(name.size() + 1)) : nullptr;
   if (!copy) {
     FreeMemory(node);
-    ReportError(100010, true);
+    ReportError(kErrOutOfMemory, true);
     return nullptr;
   }
   std::memcpy(copy, name.data(), name.size());

@@ -38,8 +38,6 @@ struct ObjectNode {
 // Lookup modes of FindObjectByPath.
 enum class FindMode : uint8_t { kObject = 0, kFolder = 1, kEither = 2 };
 
-// MurmurHash2 (seed 0) of the bytes; pack entries keep all 32 bits.
-uint32_t MurmurHash2(const void* data, size_t length);
 // Node name hash: the low 31 bits, with bit 31 for a folder.
 uint32_t NodeNameHash(std::string_view name, bool folder);
 

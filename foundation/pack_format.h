@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/byte_reader.h"
+
 namespace qv {
 
 inline constexpr char kPackMagic[4] = {'Q', 'P', 'F', '\0'};
@@ -30,14 +32,46 @@ inline constexpr size_t kMaxPackEntries = 100000;
 inline constexpr uint8_t kStored = 0;
 inline constexpr uint8_t kZlib = 1;
 
-// The fields of an entry that follow its type byte.
-struct PackEntryData {
-  uint8_t compression;
-  uint32_t size;
-  uint32_t stored_size;
-  uint64_t data_offset;
-  uint32_t check_hash;
+// The header's fields after the magic.
+struct PackHeader {
+  bool magic_ok = false;  // false: the file is not a pack
+  uint32_t version = 0;
+  uint32_t entry_count = 0;
+  uint32_t index_size = 0;
 };
+
+// An entry up to its type byte: the index reads this much of every entry.
+struct PackEntryHead {
+  uint32_t name_hash = 0;
+  std::string name;  // decoded: the name as the engine asks for it
+  uint8_t type = 0;
+};
+
+// The fields of an entry that follow its type byte, read when the entry's data is wanted.
+inline constexpr size_t kPackEntryDataBytes = 21;
+struct PackEntryData {
+  uint8_t compression = kStored;
+  uint32_t size = 0;
+  uint32_t stored_size = 0;
+  uint64_t data_offset = 0;
+  uint32_t check_hash = 0;
+};
+
+// Position of an entry's data fields from the position of its length code.
+inline uint64_t PackEntryDataPosition(uint64_t length_code_position, size_t name_length) {
+  return length_code_position + 1 + name_length + 1;
+}
+
+// Readers of the stored fields; a record cut off by the end of the bytes sets `reader->failed`.
+PackHeader ReadPackHeader(ByteReader* reader);
+PackEntryHead ReadPackEntryHead(ByteReader* reader, const std::array<uint8_t, 256>& length_table);
+PackEntryData ReadPackEntryData(ByteReader* reader);
+
+// Writers of the same fields, for the pack builder.
+void WritePackHeader(std::vector<uint8_t>* out, uint32_t version, uint32_t entry_count,
+                     uint32_t index_size);
+void WritePackEntry(std::vector<uint8_t>* out, const PackEntryHead& head, const PackEntryData& data,
+                    const std::array<uint8_t, 256>& length_table);
 
 // The length code that stands for a name length, and back.
 uint8_t LengthCodeFor(size_t name_length, const std::array<uint8_t, 256>& length_table);
@@ -45,16 +79,5 @@ size_t NameLengthFor(uint8_t code, const std::array<uint8_t, 256>& length_table)
 
 // Name bytes as stored (complemented) and back; the same operation both ways.
 void ComplementBytes(uint8_t* bytes, size_t count);
-
-// The repair trailer of stored bytes: parity size, block count, block checks, parity block.
-std::vector<uint8_t> BuildRepairTrailer(const uint8_t* data, size_t size);
-
-// Repairs data in place from its trailer (trailer: the bytes right after the data, at most as many
-// as the file holds). 0 intact, 1 repaired, -1 not repairable or no trailer.
-int RepairBlocks(uint8_t* data, size_t size, uint32_t check_hash, const uint8_t* trailer,
-                 size_t trailer_size);
-
-// Bytes of the trailer of data of this size (for readers that fetch it).
-size_t RepairTrailerBytes(size_t size);
 
 }  // namespace qv

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <unordered_map>
 
 #include "foundation/appended_data.h"
 #include "foundation/byte_reader.h"
+#include "foundation/engine_config.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_io.h"
 #include "foundation/file_locator.h"
+#include "foundation/hashes.h"
 #include "foundation/object_tree.h"
 #include "foundation/sjis_text.h"
 #include "foundation/startup.h"
@@ -32,13 +34,6 @@ int UpdatePackNumber(const std::string& file_name) {
     return 0;
   char digit = file_name[6];
   return digit >= '1' && digit <= '9' ? digit - '0' : 0;
-}
-
-std::string BaseName(const std::string& path) {
-  size_t cut = 0;
-  for (size_t i = 0; i < path.size(); i += SjisCharLength(path, i))
-    if (path[i] == '\\' || path[i] == '/') cut = i + 1;
-  return path.substr(cut);
 }
 
 int FindPackFiles(int max_depth, const std::string& start, std::string update_slots[9]) {
@@ -78,11 +73,11 @@ int FindPackFiles(int max_depth, const std::string& start, std::string update_sl
         }
       } else if (entry.is_folder && EqualsNoCase(entry.name, "pac") && folder.depth <= max_depth) {
         if (queued > kMaxSearchFolders - 1) {
-          ReportError(104110, true);
+          ReportError(kErrTooManyFolders, true);
           return -1;
         }
         if (folder.depth >= kMaxSearchDepth) {
-          ReportError(104111, true);
+          ReportError(kErrFoldersTooDeep, true);
           return -1;
         }
         queue.push_back({folder.path + "\\" + entry.name, folder.depth + 1});
@@ -98,18 +93,19 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
   const std::string& pack_name = gPackIndex.pack_names[pack];
   std::FILE* file = OpenPack(pack);
   if (!file) {
-    ReportErrorF(901040, true, {pack_name.c_str()});
+    ReportErrorF(kErrPackOpen, true, {pack_name.c_str()});
     return -1;
   }
-  uint8_t header[kPackHeaderBytes];
+  uint8_t header_bytes[kPackHeaderBytes];
   uint64_t base = gPackIndex.pack_bases[pack];
   int64_t file_size = FileSize(file);
-  bool ok = std::fread(header, 1, sizeof header, file) == sizeof header;
-  uint32_t count = ok ? LoadU32(header + 8) : 0;
-  uint32_t index_size = ok ? LoadU32(header + 12) : 0;
+  ByteReader header_reader(header_bytes, std::fread(header_bytes, 1, sizeof header_bytes, file));
+  PackHeader header = ReadPackHeader(&header_reader);
+  uint32_t index_size = header.index_size;
   // An index larger than its file is damage: refuse it before allocating anything for it.
-  ok = ok && file_size >= 0 &&
-       static_cast<uint64_t>(index_size) <= static_cast<uint64_t>(file_size) - base - kPackHeaderBytes;
+  bool ok = !header_reader.failed && file_size >= 0 &&
+            static_cast<uint64_t>(index_size) <=
+                static_cast<uint64_t>(file_size) - base - kPackHeaderBytes;
   std::vector<uint8_t> index;
   if (ok) {
     index.resize(index_size);
@@ -117,34 +113,31 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
   }
   std::fclose(file);
   if (!ok) {
-    ReportErrorF(104120, true, {pack_name.c_str()});
+    ReportErrorF(kErrPackVersion, true, {pack_name.c_str()});
     return -1;
   }
 
-  bool update_pack = UpdatePackNumber(BaseName(pack_name)) != 0;
-  size_t pos = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (index_size - pos < kPackEntryFixedBytes) {
-      ReportErrorF(104120, true, {pack_name.c_str()});
+  bool update_pack = UpdatePackNumber(FileNamePart(pack_name)) != 0;
+  ByteReader reader(index.data(), index.size());
+  for (uint32_t i = 0; i < header.entry_count; ++i) {
+    size_t entry_start = reader.pos;
+    PackEntryHead head = ReadPackEntryHead(&reader, gDataKeys.pack_name_length_table);
+    reader.Skip(kPackEntryDataBytes);
+    if (reader.failed) {
+      ReportErrorF(kErrPackVersion, true, {pack_name.c_str()});
       return -1;
     }
-    size_t name_length = NameLengthFor(index[pos + 4], gDataKeys.pack_name_length_table);
-    if (index_size - pos < kPackEntryFixedBytes + name_length) {
-      ReportErrorF(104120, true, {pack_name.c_str()});
-      return -1;
-    }
-    std::string name(reinterpret_cast<const char*>(&index[pos + 5]), name_length);
-    ComplementBytes(reinterpret_cast<uint8_t*>(name.data()), name.size());
-    if (EqualsNoCase(name, "qvbin\\qvcfg.qbn")) gStartup.config_in_pack = 1;
+    std::string& name = head.name;
+    if (EqualsNoCase(name, kEngineConfigFile)) gStartup.config_in_pack = 1;
 
-    PackIndexEntry entry{LoadU32(&index[pos]), pack, kPackHeaderBytes + pos + 4,
-                         static_cast<uint32_t>(gPackIndex.names.size()), index[pos + 5 + name_length]};
+    PackIndexEntry entry{head.name_hash, pack, kPackHeaderBytes + entry_start + 4,
+                         static_cast<uint32_t>(gPackIndex.names.size()), head.type};
     auto [earlier, inserted] = by_name->try_emplace(name, gPackIndex.entries.size());
     if (!inserted) {
       PackIndexEntry& hidden = gPackIndex.entries[earlier->second];
       if (hidden.hash == entry.hash) {
         if (!update_pack) {
-          ReportErrorF(104150, false, {name.c_str()});
+          ReportErrorF(kErrDuplicatePackEntry, false, {name.c_str()});
           return -1;
         }
         hidden.hash = hidden.hash == 0 ? 1 : 0;
@@ -153,7 +146,6 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
     }
     gPackIndex.entries.push_back(entry);
     gPackIndex.names.push_back(std::move(name));
-    pos += kPackEntryFixedBytes + name_length;
   }
   return 0;
 }
@@ -186,28 +178,31 @@ int RegisterPackFile(const std::string& path) {
           : 0);
   std::FILE* file = OpenPack(pack);
   if (!file) {
-    ReportErrorF(901040, true, {path.c_str()});
+    ReportErrorF(kErrPackOpen, true, {path.c_str()});
     return -2;
   }
-  uint8_t header[12] = {};
-  size_t got = std::fread(header, 1, sizeof header, file);
+  uint8_t header_bytes[kPackHeaderBytes] = {};
+  size_t got = std::fread(header_bytes, 1, sizeof header_bytes, file);
   std::fclose(file);
-  if (got < sizeof header || std::memcmp(header, kPackMagic, 4) != 0) {
+  ByteReader reader(header_bytes, got);
+  PackHeader header = ReadPackHeader(&reader);
+  // Twelve bytes hold the magic, the version and the entry count: all registration reads.
+  if (got < 12 || !header.magic_ok) {
     gPackIndex.pack_names.pop_back();  // not a pack: its slot is reused
     gPackIndex.pack_bases.pop_back();
     return 0;
   }
-  if (LoadU32(header + 4) < kPackMinVersion) {
-    ReportErrorF(104120, true, {path.c_str()});
+  if (header.version < kPackMinVersion) {
+    ReportErrorF(kErrPackVersion, true, {path.c_str()});
     return -1;
   }
-  gPackIndex.total_entries += LoadU32(header + 8);
+  gPackIndex.total_entries += header.entry_count;
   if (gPackIndex.total_entries > kMaxPackEntries) {
-    ReportErrorF(104140, true, {static_cast<int64_t>(kMaxPackEntries)});
+    ReportErrorF(kErrTooManyPackEntries, true, {static_cast<int64_t>(kMaxPackEntries)});
     return -1;
   }
   if (pack >= kMaxPacks) {
-    ReportErrorF(104130, true, {static_cast<int64_t>(kMaxPacks)});
+    ReportErrorF(kErrTooManyPacks, true, {static_cast<int64_t>(kMaxPacks)});
     return -1;
   }
   return 0;
@@ -245,8 +240,8 @@ int FindInPackIndex(FileLocator* locator, const std::string& name) {
     locator->source = DataSource::kPack;
     locator->pack = it->pack;
     locator->index_position = static_cast<uint32_t>(it - gPackIndex.entries.begin());
-    // The type byte follows the length code and the name; the reader wants the fields after it.
-    locator->entry_fields_position = it->length_code_position + 1 + entry_name.size() + 1;
+    locator->entry_fields_position =
+        PackEntryDataPosition(it->length_code_position, entry_name.size());
     locator->type = it->type;
     return 2;
   }

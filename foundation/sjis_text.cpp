@@ -49,4 +49,18 @@ void CopySjisField(char* field, size_t capacity, std::string_view text) {
   field[cut.size()] = '\0';
 }
 
+std::string FileNamePart(const std::string& path) {
+  size_t start = std::string::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(path[i]);
+    if (IsSjisLeadByte(c)) {
+      ++i;
+    } else if (c == '\\' || c == '/') {
+      start = i + 1;
+    }
+  }
+  if (start == std::string::npos || start >= path.size()) return "";
+  return path.substr(start);
+}
+
 }  // namespace qv

@@ -29,5 +29,8 @@ void TruncateSjis(std::string* text, size_t max_bytes);
 void CopySjisField(char* field, size_t capacity, std::string_view text);
 // ASCII case-insensitive equality (the comparison of file names and switches).
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// The part after the last '\' or '/', Shift-JIS aware; empty when there is no separator or the
+// path ends with one.
+std::string FileNamePart(const std::string& path);
 
 }  // namespace qv

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "foundation/file_locator.h"
+#include "foundation/hashes.h"
 #include "foundation/sjis_text.h"
 
 namespace qv {

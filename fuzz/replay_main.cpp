@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_io.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
 int RunFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return 0;
   std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  std::fclose(file);
+  if (qv::ReadWholeFile(path, &bytes) != 0) return 0;
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   return 1;
 }

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "foundation/file_locator.h"
+#include "foundation/hashes.h"
 
 // The soft-light table must come out the same on every build. x87 arithmetic would round its
 // intermediates differently from SSE2; the i686 toolchain selects SSE2 math for that reason.

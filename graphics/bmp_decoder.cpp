@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 #include "graphics/row_ops.h"
@@ -108,9 +109,9 @@ int BmpError(uint32_t number, const char* file_name) {
 }  // namespace
 
 int DecodeBmp(const uint8_t* data, size_t size, ImagePayload* payload, const char* file_name) {
-  if (size < 2 || data[0] != 'B' || data[1] != 'M') return BmpError(100070, file_name);
+  if (size < 2 || data[0] != 'B' || data[1] != 'M') return BmpError(kErrBmpNotBitmap, file_name);
   // A file too short for its headers is not a bitmap this reader can use.
-  if (size < kBmpHeadersBytes) return BmpError(100070, file_name);
+  if (size < kBmpHeadersBytes) return BmpError(kErrBmpNotBitmap, file_name);
   ByteReader reader(data, size, 10);
   BmpHeader header;
   header.pixel_offset = reader.U32();
@@ -123,21 +124,21 @@ int DecodeBmp(const uint8_t* data, size_t size, ImagePayload* payload, const cha
   reader.Skip(12);
   header.colours_used = reader.U32();
 
-  if (header.pixel_offset < 11) return BmpError(100080, file_name);
+  if (header.pixel_offset < 11) return BmpError(kErrBmpPixelOffset, file_name);
   if (header.width > kMaxImageWidth || header.height > kMaxImageHeight)
-    return BmpError(100091, file_name);
-  if (header.height < 0) return BmpError(100092, file_name);
+    return BmpError(kErrPictureSize, file_name);
+  if (header.height < 0) return BmpError(kErrBmpTopDown, file_name);
   // No rows or no columns: there is no picture to show, and a negative width has no row length.
-  if (header.width <= 0 || header.height == 0) return BmpError(100091, file_name);
+  if (header.width <= 0 || header.height == 0) return BmpError(kErrPictureSize, file_name);
   if ((header.bit_count == 4 || header.bit_count == 8) && header.compression != 0)
-    return BmpError(100090, file_name);
+    return BmpError(kErrBmpCompressed, file_name);
 
   size_t width = static_cast<size_t>(header.width);
   size_t height = static_cast<size_t>(header.height);
   size_t row_bytes = BmpRowBytes(header.bit_count, width);
   // Every stored row must be in the file: a pixel offset or a size beyond its end is damage.
   if (row_bytes && (header.pixel_offset > size || row_bytes * height > size - header.pixel_offset))
-    return BmpError(100080, file_name);
+    return BmpError(kErrBmpPixelOffset, file_name);
 
   if (SizeCgPicture(payload, header.width, header.height, file_name) != 0) return -1;
   if (header.bit_count == 32) payload->has_alpha = 1;

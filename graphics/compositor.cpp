@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/engine_state.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
@@ -164,7 +165,7 @@ int DrawChild(PendingLayers* pending, ObjectNode* node, const ImagePayload& chil
                                               kJobBlendRowsMaskAlpha};
   if (mask) {
     if (mask->width != child.width || mask->height != child.height) {
-      ReportScriptErrorF(100310, true,
+      ReportScriptErrorF(kErrMaskSizeMismatch, true,
                          {NodeName(node), child.width, child.height, NodeName(mask_node),
                           mask->width, mask->height});
       return -1;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
 #include "graphics/row_ops.h"
@@ -28,8 +29,8 @@ CgDecoderEntry gCgDecoders[] = {
     {nullptr, 0},        // 0 unknown
     {LoadBmp, 0},        // 1 bmp
     {LoadPng, 0},        // 2 png
-    {LoadJpeg, 100210},  // 3 jpg
-    {nullptr, 100215},   // 4 gif
+    {LoadJpeg, kErrJpegLoad},  // 3 jpg
+    {nullptr, kErrGifLoad},   // 4 gif
     {nullptr, 0},        // 5 wav
     {nullptr, 0},        // 6 ogg
     {nullptr, 0},        // 7 psd
@@ -99,7 +100,7 @@ int LoadCg(ImagePayload* payload, const std::string& name) {
   const CgDecoderEntry* entry =
       locator.type < std::size(gCgDecoders) ? &gCgDecoders[locator.type] : nullptr;
   if (!entry || (!entry->decode && !entry->failure_error)) {
-    ReportErrorF(100030, true,
+    ReportErrorF(kErrUnknownFileType, true,
                  {gPictureCommandName ? gPictureCommandName() : "", file_name.c_str()});
     return -1;
   }

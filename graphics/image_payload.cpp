@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
 
@@ -12,7 +13,7 @@ uint32_t CreateImagePayload(ObjectNode* node) {
   char* texts = payload ? static_cast<char*>(AllocZeroed(3 * kImageTextBytes)) : nullptr;
   if (!texts) {
     FreeMemory(payload);
-    ReportError(100010, true);
+    ReportError(kErrOutOfMemory, true);
     return 1;
   }
   // The three text buffers share one block; the mask path owns it.
@@ -69,16 +70,16 @@ void FreeImagePayload(ImagePayload* payload) {
 uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const char* file_name) {
   if (width > kMaxImageWidth) {
     ErrorBox("", "ＣＧサイズが大きすぎます。X=%d, Y=%d", {width, height});
-    ReportError(100010, true);
+    ReportError(kErrOutOfMemory, true);
     return nullptr;
   }
   size_t bytes = CgBufferBytes(width, height);
   void* buffer = bytes ? std::realloc(old_buffer, bytes) : nullptr;
   if (!buffer) {
     if (file_name)
-      ReportError(100010, true);
+      ReportError(kErrOutOfMemory, true);
     else
-      ReportErrorF(104030, true, {""});
+      ReportErrorF(kErrFileNoMemory, true, {""});
     return nullptr;
   }
   return static_cast<uint8_t*>(buffer);

@@ -11,6 +11,7 @@
 
 #include <jerror.h>
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 #include "graphics/jpeg_support.h"
@@ -156,7 +157,7 @@ int DecodeJpeg(const uint8_t* data, size_t size, ImagePayload* payload, const ch
     case kJpegDone:
       return 0;
     case kJpegTooLarge:
-      ReportScriptErrorF(100091, true, {file_name});
+      ReportScriptErrorF(kErrPictureSize, true, {file_name});
       return -1;
     default:
       return -1;  // reported by the buffer allocation, or by the caller (100210)

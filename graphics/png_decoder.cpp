@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "foundation/engine_state.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 
@@ -121,15 +122,15 @@ int DecodePng(const uint8_t* data, size_t size, ImagePayload* payload, const cha
     case kPngDone:
       return StopRequested() ? -1 : 0;
     case kPngNoReader:
-      ReportError(100200, true);
+      ReportError(kErrPngReaderSetup, true);
       return -1;
     case kPngTooLarge:
-      ReportScriptErrorF(100091, true, {file_name});
+      ReportScriptErrorF(kErrPictureSize, true, {file_name});
       return -1;
     case kPngNoBuffer:
       return -1;
     default:
-      ReportScriptErrorF(100200, true, {file_name});
+      ReportScriptErrorF(kErrPngReaderSetup, true, {file_name});
       return -1;
   }
 }

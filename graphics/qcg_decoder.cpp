@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 #include "graphics/row_ops.h"
@@ -41,7 +42,7 @@ void RegisterQcgJobs() {
 namespace {
 
 int QcgDamaged(const char* file_name) {
-  ReportErrorF(104010, true, {file_name});
+  ReportErrorF(kErrFileUnreadable, true, {file_name});
   return -1;
 }
 
@@ -65,7 +66,7 @@ int DecodeQcg(const uint8_t* data, size_t size, ImagePayload* payload, const cha
 
   if (width > static_cast<uint32_t>(kMaxImageWidth) ||
       height > static_cast<uint32_t>(kMaxImageHeight) || width == 0 || height == 0) {
-    ReportScriptErrorF(100091, true, {file_name});
+    ReportScriptErrorF(kErrPictureSize, true, {file_name});
     return -1;
   }
   size_t picture_bytes = size_t{width} * height * 4;

@@ -4,6 +4,7 @@
 // made again after the Direct3D device was reset.
 #include <cstring>
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/sjis_text.h"
 #include "graphics/image_loader.h"
@@ -27,7 +28,7 @@ void SaturatePixels(uint8_t* pixels, uint32_t length) {
 int LoadPsd(FileLocator* locator, ImagePayload* payload, const std::string& file_name) {
   if (ReadLocatedFile(locator, file_name) != 0) return -1;
   locator->data = {};
-  ReportScriptErrorF(100220, true, {file_name.c_str()});
+  ReportScriptErrorF(kErrPsdNotShown, true, {file_name.c_str()});
   return -1;
 }
 

@@ -1,5 +1,6 @@
 #include "media/sound_record.h"
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
 
@@ -9,7 +10,7 @@ SoundRecord* CreateSoundRecord(ObjectNode* node) {
   if (!node) return nullptr;
   SoundRecord* record = AllocRecord<SoundRecord>();
   if (!record) {
-    ReportError(100010, true);
+    ReportError(kErrOutOfMemory, true);
     return nullptr;
   }
   record->volume = 256;

@@ -1,5 +1,6 @@
 #include "script/arg_checks.h"
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 
 namespace qv {
@@ -25,36 +26,39 @@ int CheckArgumentValue(uint8_t kind, int64_t value, const char* command_name, co
   uint32_t low = static_cast<uint32_t>(value);
   if (kind == 1 || kind == 2) {
     if (value >= kBounds[kind].min) return 0;
-    ReportScriptErrorF(101010, true, {command_name, arg_name, value, kBounds[kind].min});
+    ReportScriptErrorF(kErrArgBelowMinimum, true,
+                       {command_name, arg_name, value, kBounds[kind].min});
     return -1;
   }
   if (kind >= 3 && kind <= 23) {
     const Bounds& b = kBounds[kind];
     // Only the low 32 bits count, compared unsigned: negative values wrap above the maximum.
     if (low - static_cast<uint32_t>(b.min) <= static_cast<uint32_t>(b.max - b.min)) return 0;
-    ReportScriptErrorF(101000, true, {command_name, arg_name, value, b.min, b.max});
+    ReportScriptErrorF(kErrArgOutOfRange, true, {command_name, arg_name, value, b.min, b.max});
     return -1;
   }
   switch (kind) {
     case 24:
       if (low == 0xFFFFFFFFu || low <= 0xFFFFFFu) return 0;
-      ReportScriptErrorF(101020, true, {command_name, arg_name, value});
+      ReportScriptErrorF(kErrArgNotColour, true, {command_name, arg_name, value});
       return -1;
     case 25:
       if (low < 0x1000000u) return 0;
-      ReportScriptErrorF(101030, true, {command_name, arg_name, value});
+      ReportScriptErrorF(kErrArgNotRgb, true, {command_name, arg_name, value});
       return -1;
     case 26:
     case 27: {
       int64_t limit = (kind == 26 ? client_width : client_height) - 1;
       if (low <= static_cast<uint32_t>(limit)) return 0;
-      ReportScriptErrorF(101000, true, {command_name, arg_name, value, 0, limit});
+      ReportScriptErrorF(kErrArgOutOfRange, true, {command_name, arg_name, value, 0, limit});
       return -1;
     }
     case 28:
       if (value >= 0 && value <= 3) return 0;
-      if (value < 0) ReportScriptErrorF(101220, true, {command_name, arg_name, value});
-      else ReportScriptErrorF(101210, true, {command_name, arg_name, value, 3});
+      if (value < 0)
+        ReportScriptErrorF(kErrArgNegative, true, {command_name, arg_name, value});
+      else
+        ReportScriptErrorF(kErrArgAboveThree, true, {command_name, arg_name, value, 3});
       return -1;
     default:
       return 0;

@@ -1,5 +1,6 @@
 #include "script/command_table.h"
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "script/script_loader.h"
 
@@ -14,7 +15,7 @@ const char* CommandName(uint8_t code) {
 }
 
 int8_t CmdUndefined() {
-  ReportError(900050, true);
+  ReportError(kErrUndefinedCommand, true);
   return -1;
 }
 

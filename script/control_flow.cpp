@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/memory.h"
@@ -38,12 +39,13 @@ int8_t ReportTooDeep(uint8_t opening) {
 // The running script holds an index or count it cannot: refuse it as damaged data rather than
 // follow it.
 int8_t ReportDamagedScript() {
-  ReportScriptErrorF(104010, true, {ScriptFileName(CurrentTask.task->script_number).c_str()});
+  ReportScriptErrorF(kErrFileUnreadable, true,
+                     {ScriptFileName(CurrentTask.task->script_number).c_str()});
   return -1;
 }
 
 int8_t ReportNoMemory() {
-  ReportScriptError(100010, true);
+  ReportScriptError(kErrOutOfMemory, true);
   return -1;
 }
 
@@ -95,7 +97,7 @@ int8_t GoToLabel(ScriptTask* task, const LabelRecord& label) {
   const LoadedScript* script = ScriptAt(label.script);
   // A label at the very end of its script is allowed; running from there reports the end.
   if (script && label.instruction > script->code.instruction_count) {
-    ReportScriptErrorF(104010, true, {kLabelFile});
+    ReportScriptErrorF(kErrFileUnreadable, true, {kLabelFile});
     return -1;
   }
   SwitchTaskScript(task, label.script, label.instruction);
@@ -365,7 +367,7 @@ int8_t CmdJump() {
     loop_depth += caller->saved_loop_depth;
   }
   if (block_depth < 0 || loop_depth < 0) {
-    ReportScriptErrorF(104010, true, {kLabelFile});
+    ReportScriptErrorF(kErrFileUnreadable, true, {kLabelFile});
     return -1;
   }
   // Checked before they are stored: no later command may index past the 64 frames.

@@ -38,12 +38,6 @@ inline constexpr uint8_t kCmdCodeWait = 102;
 // A jump whose label was a constant holds the label index plus this in its record's length.
 inline constexpr uint32_t kResolvedJumpLabel = 0x10000000;
 
-// Errors of these commands, all fatal with the script prefix.
-inline constexpr uint32_t kErrBlockMismatch = 101300;   // a close or leave without its opening
-inline constexpr uint32_t kErrTooDeep = 101600;         // a 64th block, loop or call
-inline constexpr uint32_t kErrLoopEndOutside = 108120;  // a loop end with no loop open
-inline constexpr uint32_t kErrLabelMissing = 108180;    // a label text that names no label
-
 int8_t CmdIf();
 int8_t CmdElse();
 int8_t CmdIfBranchEnd();

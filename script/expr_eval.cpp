@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/engine_state.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
 #include "script/command_table.h"

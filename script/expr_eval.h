@@ -29,14 +29,6 @@
 
 namespace qv {
 
-// Errors of the evaluator, all fatal with the script prefix.
-inline constexpr uint32_t kErrTextNumberMixed = 160010;       // a text where a number belongs
-inline constexpr uint32_t kErrVariableOutsideTable = 108010;  // a variable number past the table
-inline constexpr uint32_t kErrDerefIndexCount = 107020;       // wrong number of indices
-inline constexpr uint32_t kErrNotANumber = 108210;            // a text that is not a number
-inline constexpr uint32_t kErrDamagedExpression = 900030;     // an opcode without a handler, or
-                                                              // byte code that cannot be run
-
 // Capacities of the evaluator's records; byte code that would exceed one is error 900030.
 inline constexpr int kExprStackEntries = 1024;
 inline constexpr int kExprTextBuffers = 1024;  // index 0 means "a number": 1023 texts per run

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/error_numbers.h"
 #include "script/expr_eval.h"
 
 namespace qv::expr {

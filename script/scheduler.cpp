@@ -2,6 +2,7 @@
 
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/main_loop.h"
@@ -63,13 +64,13 @@ int8_t RunInstruction(ScriptTask* task) {
   LoadedScript* script = task->script;
   if (!script || !script->present) {
     // A task switched to a script whose file is missing cannot run anything.
-    ReportScriptErrorF(104060, true, {ScriptFileName(task->script_number).c_str()});
+    ReportScriptErrorF(kErrFileMissing, true, {ScriptFileName(task->script_number).c_str()});
     return -1;
   }
   uint32_t i = task->next_instruction;
   if (i >= script->code.instruction_count) {
     // The compiled script ends without an instruction that leaves it.
-    ReportScriptErrorF(900000, true, {});
+    ReportScriptErrorF(kErrInternal, true, {});
     return -1;
   }
   task->next_instruction = i + 1;

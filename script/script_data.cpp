@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/hashes.h"
 #include "foundation/object_tree.h"
 
 namespace qv {
@@ -19,7 +21,7 @@ bool HoldsTarget(uint8_t code, uint32_t position) {
 }
 
 int Damaged(const char* file_name) {
-  ReportErrorF(104010, true, {file_name});
+  ReportErrorF(kErrFileUnreadable, true, {file_name});
   return -1;
 }
 
@@ -57,7 +59,7 @@ int ParseVariableHeader(const std::vector<uint8_t>& image, VariableHeader* heade
   header->script_count = in.U32();
   if (in.failed) return Damaged(kVariableHeaderFile);
   if (version != kDataVersion) {
-    ReportError(105000, true);
+    ReportError(kErrDataVersion, true);
     return -1;
   }
   return 0;
@@ -77,7 +79,7 @@ int ParseScriptList(const std::vector<uint8_t>& image, ScriptList* list) {
     uint32_t value = in.U32();
     if (in.failed) return Damaged(kScriptListFile);
     if (number < 0 || static_cast<uint32_t>(number) >= count) {
-      ReportError(901030, true);
+      ReportError(kErrScriptNumberOutside, true);
       return -1;
     }
     list->names[number] = std::move(name);

@@ -1,5 +1,7 @@
 #include "script/script_loader.h"
 
+#include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "foundation/file_locator.h"

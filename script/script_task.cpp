@@ -1,5 +1,6 @@
 #include "script/script_task.h"
 
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
 #include "script/scheduler.h"
@@ -15,7 +16,7 @@ ScriptTask* CreateScriptTask(ObjectNode* node) {
   }
   if (!task || !task->block_frames[0] || !task->call_frames[0] || !task->loop_frames[0]) {
     FreeScriptTask(task);
-    ReportError(100010, true);
+    ReportError(kErrOutOfMemory, true);
     return nullptr;
   }
   task->run_a = 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/engine_config.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/main_loop.h"
@@ -33,8 +34,6 @@ struct SysVarGetterTables {
 };
 
 SysVarGetterTables SysVarGetters;
-
-constexpr uint32_t kErrNoDroppedFile = 107010;
 
 int64_t DefaultInt(uint32_t, int64_t) { return 0; }
 double DefaultFloat(uint32_t, int64_t) { return 0.0; }
@@ -205,7 +204,7 @@ void CommandArg(uint32_t, int64_t i, char* buffer, size_t capacity) {
 
 void DroppedFile(uint32_t, int64_t i, char* buffer, size_t capacity) {
   if (i < 0 || i >= DroppedFileCount()) {
-    ReportScriptError(kErrNoDroppedFile, true);
+    ReportScriptError(kErrIndexBeyondDimension, true);
     return;
   }
   CopyText(buffer, capacity, DroppedFileName(i));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/engine_state.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/system_objects.h"
 #include "script/assign_ops.h"
@@ -18,9 +19,6 @@ namespace qv {
 namespace {
 
 constexpr size_t kTextBytes = 4096;
-constexpr uint32_t kErrWrongType = 101140;
-constexpr uint32_t kErrNotWritable = 101150;
-constexpr uint32_t kErrDerefType = 108230;
 constexpr uint32_t kSysVarIntParam = 53;
 constexpr uint32_t kSysVarFloatParam = 54;
 constexpr uint32_t kSysVarLayerFolder = 128;
@@ -71,7 +69,7 @@ int AssignScriptVariable(uint32_t n, int64_t e, bool whole, uint8_t op, const Op
         return VarInitString(variable, text.data(), text.size());
       }
     }
-    ReportScriptErrorF(kErrWrongType, true, {});
+    ReportScriptErrorF(kErrWrongVariableType, true, {});
     return -1;
   }
   switch (type) {
@@ -91,7 +89,7 @@ int AssignScriptVariable(uint32_t n, int64_t e, bool whole, uint8_t op, const Op
       return VarSetStringBytes(n, e, text.data(), text.size());
     }
   }
-  ReportScriptErrorF(kErrWrongType, true, {});
+  ReportScriptErrorF(kErrWrongVariableType, true, {});
   return -1;
 }
 
@@ -148,7 +146,7 @@ int8_t CmdLet() {
   const DecodedScript& code = task->script->code;
   uint32_t i = CurrentTask.instruction;
   if (code.arg_counts[i] < 2) {
-    ReportErrorF(104010, true, {ScriptFileName(task->script_number).c_str()});
+    ReportErrorF(kErrFileUnreadable, true, {ScriptFileName(task->script_number).c_str()});
     return -1;
   }
   const ArgRecord& target_record = code.args[code.first_arg[i]];

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/byte_reader.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
 #include "script/expr_eval.h"
@@ -16,9 +17,6 @@ VariableTable gVariables;
 
 namespace {
 
-constexpr uint32_t kErrOutOfMemory = 100010;
-constexpr uint32_t kErrDamagedFile = 104010;
-constexpr uint32_t kErrBadVariableNumber = 900070;
 // Initial texts of the variable definitions are computed into a buffer of this size.
 constexpr size_t kInitTextBytes = 4096;
 
@@ -407,7 +405,7 @@ int NextVariableDef(VariableDefWalk* walk, VariableDef* def) {
   if (def->dimension_count > kMaxDimensions) in.failed = true;
   for (int d = 0; !in.failed && d < def->dimension_count; ++d) def->dimensions[d] = in.U32();
   if (in.failed) {
-    ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
+    ReportErrorF(kErrFileUnreadable, true, {kVariableDefsFile});
     return -1;
   }
   if (def->number >= gVariables.count) {
@@ -424,7 +422,7 @@ int NextVariableDef(VariableDefWalk* walk, VariableDef* def) {
     in.Skip(def->text_expr_length);
   }
   if (in.failed) {
-    ReportErrorF(kErrDamagedFile, true, {kVariableDefsFile});
+    ReportErrorF(kErrFileUnreadable, true, {kVariableDefsFile});
     return -1;
   }
   return 1;

@@ -28,12 +28,6 @@ inline constexpr int kMaxDimensions = 8;
 // Elements of one variable: a larger declared size is error 101100, an empty one error 101110.
 inline constexpr int64_t kMaxElementCount = 4000000;
 
-// Errors of the variable layer, all fatal with the script prefix.
-inline constexpr uint32_t kErrTooManyElements = 101100;  // argument: 4000000
-inline constexpr uint32_t kErrNoElements = 101110;
-inline constexpr uint32_t kErrWrongVariableType = 101140;  // a text written as a number or back
-inline constexpr uint32_t kErrIndexBeyondDimension = 107010;
-
 enum VariableType : uint8_t {
   kVarTypeNone = 0,
   kVarTypeInt = 1,

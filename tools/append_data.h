@@ -21,9 +21,6 @@
 
 namespace qv {
 
-inline constexpr char kAppendedResourceType[] = "QV_RES";
-inline constexpr uint32_t kAppendedResourceId = 201;
-
 // The block's header fields are 32-bit offsets from the program's end, and the program's size
 // itself is stored in 32 bits: a program of 4 GiB or more, or a preview that pushes the pack's
 // start past 4 GiB, cannot be described and is refused.

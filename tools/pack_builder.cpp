@@ -8,27 +8,16 @@
 #include "foundation/byte_reader.h"
 #include "foundation/file_io.h"
 #include "foundation/file_locator.h"
+#include "foundation/hashes.h"
 #include "foundation/object_tree.h"
 #include "foundation/pack_format.h"
+#include "foundation/pack_repair.h"
 #include "foundation/sjis_text.h"
 #include "foundation/startup.h"
 
 namespace qv {
 
 namespace {
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
-  std::FILE* file = OpenFile(path, "rb");
-  if (!file) return false;
-  int64_t size = FileSize(file);
-  bool ok = size >= 0;
-  if (ok) {
-    out->resize(static_cast<size_t>(size));
-    ok = std::fread(out->data(), 1, out->size(), file) == out->size();
-  }
-  std::fclose(file);
-  return ok;
-}
 
 bool CollectBelow(const std::string& folder, const std::string& prefix, uint8_t compression,
                   bool repair_trailer, std::vector<PackInput>* inputs, std::string* error) {
@@ -57,7 +46,7 @@ bool CollectBelow(const std::string& folder, const std::string& prefix, uint8_t 
     ToLowerPath(&input.name);
     input.compression = compression;
     input.repair_trailer = repair_trailer;
-    if (!ReadWholeFile(path, &input.data)) {
+    if (ReadWholeFile(path, &input.data) != 0) {
       *error = "cannot read " + path;
       return false;
     }
@@ -109,26 +98,24 @@ bool BuildPack(const std::vector<PackInput>& inputs, std::vector<uint8_t>* pack,
   }
 
   pack->clear();
-  for (char c : kPackMagic) pack->push_back(static_cast<uint8_t>(c));
-  PutU32(pack, version);
-  PutU32(pack, static_cast<uint32_t>(inputs.size()));
-  PutU32(pack, static_cast<uint32_t>(index_size));
-  pack->resize(kPackHeaderBytes, 0);
+  WritePackHeader(pack, version, static_cast<uint32_t>(inputs.size()),
+                  static_cast<uint32_t>(index_size));
 
   uint64_t offset = kPackHeaderBytes + index_size;
   for (size_t i = 0; i < inputs.size(); ++i) {
     const PackInput& input = inputs[i];
-    PutU32(pack, input.name_hash ? *input.name_hash : MurmurHash2(input.name.data(), input.name.size()));
-    pack->push_back(LengthCodeFor(input.name.size(), keys.pack_name_length_table));
-    size_t name_at = pack->size();
-    pack->insert(pack->end(), input.name.begin(), input.name.end());
-    ComplementBytes(pack->data() + name_at, input.name.size());
-    pack->push_back(input.type ? *input.type : FileTypeFromExt(input.name));
-    pack->push_back(input.compression);
-    PutU32(pack, static_cast<uint32_t>(input.data.size()));
-    PutU32(pack, static_cast<uint32_t>(stored[i].bytes.size()));
-    PutU64(pack, offset);
-    PutU32(pack, MurmurHash2(stored[i].bytes.data(), stored[i].bytes.size()));
+    PackEntryHead head;
+    head.name_hash =
+        input.name_hash ? *input.name_hash : MurmurHash2(input.name.data(), input.name.size());
+    head.name = input.name;
+    head.type = input.type ? *input.type : FileTypeFromExt(input.name);
+    PackEntryData data;
+    data.compression = input.compression;
+    data.size = static_cast<uint32_t>(input.data.size());
+    data.stored_size = static_cast<uint32_t>(stored[i].bytes.size());
+    data.data_offset = offset;
+    data.check_hash = MurmurHash2(stored[i].bytes.data(), stored[i].bytes.size());
+    WritePackEntry(pack, head, data, keys.pack_name_length_table);
     offset += stored[i].bytes.size() + stored[i].trailer.size();
   }
   for (const Stored& s : stored) {
@@ -141,28 +128,6 @@ bool BuildPack(const std::vector<PackInput>& inputs, std::vector<uint8_t>* pack,
 bool CollectFolder(const std::string& folder, uint8_t compression, bool repair_trailer,
                    std::vector<PackInput>* inputs, std::string* error) {
   return CollectBelow(folder, "", compression, repair_trailer, inputs, error);
-}
-
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                         std::string* error) {
-  std::string temporary = path + ".tmp";
-  std::FILE* file = OpenFile(temporary, "wb");
-  if (!file) {
-    *error = "cannot write " + temporary;
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fclose(file) == 0 && ok;
-  // The old file goes only once the new one is complete, and only where rename will not replace
-  // it (the C library on Windows): a failed write never loses it.
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0)
-    ok = std::remove(path.c_str()) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    std::remove(temporary.c_str());
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace qv

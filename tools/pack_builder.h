@@ -28,8 +28,4 @@ bool BuildPack(const std::vector<PackInput>& inputs, std::vector<uint8_t>* pack,
 bool CollectFolder(const std::string& folder, uint8_t compression, bool repair_trailer,
                    std::vector<PackInput>* inputs, std::string* error);
 
-// Writes bytes to a file through a temporary name, so a failed write never leaves half a file.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                         std::string* error);
-
 }  // namespace qv

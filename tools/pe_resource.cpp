@@ -1,66 +1,13 @@
 #include "tools/pe_resource.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
+#include "foundation/byte_reader.h"
+#include "tools/tool_message.h"
+
 namespace qv {
 namespace {
-
-// Reads little-endian fields; past the end it returns 0 and sets `failed`, which stays set, so a
-// header is read whole and checked once.
-struct ByteReader {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-  size_t pos = 0;
-  bool failed = false;
-
-  explicit ByteReader(std::span<const uint8_t> bytes) : data(bytes.data()), size(bytes.size()) {}
-
-  bool Has(uint64_t bytes) const { return !failed && bytes <= size - pos; }
-  void Seek(uint64_t offset) {
-    if (offset > size) {
-      failed = true;
-      pos = size;
-    } else {
-      pos = static_cast<size_t>(offset);
-    }
-  }
-  void Skip(uint64_t bytes) { Seek(pos + bytes); }
-  uint8_t ReadU8() {
-    if (!Has(1)) {
-      failed = true;
-      return 0;
-    }
-    return data[pos++];
-  }
-  uint16_t ReadU16() {
-    if (!Has(2)) {
-      failed = true;
-      return 0;
-    }
-    uint16_t value = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-    pos += 2;
-    return value;
-  }
-  uint32_t ReadU32() {
-    uint32_t low = ReadU16();
-    uint32_t high = ReadU16();
-    return low | (high << 16);
-  }
-};
-
-[[gnu::format(printf, 3, 4)]] int Fail(std::string* error, int code, const char* format, ...) {
-  if (error) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    *error = text;
-  }
-  return code;
-}
 
 constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 constexpr uint16_t kPe32Magic = 0x10b;
@@ -82,29 +29,31 @@ struct PeHeaders {
 };
 
 int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string* error) {
-  ByteReader r(image);
-  uint16_t dos_magic = r.ReadU16();
-  if (r.failed) return Fail(error, kPeDamaged, "the file is too short to be a Windows program");
-  if (dos_magic != 0x5a4d) return Fail(error, kPeDamaged, "not a Windows program (no MZ header)");
+  ByteReader r(image.data(), image.size());
+  uint16_t dos_magic = r.U16();
+  if (r.failed) return FailWith(error, kPeDamaged, "the file is too short to be a Windows program");
+  if (dos_magic != 0x5a4d)
+    return FailWith(error, kPeDamaged, "not a Windows program (no MZ header)");
   r.Seek(0x3c);
-  uint32_t pe_offset = r.ReadU32();
-  if (r.failed) return Fail(error, kPeDamaged, "the DOS header is cut short");
+  uint32_t pe_offset = r.U32();
+  if (r.failed) return FailWith(error, kPeDamaged, "the DOS header is cut short");
 
   r.Seek(pe_offset);
-  uint32_t signature = r.ReadU32();
+  uint32_t signature = r.U32();
   r.Skip(2);  // machine: the optional header's kind tells 32 from 64 bits
-  uint16_t section_count = r.ReadU16();
+  uint16_t section_count = r.U16();
   r.Skip(12);  // time stamp, symbol table
-  uint16_t optional_size = r.ReadU16();
+  uint16_t optional_size = r.U16();
   r.Skip(2);  // characteristics
-  if (r.failed) return Fail(error, kPeDamaged, "the PE header is cut short or lies past the end");
+  if (r.failed)
+    return FailWith(error, kPeDamaged, "the PE header is cut short or lies past the end");
   if (signature != kPeSignature)
-    return Fail(error, kPeDamaged, "no PE signature at offset 0x%x",
-                static_cast<unsigned>(pe_offset));
+    return FailWith(error, kPeDamaged, "no PE signature at offset 0x%x",
+                    static_cast<unsigned>(pe_offset));
 
   // The two optional header kinds differ in their 64-bit fields, which moves the data directory.
   size_t optional_start = r.pos;
-  uint16_t optional_magic = r.ReadU16();
+  uint16_t optional_magic = r.U16();
   uint32_t count_offset = 0;
   uint32_t directory_offset = 0;
   if (optional_magic == kPe32Magic) {
@@ -114,47 +63,47 @@ int ReadHeaders(std::span<const uint8_t> image, PeHeaders* headers, std::string*
     count_offset = 108;
     directory_offset = 112;
   } else if (r.failed) {
-    return Fail(error, kPeDamaged, "the optional header is cut short");
+    return FailWith(error, kPeDamaged, "the optional header is cut short");
   } else {
-    return Fail(error, kPeDamaged, "unknown optional header kind 0x%x",
-                static_cast<unsigned>(optional_magic));
+    return FailWith(error, kPeDamaged, "unknown optional header kind 0x%x",
+                    static_cast<unsigned>(optional_magic));
   }
   if (uint64_t{optional_start} + optional_size > image.size())
-    return Fail(error, kPeDamaged, "the optional header is cut short");
+    return FailWith(error, kPeDamaged, "the optional header is cut short");
   if (optional_size < count_offset + 4)
-    return Fail(error, kPeDamaged, "the optional header is too small (%u bytes)",
-                static_cast<unsigned>(optional_size));
+    return FailWith(error, kPeDamaged, "the optional header is too small (%u bytes)",
+                    static_cast<unsigned>(optional_size));
   r.Seek(optional_start + count_offset);
-  uint32_t directory_count = r.ReadU32();
+  uint32_t directory_count = r.U32();
   // A program without the resource entry simply has no resources.
   if (directory_count > kResourceDirectoryIndex &&
       optional_size >= directory_offset + (kResourceDirectoryIndex + 1) * 8) {
     r.Seek(optional_start + directory_offset + kResourceDirectoryIndex * 8);
-    headers->resource_rva = r.ReadU32();
-    headers->resource_size = r.ReadU32();
+    headers->resource_rva = r.U32();
+    headers->resource_size = r.U32();
   }
 
   r.Seek(optional_start + optional_size);
   if (!r.Has(uint64_t{section_count} * 40))
-    return Fail(error, kPeDamaged, "the section table (%u sections) is cut short",
-                static_cast<unsigned>(section_count));
+    return FailWith(error, kPeDamaged, "the section table (%u sections) is cut short",
+                    static_cast<unsigned>(section_count));
   headers->sections.resize(section_count);
   for (PeSection& section : headers->sections) {
     for (int i = 0; i < 8; ++i) {
-      uint8_t c = r.ReadU8();
+      uint8_t c = r.U8();
       section.name[i] = (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '\0';
     }
-    uint32_t virtual_size = r.ReadU32();
-    section.virtual_address = r.ReadU32();
-    uint32_t raw_size = r.ReadU32();
-    section.raw_offset = r.ReadU32();
+    uint32_t virtual_size = r.U32();
+    section.virtual_address = r.U32();
+    uint32_t raw_size = r.U32();
+    section.raw_offset = r.U32();
     r.Skip(16);  // relocations, line numbers, flags
     // The loader maps only the virtual size of the stored bytes (the rest is file alignment);
     // a virtual size of 0 is what old linkers wrote and means "all of it".
     section.mapped_size = (virtual_size != 0 && virtual_size < raw_size) ? virtual_size : raw_size;
     if (uint64_t{section.raw_offset} + raw_size > image.size())
-      return Fail(error, kPeDamaged, "section \"%s\" runs past the end of the file (cut short?)",
-                  section.name);
+      return FailWith(error, kPeDamaged,
+                      "section \"%s\" runs past the end of the file (cut short?)", section.name);
   }
   return 0;
 }
@@ -188,16 +137,16 @@ int NameMatches(ByteReader& tree, uint32_t string_offset, std::string_view name,
                 std::string* error) {
   size_t saved = tree.pos;
   tree.Seek(string_offset);
-  uint16_t length = tree.ReadU16();
+  uint16_t length = tree.U16();
   *matches = length == name.size();
   if (*matches && !tree.Has(uint64_t{length} * 2)) tree.failed = true;
   for (size_t i = 0; *matches && i < length; ++i) {
-    uint16_t c = tree.ReadU16();
+    uint16_t c = tree.U16();
     *matches = c < 0x80 && AsciiUpper(c) == AsciiUpper(static_cast<uint8_t>(name[i]));
   }
   if (tree.failed)
-    return Fail(error, kPeDamaged, "a resource name at +0x%x lies outside the resource section",
-                static_cast<unsigned>(string_offset));
+    return FailWith(error, kPeDamaged, "a resource name at +0x%x lies outside the resource section",
+                    static_cast<unsigned>(string_offset));
   tree.pos = saved;
   return 0;
 }
@@ -209,18 +158,18 @@ int FindEntry(ByteReader& tree, uint32_t directory, int level, const EntryKey& k
               uint32_t* target, std::string* error) {
   tree.Seek(directory);
   tree.Skip(12);  // characteristics, time stamp, version
-  uint32_t named = tree.ReadU16();
-  uint32_t numbered = tree.ReadU16();
+  uint32_t named = tree.U16();
+  uint32_t numbered = tree.U16();
   if (tree.failed)
-    return Fail(error, kPeDamaged, "the resource directory at +0x%x is cut short",
-                static_cast<unsigned>(directory));
+    return FailWith(error, kPeDamaged, "the resource directory at +0x%x is cut short",
+                    static_cast<unsigned>(directory));
   if (!tree.Has(uint64_t{named + numbered} * 8))
-    return Fail(error, kPeDamaged,
-                "the resource directory at +0x%x lists %u entries, more than its section holds",
-                static_cast<unsigned>(directory), static_cast<unsigned>(named + numbered));
+    return FailWith(error, kPeDamaged,
+                    "the resource directory at +0x%x lists %u entries, more than its section holds",
+                    static_cast<unsigned>(directory), static_cast<unsigned>(named + numbered));
   for (uint32_t i = 0; i < named + numbered; ++i) {
-    uint32_t name = tree.ReadU32();
-    uint32_t offset = tree.ReadU32();
+    uint32_t name = tree.U32();
+    uint32_t offset = tree.U32();
     bool matches = key.first;
     if (!matches && !key.name.empty() && (name & kHighBit)) {
       int result = NameMatches(tree, name & ~kHighBit, key.name, &matches, error);
@@ -231,11 +180,11 @@ int FindEntry(ByteReader& tree, uint32_t directory, int level, const EntryKey& k
     if (!matches) continue;
     bool wants_directory = level < kPeResourceLevels - 1;
     if (((offset & kHighBit) != 0) != wants_directory)
-      return Fail(error, kPeDamaged,
-                  "resource directory entry at +0x%x points to a %s where a %s belongs",
-                  static_cast<unsigned>(directory + 16 + i * 8),
-                  wants_directory ? "data entry" : "directory",
-                  wants_directory ? "directory" : "data entry");
+      return FailWith(error, kPeDamaged,
+                      "resource directory entry at +0x%x points to a %s where a %s belongs",
+                      static_cast<unsigned>(directory + 16 + i * 8),
+                      wants_directory ? "data entry" : "directory",
+                      wants_directory ? "directory" : "data entry");
     *target = offset & ~kHighBit;
     return 0;
   }
@@ -255,14 +204,15 @@ int LocateResource(std::span<const uint8_t> image, const EntryKey& type, uint32_
   int result = ReadHeaders(image, &headers, error);
   if (result < 0) return result;
   if (headers.resource_rva == 0 || headers.resource_size == 0)
-    return Fail(error, kPeResourceNotFound, "the program has no resources (no %s %u)", type_label,
-                static_cast<unsigned>(name_id));
+    return FailWith(error, kPeResourceNotFound, "the program has no resources (no %s %u)",
+                    type_label, static_cast<unsigned>(name_id));
   size_t root = 0;
   size_t available = 0;
   if (RvaToFileOffset(headers, headers.resource_rva, 16, &root, &available) < 0)
-    return Fail(error, kPeDamaged, "the resource directory (RVA 0x%x) lies outside every section",
-                static_cast<unsigned>(headers.resource_rva));
-  ByteReader tree(image.subspan(root, available));
+    return FailWith(error, kPeDamaged,
+                    "the resource directory (RVA 0x%x) lies outside every section",
+                    static_cast<unsigned>(headers.resource_rva));
+  ByteReader tree(image.data() + root, available);
 
   const EntryKey keys[kPeResourceLevels] = {type, EntryKey{{}, name_id, false},
                                             EntryKey{{}, 0, true}};
@@ -270,22 +220,23 @@ int LocateResource(std::span<const uint8_t> image, const EntryKey& type, uint32_
   for (int level = 0; level < kPeResourceLevels; ++level) {
     result = FindEntry(tree, offset, level, keys[level], &offset, error);
     if (result == kPeResourceNotFound)
-      return Fail(error, result, "the program has no resource %s %u", type_label,
-                  static_cast<unsigned>(name_id));
+      return FailWith(error, result, "the program has no resource %s %u", type_label,
+                      static_cast<unsigned>(name_id));
     if (result < 0) return result;
   }
 
   tree.Seek(offset);
-  uint32_t data_rva = tree.ReadU32();
-  uint32_t data_size = tree.ReadU32();
+  uint32_t data_rva = tree.U32();
+  uint32_t data_size = tree.U32();
   if (tree.failed)
-    return Fail(error, kPeDamaged, "the data entry of resource %s %u is cut short", type_label,
-                static_cast<unsigned>(name_id));
+    return FailWith(error, kPeDamaged, "the data entry of resource %s %u is cut short", type_label,
+                    static_cast<unsigned>(name_id));
   if (RvaToFileOffset(headers, data_rva, data_size, &out->file_offset, &available) < 0)
-    return Fail(error, kPeDamaged,
-                "the data of resource %s %u (RVA 0x%x, %u bytes) lies outside the file's sections",
-                type_label, static_cast<unsigned>(name_id), static_cast<unsigned>(data_rva),
-                static_cast<unsigned>(data_size));
+    return FailWith(
+        error, kPeDamaged,
+        "the data of resource %s %u (RVA 0x%x, %u bytes) lies outside the file's sections",
+        type_label, static_cast<unsigned>(name_id), static_cast<unsigned>(data_rva),
+        static_cast<unsigned>(data_size));
   out->size = data_size;
   out->rva = data_rva;
   return 0;
@@ -296,7 +247,7 @@ int LocateResource(std::span<const uint8_t> image, const EntryKey& type, uint32_
 int FindPeResourceByTypeName(std::span<const uint8_t> image, std::string_view type_name,
                              uint32_t name_id, PeResource* out, std::string* error) {
   if (type_name.empty())
-    return Fail(error, kPeResourceNotFound, "a resource type name must not be empty");
+    return FailWith(error, kPeResourceNotFound, "a resource type name must not be empty");
   return LocateResource(image, EntryKey{type_name, 0, false}, name_id, out, error);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_io.h"
 #include "foundation/pack_format.h"
 #include "tools/pack_builder.h"
 
@@ -27,9 +28,12 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> pack;
   std::string error;
   if (!qv::CollectFolder(positional[1], compression, repair, &inputs, &error) ||
-      !qv::BuildPack(inputs, &pack, &error) ||
-      !qv::WriteFileAtomically(positional[0], pack, &error)) {
+      !qv::BuildPack(inputs, &pack, &error)) {
     std::fprintf(stderr, "qvpack: %s\n", error.c_str());
+    return 1;
+  }
+  if (qv::WriteFileAtomically(positional[0], pack) != 0) {
+    std::fprintf(stderr, "qvpack: cannot write %s\n", positional[0].c_str());
     return 1;
   }
   std::printf("qvpack: %zu files, %zu bytes -> %s\n", inputs.size(), pack.size(), positional[0].c_str());

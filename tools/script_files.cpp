@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/byte_reader.h"
-#include "foundation/object_tree.h"
+#include "foundation/hashes.h"
 
 namespace qv {
 

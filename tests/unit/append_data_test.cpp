@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_io.h"
 #include "tools/pe_resource.h"
 
 namespace qv {
@@ -450,7 +451,7 @@ TEST_F(AppendFiles, WritesTheOutputInPlaceOfAnOldOneAndRefusesWithoutTouchingIt)
   request.pack_path = Path("game.qpf");
   request.preview_path = Path("preview.bmp");
   request.output_path = Path("game.exe");
-  const std::string temp = Path("game.exe.qvappend-tmp");
+  const std::string temp = Path("game.exe") + kTemporarySuffix;
   Write(request.engine_path, pe.image);
   Write(request.pack_path, pack);
   Write(request.preview_path, preview);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/error_numbers.h"
 #include "foundation/frame_pacing.h"
 #include "script/bind_args.h"
 #include "script/control_flow.h"

@@ -8,6 +8,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
+#include "foundation/sjis_text.h"
 
 namespace qv {
 namespace {

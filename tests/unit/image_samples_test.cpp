@@ -20,6 +20,7 @@
 
 #include "app/engine_reset.h"
 #include "foundation/error_report.h"
+#include "foundation/file_io.h"
 #include "foundation/file_locator.h"
 #include "graphics/image_loader.h"
 #include "tests/unit/image_files.h"
@@ -55,13 +56,7 @@ std::vector<std::string> FilesIn(const std::string& folder, const char* extensio
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-      bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-  }
+  if (ReadWholeFile(path, &bytes) != 0) bytes.clear();
   return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
+#include "foundation/hashes.h"
 #include "foundation/memory.h"
 #include "foundation/object_tree.h"
 

@@ -8,6 +8,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
+#include "foundation/hashes.h"
 #include "foundation/pack_index.h"
 #include "foundation/startup.h"
 #include "tests/unit/test_folder.h"
@@ -57,8 +58,8 @@ TEST_F(PackTest, SourcesAreTriedInOrder) {
   folder_.Write("b.png", "disk");
   folder_.Write("c.png", "disk");
   folder_.Write("d.png", "disk");
-  gCompilerFiles.push_back({"C.PNG", Bytes("compiler")});
-  gCompilerFiles.push_back({"d.png", Bytes("compiler")});
+  gCompilerFileTable.push_back({"C.PNG", Bytes("compiler")});
+  gCompilerFileTable.push_back({"d.png", Bytes("compiler")});
   gFileCache.groups[2].push_back({"D.png", 2, Bytes("cache")});
   ASSERT_EQ(BuildPackIndex(), 0);
   EXPECT_EQ(Read("a.png"), "pack");

@@ -968,18 +968,13 @@ int ReadScriptFolder(const std::string& folder, ScriptSources* sources, std::str
   auto read = [&](const std::string& name, SourceFile* out) {
     out->name = name;
     std::string path = folder + "/" + name;
-    std::FILE* in = OpenFile(path, "rb");
-    int64_t size = in ? FileSize(in) : -1;
-    if (size < 0) {
-      if (in) std::fclose(in);
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(path, &bytes) != 0) {
       *error = "cannot read " + path;
       return false;
     }
-    out->text.resize(static_cast<size_t>(size));
-    bool ok = std::fread(out->text.data(), 1, out->text.size(), in) == out->text.size();
-    std::fclose(in);
-    if (!ok) *error = "cannot read " + path;
-    return ok;
+    out->text.assign(bytes.begin(), bytes.end());
+    return true;
   };
   for (const std::string& name : names) {
     sources->scripts.emplace_back();
@@ -1073,7 +1068,7 @@ int CompileScripts(const ScriptSources& sources, std::vector<CompiledFile>* file
     files->push_back({ScriptFileName(static_cast<uint32_t>(s)),
                       EncodeScriptFile(BuildScript(c.scripts[s]), keys.script_key)});
   }
-  files->push_back({"qvbin\\qve.qbn", std::move(error_texts)});
+  files->push_back({kErrorTextsFile, std::move(error_texts)});
   files->push_back({kEngineConfigFile, WriteEngineConfig(project.config)});
   if (summary) {
     summary->scripts = static_cast<uint32_t>(c.order.size());
@@ -1099,7 +1094,11 @@ int WriteCompiledFiles(const std::string& output_folder, const std::vector<Compi
   for (const CompiledFile& file : files) {
     std::string name = file.name;
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (!WriteFileAtomically(output_folder + "/" + name, file.bytes, error)) return -1;
+    std::string path = output_folder + "/" + name;
+    if (WriteFileAtomically(path, file.bytes) != 0) {
+      *error = "cannot write " + path;
+      return -1;
+    }
   }
   return 0;
 }

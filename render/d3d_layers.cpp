@@ -1,6 +1,6 @@
-// Direct3D drawing of layers is not part of this build yet: with GPU layer drawing switched on,
+// Direct3D drawing of layers is not part of any build yet: with GPU layer drawing switched on,
 // frames are still composed and presented by the processor, and texture uploads succeed without
-// making textures.
+// making textures. The same holds headless, where there is no Direct3D device at all.
 #include "render/d3d_layers.h"
 
 namespace qv {

@@ -1,0 +1,89 @@
+// The error numbers the engine reports, each named once by what went wrong. Every report site
+// uses these names; the texts behind the numbers come from the built-in table and the game's
+// error-text file, so a number, once shipped, never changes its meaning.
+//
+// The first three digits give the class: 100 system, memory, pictures and object names; 101
+// command arguments and objects; 104 files and packs; 105 data versions; 106 decompression;
+// 107 and 108 expressions and variables; 160 expression types; 900 and 901 internal faults.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// --- System, memory, pictures, object names.
+inline constexpr uint32_t kErrLibraryNotices = 100000;  // "/info": the dialog shows the notices
+inline constexpr uint32_t kErrOutOfMemory = 100010;
+inline constexpr uint32_t kErrUnknownFileType = 100030;    // command name, file name
+inline constexpr uint32_t kErrBmpNotBitmap = 100070;       // a BMP that does not start with "BM"
+inline constexpr uint32_t kErrBmpPixelOffset = 100080;     // pixel data before the headers' end
+inline constexpr uint32_t kErrBmpCompressed = 100090;      // a compression the reader refuses
+inline constexpr uint32_t kErrPictureSize = 100091;        // width or height above 8192, or none
+inline constexpr uint32_t kErrBmpTopDown = 100092;         // a negative height
+inline constexpr uint32_t kErrPngReaderSetup = 100200;     // the PNG reader could not start
+inline constexpr uint32_t kErrJpegLoad = 100210;           // any failure of the JPEG loader
+inline constexpr uint32_t kErrGifLoad = 100215;            // any failure of the GIF loader
+inline constexpr uint32_t kErrPsdNotShown = 100220;        // PSD pictures are never shown
+inline constexpr uint32_t kErrFolderMissing = 100230;      // a path names a folder that is absent
+inline constexpr uint32_t kErrNoOrderKey = 100240;         // a new object without its order key
+inline constexpr uint32_t kErrBlankInPath = 100242;        // a blank where names allow none
+inline constexpr uint32_t kErrCanvasHalfSize = 100243;     // only one of width and height
+inline constexpr uint32_t kErrCanvasWithoutFile = 100244;  // a canvas size without a file
+inline constexpr uint32_t kErrMaskSizeMismatch = 100310;   // a mask unlike its layer in size
+
+// --- Command arguments and objects.
+inline constexpr uint32_t kErrArgOutOfRange = 101000;    // command, argument, value, min, max
+inline constexpr uint32_t kErrArgBelowMinimum = 101010;  // command, argument, value, min
+inline constexpr uint32_t kErrArgNotColour = 101020;     // neither -1 nor a 24-bit colour
+inline constexpr uint32_t kErrArgNotRgb = 101030;        // not below 0x1000000
+inline constexpr uint32_t kErrTooManyElements = 101100;  // argument: 4000000
+inline constexpr uint32_t kErrNoElements = 101110;
+inline constexpr uint32_t kErrWrongVariableType = 101140;  // a text written as a number or back
+inline constexpr uint32_t kErrNotWritable = 101150;        // a system variable that is read-only
+inline constexpr uint32_t kErrArgAboveThree = 101210;      // command, argument, value, 3
+inline constexpr uint32_t kErrArgNegative = 101220;        // command, argument, value
+inline constexpr uint32_t kErrUnknownObject = 101230;      // an object path without a file
+inline constexpr uint32_t kErrObjectNotFound = 101250;     // command name, path
+inline constexpr uint32_t kErrFileForFolder = 101280;      // a file or share name for a folder
+inline constexpr uint32_t kErrBlockMismatch = 101300;      // a close or leave without its opening
+inline constexpr uint32_t kErrTooDeep = 101600;            // a 64th block, loop or call
+
+// --- Files and packs.
+inline constexpr uint32_t kErrFileUnreadable = 104010;      // file name
+inline constexpr uint32_t kErrFileNoMemory = 104030;        // no memory to hold the file's bytes
+inline constexpr uint32_t kErrFileMissing = 104060;         // no data source has the name
+inline constexpr uint32_t kErrPackEntryDamaged = 104100;    // pack name, file name
+inline constexpr uint32_t kErrTooManyFolders = 104110;      // the pack search's folder limit
+inline constexpr uint32_t kErrFoldersTooDeep = 104111;      // the pack search's depth limit
+inline constexpr uint32_t kErrPackVersion = 104120;         // an old or damaged pack index
+inline constexpr uint32_t kErrTooManyPacks = 104130;        // argument: the limit
+inline constexpr uint32_t kErrTooManyPackEntries = 104140;  // argument: the limit
+inline constexpr uint32_t kErrDuplicatePackEntry = 104150;  // a name in two ordinary packs
+
+// --- Data versions, decompression.
+inline constexpr uint32_t kErrDataVersion = 105000;      // compiled scripts of another version
+inline constexpr uint32_t kErrInflateNoMemory = 106010;  // zlib failed other than on the data
+
+// --- Expressions and variables.
+inline constexpr uint32_t kErrIndexBeyondDimension = 107010;
+inline constexpr uint32_t kErrDerefIndexCount = 107020;       // wrong number of indices
+inline constexpr uint32_t kErrVariableOutsideTable = 108010;  // a variable number past the table
+inline constexpr uint32_t kErrLoopEndOutside = 108120;        // a loop end with no loop open
+inline constexpr uint32_t kErrLabelMissing = 108180;          // a label text that names no label
+inline constexpr uint32_t kErrNotANumber = 108210;            // a text that is not a number
+inline constexpr uint32_t kErrDerefType = 108230;             // a reference to the wrong type
+inline constexpr uint32_t kErrTextNumberMixed = 160010;       // a text where a number belongs
+
+// --- Internal faults: damaged compiled data or a state the engine should never reach.
+inline constexpr uint32_t kErrInternal = 900000;             // e.g. running off a script's end
+inline constexpr uint32_t kErrNoObjectPath = 900020;         // an object made without a path
+inline constexpr uint32_t kErrDamagedExpression = 900030;    // an opcode without a handler
+inline constexpr uint32_t kErrInflateBuffer = 900040;        // inflated data larger than stored
+inline constexpr uint32_t kErrUndefinedCommand = 900050;     // a code without a command
+inline constexpr uint32_t kErrBadVariableNumber = 900070;    // in the compiled definitions
+inline constexpr uint32_t kErrConfigTitleTooLong = 901000;   // the configured window title
+inline constexpr uint32_t kErrConfigBadValue = 901020;       // a configured size or switch
+inline constexpr uint32_t kErrScriptNumberOutside = 901030;  // in the compiled script list
+inline constexpr uint32_t kErrPackOpen = 901040;             // pack name
+
+}  // namespace qv

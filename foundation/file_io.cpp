@@ -1,0 +1,45 @@
+// The whole-file reader and the atomic writer, on top of the file verbs of either platform.
+#include "foundation/file_io.h"
+
+#include <cstdio>
+
+namespace qv {
+
+int ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, uint64_t max_size) {
+  FILE* file = OpenFile(path, "rb");
+  if (!file) return kFileCannotOpen;
+  int64_t size = FileSize(file);
+  int result = 0;
+  if (size < 0) {
+    result = kFileIoFailed;
+  } else if (static_cast<uint64_t>(size) > max_size || static_cast<uint64_t>(size) > SIZE_MAX) {
+    result = kFileTooLarge;
+  } else {
+    bytes->resize(static_cast<size_t>(size));
+    if (!bytes->empty() && std::fread(bytes->data(), 1, bytes->size(), file) != bytes->size())
+      result = kFileIoFailed;
+  }
+  std::fclose(file);
+  return result;
+}
+
+int WriteFileAtomically(const std::string& path, const std::function<bool(FILE* file)>& write) {
+  std::string temporary = path + kTemporarySuffix;
+  FILE* file = OpenFile(temporary, "wb");
+  if (!file) return kFileCannotOpen;
+  bool written = write(file);
+  written = std::fclose(file) == 0 && written;
+  int result = !written                                ? kFileIoFailed
+               : RenameReplacing(temporary, path) != 0 ? kFileNotRenamed
+                                                       : 0;
+  if (result != 0) RemoveFile(temporary);
+  return result;
+}
+
+int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return WriteFileAtomically(path, [&](FILE* file) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  });
+}
+
+}  // namespace qv
