@@ -356,10 +356,10 @@ int Compiler::If() {
   if (NumberExpr("a condition", &cond) != 0 || ExpectEnd() != 0) return -1;
   if (OpenCount(false) >= kMaxOpenBlocks) return Fail("more than 63 if blocks open");
   uint32_t head = Here();
-  Instruction& instruction = Emit(kCodeIf);
-  AddArg(&instruction, 0, cond);
-  AddTarget(&instruction, 1);
-  AddTarget(&instruction, 2);
+  Instruction& instruction = Emit(kCmdCodeIf);
+  AddArg(&instruction, kIfCondition, cond);
+  AddTarget(&instruction, kIfNext);
+  AddTarget(&instruction, kIfEnd);
   OpenBlock block;
   block.head = head;
   block.open_branch = head;
@@ -386,15 +386,17 @@ int Compiler::Else() {
   if (has_cond && NumberExpr("a condition", &cond) != 0) return -1;
   if (ExpectEnd() != 0) return -1;
   // The branch before this one ends by going to the block's end.
-  Emit(kCodeBranchEnd);
+  Emit(kCmdCodeIfBranchEnd);
   uint32_t at = Here();
-  Instruction& instruction = Emit(kCodeElse);
+  Instruction& instruction = Emit(kCmdCodeElse);
   if (has_cond) {
-    AddArg(&instruction, 0, cond);
-    AddTarget(&instruction, 1);
+    AddArg(&instruction, kElseCondition, cond);
+    AddTarget(&instruction, kElseNext);
   }
   OpenBlock& block = blocks.back();
-  Code()[static_cast<size_t>(block.open_branch)].args[1].target = at;
+  // Records stand in id order, so an id is also the record's position.
+  static_assert(int{kIfNext} == int{kElseNext}, "if and else-if keep their next branch at one place");
+  Code()[static_cast<size_t>(block.open_branch)].args[kIfNext].target = at;
   block.open_branch = has_cond ? at : -1;
   block.has_plain_else = !has_cond;
   return 0;
@@ -412,8 +414,8 @@ int Compiler::End() {
     return Fail(std::string(what) + " but the innermost open block is the " +
                 (loop ? "if" : "loop") + " of line " + std::to_string(blocks.back().line));
   uint32_t at = Here();
-  Emit(loop ? kCodeLoopEnd : kCodeIfEnd);
-  Code()[blocks.back().head].args[loop ? 1 : 2].target = at;
+  Emit(loop ? kCmdCodeLoopEnd : kCmdCodeIfEnd);
+  Code()[blocks.back().head].args[loop ? uint8_t{kLoopBeginEnd} : uint8_t{kIfEnd}].target = at;
   blocks.pop_back();
   return 0;
 }
@@ -424,9 +426,9 @@ int Compiler::Loop() {
   if (NumberExpr("a loop count", &count) != 0 || ExpectEnd() != 0) return -1;
   if (OpenCount(true) >= kMaxOpenBlocks) return Fail("more than 63 loops open");
   uint32_t head = Here();
-  Instruction& instruction = Emit(kCodeLoop);
-  AddArg(&instruction, 0, count);
-  AddTarget(&instruction, 1);
+  Instruction& instruction = Emit(kCmdCodeLoopBegin);
+  AddArg(&instruction, kLoopBeginCount, count);
+  AddTarget(&instruction, kLoopBeginEnd);
   OpenBlock block;
   block.is_loop = true;
   block.head = head;
@@ -440,10 +442,10 @@ int Compiler::BreakOrContinue(const std::string& keyword) {
   bool loops = keyword == "break" || keyword == "continue";
   size_t open = OpenCount(loops);
   if (open == 0) return Fail("'" + keyword + "' outside " + (loops ? "a loop" : "an if block"));
-  uint8_t code = keyword == "break"      ? kCodeLoopBreak
-                 : keyword == "continue" ? kCodeLoopContinue
-                 : keyword == "leave"    ? kCodeIfBreak
-                                         : kCodeIfContinue;
+  uint8_t code = keyword == "break"      ? kCmdCodeLoopBreak
+                 : keyword == "continue" ? kCmdCodeLoopContinue
+                 : keyword == "leave"    ? kCmdCodeIfBreak
+                                         : kCmdCodeIfContinue;
   Instruction instruction;
   instruction.code = code;
   instruction.line = static_cast<uint32_t>(line);
@@ -454,7 +456,7 @@ int Compiler::BreakOrContinue(const std::string& keyword) {
         (count.int_value < 1 || static_cast<uint64_t>(count.int_value) > open))
       return Fail("'" + keyword + " " + std::to_string(count.int_value) + "' but " +
                   std::to_string(open) + (loops ? " loop(s)" : " if block(s)") + " are open");
-    AddArg(&instruction, 0, count);
+    AddArg(&instruction, kLeaveCount, count);
   }
   if (ExpectEnd() != 0) return -1;
   Code().push_back(std::move(instruction));
@@ -484,7 +486,7 @@ int Compiler::Jump() {
   ++pos;
   CompiledExpr label;
   if (ParseLabelArg(this, &label) != 0 || ExpectEnd() != 0) return -1;
-  AddArg(&Emit(kCodeJump), 0, label);
+  AddArg(&Emit(kCmdCodeJump), kJumpLabel, label);
   return 0;
 }
 
@@ -496,7 +498,7 @@ int Compiler::Params(Instruction* instruction, uint8_t first_int_id, bool is_cal
     CompiledExpr value;
     if (Expr(&value) != 0) return -1;
     int row = static_cast<int>(value.type) - 1;
-    if (counts[row] == kMaxParamsPerKind)
+    if (counts[row] == kCallValuesPerKind)
       return Fail("more than 16 " +
                   std::string(row == 0   ? "integer"
                               : row == 1 ? "double"
@@ -507,7 +509,7 @@ int Compiler::Params(Instruction* instruction, uint8_t first_int_id, bool is_cal
     if (CheckIntegerOps(value, row == 1, &message) != 0) return Fail(message);
     if (is_call && row == 2 && value.floating)
       return Fail("a text parameter is evaluated with integer arithmetic: it cannot use doubles");
-    AddArg(instruction, static_cast<uint8_t>(first_int_id + row * kMaxParamsPerKind + counts[row]),
+    AddArg(instruction, static_cast<uint8_t>(first_int_id + row * kCallValuesPerKind + counts[row]),
            value);
     ++counts[row];
     if (!IsPunct(",")) break;
@@ -521,14 +523,14 @@ int Compiler::Params(Instruction* instruction, uint8_t first_int_id, bool is_cal
 int Compiler::Gosub() {
   ++pos;
   Instruction instruction;
-  instruction.code = kCodeGosub;
+  instruction.code = kCmdCodeGosub;
   instruction.line = static_cast<uint32_t>(line);
   CompiledExpr label;
   if (ParseLabelArg(this, &label) != 0) return -1;
-  AddArg(&instruction, 0, label);
+  AddArg(&instruction, kGosubLabel, label);
   if (IsPunct("(")) {
     ++pos;
-    if (!IsPunct(")") && Params(&instruction, kGosubFirstIntId, true) != 0) return -1;
+    if (!IsPunct(")") && Params(&instruction, kGosubFirstInt, true) != 0) return -1;
     if (!IsPunct(")")) return Fail("',' or ')' expected");
     ++pos;
   }
@@ -540,9 +542,9 @@ int Compiler::Gosub() {
 int Compiler::Return() {
   ++pos;
   Instruction instruction;
-  instruction.code = kCodeReturn;
+  instruction.code = kCmdCodeReturn;
   instruction.line = static_cast<uint32_t>(line);
-  if (!AtEnd() && Params(&instruction, kReturnFirstIntId, false) != 0) return -1;
+  if (!AtEnd() && Params(&instruction, kReturnFirstInt, false) != 0) return -1;
   if (ExpectEnd() != 0) return -1;
   Code().push_back(std::move(instruction));
   return 0;
@@ -582,13 +584,13 @@ int Compiler::Resize() {
     AppendIntLiteral(&value.code, 0);
   }
   if (ExpectEnd() != 0) return -1;
-  uint8_t code = info.type == ValueType::kInt     ? kCodeIntDeclare
-                 : info.type == ValueType::kFloat ? kCodeFloatDeclare
-                                                  : kCodeStringDeclare;
+  uint8_t code = info.type == ValueType::kInt     ? kCmdCodeVarDeclareInt
+                 : info.type == ValueType::kFloat ? kCmdCodeVarDeclareFloat
+                                                  : kCmdCodeVarDeclareString;
   Instruction& instruction = Emit(code);
-  AddArg(&instruction, 0, target);
-  instruction.args[0].type = 1;
-  AddArg(&instruction, 1, value);
+  AddArg(&instruction, kVarDeclareVariable, target);
+  instruction.args[kVarDeclareVariable].type = 1;
+  AddArg(&instruction, kVarDeclareValue, value);
   return 0;
 }
 
@@ -617,10 +619,10 @@ int Compiler::Assignment() {
   // The engine computes a double variable's new value with floating arithmetic.
   if (CheckIntegerOps(value, target.variable_type == ValueType::kFloat, &message) != 0)
     return Fail(message);
-  Instruction& instruction = Emit(kCodeLet);
-  AddArg(&instruction, 0, target, static_cast<uint8_t>(op));
-  instruction.args[0].type = 1;  // the target is evaluated only to name the variable
-  AddArg(&instruction, 1, value);
+  Instruction& instruction = Emit(kCmdCodeLet);
+  AddArg(&instruction, kLetTarget, target, static_cast<uint8_t>(op));
+  instruction.args[kLetTarget].type = 1;  // the target is evaluated only to name the variable
+  AddArg(&instruction, kLetValue, value);
   return 0;
 }
 
@@ -641,7 +643,7 @@ int Compiler::Command() {
       std::string arg_name = Peek().text;
       int id = -1;
       for (int i = 0; i < kMaxEntryArgs && entry->args[i].name; ++i)
-        if (arg_name == entry->args[i].name) id = i;
+        if (arg_name == entry->args[i].name) id = entry->args[i].id;
       if (id < 0) return Fail("command '" + name + "' has no argument '" + arg_name + "'");
       if (!given.insert(static_cast<uint8_t>(id)).second)
         return Fail("argument '" + arg_name + "' is given twice");
