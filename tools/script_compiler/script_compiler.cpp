@@ -13,7 +13,7 @@
 #endif
 
 #include "foundation/byte_reader.h"
-#include "foundation/engine_config.h"
+#include "foundation/engine_config_file.h"
 #include "foundation/error_texts.h"
 #include "foundation/file_io.h"
 #include "foundation/sjis_text.h"
@@ -815,29 +815,6 @@ int ParseProject(const SourceFile& source, Project* project, std::string* error)
   return 0;
 }
 
-std::vector<uint8_t> WriteEngineConfig(const EngineConfig& config) {
-  std::vector<uint8_t> out(kEngineConfigHeaderBytes, 0);
-  std::memcpy(&out[0], "QVCF", 4);
-  uint32_t version = kDataVersion;
-  std::memcpy(&out[4], &version, 4);
-  std::memcpy(&out[16], &config.client_width, 4);
-  std::memcpy(&out[20], &config.client_height, 4);
-  out[24] = config.show_after_first_frame;
-  std::memcpy(&out[28], config.image_ext_order, 5);
-  std::memcpy(&out[36], config.sound_ext_order, 2);
-  out[40] = config.engine_thread;
-  out[44] = config.debug_mode;
-  out[48] = config.sound_switch;
-  out[52] = config.resizable;
-  out[56] = config.framed;
-  out[76] = static_cast<uint8_t>(config.title.size());
-  out[77] = static_cast<uint8_t>(config.title.size() >> 8);
-  out.resize(kEngineConfigHeaderBytes + config.title.size());
-  if (!config.title.empty())
-    std::memcpy(out.data() + kEngineConfigHeaderBytes, config.title.data(), config.title.size());
-  return out;
-}
-
 // --- Error texts: "NUMBER text" lines, with \n, \t and \\ in the text.
 
 int WriteErrorTexts(const SourceFile* source, std::vector<uint8_t>* out, std::string* error) {
@@ -1076,7 +1053,7 @@ int CompileScripts(const ScriptSources& sources, std::vector<CompiledFile>* file
                       EncodeScriptFile(BuildScript(c.scripts[s]), keys.script_key)});
   }
   files->push_back({"qvbin\\qve.qbn", std::move(error_texts)});
-  files->push_back({kEngineConfigFile, WriteEngineConfig(project.config)});
+  files->push_back({kEngineConfigFile, WriteEngineConfig(project.config, kDataVersion)});
   if (summary) {
     summary->scripts = static_cast<uint32_t>(c.order.size());
     summary->instructions = instructions;
