@@ -128,7 +128,8 @@ consteval bool CommandListIsValid() {
   }
   return true;
 }
-static_assert(CommandListIsValid(), "the command list agrees with the command codes and argument ids");
+static_assert(CommandListIsValid(),
+              "the command list agrees with the command codes and argument ids");
 // Every argument id fits the id map of an instruction.
 static_assert(kGosubArgCount <= kMaxArgsPerInstruction + 1 && kCgSetArgCount <= kMaxEntryArgs);
 
