@@ -80,9 +80,9 @@ int ParseErrorTexts(std::vector<uint8_t> image, ErrorTextTable* table) {
 
 int LoadErrorTexts() {
   std::vector<uint8_t> image;
-  if (LoadDataFile("qvbin\\qve.qbn", &image) != 0) return -1;
+  if (LoadDataFile(kErrorTextFile, &image) != 0) return -1;
   if (ParseErrorTexts(std::move(image), &gErrorTexts) != 0) {
-    ReportErrorF(104010, true, {"qvbin\\qve.qbn"});
+    ReportErrorF(104010, true, {kErrorTextFile});
     return -1;
   }
   return 0;

@@ -10,6 +10,7 @@
 #endif
 
 #include "foundation/engine_config_file.h"
+#include "foundation/error_texts.h"
 #include "foundation/file_io.h"
 #include "foundation/sjis_text.h"
 #include "foundation/startup.h"
@@ -173,7 +174,7 @@ int CompileScripts(const ScriptSources& sources, std::vector<CompiledFile>* file
     files->push_back({ScriptFileName(static_cast<uint32_t>(s)),
                       EncodeScriptFile(BuildScript(c.scripts[s]), keys.script_key)});
   }
-  files->push_back({"qvbin\\qve.qbn", std::move(error_texts)});
+  files->push_back({kErrorTextFile, std::move(error_texts)});
   files->push_back({kEngineConfigFile, WriteEngineConfig(project.config, kDataVersion)});
   if (summary) {
     summary->scripts = static_cast<uint32_t>(c.order.size());

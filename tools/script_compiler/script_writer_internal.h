@@ -206,7 +206,8 @@ int ParseProject(const SourceFile& source, Project* project, std::string* error)
 
 // --- The data files made of what the passes built.
 
-// "qvbin\qve.qbn" from the error-text file, null when there is none. 0, or -1 with the reason.
+// "qvbin\qve.qbn": a default text for every error the engine reports, each replaced by the line
+// of the error-text file (null when there is none) with the same number. 0, or -1 with the reason.
 int WriteErrorTexts(const SourceFile* source, std::vector<uint8_t>* out, std::string* error);
 
 // "qvbin\qvv.qbn": the system variables the scripts read, then the declared variables.
