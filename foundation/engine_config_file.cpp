@@ -7,7 +7,7 @@
 namespace qv {
 
 std::vector<uint8_t> WriteEngineConfig(const EngineConfig& config, uint32_t data_version) {
-  std::vector<uint8_t> out(kEngineConfigHeaderBytes, 0);
+  std::vector<uint8_t> out(kEngineConfigHeaderBytes + config.title.size(), 0);
   std::memcpy(&out[kConfigMagic], kEngineConfigMagic, sizeof kEngineConfigMagic);
   StoreU32(&out[kConfigVersion], data_version);
   StoreU32(&out[kConfigClientWidth], static_cast<uint32_t>(config.client_width));
@@ -21,7 +21,8 @@ std::vector<uint8_t> WriteEngineConfig(const EngineConfig& config, uint32_t data
   StoreU32(&out[kConfigResizable], config.resizable);
   StoreU32(&out[kConfigFramed], config.framed);
   StoreU16(&out[kConfigTitleLength], static_cast<uint16_t>(config.title.size()));
-  out.insert(out.end(), config.title.begin(), config.title.end());
+  if (!config.title.empty())
+    std::memcpy(&out[kEngineConfigHeaderBytes], config.title.data(), config.title.size());
   return out;
 }
 
