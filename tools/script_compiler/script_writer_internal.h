@@ -166,6 +166,15 @@ struct Compiler {
     arg.is_target = true;
     instruction->args.push_back(std::move(arg));
   }
+  // Opens an if block or a loop at its head instruction, on the current line.
+  void Open(bool is_loop, uint32_t head) {
+    OpenBlock block;
+    block.is_loop = is_loop;
+    block.head = head;
+    if (!is_loop) block.open_branch = head;  // the if's own "next" target waits for a branch
+    block.line = line;
+    blocks.push_back(block);
+  }
   size_t OpenCount(bool loops) const {
     size_t n = 0;
     for (const OpenBlock& block : blocks) n += block.is_loop == loops;

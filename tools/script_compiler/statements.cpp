@@ -180,11 +180,7 @@ int Compiler::If() {
   AddArg(&instruction, kIfCondition, cond);
   AddTarget(&instruction, kIfNext);
   AddTarget(&instruction, kIfEnd);
-  OpenBlock block;
-  block.head = head;
-  block.open_branch = head;
-  block.line = line;
-  blocks.push_back(block);
+  Open(false, head);
   return 0;
 }
 
@@ -250,11 +246,7 @@ int Compiler::Loop() {
   Instruction& instruction = Emit(kCmdCodeLoopBegin);
   AddArg(&instruction, kLoopBeginCount, count);
   AddTarget(&instruction, kLoopBeginEnd);
-  OpenBlock block;
-  block.is_loop = true;
-  block.head = head;
-  block.line = line;
-  blocks.push_back(block);
+  Open(true, head);
   return 0;
 }
 
