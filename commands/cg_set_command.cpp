@@ -17,6 +17,7 @@
 #include "graphics/row_ops.h"
 #include "render/d3d_layers.h"
 #include "script/bind_args.h"
+#include "script/command_codes.h"
 #include "script/command_table.h"
 #include "script/script_loader.h"
 #include "script/value_ops.h"
@@ -24,48 +25,6 @@
 namespace qv {
 
 namespace {
-
-enum CgSetArg : uint32_t {
-  kArgName = 0,
-  kArgNumber = 1,
-  kArgVisible = 2,
-  kArgOpacity = 3,
-  kArgX = 4,
-  kArgY = 5,
-  kArgOrder = 6,
-  kArgWidth = 7,
-  kArgHeight = 8,
-  kArgTextureUpload = 12,
-  kArgReadBack = 13,
-  kArgRenderNow = 14,
-  kArgSubpixelX = 15,
-  kArgSubpixelY = 16,
-  kArgZoomX = 17,
-  kArgZoomY = 18,
-  kArgRotationY = 19,
-  kArgRotationX = 20,
-  kArgRotationZ = 21,
-  kArgCentreX = 22,
-  kArgCentreY = 23,
-  kArgEmoteOriginX = 24,
-  kArgEmoteOriginY = 25,
-  kArgSpare = 26,
-  kArgEmoteSaturation = 27,
-  kArgEmoteColour = 28,
-  kArgSecondLayer = 30,
-  kArgSecondLayerFade = 31,
-  kArgKeepBuffer = 32,
-  kArgFile = 33,
-  kArgShare = 34,
-  kArgAlphaSource = 35,
-  kArgMaskOpacity = 37,
-  kArgMaskPath = 38,
-  kArgMaskNumber = 39,
-  kArgSoftness = 40,
-  kArgBlendMode = 41,
-  kArgUserValue1 = 43,
-  kArgUserValue2 = 44,
-};
 
 std::string NameWithNumber(const std::string& name, const BoundArg* number) {
   return number ? name + "." + std::to_string(number->value) : name;
@@ -112,7 +71,7 @@ void MarkBeforeMove(ObjectNode* node) {
 
 bool ApplyPosition(ObjectNode* node, ImagePayload* image) {
   bool changed = false;
-  if (const BoundArg* arg = ArgById(kArgX)) {
+  if (const BoundArg* arg = ArgById(kCgSetX)) {
     const int64_t x = ApplyValueOp(arg->assign_op, image->x, arg->value);
     if (x != image->x) {
       MarkBeforeMove(node);
@@ -121,7 +80,7 @@ bool ApplyPosition(ObjectNode* node, ImagePayload* image) {
       changed = true;
     }
   }
-  if (const BoundArg* arg = ArgById(kArgSubpixelX)) {
+  if (const BoundArg* arg = ArgById(kCgSetSubpixelX)) {
     const int64_t subpixel = ApplyValueOp(arg->assign_op, image->subpixel_x, arg->value);
     if (subpixel != image->subpixel_x) {
       MarkBeforeMove(node);
@@ -130,7 +89,7 @@ bool ApplyPosition(ObjectNode* node, ImagePayload* image) {
       changed = true;
     }
   }
-  if (const BoundArg* arg = ArgById(kArgY)) {
+  if (const BoundArg* arg = ArgById(kCgSetY)) {
     // The vertical position has always been a 32-bit value.
     const int64_t y = static_cast<int32_t>(ApplyValueOp(arg->assign_op, image->y, arg->value));
     if (y != image->y) {
@@ -140,7 +99,7 @@ bool ApplyPosition(ObjectNode* node, ImagePayload* image) {
       changed = true;
     }
   }
-  if (const BoundArg* arg = ArgById(kArgSubpixelY)) {
+  if (const BoundArg* arg = ArgById(kCgSetSubpixelY)) {
     const int64_t subpixel = ApplyValueOp(arg->assign_op, image->subpixel_y, arg->value);
     if (subpixel != image->subpixel_y) {
       MarkBeforeMove(node);
@@ -155,7 +114,7 @@ bool ApplyPosition(ObjectNode* node, ImagePayload* image) {
 // The picture's alpha becomes the blue of another picture of the same size. 0, or -1 after the
 // size message.
 int ApplyAlphaSource(ImagePayload* image) {
-  const BoundArg* arg = ArgById(kArgAlphaSource);
+  const BoundArg* arg = ArgById(kCgSetAlphaSource);
   if (!arg || arg->text.empty()) return 0;
   std::string path;
   bool failed = false;
@@ -187,8 +146,8 @@ int ResizeFolderPicture(ImagePayload* image, int32_t width, int32_t height) {
 }
 
 int ApplyFolderSize(ObjectNode* node, ImagePayload* image) {
-  const BoundArg* width_arg = ArgById(kArgWidth);
-  const BoundArg* height_arg = ArgById(kArgHeight);
+  const BoundArg* width_arg = ArgById(kCgSetWidth);
+  const BoundArg* height_arg = ArgById(kCgSetHeight);
   PropagateDirtyRect(node);
   const int32_t width = width_arg ? static_cast<int32_t>(width_arg->value) : image->width;
   const int32_t height = height_arg ? static_cast<int32_t>(height_arg->value) : image->height;
@@ -209,9 +168,9 @@ int ApplyFolderSize(ObjectNode* node, ImagePayload* image) {
 // A picture's canvas becomes w x h: opaque black, with the overlapping part of the old picture
 // kept at the top left. 0, or -1 after reporting.
 int ApplyCanvasSize(ObjectNode* node, ImagePayload* image) {
-  const BoundArg* width_arg = ArgById(kArgWidth);
-  const BoundArg* height_arg = ArgById(kArgHeight);
-  if (!ArgById(kArgFile)) {
+  const BoundArg* width_arg = ArgById(kCgSetWidth);
+  const BoundArg* height_arg = ArgById(kCgSetHeight);
+  if (!ArgById(kCgSetFile)) {
     ReportScriptErrorF(kErrCanvasWithoutFile, true, {CommandName(kCmdCodeCgSet)});
     return -1;
   }
@@ -246,9 +205,9 @@ int ApplyCanvasSize(ObjectNode* node, ImagePayload* image) {
 // error; *changed says whether anything visible changed.
 int ApplyProperties(ObjectNode* node, ImagePayload* image, bool* changed) {
   const bool folder = node->kind == kNodeFolder;
-  if (ApplyClamped(kArgEmoteSaturation, &image->emote_saturation, 0, 256)) *changed = true;
+  if (ApplyClamped(kCgSetEmoteSaturation, &image->emote_saturation, 0, 256)) *changed = true;
 
-  if (const BoundArg* file = ArgById(kArgFile)) {
+  if (const BoundArg* file = ArgById(kCgSetFile)) {
     if (folder) {
       ReportScriptErrorF(kErrFileForFolder, true, {CommandName(kCmdCodeCgSet)});
       return -1;
@@ -261,68 +220,68 @@ int ApplyProperties(ObjectNode* node, ImagePayload* image, bool* changed) {
     *changed = true;
   }
   if (ApplyAlphaSource(image) != 0) return -1;
-  if (const BoundArg* mask = ArgById(kArgMaskPath)) {
+  if (const BoundArg* mask = ArgById(kCgSetMaskPath)) {
     CopySjisField(image->mask_path, kCgPathTextBytes + 1,
-                  NameWithNumber(mask->text, ArgById(kArgMaskNumber)));
+                  NameWithNumber(mask->text, ArgById(kCgSetMaskNumber)));
   }
-  if (const BoundArg* visible = ArgById(kArgVisible)) {
+  if (const BoundArg* visible = ArgById(kCgSetVisible)) {
     image->pending_visible = static_cast<uint8_t>(visible->value);
     image->pending_visible_set = 1;
   }
-  if (const BoundArg* opacity = ArgById(kArgOpacity)) {
+  if (const BoundArg* opacity = ArgById(kCgSetOpacity)) {
     image->pending_opacity = static_cast<int16_t>(
         ApplyValueOpClamped(opacity->assign_op, image->opacity, opacity->value, 0, 256));
     image->pending_opacity_set = 1;
   }
   if (ApplyPosition(node, image)) *changed = true;
-  if (ArgById(kArgWidth) || ArgById(kArgHeight)) {
+  if (ArgById(kCgSetWidth) || ArgById(kCgSetHeight)) {
     if (folder ? ApplyFolderSize(node, image) != 0 : ApplyCanvasSize(node, image) != 0) return -1;
   }
-  if (ApplyClamped(kArgMaskOpacity, &image->mask_opacity, 0, 256)) *changed = true;
-  if (const BoundArg* softness = ArgById(kArgSoftness)) {
+  if (ApplyClamped(kCgSetMaskOpacity, &image->mask_opacity, 0, 256)) *changed = true;
+  if (const BoundArg* softness = ArgById(kCgSetSoftness)) {
     const int16_t old = image->mask_softness;
     image->mask_softness = static_cast<int16_t>(softness->value);
     if (image->mask_softness != old) *changed = true;
   }
-  if (const BoundArg* mode = ArgById(kArgBlendMode)) {
+  if (const BoundArg* mode = ArgById(kCgSetBlendMode)) {
     const uint8_t old = image->blend_mode;
     image->blend_mode = static_cast<uint8_t>(mode->value);
     if (image->blend_mode != old) *changed = true;
   }
-  const BoundArg* upload = ArgById(kArgTextureUpload);
+  const BoundArg* upload = ArgById(kCgSetTextureUpload);
   if (upload && upload->value == 1 && gSettings.gpu_layer_drawing) {
     if (image->kind == 0) image->kind = 1;
     if (UploadCgTextures(image, 512, 256) != 0) return -1;
     *changed = true;
   }
-  if (const BoundArg* read_back = ArgById(kArgReadBack)) {
+  if (const BoundArg* read_back = ArgById(kCgSetReadBack)) {
     if (read_back->value == 1) D3DReadBackTarget = image;
     if (read_back->value == 0) D3DReadBackTarget = nullptr;
   }
-  if (ApplyPlain(kArgZoomX, &image->zoom_x)) *changed = true;
-  if (ApplyPlain(kArgZoomY, &image->zoom_y)) *changed = true;
-  if (ApplyRotation(kArgRotationY, &image->rotation_y)) *changed = true;
-  if (ApplyRotation(kArgRotationX, &image->rotation_x)) *changed = true;
-  if (ApplyRotation(kArgRotationZ, &image->rotation_z)) *changed = true;
-  if (ApplyPlain(kArgCentreX, &image->centre_x)) *changed = true;
-  if (ApplyPlain(kArgCentreY, &image->centre_y)) *changed = true;
-  if (ApplyPlain(kArgEmoteOriginX, &image->emote_origin_x)) *changed = true;
-  if (ApplyPlain(kArgEmoteOriginY, &image->emote_origin_y)) *changed = true;
-  if (ApplyPlain(kArgSpare, &image->spare_value)) *changed = true;
-  if (ApplyClamped(kArgEmoteColour, &image->emote_colour, 0, 0x1000000)) *changed = true;
-  if (const BoundArg* second = ArgById(kArgSecondLayer)) {
+  if (ApplyPlain(kCgSetZoomX, &image->zoom_x)) *changed = true;
+  if (ApplyPlain(kCgSetZoomY, &image->zoom_y)) *changed = true;
+  if (ApplyRotation(kCgSetRotationY, &image->rotation_y)) *changed = true;
+  if (ApplyRotation(kCgSetRotationX, &image->rotation_x)) *changed = true;
+  if (ApplyRotation(kCgSetRotationZ, &image->rotation_z)) *changed = true;
+  if (ApplyPlain(kCgSetCentreX, &image->centre_x)) *changed = true;
+  if (ApplyPlain(kCgSetCentreY, &image->centre_y)) *changed = true;
+  if (ApplyPlain(kCgSetEmoteOriginX, &image->emote_origin_x)) *changed = true;
+  if (ApplyPlain(kCgSetEmoteOriginY, &image->emote_origin_y)) *changed = true;
+  if (ApplyPlain(kCgSetSpare, &image->spare_value)) *changed = true;
+  if (ApplyClamped(kCgSetEmoteColour, &image->emote_colour, 0, 0x1000000)) *changed = true;
+  if (const BoundArg* second = ArgById(kCgSetSecondLayer)) {
     CopySjisField(image->second_layer, kCgPathTextBytes + 1, second->text);
     *changed = true;
   }
-  if (ApplyClamped(kArgSecondLayerFade, &image->second_layer_fade, 0, 256)) *changed = true;
-  if (ApplyClamped(kArgKeepBuffer, &image->keep_buffer, 0, 1)) *changed = true;
-  if (ArgById(kArgRenderNow) && gSettings.gpu_layer_drawing) {
+  if (ApplyClamped(kCgSetSecondLayerFade, &image->second_layer_fade, 0, 256)) *changed = true;
+  if (ApplyClamped(kCgSetKeepBuffer, &image->keep_buffer, 0, 1)) *changed = true;
+  if (ArgById(kCgSetRenderNow) && gSettings.gpu_layer_drawing) {
     CommitLayerChanges();
     RenderFrameD3D();
     *changed = true;
   }
-  ApplyPlain(kArgUserValue1, &image->user_value1);
-  ApplyPlain(kArgUserValue2, &image->user_value2);
+  ApplyPlain(kCgSetUserValue1, &image->user_value1);
+  ApplyPlain(kCgSetUserValue2, &image->user_value2);
   return 0;
 }
 
@@ -330,8 +289,8 @@ int ApplyProperties(ObjectNode* node, ImagePayload* image, bool* changed) {
 // command returns (0 when there was nothing to make, -1 after an error).
 ObjectNode* CreatePictureObject(const std::string& path, int64_t key, int8_t* result) {
   *result = -1;
-  const bool file = ArgById(kArgFile) != nullptr;
-  const BoundArg* share = ArgById(kArgShare);
+  const bool file = ArgById(kCgSetFile) != nullptr;
+  const BoundArg* share = ArgById(kCgSetShare);
   if (!file && !share) {
     if (CommandEnableTable[kCmdCodeCgSet] == 1) {
       ReportScriptErrorF(kErrUnknownObject, true, {CommandName(kCmdCodeCgSet), path.c_str()});
@@ -384,8 +343,8 @@ ImagePayload* CreateNamedCg(const std::string& path, int32_t width, int32_t heig
 
 int8_t CmdCgSet() {
   if (BindCommandArgs(kCmdCodeCgSet) != 0) return -1;
-  const BoundArg* name_arg = ArgById(kArgName);
-  const BoundArg* number = ArgById(kArgNumber);
+  const BoundArg* name_arg = ArgById(kCgSetName);
+  const BoundArg* number = ArgById(kCgSetNumber);
   std::string path;
   const int resolved =
       ResolveObjectPath(&path, NameWithNumber(name_arg ? name_arg->text : std::string(), number),
@@ -398,7 +357,7 @@ int8_t CmdCgSet() {
 
   bool changed = false;
   int64_t key = number ? number->value : -1;
-  if (const BoundArg* order = ArgById(kArgOrder)) {
+  if (const BoundArg* order = ArgById(kCgSetOrder)) {
     key = ApplyValueOpMin(order->assign_op, node ? node->order_key : 1, order->value, 1);
     if (node) {
       RelinkLayerNode(node, key);
@@ -408,12 +367,12 @@ int8_t CmdCgSet() {
 
   if (!node) {
     if (folder) {
-      if (ArgById(kArgFile) || ArgById(kArgShare)) {
+      if (ArgById(kCgSetFile) || ArgById(kCgSetShare)) {
         ReportScriptErrorF(kErrFileForFolder, true, {CommandName(kCmdCodeCgSet)});
         return -1;
       }
-      const BoundArg* width = ArgById(kArgWidth);
-      const BoundArg* height = ArgById(kArgHeight);
+      const BoundArg* width = ArgById(kCgSetWidth);
+      const BoundArg* height = ArgById(kCgSetHeight);
       if (!width || !height || key < 0) return 0;
       if (!CreateNamedCg(path, static_cast<int32_t>(width->value),
                          static_cast<int32_t>(height->value), key))

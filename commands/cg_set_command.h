@@ -12,7 +12,6 @@ namespace qv {
 struct ImagePayload;
 struct ObjectNode;
 
-inline constexpr uint8_t kCmdCodeCgSet = 1;
 // Room for the mask path and second-layer name: 260 bytes and the NUL.
 inline constexpr size_t kCgPathTextBytes = 260;
 

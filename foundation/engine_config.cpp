@@ -34,8 +34,8 @@ int ParseEngineConfig(const std::vector<uint8_t>& image, int32_t screen_width,
     return 1;
   }
   const uint8_t* p = image.data();
-  int32_t width = static_cast<int32_t>(LoadU32(p + 16));
-  int32_t height = static_cast<int32_t>(LoadU32(p + 20));
+  int32_t width = static_cast<int32_t>(LoadU32(p + kConfigClientWidth));
+  int32_t height = static_cast<int32_t>(LoadU32(p + kConfigClientHeight));
   if (width == 0 && height == 0) {
     width = screen_width;
     height = screen_height;
@@ -43,26 +43,28 @@ int ParseEngineConfig(const std::vector<uint8_t>& image, int32_t screen_width,
     ReportError(kErrConfigBadValue, true);
     return 1;
   }
-  size_t title_length = p[76] | (p[77] << 8);
+  size_t title_length = LoadU16(p + kConfigTitleLength);
   if (title_length > kMaxTitleBytes || title_length > image.size() - kEngineConfigHeaderBytes) {
     ReportError(kErrConfigTitleTooLong, true);
     return 1;
   }
-  int32_t engine_thread = static_cast<int32_t>(LoadU32(p + 40));
+  int32_t engine_thread = static_cast<int32_t>(LoadU32(p + kConfigEngineThread));
   if (engine_thread != 0 && engine_thread != 1) {
     ReportError(kErrConfigBadValue, true);
     return 1;
   }
   config->client_width = width;
   config->client_height = height;
-  config->show_after_first_frame = p[24];
-  for (int i = 0; i < 5; ++i) config->image_ext_order[i] = p[28 + i];
-  for (int i = 0; i < 2; ++i) config->sound_ext_order[i] = p[36 + i];
+  config->show_after_first_frame = p[kConfigShowAfterFirstFrame];
+  for (size_t i = 0; i < kImageExtOrderBytes; ++i)
+    config->image_ext_order[i] = p[kConfigImageExtOrder + i];
+  for (size_t i = 0; i < kSoundExtOrderBytes; ++i)
+    config->sound_ext_order[i] = p[kConfigSoundExtOrder + i];
   config->engine_thread = static_cast<uint8_t>(engine_thread);
-  config->debug_mode = p[44];
-  config->sound_switch = p[48];
-  config->resizable = p[52];
-  config->framed = p[56];
+  config->debug_mode = p[kConfigDebugMode];
+  config->sound_switch = p[kConfigSoundSwitch];
+  config->resizable = p[kConfigResizable];
+  config->framed = p[kConfigFramed];
   config->title.assign(reinterpret_cast<const char*>(p + kEngineConfigHeaderBytes), title_length);
   if (config->title.empty()) config->title.assign(1, ' ');  // assign: GCC 12 warns wrongly on = " "
   config->render_texture_width = RenderTextureSize(width);

@@ -82,9 +82,9 @@ int ParseErrorTexts(std::vector<uint8_t> image, ErrorTextTable* table) {
 
 int LoadErrorTexts() {
   std::vector<uint8_t> image;
-  if (LoadDataFile(kErrorTextsFile, &image) != 0) return -1;
+  if (LoadDataFile(kErrorTextFile, &image) != 0) return -1;
   if (ParseErrorTexts(std::move(image), &gErrorTexts) != 0) {
-    ReportErrorF(kErrFileUnreadable, true, {kErrorTextsFile});
+    ReportErrorF(kErrFileUnreadable, true, {kErrorTextFile});
     return -1;
   }
   return 0;

@@ -21,7 +21,10 @@ namespace qv {
 // Longest formatted error text, in bytes (the dialog's buffer less its terminator).
 inline constexpr size_t kMaxErrorTextBytes = 1023;
 
-// Header of the error-text file: the 8-byte family header, the entry count and a reserved word.
+// The error-text file: the 8-byte family header (magic and data version), the entry count and a
+// reserved word, then the entries: u32 number and the NUL-terminated text.
+inline constexpr const char* kErrorTextFile = "qvbin\\qve.qbn";
+inline constexpr char kErrorTextFileMagic[4] = {'Q', 'V', 'E', '\0'};
 inline constexpr size_t kErrorTextFileHeaderBytes = 16;
 
 inline constexpr const char* kInternalErrorText =
@@ -62,10 +65,7 @@ void ResetErrorTexts();
 // than its header.
 int ParseErrorTexts(std::vector<uint8_t> image, ErrorTextTable* table);
 
-// The game's error-text file, written by the script writer.
-inline constexpr const char* kErrorTextsFile = "qvbin\\qve.qbn";
-
-// Loads kErrorTextsFile into the table. 0, or -1 after reporting (104060 not found, or the
+// Loads kErrorTextFile into the table. 0, or -1 after reporting (104060 not found, or the
 // reader's error); a file shorter than its header is 104010.
 int LoadErrorTexts();
 

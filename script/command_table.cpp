@@ -6,7 +6,7 @@
 
 namespace qv {
 
-std::array<CmdHandler, kCommandSlots> CommandHandlerTable;
+std::array<CmdHandler, kCommandCodes> CommandHandlerTable;
 std::array<uint8_t, kCommandEnableSlots> CommandEnableTable;
 
 const char* CommandName(uint8_t code) {

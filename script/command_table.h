@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <utility>
 
+#include "script/command_codes.h"
+
 namespace qv {
 
 using CmdHandler = int8_t (*)();
 
-inline constexpr int kCommandSlots = 119;
-
-extern std::array<CmdHandler, kCommandSlots> CommandHandlerTable;
+extern std::array<CmdHandler, kCommandCodes> CommandHandlerTable;
 
 // One byte per command slot, all 1 from engine initialisation on; the enable command changes them.
 // The image set command reads its own entry: 1 makes naming an unknown picture without a file an
@@ -37,7 +37,12 @@ int8_t CmdUndefined();
 int8_t CmdNoOp();
 
 // Codes whose commands only have their arguments bound and checked.
-inline constexpr uint8_t kArgsOnlyCodes[] = {0, 7, 16, 67, 68, 69, 74, 86, 99};
-inline constexpr uint8_t kNoOpCodes[] = {9, 52, 75, 78, 80, 81, 82};
+inline constexpr uint8_t kArgsOnlyCodes[] = {
+    kCmdCodeArgsOnly0,  kCmdCodeArgsOnly7,  kCmdCodeArgsOnly16,
+    kCmdCodeArgsOnly67, kCmdCodeArgsOnly68, kCmdCodeArgsOnly69,
+    kCmdCodeArgsOnly74, kCmdCodeArgsOnly86, kCmdCodeArgsOnly99};
+inline constexpr uint8_t kNoOpCodes[] = {kCmdCodeNoOp,   kCmdCodeNoOp52, kCmdCodeNoOp75,
+                                         kCmdCodeNoOp78, kCmdCodeNoOp80, kCmdCodeNoOp81,
+                                         kCmdCodeNoOp82};
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "foundation/memory.h"
 #include "foundation/object_tree.h"
 #include "script/bind_args.h"
+#include "script/command_codes.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
 #include "script/script_loader.h"
@@ -87,7 +88,7 @@ CallFrame* CallAt(int depth) { return FrameAt(CurrentTask.task->call_frames, dep
 
 // The count of a leave, retry, break or continue: argument 0 when given, else 1.
 int64_t LeaveCount() {
-  const BoundArg* count = ArgById(0);
+  const BoundArg* count = ArgById(kLeaveCount);
   return count ? count->value : 1;
 }
 
@@ -136,23 +137,33 @@ void ClearText(char* slot) {
   if (slot) slot[0] = '\0';
 }
 
+// The ids of the first integer, double and text value of a call or a return.
+struct ValueIds {
+  uint8_t first_int;
+  uint8_t first_double;
+  uint8_t first_text;
+};
+constexpr ValueIds kGosubValueIds = {kGosubFirstInt, kGosubFirstDouble, kGosubFirstText};
+constexpr ValueIds kReturnValueIds = {kReturnFirstInt, kReturnFirstDouble, kReturnFirstText};
+static_assert(kCallValuesPerKind == kValuesPerKind, "a frame holds every value a call can carry");
+
 // Fills one row of values (parameters or return values) from the bound arguments: value i comes
-// from argument id first_id + i - 1 of its kind's row.
-int StoreValues(uint8_t ints, uint8_t doubles, uint8_t strings, uint32_t first_int_id,
+// from argument id first-of-its-kind + i - 1.
+int StoreValues(uint8_t ints, uint8_t doubles, uint8_t strings, const ValueIds& ids,
                 int64_t* int_values, uint8_t* int_given, double* double_values,
                 uint8_t* double_given, char** string_values, uint8_t* string_given) {
   for (int i = 1; i <= ints; ++i) {
-    const BoundArg* arg = ArgById(first_int_id + i - 1);
+    const BoundArg* arg = ArgById(ids.first_int + i - 1);
     int_values[i] = arg ? arg->value : 0;
     int_given[i - 1] = arg != nullptr;
   }
   for (int i = 1; i <= doubles; ++i) {
-    const BoundArg* arg = ArgById(first_int_id + kValuesPerKind + i - 1);
+    const BoundArg* arg = ArgById(ids.first_double + i - 1);
     double_values[i] = arg ? ExprEvalDouble(arg->raw, arg->length) : 0.0;
     double_given[i - 1] = arg != nullptr;
   }
   for (int i = 1; i <= strings; ++i) {
-    const BoundArg* arg = ArgById(first_int_id + 2 * kValuesPerKind + i - 1);
+    const BoundArg* arg = ArgById(ids.first_text + i - 1);
     if (arg) {
       if (StoreText(&string_values[i], arg->text) != 0) return -1;
     } else {
@@ -390,7 +401,7 @@ int8_t CmdGosub() {
 
   // The label: resolved when the script loaded (the record's type and operator bytes hold its
   // index), or looked up by the text the binder computed.
-  const BoundArg* label_arg = ArgById(0);
+  const BoundArg* label_arg = ArgById(kGosubLabel);
   if (!label_arg) return ReportDamagedScript();
   int label = static_cast<int>(label_arg->evaluator_type | (label_arg->assign_op << 8));
   if (label == 0) {
@@ -407,9 +418,9 @@ int8_t CmdGosub() {
   callee->double_param_count = doubles;
   callee->string_param_count = strings;
   if (CurrentTask.arg_count > 1 &&
-      StoreValues(ints, doubles, strings, 1, callee->int_params, callee->int_param_given,
-                  callee->double_params, callee->double_param_given, callee->string_params,
-                  callee->string_param_given) != 0)
+      StoreValues(ints, doubles, strings, kGosubValueIds, callee->int_params,
+                  callee->int_param_given, callee->double_params, callee->double_param_given,
+                  callee->string_params, callee->string_param_given) != 0)
     return ReportNoMemory();
 
   caller->return_index = CurrentTask.instruction + 1;
@@ -439,9 +450,9 @@ int8_t CmdReturn() {
   caller->double_return_count = doubles;
   caller->string_return_count = strings;
   if (CurrentTask.arg_count > 0 &&
-      StoreValues(ints, doubles, strings, 0, caller->int_returns, caller->int_return_given,
-                  caller->double_returns, caller->double_return_given, caller->string_returns,
-                  caller->string_return_given) != 0)
+      StoreValues(ints, doubles, strings, kReturnValueIds, caller->int_returns,
+                  caller->int_return_given, caller->double_returns, caller->double_return_given,
+                  caller->string_returns, caller->string_return_given) != 0)
     return ReportNoMemory();
 
   task->call_depth = static_cast<int8_t>(d - 1);
@@ -457,12 +468,12 @@ int8_t CmdReturn() {
 int8_t CmdWait() {
   if (BindCommandArgs(kCmdCodeWait) != 0) return -1;
   ScriptTask* task = CurrentTask.task;
-  const BoundArg* frames = ArgById(0);
+  const BoundArg* frames = ArgById(kWaitFrames);
   if (frames && frames->value != 0) {
     task->frames_to_wait = static_cast<uint32_t>(frames->value);
     return -1;
   }
-  const BoundArg* ms = ArgById(1);
+  const BoundArg* ms = ArgById(kWaitMs);
   if (ms && ms->value != 0) {
     task->wake_time = SystemFrameClock().now_ms() + static_cast<uint32_t>(ms->value);
     return -1;

@@ -19,22 +19,6 @@
 
 namespace qv {
 
-// Command codes of the control-flow commands.
-inline constexpr uint8_t kCmdCodeElse = 11;
-inline constexpr uint8_t kCmdCodeJump = 43;
-inline constexpr uint8_t kCmdCodeGosub = 44;
-inline constexpr uint8_t kCmdCodeIf = 45;
-inline constexpr uint8_t kCmdCodeIfBranchEnd = 46;
-inline constexpr uint8_t kCmdCodeIfBreak = 47;
-inline constexpr uint8_t kCmdCodeIfContinue = 48;
-inline constexpr uint8_t kCmdCodeIfEnd = 49;
-inline constexpr uint8_t kCmdCodeLoopBegin = 56;
-inline constexpr uint8_t kCmdCodeLoopBreak = 57;
-inline constexpr uint8_t kCmdCodeLoopContinue = 58;
-inline constexpr uint8_t kCmdCodeLoopEnd = 59;
-inline constexpr uint8_t kCmdCodeReturn = 77;
-inline constexpr uint8_t kCmdCodeWait = 102;
-
 // A jump whose label was a constant holds the label index plus this in its record's length.
 inline constexpr uint32_t kResolvedJumpLabel = 0x10000000;
 

@@ -15,9 +15,8 @@ namespace {
 // Argument positions whose length field holds a target instruction instead of an expression:
 // if (2nd and 3rd), else (2nd) and loop head (2nd).
 bool HoldsTarget(uint8_t code, uint32_t position) {
-  constexpr uint8_t kIf = 45, kElse = 11, kLoopHead = 56;
-  return (code == kIf && (position == 2 || position == 3)) ||
-         ((code == kElse || code == kLoopHead) && position == 2);
+  return (code == kCmdCodeIf && (position == 2 || position == 3)) ||
+         ((code == kCmdCodeElse || code == kCmdCodeLoopBegin) && position == 2);
 }
 
 int Damaged(const char* file_name) {

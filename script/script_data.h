@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "script/command_codes.h"
+
 namespace qv {
 
 inline constexpr uint32_t kDataVersion = 481;
@@ -25,7 +27,6 @@ inline constexpr size_t kScriptHeaderBytes = 32;
 inline constexpr size_t kInstructionBytes = 4;
 inline constexpr size_t kArgRecordBytes = 12;
 inline constexpr size_t kLabelFileHeaderBytes = 1036;
-inline constexpr uint8_t kCommandCodes = 119;          // codes 0..118
 inline constexpr uint8_t kMaxArgsPerInstruction = 99;  // positions 1..99, ids 0..99
 inline constexpr const char* kCommandDefsFile = "qvbin\\qvc.qbn";
 inline constexpr const char* kVariableHeaderFile = "qvbin\\qvt.qbn";
@@ -92,9 +93,9 @@ struct DecodedScript {
   uint32_t instruction_count = 0;
   std::vector<uint8_t> command_codes;
   std::vector<uint8_t> arg_counts;
-  std::vector<uint16_t> words;        // the two stored bytes read big-endian (call and return)
-  std::vector<uint32_t> first_arg;    // per instruction: index of its first argument record
-  std::vector<ArgRecord> args;        // all argument records in instruction order
+  std::vector<uint16_t> words;      // the two stored bytes read big-endian (call and return)
+  std::vector<uint32_t> first_arg;  // per instruction: index of its first argument record
+  std::vector<ArgRecord> args;      // all argument records in instruction order
   std::vector<uint8_t> expr_pool;
   std::vector<uint32_t> line_numbers;
 };

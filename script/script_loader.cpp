@@ -7,6 +7,8 @@
 #include "foundation/file_locator.h"
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
+#include "script/command_codes.h"
+#include "script/control_flow.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
 #include "script/variables.h"
@@ -17,9 +19,6 @@ ScriptSet gScripts;
 
 namespace {
 
-constexpr uint8_t kJumpCode = 43;
-constexpr uint8_t kCallCode = 44;
-constexpr uint32_t kResolvedJump = 0x10000000;
 constexpr size_t kLabelNameBytes = 1024;
 
 // The label a constant label expression names, or -1 (not constant, or not a label).
@@ -37,19 +36,19 @@ void ResolveLabels(DecodedScript* code) {
   RegisterExprOps(0);
   for (uint32_t i = 0; i < code->instruction_count; ++i) {
     uint8_t command = code->command_codes[i];
-    if (command != kJumpCode && command != kCallCode) continue;
+    if (command != kCmdCodeJump && command != kCmdCodeGosub) continue;
     uint32_t first = code->first_arg[i];
     for (uint32_t a = 0; a < code->arg_counts[i]; ++a) {
       ArgRecord& arg = code->args[first + a];
-      if (command == kJumpCode && a > 0) break;
-      if (command == kCallCode && arg.id != 0) continue;
-      if (command == kCallCode) arg.evaluator_type = arg.assign_op = 0;
+      if (command == kCmdCodeJump && a > 0) break;
+      if (command == kCmdCodeGosub && arg.id != kGosubLabel) continue;
+      if (command == kCmdCodeGosub) arg.evaluator_type = arg.assign_op = 0;
       int label = ResolveConstantLabel(code->expr_pool.data() + arg.expr_offset, arg.expr_length);
       if (label < 0) continue;
       // A call keeps the index in two bytes; a label beyond them is looked up by its text.
-      if (command == kCallCode && label > 0xFFFF) continue;
-      if (command == kJumpCode) {
-        arg.expr_length = kResolvedJump + static_cast<uint32_t>(label);
+      if (command == kCmdCodeGosub && label > 0xFFFF) continue;
+      if (command == kCmdCodeJump) {
+        arg.expr_length = kResolvedJumpLabel + static_cast<uint32_t>(label);
       } else {
         arg.evaluator_type = static_cast<uint8_t>(label);
         arg.assign_op = static_cast<uint8_t>(label >> 8);

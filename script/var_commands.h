@@ -5,8 +5,6 @@
 
 namespace qv {
 
-inline constexpr uint8_t kCmdCodeLet = 54;
-
 // Assignment: position 1 names the target (a variable element, a whole variable or a writable
 // system variable), position 2 the value; the first record's operator combines them.
 int8_t CmdLet();

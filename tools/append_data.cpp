@@ -14,13 +14,6 @@
 namespace qv {
 namespace {
 
-void StoreU32(uint8_t* p, uint32_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-  p[2] = static_cast<uint8_t>(value >> 16);
-  p[3] = static_cast<uint8_t>(value >> 24);
-}
-
 // The QV_RES 201 resource of an engine program: where its 4 bytes are, and their value.
 int FindSizeResource(std::span<const uint8_t> exe, size_t* offset, uint32_t* value,
                      std::string* error) {

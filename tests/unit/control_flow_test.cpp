@@ -49,7 +49,7 @@ class ControlFlowTest : public ScriptEngineFixture {
     scripts[0].text += kHalt;
     sources.scripts = std::move(scripts);
     sources.has_error_texts = true;
-    sources.error_texts = {kErrorTextsFileName,
+    sources.error_texts = {kErrorTextFileName,
                            "101300 %s %s %s\n101600 %s %s %d\n108120 no loop\n108180 %s\n"
                            "900000 ran off\n"};
     if (CompileAndLoad(sources) != 0) return false;

@@ -34,7 +34,7 @@ ScriptSources Sources(std::vector<SourceFile> scripts, std::string project = "",
   sources.scripts = std::move(scripts);
   if (!project.empty()) sources.project = {kProjectFileName, project}, sources.has_project = true;
   if (!error_texts.empty())
-    sources.error_texts = {kErrorTextsFileName, error_texts}, sources.has_error_texts = true;
+    sources.error_texts = {kErrorTextFileName, error_texts}, sources.has_error_texts = true;
   return sources;
 }
 
@@ -49,7 +49,6 @@ const std::vector<uint8_t>& FileOf(const std::vector<CompiledFile>& files,
 
 class ScriptCompilerTest : public ScriptEngineFixture {
  protected:
-
   std::vector<CompiledFile> Compile(const ScriptSources& sources) {
     std::vector<CompiledFile> files;
     std::string error;
@@ -362,6 +361,32 @@ TEST_F(ScriptCompilerTest, AFolderCompilesLoadsAndRuns) {
   EXPECT_EQ(config.title, "試験");
   EXPECT_EQ(config.debug_mode, 1);
   EXPECT_EQ(config.framed, 1);
+}
+
+// Without an error-text file every error still shows a text that says what happened (running off
+// the end of a script is the first an author meets); the file replaces texts number by number.
+TEST_F(ScriptCompilerTest, ErrorTextsHaveDefaultsThatTheErrorTextFileReplaces) {
+  struct Case {
+    const char* error_texts;
+    const char* end_text;  // the report of running off the end, after the script prefix
+  } cases[] = {
+      {"",
+       "[内部エラー]\n\nスクリプトの続きを実行できません。\n"
+       "スクリプトの終わりに達したか、データが壊れています。"},
+      {"900000 ran off the end\n", "ran off the end"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    ASSERT_EQ(CompileAndLoad(Sources({{"a.txt", "label SYSTEM_START\nnop\n"}}, "", c.error_texts)),
+              0);
+    RunPass();
+    EXPECT_EQ(gErrorReport.last_number, 900000u) << c.end_text;
+    EXPECT_TRUE(gErrorReport.last_text.ends_with(c.end_text)) << gErrorReport.last_text;
+    EXPECT_EQ(FormatErrorText(GetErrorText(101000), {"wait", "frames", -1, 0, 100}),
+              "wait: 引数 frames の値 -1 が\n範囲 0 から 100 の外です。");
+    EXPECT_STREQ(GetErrorText(108180), "[%s]ラベルが\n見つかりません。");
+  }
 }
 
 TEST_F(ScriptCompilerTest, BadInputNamesTheFileAndLine) {

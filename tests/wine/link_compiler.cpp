@@ -8,23 +8,18 @@
 #include <vector>
 
 #include "foundation/compiler_link.h"
-#include "foundation/engine_config.h"
+#include "foundation/engine_config_file.h"
 #include "outside/compiler/compiler_exchange.h"
+#include "script/script_data.h"
 
 namespace {
 
 std::vector<uint8_t> ConfigFile() {
-  std::vector<uint8_t> image(qv::kEngineConfigHeaderBytes, 0);
-  int32_t width = 320, height = 240;
-  std::memcpy(&image[16], &width, 4);
-  std::memcpy(&image[20], &height, 4);
-  image[24] = 1;
-  image[48] = 1;
-  image[56] = 1;
-  const char title[] = "link";
-  image[76] = sizeof title - 1;
-  image.insert(image.end(), title, title + sizeof title - 1);
-  return image;
+  qv::EngineConfig config;
+  config.client_width = 320;
+  config.client_height = 240;
+  config.title = "link";
+  return qv::WriteEngineConfig(config, qv::kDataVersion);
 }
 
 }  // namespace
@@ -41,7 +36,8 @@ int main(int argc, char** argv) {
     uint8_t* view = static_cast<uint8_t*>(MapViewOfFile(link, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     int result = qv::HandOverToEngine(files, "", true);
     uint32_t count = 5;
-    std::memcpy(view + qv::kLinkFileCount, &count, 4);  // read by the engine after the compiler ends
+    std::memcpy(view + qv::kLinkFileCount, &count,
+                4);  // read by the engine after the compiler ends
     return result;
   }
   return qv::HandOverToEngine(files, "", mode != "fail") == 0 ? 0 : 1;

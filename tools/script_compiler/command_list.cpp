@@ -48,14 +48,14 @@ constexpr const char* kFileErrorTexts[kErrnoTexts] = {
     "Resource deadlock avoided",
 };
 
-void AddParams(CommandDef* command, uint8_t first_int_id) {
-  // Ids follow one another: the integers, then the doubles, then the texts.
-  command->args.resize(first_int_id + 3 * kMaxParamsPerKind);
-  for (int i = 1; i <= kMaxParamsPerKind; ++i) {
-    command->args[first_int_id + i - 1] = {"i" + std::to_string(i), kArgNumber, 0};
-    command->args[first_int_id + kMaxParamsPerKind + i - 1] = {"d" + std::to_string(i), kArgRaw, 0};
-    command->args[first_int_id + 2 * kMaxParamsPerKind + i - 1] = {"s" + std::to_string(i),
-                                                                   kArgText, 0};
+// The call's parameters and the return's values: i1..i16, d1..d16 and s1..s16 at their ids.
+void AddCallValues(CommandDef* command, uint8_t first_int, uint8_t first_double, uint8_t first_text,
+                   uint8_t arg_count) {
+  command->args.resize(arg_count);
+  for (int i = 1; i <= kCallValuesPerKind; ++i) {
+    command->args[first_int + i - 1] = {"i" + std::to_string(i), kArgNumber, 0};
+    command->args[first_double + i - 1] = {"d" + std::to_string(i), kArgRaw, 0};
+    command->args[first_text + i - 1] = {"s" + std::to_string(i), kArgText, 0};
   }
 }
 
@@ -78,8 +78,10 @@ CommandDefs BuildCommandDefs() {
       command.args.push_back({arg.name, arg.value_kind, arg.check_kind});
     }
   }
-  AddParams(&defs.commands[kCodeGosub], kGosubFirstIntId);
-  AddParams(&defs.commands[kCodeReturn], kReturnFirstIntId);
+  AddCallValues(&defs.commands[kCmdCodeGosub], kGosubFirstInt, kGosubFirstDouble, kGosubFirstText,
+                kGosubArgCount);
+  AddCallValues(&defs.commands[kCmdCodeReturn], kReturnFirstInt, kReturnFirstDouble,
+                kReturnFirstText, kReturnArgCount);
   for (int i = 0; i < kErrnoTexts; ++i) defs.errno_texts[i] = kFileErrorTexts[i];
   return defs;
 }

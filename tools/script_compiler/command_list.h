@@ -2,8 +2,9 @@
 //
 // The engine takes every command and argument name from the command-definition file, so this
 // table is the one place where a command gets its name: one line per command, with its code, its
-// name and its arguments (name, how the engine evaluates it, which range check it gets). Adding a
-// command the engine has learnt is adding a line. An argument's id is its position in the line.
+// name and its arguments (id, name, how the engine evaluates it, which range check it gets). Adding
+// a command the engine has learnt is adding a line. Codes and ids come from script/command_codes.h,
+// which the engine's handlers use too; a compile-time check proves that the two agree.
 //
 // The call and return commands carry 16 integer, 16 double and 16 text parameters each; those are
 // added by BuildCommandDefs rather than written out 48 times.
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "script/command_codes.h"
 #include "script/script_data.h"
 
 namespace qv {
@@ -23,13 +25,16 @@ inline constexpr uint8_t kArgRaw = 2;  // kept unevaluated; the command evaluate
 inline constexpr uint8_t kArgTarget =
     3;  // an instruction index of a block or loop: never evaluated
 
+// One argument: its id (which must be its position in the command's line), its name, how the
+// engine evaluates it and which range check it gets.
 struct ArgEntry {
+  uint8_t id;
   const char* name;
   uint8_t value_kind;
   uint8_t check_kind;
 };
 
-inline constexpr int kMaxEntryArgs = 45;
+inline constexpr int kMaxEntryArgs = kCgSetArgCount;
 
 // How a script writes the command: as an ordinary command line, or only through a statement of
 // its own (block structure, assignment, declarations) that the writer turns into the records.
@@ -39,101 +44,94 @@ struct CommandEntry {
   uint8_t code;
   const char* name;
   CommandForm form;
+  uint8_t arg_count;  // the arguments of the line: the count of the command's argument-id enum
   std::array<ArgEntry, kMaxEntryArgs> args;  // ends at the first entry without a name
 };
-
-// Codes the writer emits for its statements.
-inline constexpr uint8_t kCodeElse = 11;
-inline constexpr uint8_t kCodeFloatDeclare = 26;
-inline constexpr uint8_t kCodeJump = 43;
-inline constexpr uint8_t kCodeGosub = 44;
-inline constexpr uint8_t kCodeIf = 45;
-inline constexpr uint8_t kCodeBranchEnd = 46;
-inline constexpr uint8_t kCodeIfBreak = 47;
-inline constexpr uint8_t kCodeIfContinue = 48;
-inline constexpr uint8_t kCodeIfEnd = 49;
-inline constexpr uint8_t kCodeIntDeclare = 51;
-inline constexpr uint8_t kCodeLet = 54;
-inline constexpr uint8_t kCodeLoop = 56;
-inline constexpr uint8_t kCodeLoopBreak = 57;
-inline constexpr uint8_t kCodeLoopContinue = 58;
-inline constexpr uint8_t kCodeLoopEnd = 59;
-inline constexpr uint8_t kCodeReturn = 77;
-inline constexpr uint8_t kCodeStringDeclare = 90;
-
-// Parameters of a call and values of a return: per kind at most 16. The call's ids are 1..16
-// integers, 17..32 doubles, 33..48 texts (id 0 is the label); the return's are 0..15, 16..31,
-// 32..47.
-inline constexpr int kMaxParamsPerKind = 16;
-inline constexpr uint8_t kGosubFirstIntId = 1;
-inline constexpr uint8_t kReturnFirstIntId = 0;
 
 // clang-format off
 inline constexpr CommandEntry kCommandList[] = {
     // Commands that only have their arguments bound and checked.
-    {0, "args0", kPlainCommand, {{{"value", kArgNumber, 0}, {"flag", kArgNumber, 3}, {"text", kArgText, 0}}}},
-    {7, "args7", kPlainCommand, {{{"value", kArgNumber, 0}, {"flag", kArgNumber, 3}, {"text", kArgText, 0}}}},
-    {16, "args16", kPlainCommand, {{{"value", kArgNumber, 0}, {"count", kArgNumber, 2}, {"text", kArgText, 0}}}},
-    {67, "args67", kPlainCommand, {{{"value", kArgNumber, 0}, {"level", kArgNumber, 12}, {"text", kArgText, 0}}}},
-    {68, "args68", kPlainCommand, {{{"value", kArgNumber, 0}, {"level", kArgNumber, 12}, {"text", kArgText, 0}}}},
-    {69, "args69", kPlainCommand, {{{"value", kArgNumber, 0}, {"colour", kArgNumber, 24}, {"text", kArgText, 0}}}},
-    {74, "args74", kPlainCommand, {{{"value", kArgNumber, 0}, {"mode", kArgNumber, 5}, {"text", kArgText, 0}}}},
-    {86, "args86", kPlainCommand, {{{"value", kArgNumber, 0}, {"size", kArgNumber, 16}, {"text", kArgText, 0}}}},
-    {99, "args99", kPlainCommand, {{{"value", kArgNumber, 0}, {"expr", kArgRaw, 0}, {"text", kArgText, 0}}}},
-    // Pictures. Ids 9 to 11, 29, 36 and 42 do nothing; they keep the other ids in place.
-    {1, "cg", kPlainCommand, {{
-        {"name", kArgText, 0}, {"number", kArgNumber, 0}, {"visible", kArgNumber, 0}, {"opacity", kArgNumber, 0}, {"x", kArgNumber, 0},
-        {"y", kArgNumber, 0}, {"order", kArgNumber, 0}, {"width", kArgNumber, 0}, {"height", kArgNumber, 0}, {"reserved9", kArgNumber, 0},
-        {"reserved10", kArgNumber, 0}, {"reserved11", kArgNumber, 0}, {"texture", kArgNumber, 0}, {"read_back", kArgNumber, 0}, {"render", kArgNumber, 0},
-        {"sub_x", kArgNumber, 0}, {"sub_y", kArgNumber, 0}, {"zoom_x", kArgNumber, 0}, {"zoom_y", kArgNumber, 0}, {"rotate_y", kArgNumber, 0},
-        {"rotate_x", kArgNumber, 0}, {"rotate_z", kArgNumber, 0}, {"centre_x", kArgNumber, 0}, {"centre_y", kArgNumber, 0}, {"emote_x", kArgNumber, 0},
-        {"emote_y", kArgNumber, 0}, {"spare", kArgNumber, 0}, {"saturation", kArgNumber, 0}, {"colour", kArgNumber, 0}, {"reserved29", kArgNumber, 0},
-        {"second", kArgText, 0}, {"second_fade", kArgNumber, 0}, {"keep_buffer", kArgNumber, 0}, {"file", kArgText, 0}, {"share", kArgText, 0},
-        {"alpha_from", kArgText, 0}, {"reserved36", kArgNumber, 0}, {"mask_opacity", kArgNumber, 0}, {"mask", kArgText, 0}, {"mask_number", kArgNumber, 0},
-        {"softness", kArgNumber, 0}, {"blend", kArgNumber, 0}, {"reserved42", kArgNumber, 0}, {"user1", kArgNumber, 0}, {"user2", kArgNumber, 0}
+    {kCmdCodeArgsOnly0, "args0", kPlainCommand, kArgsOnlyArgCount, {{{kArgsOnlyValue, "value", kArgNumber, 0}, {kArgsOnlyChecked, "flag", kArgNumber, 3}, {kArgsOnlyText, "text", kArgText, 0}}}},
+    {kCmdCodeArgsOnly7, "args7", kPlainCommand, kArgsOnlyArgCount, {{{kArgsOnlyValue, "value", kArgNumber, 0}, {kArgsOnlyChecked, "flag", kArgNumber, 3}, {kArgsOnlyText, "text", kArgText, 0}}}},
+    {kCmdCodeArgsOnly16, "args16", kPlainCommand, kArgsOnlyArgCount, {{{kArgsOnlyValue, "value", kArgNumber, 0}, {kArgsOnlyChecked, "count", kArgNumber, 2}, {kArgsOnlyText, "text", kArgText, 0}}}},
+    {kCmdCodeArgsOnly67, "args67", kPlainCommand, kArgsOnlyArgCount, {{{kArgsOnlyValue, "value", kArgNumber, 0}, {kArgsOnlyChecked, "level", kArgNumber, 12}, {kArgsOnlyText, "text", kArgText, 0}}}},
+    {kCmdCodeArgsOnly68, "args68", kPlainCommand, kArgsOnlyArgCount, {{{kArgsOnlyValue, "value", kArgNumber, 0}, {kArgsOnlyChecked, "level", kArgNumber, 12}, {kArgsOnlyText, "text", kArgText, 0}}}},
+    {kCmdCodeArgsOnly69, "args69", kPlainCommand, kArgsOnlyArgCount, {{{kArgsOnlyValue, "value", kArgNumber, 0}, {kArgsOnlyChecked, "colour", kArgNumber, 24}, {kArgsOnlyText, "text", kArgText, 0}}}},
+    {kCmdCodeArgsOnly74, "args74", kPlainCommand, kArgsOnlyArgCount, {{{kArgsOnlyValue, "value", kArgNumber, 0}, {kArgsOnlyChecked, "mode", kArgNumber, 5}, {kArgsOnlyText, "text", kArgText, 0}}}},
+    {kCmdCodeArgsOnly86, "args86", kPlainCommand, kArgsOnlyArgCount, {{{kArgsOnlyValue, "value", kArgNumber, 0}, {kArgsOnlyChecked, "size", kArgNumber, 16}, {kArgsOnlyText, "text", kArgText, 0}}}},
+    {kCmdCodeArgsOnly99, "args99", kPlainCommand, kArgsOnlyArgCount, {{{kArgsOnlyValue, "value", kArgNumber, 0}, {kArgsOnlyChecked, "expr", kArgRaw, 0}, {kArgsOnlyText, "text", kArgText, 0}}}},
+    // Pictures.
+    {kCmdCodeCgSet, "cg", kPlainCommand, kCgSetArgCount, {{
+        {kCgSetName, "name", kArgText, 0}, {kCgSetNumber, "number", kArgNumber, 0}, {kCgSetVisible, "visible", kArgNumber, 0},
+        {kCgSetOpacity, "opacity", kArgNumber, 0}, {kCgSetX, "x", kArgNumber, 0}, {kCgSetY, "y", kArgNumber, 0},
+        {kCgSetOrder, "order", kArgNumber, 0}, {kCgSetWidth, "width", kArgNumber, 0}, {kCgSetHeight, "height", kArgNumber, 0},
+        {kCgSetReserved9, "reserved9", kArgNumber, 0}, {kCgSetReserved10, "reserved10", kArgNumber, 0}, {kCgSetReserved11, "reserved11", kArgNumber, 0},
+        {kCgSetTextureUpload, "texture", kArgNumber, 0}, {kCgSetReadBack, "read_back", kArgNumber, 0}, {kCgSetRenderNow, "render", kArgNumber, 0},
+        {kCgSetSubpixelX, "sub_x", kArgNumber, 0}, {kCgSetSubpixelY, "sub_y", kArgNumber, 0}, {kCgSetZoomX, "zoom_x", kArgNumber, 0},
+        {kCgSetZoomY, "zoom_y", kArgNumber, 0}, {kCgSetRotationY, "rotate_y", kArgNumber, 0}, {kCgSetRotationX, "rotate_x", kArgNumber, 0},
+        {kCgSetRotationZ, "rotate_z", kArgNumber, 0}, {kCgSetCentreX, "centre_x", kArgNumber, 0}, {kCgSetCentreY, "centre_y", kArgNumber, 0},
+        {kCgSetEmoteOriginX, "emote_x", kArgNumber, 0}, {kCgSetEmoteOriginY, "emote_y", kArgNumber, 0}, {kCgSetSpare, "spare", kArgNumber, 0},
+        {kCgSetEmoteSaturation, "saturation", kArgNumber, 0}, {kCgSetEmoteColour, "colour", kArgNumber, 0}, {kCgSetReserved29, "reserved29", kArgNumber, 0},
+        {kCgSetSecondLayer, "second", kArgText, 0}, {kCgSetSecondLayerFade, "second_fade", kArgNumber, 0}, {kCgSetKeepBuffer, "keep_buffer", kArgNumber, 0},
+        {kCgSetFile, "file", kArgText, 0}, {kCgSetShare, "share", kArgText, 0}, {kCgSetAlphaSource, "alpha_from", kArgText, 0},
+        {kCgSetReserved36, "reserved36", kArgNumber, 0}, {kCgSetMaskOpacity, "mask_opacity", kArgNumber, 0}, {kCgSetMaskPath, "mask", kArgText, 0},
+        {kCgSetMaskNumber, "mask_number", kArgNumber, 0}, {kCgSetSoftness, "softness", kArgNumber, 0}, {kCgSetBlendMode, "blend", kArgNumber, 0},
+        {kCgSetReserved42, "reserved42", kArgNumber, 0}, {kCgSetUserValue1, "user1", kArgNumber, 0}, {kCgSetUserValue2, "user2", kArgNumber, 0}
     }}},
     // Commands that do nothing.
-    {9, "nop", kPlainCommand, {}},
-    {52, "nop52", kPlainCommand, {}},
-    {75, "nop75", kPlainCommand, {}},
-    {78, "nop78", kPlainCommand, {}},
-    {80, "nop80", kPlainCommand, {}},
-    {81, "nop81", kPlainCommand, {}},
-    {82, "nop82", kPlainCommand, {}},
-    // Blocks, loops, jumps and calls: written as statements; the writer fills the targets.
-    {kCodeIf, "if", kStatementOnly, {{{"cond", kArgRaw, 0}, {"next", kArgTarget, 0}, {"end", kArgTarget, 0}}}},
-    {kCodeElse, "else", kStatementOnly, {{{"cond", kArgRaw, 0}, {"next", kArgTarget, 0}}}},
-    {kCodeBranchEnd, "branch_end", kStatementOnly, {}},
-    {kCodeIfBreak, "leave", kStatementOnly, {{{"count", kArgNumber, 0}}}},
-    {kCodeIfContinue, "retry", kStatementOnly, {{{"count", kArgNumber, 0}}}},
-    {kCodeIfEnd, "end_if", kStatementOnly, {}},
-    {kCodeLoop, "loop", kStatementOnly, {{{"count", kArgNumber, 0}, {"end", kArgTarget, 0}}}},
-    {kCodeLoopBreak, "break", kStatementOnly, {{{"count", kArgNumber, 0}}}},
-    {kCodeLoopContinue, "continue", kStatementOnly, {{{"count", kArgNumber, 0}}}},
-    {kCodeLoopEnd, "end_loop", kStatementOnly, {}},
-    {kCodeJump, "jump", kStatementOnly, {{{"label", kArgText, 0}}}},
-    {kCodeGosub, "gosub", kStatementOnly, {{{"label", kArgText, 0}}}},  // + parameters
-    {kCodeReturn, "return", kStatementOnly, {}},                          // + values
-    {102, "wait", kPlainCommand, {{{"frames", kArgNumber, 1}, {"ms", kArgNumber, 1}}}},
+    {kCmdCodeNoOp, "nop", kPlainCommand, 0, {}},
+    {kCmdCodeNoOp52, "nop52", kPlainCommand, 0, {}},
+    {kCmdCodeNoOp75, "nop75", kPlainCommand, 0, {}},
+    {kCmdCodeNoOp78, "nop78", kPlainCommand, 0, {}},
+    {kCmdCodeNoOp80, "nop80", kPlainCommand, 0, {}},
+    {kCmdCodeNoOp81, "nop81", kPlainCommand, 0, {}},
+    {kCmdCodeNoOp82, "nop82", kPlainCommand, 0, {}},
+    // Blocks, loops, jumps and calls: written as statements; the writer fills the targets. The
+    // call's parameters and the return's values are added by BuildCommandDefs.
+    {kCmdCodeIf, "if", kStatementOnly, kIfArgCount, {{{kIfCondition, "cond", kArgRaw, 0}, {kIfNext, "next", kArgTarget, 0}, {kIfEnd, "end", kArgTarget, 0}}}},
+    {kCmdCodeElse, "else", kStatementOnly, kElseArgCount, {{{kElseCondition, "cond", kArgRaw, 0}, {kElseNext, "next", kArgTarget, 0}}}},
+    {kCmdCodeIfBranchEnd, "branch_end", kStatementOnly, 0, {}},
+    {kCmdCodeIfBreak, "leave", kStatementOnly, kLeaveArgCount, {{{kLeaveCount, "count", kArgNumber, 0}}}},
+    {kCmdCodeIfContinue, "retry", kStatementOnly, kLeaveArgCount, {{{kLeaveCount, "count", kArgNumber, 0}}}},
+    {kCmdCodeIfEnd, "end_if", kStatementOnly, 0, {}},
+    {kCmdCodeLoopBegin, "loop", kStatementOnly, kLoopBeginArgCount, {{{kLoopBeginCount, "count", kArgNumber, 0}, {kLoopBeginEnd, "end", kArgTarget, 0}}}},
+    {kCmdCodeLoopBreak, "break", kStatementOnly, kLeaveArgCount, {{{kLeaveCount, "count", kArgNumber, 0}}}},
+    {kCmdCodeLoopContinue, "continue", kStatementOnly, kLeaveArgCount, {{{kLeaveCount, "count", kArgNumber, 0}}}},
+    {kCmdCodeLoopEnd, "end_loop", kStatementOnly, 0, {}},
+    {kCmdCodeJump, "jump", kStatementOnly, kJumpArgCount, {{{kJumpLabel, "label", kArgText, 0}}}},
+    {kCmdCodeGosub, "gosub", kStatementOnly, kGosubFirstInt, {{{kGosubLabel, "label", kArgText, 0}}}},
+    {kCmdCodeReturn, "return", kStatementOnly, kReturnFirstInt, {}},
+    {kCmdCodeWait, "wait", kPlainCommand, kWaitArgCount, {{{kWaitFrames, "frames", kArgNumber, 1}, {kWaitMs, "ms", kArgNumber, 1}}}},
     // Variables.
-    {kCodeLet, "let", kStatementOnly, {{{"target", kArgRaw, 0}, {"value", kArgRaw, 0}}}},
-    {kCodeIntDeclare, "int", kStatementOnly, {{{"var", kArgRaw, 0}, {"value", kArgRaw, 0}}}},
-    {kCodeFloatDeclare, "float", kStatementOnly, {{{"var", kArgRaw, 0}, {"value", kArgRaw, 0}}}},
-    {kCodeStringDeclare, "string", kStatementOnly, {{{"var", kArgRaw, 0}, {"value", kArgRaw, 0}}}},
+    {kCmdCodeLet, "let", kStatementOnly, kLetArgCount, {{{kLetTarget, "target", kArgRaw, 0}, {kLetValue, "value", kArgRaw, 0}}}},
+    {kCmdCodeVarDeclareInt, "int", kStatementOnly, kVarDeclareArgCount, {{{kVarDeclareVariable, "var", kArgRaw, 0}, {kVarDeclareValue, "value", kArgRaw, 0}}}},
+    {kCmdCodeVarDeclareFloat, "float", kStatementOnly, kVarDeclareArgCount, {{{kVarDeclareVariable, "var", kArgRaw, 0}, {kVarDeclareValue, "value", kArgRaw, 0}}}},
+    {kCmdCodeVarDeclareString, "string", kStatementOnly, kVarDeclareArgCount, {{{kVarDeclareVariable, "var", kArgRaw, 0}, {kVarDeclareValue, "value", kArgRaw, 0}}}},
 };
 // clang-format on
 
+// The list agrees with the codes and argument ids the engine uses: codes are unique and in range,
+// every argument stands at the position its id names, and each line defines as many arguments
+// as its command's id enum counts; the kinds are known.
 consteval bool CommandListIsValid() {
   bool seen[kCommandCodes] = {};
   for (const CommandEntry& entry : kCommandList) {
     if (entry.code >= kCommandCodes || seen[entry.code]) return false;
     seen[entry.code] = true;
-    for (const ArgEntry& arg : entry.args)
-      if (arg.name && (arg.value_kind > kArgTarget || arg.check_kind > 28)) return false;
+    int named = 0;
+    for (const ArgEntry& arg : entry.args) {
+      if (!arg.name) break;
+      if (arg.id != named || arg.value_kind > kArgTarget || arg.check_kind > 28) return false;
+      ++named;
+    }
+    if (named != entry.arg_count) return false;
   }
   return true;
 }
-static_assert(CommandListIsValid(), "command codes are unique and in range, kinds are known");
+static_assert(CommandListIsValid(),
+              "the command list agrees with the command codes and argument ids");
+// Every argument id fits the id map of an instruction.
+static_assert(kGosubArgCount <= kMaxArgsPerInstruction + 1 && kCgSetArgCount <= kMaxEntryArgs);
 
 // The command with this code, or null.
 const CommandEntry* FindCommandEntry(uint8_t code);

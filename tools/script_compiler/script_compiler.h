@@ -21,7 +21,7 @@ namespace qv {
 
 // The optional files beside the scripts.
 inline constexpr const char* kProjectFileName = "project.cfg";
-inline constexpr const char* kErrorTextsFileName = "errors.cfg";
+inline constexpr const char* kErrorTextFileName = "errors.cfg";
 
 // Names of labels and variables: a label's length is stored in one byte.
 inline constexpr size_t kMaxNameBytes = 255;

@@ -1,0 +1,213 @@
+// Command codes and argument ids: the numbers a compiled script names its commands and their
+// arguments by. The engine's handlers, the script loader and our script writer all take them from
+// here, so a code or an id is written down once.
+//
+// A compiled instruction names its command by a code 0..118. Each command is named as its handler
+// is (kCmdCodeCgSet for CmdCgSet); codes without a command (17-20, 30-42, 60, 83, 111-118) have no
+// name and run CmdUndefined. An argument record names its argument by an id, the position of the
+// argument in the command's definition; the enum of each command gives those positions names, and
+// ends with the number of arguments the command defines.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+inline constexpr uint8_t kCommandCodes = 119;  // codes 0..118
+
+enum CommandCode : uint8_t {
+  kCmdCodeArgsOnly0 = 0,
+  kCmdCodeCgSet = 1,
+  kCmdCodeCgProcess = 2,
+  kCmdCodeCgDelete = 3,
+  kCmdCodeCgInfo = 4,
+  kCmdCodeClipboardSet = 5,
+  kCmdCodeClipboardGet = 6,
+  kCmdCodeArgsOnly7 = 7,
+  kCmdCodeLoadTextArray = 8,
+  kCmdCodeNoOp = 9,
+  kCmdCodeDialog = 10,
+  kCmdCodeElse = 11,
+  kCmdCodeEmote = 12,
+  kCmdCodeEmoteInfo = 13,
+  kCmdCodeEndProgram = 14,
+  kCmdCodeEnableCommands = 15,
+  kCmdCodeArgsOnly16 = 16,
+  kCmdCodeFile = 21,
+  kCmdCodeFileQuery = 22,
+  kCmdCodeFlashOpen = 23,
+  kCmdCodeFlashClose = 24,
+  kCmdCodeFlashInfo = 25,
+  kCmdCodeVarDeclareFloat = 26,
+  kCmdCodeTextAttr = 27,
+  kCmdCodeTextInfo = 28,
+  kCmdCodeFrameRate = 29,
+  kCmdCodeJump = 43,
+  kCmdCodeGosub = 44,
+  kCmdCodeIf = 45,
+  kCmdCodeIfBranchEnd = 46,
+  kCmdCodeIfBreak = 47,
+  kCmdCodeIfContinue = 48,
+  kCmdCodeIfEnd = 49,
+  kCmdCodeMouse = 50,
+  kCmdCodeVarDeclareInt = 51,
+  kCmdCodeNoOp52 = 52,
+  kCmdCodeLabelExists = 53,
+  kCmdCodeLet = 54,
+  kCmdCodeSaveDataLoad = 55,
+  kCmdCodeLoopBegin = 56,
+  kCmdCodeLoopBreak = 57,
+  kCmdCodeLoopContinue = 58,
+  kCmdCodeLoopEnd = 59,
+  kCmdCodeMath = 61,
+  kCmdCodeParamBlockTransform = 62,
+  kCmdCodeMenuItemDefine = 63,
+  kCmdCodeMenuPopup = 64,
+  kCmdCodeMenuItemDelete = 65,
+  kCmdCodeMenuItemQuery = 66,
+  kCmdCodeArgsOnly67 = 67,
+  kCmdCodeArgsOnly68 = 68,
+  kCmdCodeArgsOnly69 = 69,
+  kCmdCodeCursor = 70,
+  kCmdCodeMoviePlay = 71,
+  kCmdCodeMovieStop = 72,
+  kCmdCodeMovieQuery = 73,
+  kCmdCodeArgsOnly74 = 74,
+  kCmdCodeNoOp75 = 75,
+  kCmdCodeRegistryRead = 76,
+  kCmdCodeReturn = 77,
+  kCmdCodeNoOp78 = 78,
+  kCmdCodeTextBlockEnd = 79,
+  kCmdCodeNoOp80 = 80,
+  kCmdCodeNoOp81 = 81,
+  kCmdCodeNoOp82 = 82,
+  kCmdCodeSaveData = 84,
+  kCmdCodeDnoFreeAll = 85,
+  kCmdCodeArgsOnly86 = 86,
+  kCmdCodeSoundSet = 87,
+  kCmdCodeSoundDelete = 88,
+  kCmdCodeSoundInfo = 89,
+  kCmdCodeVarDeclareString = 90,
+  kCmdCodeScreenSettings = 91,
+  kCmdCodeScriptListQuery = 92,
+  kCmdCodeTaskStart = 93,
+  kCmdCodeTaskDelete = 94,
+  kCmdCodeTaskQuery = 95,
+  kCmdCodeTextWindowSet = 96,
+  kCmdCodeTextWindowQuery = 97,
+  kCmdCodeTrayIcon = 98,
+  kCmdCodeArgsOnly99 = 99,
+  kCmdCodeVarOperation = 100,
+  kCmdCodeVarInfo = 101,
+  kCmdCodeWait = 102,
+  kCmdCodeWindowControl = 103,
+  kCmdCodeWindowHide = 104,
+  kCmdCodeWindowInfo = 105,
+  kCmdCodeAppendText = 106,
+  kCmdCodeFrameSequence = 107,
+  kCmdCodeFrameSequenceFree = 108,
+  kCmdCodeFrameSequenceInfo = 109,
+  kCmdCodeAppendValueText = 110,
+};
+
+// --- Argument ids.
+
+// The argument-only commands: a value, a second value with the command's own range check, a text.
+enum ArgsOnlyArg : uint8_t {
+  kArgsOnlyValue = 0,
+  kArgsOnlyChecked = 1,
+  kArgsOnlyText = 2,
+  kArgsOnlyArgCount = 3,
+};
+
+// The image set command. Ids 9 to 11, 29, 36 and 42 have no effect; they keep the others in place.
+enum CgSetArg : uint8_t {
+  kCgSetName = 0,
+  kCgSetNumber = 1,
+  kCgSetVisible = 2,
+  kCgSetOpacity = 3,
+  kCgSetX = 4,
+  kCgSetY = 5,
+  kCgSetOrder = 6,
+  kCgSetWidth = 7,
+  kCgSetHeight = 8,
+  kCgSetReserved9 = 9,
+  kCgSetReserved10 = 10,
+  kCgSetReserved11 = 11,
+  kCgSetTextureUpload = 12,
+  kCgSetReadBack = 13,
+  kCgSetRenderNow = 14,
+  kCgSetSubpixelX = 15,
+  kCgSetSubpixelY = 16,
+  kCgSetZoomX = 17,
+  kCgSetZoomY = 18,
+  kCgSetRotationY = 19,
+  kCgSetRotationX = 20,
+  kCgSetRotationZ = 21,
+  kCgSetCentreX = 22,
+  kCgSetCentreY = 23,
+  kCgSetEmoteOriginX = 24,
+  kCgSetEmoteOriginY = 25,
+  kCgSetSpare = 26,
+  kCgSetEmoteSaturation = 27,
+  kCgSetEmoteColour = 28,
+  kCgSetReserved29 = 29,
+  kCgSetSecondLayer = 30,
+  kCgSetSecondLayerFade = 31,
+  kCgSetKeepBuffer = 32,
+  kCgSetFile = 33,
+  kCgSetShare = 34,
+  kCgSetAlphaSource = 35,
+  kCgSetReserved36 = 36,
+  kCgSetMaskOpacity = 37,
+  kCgSetMaskPath = 38,
+  kCgSetMaskNumber = 39,
+  kCgSetSoftness = 40,
+  kCgSetBlendMode = 41,
+  kCgSetReserved42 = 42,
+  kCgSetUserValue1 = 43,
+  kCgSetUserValue2 = 44,
+  kCgSetArgCount = 45,
+};
+
+// Conditional blocks. The targets are instruction indices the writer stores in the records'
+// length fields; they are never evaluated.
+enum IfArg : uint8_t { kIfCondition = 0, kIfNext = 1, kIfEnd = 2, kIfArgCount = 3 };
+enum ElseArg : uint8_t { kElseCondition = 0, kElseNext = 1, kElseArgCount = 2 };
+// Leave and retry (IfBreak, IfContinue), break and continue (LoopBreak, LoopContinue): how many
+// blocks or loops, 1 when not given.
+enum LeaveArg : uint8_t { kLeaveCount = 0, kLeaveArgCount = 1 };
+enum LoopBeginArg : uint8_t { kLoopBeginCount = 0, kLoopBeginEnd = 1, kLoopBeginArgCount = 2 };
+
+enum JumpArg : uint8_t { kJumpLabel = 0, kJumpArgCount = 1 };
+
+// A call carries the label and up to 16 integer, 16 double and 16 text parameters; a return up
+// to 16 values of each kind. Value i of a kind has the id first-of-its-kind + i - 1.
+inline constexpr uint8_t kCallValuesPerKind = 16;
+enum GosubArg : uint8_t {
+  kGosubLabel = 0,
+  kGosubFirstInt = 1,
+  kGosubFirstDouble = kGosubFirstInt + kCallValuesPerKind,
+  kGosubFirstText = kGosubFirstDouble + kCallValuesPerKind,
+  kGosubArgCount = kGosubFirstText + kCallValuesPerKind,
+};
+enum ReturnArg : uint8_t {
+  kReturnFirstInt = 0,
+  kReturnFirstDouble = kReturnFirstInt + kCallValuesPerKind,
+  kReturnFirstText = kReturnFirstDouble + kCallValuesPerKind,
+  kReturnArgCount = kReturnFirstText + kCallValuesPerKind,
+};
+
+enum WaitArg : uint8_t { kWaitFrames = 0, kWaitMs = 1, kWaitArgCount = 2 };
+
+// Assignment: the target variable (evaluated only to name it) and the value.
+enum LetArg : uint8_t { kLetTarget = 0, kLetValue = 1, kLetArgCount = 2 };
+// The three declaration commands (VarDeclareInt, VarDeclareFloat, VarDeclareString): the
+// variable with its new sizes, and the value every element gets.
+enum VarDeclareArg : uint8_t {
+  kVarDeclareVariable = 0,
+  kVarDeclareValue = 1,
+  kVarDeclareArgCount = 2
+};
+
+}  // namespace qv
