@@ -5,6 +5,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/main_loop.h"
+#include "foundation/startup_timeline.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "graphics/compositor.h"
@@ -37,6 +38,7 @@ uint8_t RunFrame() {
     if (RunTaskTree(&gObjects.tasks.root) & 0xFF) StopFlag = 1;
     if (StopRequested()) return 1;
   } while (gLoop.rerun_request);
+  if (!gLoop.first_frame_done) TimelineMark(kFirstSchedulerPassStep);
   CommitLayerChanges();
 
   bool draw = !gLoop.last_frame_skipped && !MovieCoversScreen();
@@ -44,7 +46,8 @@ uint8_t RunFrame() {
     for (int window = 0; window < kWindowCount; ++window)
       if (RedrawWindowLayers(window) != 0) return 1;
   }
-  if (!gLoop.first_frame_done) {
+  const bool first_frame = !gLoop.first_frame_done;
+  if (first_frame) {
     gLoop.first_frame_done = 1;
     ShowMainWindowAfterFirstFrame();
   }
@@ -56,6 +59,7 @@ uint8_t RunFrame() {
       if (RepaintWindow(window) != 0) return 1;
     ResetTreeBounds();
   }
+  if (first_frame) TimelineMark(kFirstFrameStep);
   ShowPendingPopupMenu();
   gLoop.last_frame_skipped = skip;
   return StopRequested() ? 1 : 0;

@@ -21,6 +21,7 @@
 #include "foundation/settings.h"
 #include "foundation/sjis_text.h"
 #include "foundation/startup.h"
+#include "foundation/startup_timeline.h"
 #include "foundation/window.h"
 #include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
@@ -133,15 +134,21 @@ void InitEngine() {
 
 int InitApplication() {
   LoadSettingsFile();
+  TimelineMark("LoadSettingsFile");
   SelectSaveFolder();
+  TimelineMark("SelectSaveFolder");
   SetupRowOpTable();
+  TimelineMark("SetupRowOpTable");
   QuerySystemCaps();
+  TimelineMark("QuerySystemCaps");
   EnumMonitors();
+  TimelineMark("EnumMonitors");
   if (OsTooOld(gStartup.os_version_code)) {
     ShowMessageBox("エラー", "Windows95/NT3.5/NT4 では起動できません。", kMbOk);
     return -1;
   }
   BuildPackNameTableAndScriptKey(&gDataKeys);
+  TimelineMark("BuildPackNameTableAndScriptKey");
 
   const std::string& first_switch = gCommandArgs.args[1];
   if (EqualsNoCase(first_switch, "/qvcfg")) {
@@ -155,7 +162,9 @@ int InitApplication() {
 
   // The library's failure is shown at once but ends start-up only after the pack index.
   int qvsnp = LoadQvSnp();
+  TimelineMark("LoadQvSnp");
   if (BuildPackIndex() != 0 || qvsnp != 0) return -1;
+  TimelineMark("BuildPackIndex");
 
   // From here the data folder, not the program, names the instance.
   if (!gStartup.appended_data_present) {
@@ -165,56 +174,84 @@ int InitApplication() {
       return -1;
     }
     ReleaseInstanceMutex(1);
+    TimelineMark("TakeInstanceMutex");
   }
 
   if (gStartup.config_in_pack) {
     gPaths.working_folder = gPaths.data_folder;
   } else if (RunScriptCompiler() != 0) {
     return -1;
+  } else {
+    TimelineMark("RunScriptCompiler");
   }
   InitEngine();
+  TimelineMark("InitEngine");
   ProbeWritable();
+  TimelineMark("ProbeWritable");
   int required = CheckRequiredResource();
   if (required < 0 || required > 4) {
     ShowMessageBox("", "IDR miss.", kMbOk);
     return -1;
   }
+  TimelineMark("CheckRequiredResource");
   InitCommonControlsLibrary();
-  if (CreateWindowRecords() != 0 || LoadEngineConfig() != 0) return -1;
+  TimelineMark("InitCommonControlsLibrary");
+  if (CreateWindowRecords() != 0) return -1;
+  TimelineMark("CreateWindowRecords");
+  if (LoadEngineConfig() != 0) return -1;
+  TimelineMark("LoadEngineConfig");
   if (gSettings.disable_composition && gStartup.os_version_code >= 65) DisableDesktopComposition();
 
   SizeMainWindow();
+  TimelineMark("SizeMainWindow");
   if (OpenMainWindow() != 0) return -1;
+  TimelineMark("OpenMainWindow");
   SettleCursorAndInput();
+  TimelineMark("SettleCursorAndInput");
   InitTimerResolution();
+  TimelineMark("InitTimerResolution");
   CreateMenuBarWindow();
+  TimelineMark("CreateMenuBarWindow");
   if (CreateSystemObjects(gEngineConfig.client_width, gEngineConfig.client_height) != 0 ||
       AttachMainWindowLayerRoot() != 0)
     return -1;
+  TimelineMark("CreateSystemObjects");
 
   if (StartSound() != 0) return -1;
+  TimelineMark("StartSound");
   gStartup.joysticks_present = InitJoysticks();
+  TimelineMark("InitJoysticks");
   if (gStartup.os_version_code >= 65 || DataFileExists(gPaths.data_folder + "\\d3dx9_43.dll"))
     LoadEmoteDriver();
+  TimelineMark("LoadEmoteDriver");
   if (gEmote.available) {
     gSettings.gpu_layer_drawing = 1;
     gSettings.gpu_mode_selected = 0;
     gSettings.display_mode_change = 0;
   }
   LoadOptionalLibraries();
+  TimelineMark("LoadOptionalLibraries");
   if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) WriteSystemInfo();
   if (LoadScriptData() != 0) {
     RequestQuit();
     return 1;
   }
-  if (StartWorkerThreads() != 0 || StartSoundSystem() != 0) return -1;
+  TimelineMark("LoadScriptData");
+  if (StartWorkerThreads() != 0) return -1;
+  TimelineMark("StartWorkerThreads");
+  if (StartSoundSystem() != 0) return -1;
+  TimelineMark("StartSoundSystem");
   StartEngineThread();
+  TimelineMark("StartEngineThread");
   StartSystemClocks();  // the game timers count from here
-  return StartDirect3D();
+  int direct3d = StartDirect3D();
+  TimelineMark("StartDirect3D");
+  return direct3d;
 }
 
 void ShutdownEngine() {
   StopFlag = 1;
+  FlushTimeline();  // start-up ended before the first frame
   DumpVariablesToHeadlessLog();
   WaitForThreadEnd(gStartup.sound_thread_ended);
   WaitForThreadEnd(gStartup.engine_thread_ended);

@@ -24,6 +24,7 @@
 #include "foundation/error_report.h"
 #include "foundation/message_box.h"
 #include "foundation/startup.h"
+#include "foundation/startup_timeline.h"
 #include "foundation/win32_state.h"
 
 namespace qv {
@@ -219,11 +220,14 @@ void RestoreCursor() { ShowCursor(TRUE); }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   using namespace qv;
+  TimelineMarkAt("ProgramStart", MsAtProgramStart());
+  TimelineMark("WinMain");
   if (!TakeInstanceMutex(0, kStartMutexName)) return 0;
   if (InitPaths() != 0) {
     ReleaseInstanceMutexes();
     return 0;
   }
+  TimelineMark("InitPaths");
   if (!TakeInstanceMutex(1, gPaths.instance_name.c_str())) {
     ActivateRunningInstance(gPaths.instance_name.c_str());
     ReleaseInstanceMutexes();
@@ -239,11 +243,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     ReleaseInstanceMutexes();
     return 0;
   }
+  TimelineMark("DetectAppendedData");
   if (gStartup.screen_saver_mode && HandleScreenSaverArgs() != 0) {
     ReleaseInstanceMutexes();
     return 0;
   }
   CoInitialize(nullptr);
+  TimelineMark("CoInitialize");
   int exit_code = 0;
   if (InitApplication() == 0) exit_code = RunMainLoop();
   ShutdownEngine();

@@ -2,7 +2,8 @@
 # Runs every test: installs what is missing, builds the native, x86_64 and i686 builds, runs the
 # native unit tests, then the Windows tests under Wine (virtual display, private sound server),
 # fuzzes every reader of untrusted data for a few seconds, builds the benchmarks and prints their
-# figures (with the script loop set beside python3 and lua5.4). Exits non-zero on any failure.
+# figures (with the script loop set beside python3 and lua5.4, and start-up under Wine beside a
+# console program). Exits non-zero on any failure.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
@@ -63,5 +64,11 @@ bash "$repo/scripts/build.sh" bench --target qv_bench qvheadless qvscript
 "$repo/out/bench/bench/qv_bench" --benchmark_min_time=0.05
 # The script machine's tight loop beside CPython and Lua 5.4.
 bash "$repo/bench/script_loop.sh"
+# Start-up under Wine beside a console program's floor.
+qv_env_start
+trap qv_env_stop EXIT
+bash "$repo/bench/startup.sh"
+qv_env_stop
+trap - EXIT
 
 step "all tests passed"

@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/frame.h"
+#include "foundation/startup_timeline.h"
 #include "tests/unit/shell_fixture.h"
 
 namespace qv {
@@ -155,6 +159,60 @@ TEST_F(StartupSequence, CommandLineSwitchesEndStartUpBeforeAnyData) {
   EXPECT_EQ(InitApplication(), -1);
   EXPECT_EQ(TakeCalls(), (Calls{"QuerySystemCaps"}));
   EXPECT_NE(log_.Read().find("error\tnumber=100000\tfatal=1"), std::string::npos);
+}
+
+// The timeline's records as (step, ms) pairs, each checked for the record format on the way.
+std::vector<std::pair<std::string, double>> TimelineRecords(const std::string& log) {
+  std::vector<std::pair<std::string, double>> records;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("timeline\t", 0) != 0) continue;
+    const size_t step = line.find("\tstep="), ms = line.find("\tms=");
+    EXPECT_TRUE(step == 8 && ms != std::string::npos && ms > step) << line;
+    if (step != 8 || ms == std::string::npos) continue;
+    records.emplace_back(line.substr(step + 6, ms - step - 6), std::atof(line.c_str() + ms + 4));
+  }
+  return records;
+}
+
+TEST_F(StartupSequence, TimelineRecordsEachStepUpToTheFirstFrameWhenAskedFor) {
+  WriteGame("width = 160\nheight = 120\n", kIdleScript);
+  SetTimelineEnabledForTest(true);
+  ASSERT_EQ(InitApplication(), 0);
+  // Kept back until the first frame, so that writing them does not slow the steps they time.
+  EXPECT_EQ(log_.Read().find("timeline"), std::string::npos);
+  ASSERT_EQ(RunFrame(), 0);
+  ASSERT_EQ(RunFrame(), 0);  // later frames add nothing
+  SetTimelineEnabledForTest(false);
+  const auto records = TimelineRecords(log_.Read());
+  Calls steps;
+  for (const auto& [step, ms] : records) steps.push_back(step);
+  for (const char* step : {"LoadSettingsFile", "BuildPackIndex", "RunScriptCompiler", "InitEngine",
+                           "OpenMainWindow", "LoadScriptData", "StartWorkerThreads"})
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), step), 1) << step;
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps.front(), "LoadSettingsFile");
+  EXPECT_EQ(steps[steps.size() - 2], kFirstSchedulerPassStep);
+  EXPECT_EQ(steps.back(), kFirstFrameStep);
+  for (size_t i = 1; i < records.size(); ++i)
+    EXPECT_LE(records[i - 1].second, records[i].second) << records[i].first;
+}
+
+TEST_F(StartupSequence, TimelineOfAStartThatEndsEarlyIsWrittenAtShutdownAndOnlyWhenAskedFor) {
+  WriteGame("", kIdleScript);
+  gNullShell.answers["LoadQvSnp"] = -1;
+  SetTimelineEnabledForTest(true);
+  EXPECT_EQ(InitApplication(), -1);
+  ShutdownEngine();
+  SetTimelineEnabledForTest(false);
+  const auto records = TimelineRecords(log_.Read());
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().first, "LoadQvSnp");  // the pack index refused to go on after it
+
+  std::remove(log_.path().c_str());
+  EXPECT_EQ(InitApplication(), -1);
+  ShutdownEngine();
+  EXPECT_EQ(log_.Read().find("timeline"), std::string::npos);
 }
 
 }  // namespace
