@@ -50,8 +50,11 @@ struct CommandDefs {
   std::array<uint8_t, kKeyTableBytes> key_table{};
 };
 
+// Variable definitions and expressions name variables in 16 bits: a table beyond them is damage.
+inline constexpr uint32_t kHighestVariableNumber = 0xFFFF;
+
 struct VariableHeader {
-  uint32_t highest_variable = 0;  // N: variables 0..N
+  uint32_t highest_variable = 0;  // N: variables 0..N, at most kHighestVariableNumber
   uint32_t script_count = 0;
 };
 
@@ -92,9 +95,9 @@ struct DecodedScript {
   uint32_t instruction_count = 0;
   std::vector<uint8_t> command_codes;
   std::vector<uint8_t> arg_counts;
-  std::vector<uint16_t> words;        // the two stored bytes read big-endian (call and return)
-  std::vector<uint32_t> first_arg;    // per instruction: index of its first argument record
-  std::vector<ArgRecord> args;        // all argument records in instruction order
+  std::vector<uint16_t> words;      // the two stored bytes read big-endian (call and return)
+  std::vector<uint32_t> first_arg;  // per instruction: index of its first argument record
+  std::vector<ArgRecord> args;      // all argument records in instruction order
   std::vector<uint8_t> expr_pool;
   std::vector<uint32_t> line_numbers;
 };

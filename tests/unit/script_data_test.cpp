@@ -71,7 +71,8 @@ TEST_F(ScriptDataTest, DamagedCompiledScriptsAreRefused) {
     for (int i = 0; i < 4; ++i) file[c.offset + i] = static_cast<uint8_t>(c.value >> (8 * i));
     DecodedScript decoded;
     EXPECT_EQ(DecodeScriptFile(file, kKey, "qvbin\\qvt00003.qbn", &decoded), -1) << c.what;
-    EXPECT_EQ(gErrorReport.last_text, "[qvbin\\qvt00003.qbn]ファイルを\n読み込めませんでした。") << c.what;
+    EXPECT_EQ(gErrorReport.last_text, "[qvbin\\qvt00003.qbn]ファイルを\n読み込めませんでした。")
+        << c.what;
   }
   for (size_t cut = 0; cut < 40; cut += 7) {
     DecodedScript decoded;
@@ -112,7 +113,19 @@ TEST_F(ScriptDataTest, VariableHeaderVersion) {
   EXPECT_EQ(header.script_count, 5u);
   EXPECT_EQ(ParseVariableHeader(WriteVariableHeader(2000, 5, 480), &header), -1);
   EXPECT_EQ(StopFlag.load(), 1);
-  EXPECT_NE(gErrorReport.last_text.find("エラー文字列の指定ミス"), std::string::npos);  // 105000 comes from the game's texts
+  EXPECT_NE(gErrorReport.last_text.find("エラー文字列の指定ミス"),
+            std::string::npos);  // 105000 comes from the game's texts
+}
+
+TEST_F(ScriptDataTest, VariableHeaderBeyondSixteenBitNumbersIsDamage) {
+  VariableHeader header;
+  EXPECT_EQ(ParseVariableHeader(WriteVariableHeader(kHighestVariableNumber, 1), &header), 0);
+  EXPECT_EQ(header.highest_variable, kHighestVariableNumber);
+  for (uint32_t highest : {kHighestVariableNumber + 1, 0xFFFFFFFFu}) {
+    ResetErrorReport();
+    EXPECT_EQ(ParseVariableHeader(WriteVariableHeader(highest, 1), &header), -1) << highest;
+    EXPECT_EQ(gErrorReport.last_number, 104010u) << highest;
+  }
 }
 
 TEST_F(ScriptDataTest, ScriptListPutsNamesAtTheirNumbersAndValuesInRecordOrder) {
@@ -136,7 +149,8 @@ TEST_F(ScriptDataTest, ScriptListPutsNamesAtTheirNumbersAndValuesInRecordOrder) 
 
 TEST_F(ScriptDataTest, LabelsAreFoundThroughTheirBuckets) {
   std::vector<LabelRecord> labels;
-  for (int i = 0; i < 600; ++i) labels.push_back({"label" + std::to_string(i), 0, static_cast<uint32_t>(i), 1, 2, 3});
+  for (int i = 0; i < 600; ++i)
+    labels.push_back({"label" + std::to_string(i), 0, static_cast<uint32_t>(i), 1, 2, 3});
   labels.push_back({"SYSTEM_START", 0, 77, 0, 0, 0});
   std::vector<LabelRecord> written;
   std::vector<uint8_t> file = WriteLabelTable(labels, &written);
