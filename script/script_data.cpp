@@ -56,7 +56,8 @@ int ParseVariableHeader(const std::vector<uint8_t>& image, VariableHeader* heade
   uint32_t version = in.U32();
   header->highest_variable = in.U32();
   header->script_count = in.U32();
-  if (in.failed) return Damaged(kVariableHeaderFile);
+  if (in.failed || header->highest_variable > kHighestVariableNumber)
+    return Damaged(kVariableHeaderFile);
   if (version != kDataVersion) {
     ReportError(kErrDataVersion, true);
     return -1;

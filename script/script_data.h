@@ -51,8 +51,11 @@ struct CommandDefs {
   std::array<uint8_t, kKeyTableBytes> key_table{};
 };
 
+// Variable definitions and expressions name variables in 16 bits: a table beyond them is damage.
+inline constexpr uint32_t kHighestVariableNumber = 0xFFFF;
+
 struct VariableHeader {
-  uint32_t highest_variable = 0;  // N: variables 0..N
+  uint32_t highest_variable = 0;  // N: variables 0..N, at most kHighestVariableNumber
   uint32_t script_count = 0;
 };
 

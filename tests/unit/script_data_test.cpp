@@ -115,6 +115,17 @@ TEST_F(ScriptDataTest, VariableHeaderVersion) {
             std::string::npos);  // 105000 comes from the game's texts
 }
 
+TEST_F(ScriptDataTest, VariableHeaderBeyondSixteenBitNumbersIsDamage) {
+  VariableHeader header;
+  EXPECT_EQ(ParseVariableHeader(WriteVariableHeader(kHighestVariableNumber, 1), &header), 0);
+  EXPECT_EQ(header.highest_variable, kHighestVariableNumber);
+  for (uint32_t highest : {kHighestVariableNumber + 1, 0xFFFFFFFFu}) {
+    ResetErrorReport();
+    EXPECT_EQ(ParseVariableHeader(WriteVariableHeader(highest, 1), &header), -1) << highest;
+    EXPECT_EQ(gErrorReport.last_number, 104010u) << highest;
+  }
+}
+
 TEST_F(ScriptDataTest, ScriptListPutsNamesAtTheirNumbersAndValuesInRecordOrder) {
   std::vector<uint8_t> file = WriteScriptList({"start.txt", "b.txt"}, {100, 200});
   // Swap the two records (each is name length + 28 bytes).

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Writes the seeds of fuzz_script_run: the demo game and the test games compiled by qvscript, each
+packed as the target reads it (a byte with the file count, then the compiler's hand-over records),
+with tiny pictures under the names the scripts load. Each game also comes with a 128 x 32 window, so
+that a run spends its time in the scripts rather than in composing.
+
+    script_run_seeds.py QVSCRIPT OUTPUT_FOLDER
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# Each game: its name, its source folder, and a script of its own when it has no folder.
+GAMES = [
+    ("demo", "demo/script", None),
+    ("control_flow", "tests/wine/games/control_flow", None),
+    ("picture", "tests/wine/games/picture", None),
+    # A script that runs off its end.
+    ("runs_off_end", None, "int reached = 0\nlabel SYSTEM_START\nreached = 7\n"),
+    # A subroutine with parameters and return values, and a loop that never yields.
+    ("calls", None,
+     "global int n = 0\nglobal string s = \"a\"\nint a[4] = 0\n"
+     "label SYSTEM_START\ngosub work(3, \"x\")\nn = sys[60][1]\nloop 3\n  n += 1\n"
+     "  a[n % 4] = n * 2\n  s = s + \"b\"\n  wait(frames = 1)\nend loop\n"
+     "label SPIN\nn += 1\njump SPIN\n"
+     "label work\nif sys[53][1] == 0\n  return 1\nelse\n  return sys[53][1] + 2\nend if\n"),
+]
+
+PICTURES = ["bg.png", "ball_red.png", "ball_green.png", "ball_gold.png", "window.png",
+            "bg.bmp", "shade.bmp", "sprite.bmp"]
+
+
+def tiny_png():
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + bytes([40 * x, 90, 200, 255] * 4)[:16] for x in range(4))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def tiny_bmp():
+    pixels = bytes([30, 120, 220]) * 4
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels) * 2, 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, 4, 2, 1, 24, 0, len(pixels) * 2, 0, 0, 0, 0)
+    return header + info + pixels * 2
+
+
+def pack(files):
+    out = bytearray([len(files)])
+    for name, data in files:
+        encoded = name.encode() + b"\0"
+        out += struct.pack("<I", len(encoded)) + encoded + struct.pack("<I", len(data)) + data
+    return bytes(out)
+
+
+def compile_game(qvscript, source, work):
+    output = os.path.join(work, "out")
+    subprocess.run([qvscript, source, output], check=True, stdout=subprocess.DEVNULL)
+    folder = os.path.join(output, "qvbin")
+    return [("qvbin\\" + name, open(os.path.join(folder, name), "rb").read())
+            for name in sorted(os.listdir(folder))]
+
+
+def main():
+    qvscript, output = sys.argv[1], sys.argv[2]
+    os.makedirs(output, exist_ok=True)
+    pictures = [(name, tiny_png() if name.endswith(".png") else tiny_bmp()) for name in PICTURES]
+    for name, folder, text in GAMES:
+        for small in (False, True):
+            with tempfile.TemporaryDirectory() as work:
+                source = os.path.join(work, "src")
+                if folder:
+                    shutil.copytree(os.path.join(REPO, folder), source)
+                else:
+                    os.makedirs(source)
+                    with open(os.path.join(source, "main.txt"), "w") as script:
+                        script.write(text)
+                if small:
+                    project = os.path.join(source, "project.cfg")
+                    kept = b""
+                    if os.path.exists(project):
+                        kept = b"".join(line for line in open(project, "rb")
+                                        if not line.startswith((b"width", b"height")))
+                    with open(project, "wb") as out:
+                        out.write(kept + b"width = 128\nheight = 32\n")
+                files = compile_game(qvscript, source, work) + pictures
+            suffix = "_small" if small else ""
+            with open(os.path.join(output, "seed_" + name + suffix), "wb") as seed:
+                seed.write(pack(files))
+
+
+if __name__ == "__main__":
+    main()
