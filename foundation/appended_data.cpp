@@ -8,7 +8,6 @@ namespace qv {
 
 AppendedDataInfo gAppendedData;
 
-
 int ClassifyAppendedData(uint32_t resource_value, uint64_t file_size, const uint8_t* header,
                          AppendedDataInfo* info) {
   *info = AppendedDataInfo();
@@ -19,6 +18,11 @@ int ClassifyAppendedData(uint32_t resource_value, uint64_t file_size, const uint
   info->pack_offset = LoadU32(header + 4);
   info->preview_size = LoadU32(header + 8);
   return 1;
+}
+
+bool AppendedPreviewStart(const AppendedDataInfo& info, uint64_t file_size, uint64_t* start) {
+  *start = uint64_t{info.exe_size} + kAppendedHeaderBytes;
+  return file_size >= *start && file_size - *start >= info.preview_size;
 }
 
 bool ParsePreviewBitmap(const std::vector<uint8_t>& image, PreviewBitmap* out) {
