@@ -1,7 +1,10 @@
 // The error dialog "IDD_QVE": the text, Exit, and in debug mode an Edit button that opens the
 // script file at the error line in the editor the system associates with it.
-#include <shellapi.h>
+
+// windows.h first: the other system headers build on it.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstring>
 #include <string>

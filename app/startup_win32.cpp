@@ -5,13 +5,16 @@
 // starting at the same moment), then one named by the executable's path until the pack index is
 // built, then (without appended data) one named by the data folder, so that a second start of the
 // same program, or of another program on the same data, raises the running window and ends.
+
+// windows.h first: the other system headers build on it.
+#include <windows.h>
+
 #include <commctrl.h>
 #include <imm.h>
 #include <mmsystem.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,9 +2,12 @@
 // event values (gWindowEvents, DroppedFiles) and record bytes that the frame and the scripts poll.
 // Closing follows the record's close mode; the destruction of any window whose mode is not
 // "close only" posts the quit that ends the main loop.
+
+// windows.h first: the other system headers build on it.
+#include <windows.h>
+
 #include <mmsystem.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <array>
 #include <mutex>
