@@ -20,12 +20,11 @@ std::vector<uint8_t> LoadAppendedBitmap() {
   std::vector<uint8_t> image;
   FILE* exe = std::fopen(gPaths.exe_path.c_str(), "rb");
   if (!exe) return image;
-  // The size comes from the file: a preview the file cannot hold is damaged data, not memory to
-  // reserve.
-  const int64_t start = static_cast<int64_t>(gAppendedData.exe_size) + kAppendedHeaderBytes;
-  if (_fseeki64(exe, 0, SEEK_END) == 0 &&
-      _ftelli64(exe) - start >= static_cast<int64_t>(gAppendedData.preview_size) &&
-      _fseeki64(exe, start, SEEK_SET) == 0) {
+  uint64_t start = 0;
+  const int64_t file_size = _fseeki64(exe, 0, SEEK_END) == 0 ? _ftelli64(exe) : -1;
+  if (file_size >= 0 &&
+      AppendedPreviewStart(gAppendedData, static_cast<uint64_t>(file_size), &start) &&
+      _fseeki64(exe, static_cast<int64_t>(start), SEEK_SET) == 0) {
     image.resize(gAppendedData.preview_size);
     if (std::fread(image.data(), 1, image.size(), exe) != image.size()) image.clear();
   }

@@ -16,6 +16,13 @@ if(QV_FUZZ)
   # clang compiles literals only to UTF-8; the fuzzed readers do not depend on the code page.
   set(QV_TEXT_FLAGS "")
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # Lower size limits: every path stays reachable, and a picture header asking for 8192 x 8192
+  # or variable definitions asking for arrays of millions of elements no longer spend each run
+  # on hundreds of megabytes.
+  set(QV_FUZZ_MAX_DECODED_PIXELS 262144 CACHE STRING "Largest picture the fuzzed decoders accept")
+  set(QV_FUZZ_MAX_VARIABLE_ELEMENTS 65536 CACHE STRING "Largest variable the fuzz build allows")
+  add_compile_definitions(QV_MAX_DECODED_PIXELS=${QV_FUZZ_MAX_DECODED_PIXELS}
+                          QV_MAX_VARIABLE_ELEMENTS=${QV_FUZZ_MAX_VARIABLE_ELEMENTS})
 endif()
 
 if(QV_SANITIZE)

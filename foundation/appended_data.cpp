@@ -22,6 +22,11 @@ int ClassifyAppendedData(uint32_t resource_value, uint64_t file_size, const uint
   return 1;
 }
 
+bool AppendedPreviewStart(const AppendedDataInfo& info, uint64_t file_size, uint64_t* start) {
+  *start = uint64_t{info.exe_size} + kAppendedHeaderBytes;
+  return file_size >= *start && file_size - *start >= info.preview_size;
+}
+
 bool ParsePreviewBitmap(const std::vector<uint8_t>& image, PreviewBitmap* out) {
   if (image.size() < 54 || image[0] != 'B' || image[1] != 'M') return false;
   const uint8_t* info = image.data() + 14;

@@ -32,6 +32,11 @@ void ResetAppendedData();
 int ClassifyAppendedData(uint32_t resource_value, uint64_t file_size, const uint8_t* header,
                          AppendedDataInfo* info);
 
+// Where the preview bitmap starts in a program of file_size bytes: false when the file cannot hold
+// the preview the header names (its size comes from the file: damaged data, not memory to
+// reserve).
+bool AppendedPreviewStart(const AppendedDataInfo& info, uint64_t file_size, uint64_t* start);
+
 // The preview bitmap of a screen saver: a 24-bit uncompressed BMP file image. Returns false when
 // the image is not one or is shorter than its pixels need.
 struct PreviewBitmap {

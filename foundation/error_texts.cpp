@@ -1,5 +1,6 @@
 #include "foundation/error_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -58,6 +59,20 @@ constexpr BuiltInText kBuiltInTexts[] = {
 };
 
 bool IsConversion(char c) { return std::strchr("diuxXocsp", c) != nullptr; }
+
+// Copies the decimal number at text[pos] to *written as it stands and to *format bounded by
+// limit; returns the position after it.
+size_t CopyBoundedNumber(std::string_view text, size_t pos, size_t limit, std::string* written,
+                         std::string* format) {
+  size_t start = pos;
+  size_t value = 0;
+  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
+    value = std::min(limit, value * 10 + static_cast<size_t>(text[pos] - '0'));
+  if (pos == start) return pos;
+  written->append(text.substr(start, pos - start));
+  *format += std::to_string(value);
+  return pos;
+}
 
 }  // namespace
 
@@ -126,17 +141,21 @@ std::string FormatErrorText(std::string_view text, std::initializer_list<ErrorAr
       i += 2;
       continue;
     }
-    // Parse %[flags][width][.precision][length]conversion; '*' widths are not taken.
+    // Parse %[flags][width][.precision][length]conversion; '*' widths are not taken. Width and
+    // precision come from the data file: each is bounded by the text's limit, so that no
+    // conversion makes more than the whole report may hold.
     size_t j = i + 1;
     std::string format = "%";
     while (j < text.size() && std::strchr("-+ #0", text[j])) format += text[j++];
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') format += text[j++];
+    std::string written = format;  // as the text has it, for the length check
+    j = CopyBoundedNumber(text, j, max_bytes, &written, &format);
     if (j < text.size() && text[j] == '.') {
+      written += '.';
       format += text[j++];
-      while (j < text.size() && text[j] >= '0' && text[j] <= '9') format += text[j++];
+      j = CopyBoundedNumber(text, j, max_bytes, &written, &format);
     }
     while (j < text.size() && std::strchr("hlLqjzt", text[j])) ++j;  // sizes come from the argument
-    if (j >= text.size() || !IsConversion(text[j]) || format.size() > 24) {
+    if (j >= text.size() || !IsConversion(text[j]) || written.size() > 24) {
       out.append(text.substr(i, j - i));
       i = j;
       continue;
@@ -148,30 +167,32 @@ std::string FormatErrorText(std::string_view text, std::initializer_list<ErrorAr
       i = j + 1;
       continue;
     }
-    char piece[512];
+    std::string buffer(max_bytes + 1, '\0');
+    char* piece = buffer.data();
+    const size_t piece_size = buffer.size();
     if (wants_text) {
       format += 's';
-      std::snprintf(piece, sizeof piece, format.c_str(), next->text);
+      std::snprintf(piece, piece_size, format.c_str(), next->text);
       // snprintf cuts long texts: copy those whole instead (the result is cut at the end).
-      if (std::strlen(next->text) >= sizeof piece - 1) {
+      if (std::strlen(next->text) >= piece_size - 1) {
         out += next->text;
         piece[0] = 0;
       }
     } else if (conversion == 'c') {
       format += 'c';
-      std::snprintf(piece, sizeof piece, format.c_str(), static_cast<int>(next->number));
+      std::snprintf(piece, piece_size, format.c_str(), static_cast<int>(next->number));
     } else if (conversion == 'p') {
       format += "llx";
-      std::snprintf(piece, sizeof piece, format.c_str(),
+      std::snprintf(piece, piece_size, format.c_str(),
                     static_cast<unsigned long long>(next->number));
     } else if (conversion == 'd' || conversion == 'i') {
       format += "lld";
-      std::snprintf(piece, sizeof piece, format.c_str(), static_cast<long long>(next->number));
+      std::snprintf(piece, piece_size, format.c_str(), static_cast<long long>(next->number));
     } else {
       // Unsigned conversions show the value as the 32-bit number the texts were written for.
       format += "ll";
       format += conversion;
-      std::snprintf(piece, sizeof piece, format.c_str(),
+      std::snprintf(piece, piece_size, format.c_str(),
                     static_cast<unsigned long long>(static_cast<uint32_t>(next->number)));
     }
     out += piece;

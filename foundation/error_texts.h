@@ -77,8 +77,9 @@ const char* GetErrorText(uint32_t number);
 const char* BuiltInErrorText(uint32_t number);
 
 // Fills the conversions of a text with the given arguments: %d %i %u %x %X %o %c %s %p and %%,
-// with flags, width, precision and length modifiers. A conversion whose argument is missing or of
-// the other kind is copied as it stands. The result is cut to max_bytes, never inside a
+// with flags, width, precision and length modifiers; width and precision are bounded by max_bytes,
+// so no conversion makes more than the whole text may hold. A conversion whose argument is missing
+// or of the other kind is copied as it stands. The result is cut to max_bytes, never inside a
 // double-byte character.
 std::string FormatErrorText(std::string_view text, std::initializer_list<ErrorArg> args,
                             size_t max_bytes = kMaxErrorTextBytes);

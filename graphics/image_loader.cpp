@@ -49,6 +49,11 @@ void RegisterCgDecoder(uint8_t type, CgDecoder decode, uint32_t failure_error) {
 void SetPictureCommandName(const char* (*name)()) { gPictureCommandName = name; }
 
 int SizeCgPicture(ImagePayload* payload, int32_t width, int32_t height, const char* file_name) {
+  if (width > 0 && height > 0 &&
+      static_cast<size_t>(width) * static_cast<size_t>(height) > kMaxDecodedPixels) {
+    ReportScriptErrorF(100091, true, {file_name});
+    return -1;
+  }
   uint8_t* pixels = AllocCgBuffer(payload->pixels, width, height, file_name);
   if (!pixels) return -1;
   payload->pixels = pixels;

@@ -27,6 +27,15 @@ namespace qv {
 // wider than kMaxImageWidth; together they keep a buffer below 2^28 bytes.
 inline constexpr int32_t kMaxImageHeight = 8192;
 
+// The most pixels a decoder sizes a picture buffer for (error 100091 beyond). The width and height
+// limits keep every picture within it; the fuzz build lowers it (QV_MAX_DECODED_PIXELS), so that
+// headers asking for the largest pictures do not spend each run filling 256 MB.
+#ifdef QV_MAX_DECODED_PIXELS
+inline constexpr size_t kMaxDecodedPixels = QV_MAX_DECODED_PIXELS;
+#else
+inline constexpr size_t kMaxDecodedPixels = size_t{kMaxImageWidth} * kMaxImageHeight;
+#endif
+
 // The colour a fully transparent pixel gets (B = G = R = 128, A = 0).
 inline constexpr uint32_t kTransparentPixel = 0x00808080u;
 

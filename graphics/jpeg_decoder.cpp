@@ -7,6 +7,9 @@
 // RunJpegDecode; that function keeps its state in a plain record, and the decompressor is
 // destroyed on both ways out. The source hands over the file image once: a decoder that asks for
 // more has met a truncated file, which is an error, and a skip past the end stops at the end.
+// Entropy data that meets a marker before the picture is complete is refused the same way:
+// libjpeg would only warn and fill the rest of the picture in, at the full cost of a picture
+// whose data is not there.
 #include <cstring>
 
 #include <jerror.h>
@@ -67,6 +70,12 @@ void JpegMemSkipInput(j_decompress_ptr cinfo, long count) {
 
 void NoOp(j_decompress_ptr) {}
 
+// libjpeg's emit_message for the decoder: the warning for entropy data that stops at a marker
+// becomes the fatal error of a truncated file; other warnings and traces stay silent.
+void RefuseMissingEntropyData(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER) JpegErrorExit(cinfo);
+}
+
 uint8_t Scale(uint32_t a, uint32_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
 
 // CMYK samples to B, G, R, 255. Adobe's files hold 255 - ink; others hold the ink itself.
@@ -98,6 +107,7 @@ bool TooLarge(JDIMENSION width, JDIMENSION height) {
 int RunJpegDecode(JpegDecode* d) {
   j_decompress_ptr cinfo = &d->cinfo;
   cinfo->err = UseJpegErrorManager(&d->error);
+  cinfo->err->emit_message = RefuseMissingEntropyData;
   if (setjmp(d->error.recovery)) {
     jpeg_destroy_decompress(cinfo);
     return kJpegDamaged;

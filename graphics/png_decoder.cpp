@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/engine_state.h"
@@ -49,6 +50,20 @@ void PngReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
   source->offset += length;
 }
 
+// libpng's allocations. A chunk's data must lie in the file, so a block much larger than the file
+// is asked for by a length field that lies: libpng only warns about such a chunk, then allocates
+// and clears all of it (a 57-byte file can ask for a gigabyte). It is refused, and the chunk with
+// it. The row buffers of the widest picture stay far below the margin.
+constexpr size_t kPngAllocationMargin = size_t{1} << 20;
+
+png_voidp PngAllocate(png_structp png, png_alloc_size_t size) {
+  const auto* source = static_cast<const PngSource*>(png_get_mem_ptr(png));
+  if (size > source->size + kPngAllocationMargin) return nullptr;
+  return std::malloc(size);
+}
+
+void PngFree(png_structp, png_voidp block) { std::free(block); }
+
 // libpng's own handlers print to stderr; a damaged picture is reported once, by number.
 void PngFatalError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
@@ -70,7 +85,8 @@ void SetPngTransforms(png_structp png, png_infop info, int colour_type, int bit_
 
 // The recovery point for libpng's fatal errors (see the top of the file): only plain data here.
 int RunPngDecode(PngDecode* d) {
-  d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d, PngFatalError, PngWarning);
+  d->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, d, PngFatalError, PngWarning, &d->source,
+                                    PngAllocate, PngFree);
   if (!d->png) return kPngNoReader;
   d->info = png_create_info_struct(d->png);
   if (!d->info) {

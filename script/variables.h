@@ -26,7 +26,13 @@ inline constexpr uint32_t kFirstScriptVariable = 1000;
 // Dimensions of a variable; the variable definitions file and the save data store up to 8.
 inline constexpr int kMaxDimensions = 8;
 // Elements of one variable: a larger declared size is error 101100, an empty one error 101110.
+// The fuzz build lowers it (QV_MAX_VARIABLE_ELEMENTS), so that definitions asking for the largest
+// arrays do not spend each run on millions of elements.
+#ifdef QV_MAX_VARIABLE_ELEMENTS
+inline constexpr int64_t kMaxElementCount = QV_MAX_VARIABLE_ELEMENTS;
+#else
 inline constexpr int64_t kMaxElementCount = 4000000;
+#endif
 
 enum VariableType : uint8_t {
   kVarTypeNone = 0,

@@ -34,30 +34,7 @@ step "Windows i686 build (link only)"
 bash "$repo/scripts/build.sh" win32
 
 step "fuzzing (${QV_FUZZ_SECONDS:-10} s per reader, side by side)"
-bash "$repo/scripts/build.sh" fuzz --target fuzz/all
-# A crash leaves its input in out/fuzz-crashes; add it to fuzz/corpus/<target> once fixed.
-mkdir -p "$repo/out/fuzz-crashes"
-names=() works=() pids=()
-for fuzzer in "$repo"/out/fuzz/fuzz/fuzz_*; do
-  name=$(basename "$fuzzer")
-  work=$(mktemp -d)
-  cp -r "$repo/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
-  "$fuzzer" -max_total_time="${QV_FUZZ_SECONDS:-10}" -print_final_stats=0 \
-    -artifact_prefix="$repo/out/fuzz-crashes/$name-" "$work" >"$work.log" 2>&1 &
-  names+=("$name") works+=("$work") pids+=($!)
-done
-fuzz_failed=0
-for i in "${!pids[@]}"; do
-  if wait "${pids[$i]}"; then
-    echo "${names[$i]}: $(grep -E '^Done' "${works[$i]}.log")"
-  else
-    tail -n 40 "${works[$i]}.log"
-    echo "fuzzing ${names[$i]} failed; the input is in out/fuzz-crashes"
-    fuzz_failed=1
-  fi
-  rm -rf "${works[$i]}" "${works[$i]}.log"
-done
-[ "$fuzz_failed" -eq 0 ] || exit 1
+bash "$repo/scripts/fuzz.sh"
 
 step "benchmarks"
 bash "$repo/scripts/build.sh" bench --target qv_bench qvheadless qvscript

@@ -36,6 +36,17 @@ std::vector<uint8_t> Bmp(int32_t width, int32_t height, uint16_t bits, size_t pi
   return image;
 }
 
+TEST(AppendedData, APreviewIsCutOutOnlyWhenTheFileHoldsIt) {
+  // The preview starts behind the block header; its size comes from the file.
+  const AppendedDataInfo info{3000, 32, 16};
+  uint64_t start = 0;
+  EXPECT_TRUE(AppendedPreviewStart(info, 3032, &start));
+  EXPECT_EQ(start, 3016u);
+  EXPECT_FALSE(AppendedPreviewStart(info, 3031, &start));  // one byte short
+  EXPECT_FALSE(AppendedPreviewStart(info, 3010, &start));  // shorter than the header
+  EXPECT_FALSE(AppendedPreviewStart({0xFFFFFFFFu, 0, 0xFFFFFFFFu}, 0x1FFFFFFFFull, &start));
+}
+
 TEST(AppendedData, PreviewBitmapMustHoldItsRows) {
   PreviewBitmap bitmap;
   EXPECT_TRUE(ParsePreviewBitmap(Bmp(5, 2, 24, 16 * 2), &bitmap));  // rows padded to 16 bytes

@@ -65,6 +65,32 @@ TEST(FormatErrorText, CutsAtACharacterBoundary) {
   EXPECT_EQ(FormatErrorText("%s", {huge.c_str()}).size(), kMaxErrorTextBytes);
 }
 
+TEST(FormatErrorText, WidthAndPrecisionAreBoundedByTheTextsLimit) {
+  // A game's error-text file may ask for billions of padding bytes; each conversion makes at most
+  // what the whole text may hold, and widths up to the limit are kept as written.
+  const std::string pad_to_limit = std::string(kMaxErrorTextBytes - 1, ' ') + "7";
+  struct Case {
+    const char* text;
+    std::initializer_list<ErrorArg> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"%1023d", {7}, pad_to_limit},
+      {"%1024d", {7}, pad_to_limit},
+      {"%2000000000d", {7}, pad_to_limit},
+      // Too long to be a conversion: left as it stands.
+      {"%999999999999999999999999d", {7}, "%999999999999999999999999d"},
+      {"%.1022d", {7}, std::string(1021, '0') + "7"},
+      {"%.2147483647d", {-7}, "-" + std::string(kMaxErrorTextBytes - 1, '0')},
+      {"%-2000000000s|", {"x"}, "x" + std::string(kMaxErrorTextBytes - 1, ' ')},
+      {"%.2000000000s", {"text"}, "text"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatErrorText(c.text, c.args), c.expected) << c.text;
+  // Three such conversions in one text still end at the limit.
+  EXPECT_EQ(FormatErrorText("%2000000000s%2000000000d%.2000000000x", {"a", 1, 2}).size(),
+            kMaxErrorTextBytes);
+}
+
 TEST_F(ErrorReportTest, TextsComeFromBuiltInsThenTheFileThenTheInternalText) {
   ASSERT_EQ(ParseErrorTexts(
                 ErrorTextFile({{104060, "file text"}, {200000, "first"}, {200000, "second"}}, 3),

@@ -442,6 +442,14 @@ TEST_F(ImageLoaderTest, CmykJpegShowsItsColours) {
   }
 }
 
+// The first half of a JPEG file, closed by an end-of-image marker: its markers are complete, its
+// entropy data ends in the middle of the picture.
+std::vector<uint8_t> EndedEarly(const std::vector<uint8_t>& jpeg) {
+  std::vector<uint8_t> file(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
+  file.insert(file.end(), {0xFF, 0xD9});
+  return file;
+}
+
 TEST_F(ImageLoaderTest, DamagedJpegIsAnErrorNotACrash) {
   std::vector<uint8_t> good = test::EncodeJpeg(32, 32, 3, test::TestBytes(32 * 32 * 3, 5));
   std::vector<uint8_t> wide = test::EncodeJpeg(8193, 1, 1, std::vector<uint8_t>(8193, 9));
@@ -454,6 +462,7 @@ TEST_F(ImageLoaderTest, DamagedJpegIsAnErrorNotACrash) {
       {"empty", {}, {"error 100210"}},
       {"cut inside the scan", {good.begin(), good.begin() + good.size() / 2}, {"error 100210"}},
       {"no end marker", {good.begin(), good.end() - 2}, {"error 100210"}},
+      {"scan ended early by its end marker", EndedEarly(good), {"error 100210"}},
       {"8193 wide", wide, {"error 100091", "error 100210"}},
   };
   for (Case& c : cases) {

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -294,10 +296,22 @@ TEST(ImageSamples, DamagedPngFilesAreRefusedWithoutACrash) {
   std::vector<std::string> files = FilesIn(PngFolder() + "/testpngs/crashers", ".png");
   if (files.empty()) GTEST_SKIP() << "no libpng crash samples in " << PngFolder();
   if (!HasTool("pngtopnm")) GTEST_SKIP() << "netpbm's pngtopnm is not installed (scripts/setup.sh)";
+  // netpbm's reader spends seconds and up to a gigabyte on each file with a huge chunk (ours
+  // refuses them at once), so the references are decoded a few at a time side by side.
+  std::counting_semaphore<4> slots(4);
+  std::vector<std::future<Reference>> references;
+  for (const std::string& path : files)
+    references.push_back(std::async(std::launch::async, [path, &slots] {
+      slots.acquire();
+      Reference reference = ReferencePng(path, ReadBytes(path));
+      slots.release();
+      return reference;
+    }));
   int refused = 0;
-  for (const std::string& path : files) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& path = files[i];
     std::vector<uint8_t> file = ReadBytes(path);
-    Reference want = ReferencePng(path, file);
+    Reference want = references[i].get();
     Decoded got = LoadThroughEngine(file, "sample.png");
     if (!want.ok) {
       ++refused;
