@@ -38,11 +38,6 @@ bool FloatArithmetic() {
   return (S.mode == kExprModeFloat || S.mode == kExprModeStringFloat) && S.level_count == 0;
 }
 
-void SetInt(ExprStackEntry* e, int64_t v) {
-  e->i = v;
-  e->d = static_cast<double>(v);
-  e->text = 0;
-}
 void SetDouble(ExprStackEntry* e, double v) {
   e->d = v;
   e->i = TruncateToInt64(v);

@@ -18,7 +18,11 @@ int8_t Damaged();
 // Arithmetic is on doubles in the floating modes, except inside a subscript.
 bool FloatArithmetic();
 
-void SetInt(ExprStackEntry* e, int64_t v);
+inline void SetInt(ExprStackEntry* e, int64_t v) {
+  e->i = v;
+  e->d = static_cast<double>(v);
+  e->text = 0;
+}
 void SetDouble(ExprStackEntry* e, double v);
 // A number of the current arithmetic: integers converted in floating arithmetic.
 void SetNumber(ExprStackEntry* e, int64_t v);
