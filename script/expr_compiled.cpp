@@ -135,17 +135,9 @@ bool RunCompiled(const CompiledExpr& c) {
       if (!RunSteps(c, &result, &last_variable)) return false;
       break;
   }
-  S.mode = kExprModeInt;
-  S.output = nullptr;
-  S.output_capacity = 0;
-  S.output_length = 0;
-  S.next_buffer = 1;
+  expr::BeginEvaluation(kExprModeInt, nullptr, 0);
+  expr::ResetRunState();
   S.depth = 1;
-  S.level_count = 0;
-  S.index_count = 0;
-  S.indices[0] = 0;
-  S.last.sigil_kind = 0;
-  S.last.whole_variable = 0;
   if (last_variable) {
     S.last.number = last_variable->variable;
     S.last.element = 0;

@@ -14,25 +14,13 @@
 #include "script/system_vars.h"
 #include "script/variables.h"
 #include "tests/unit/error_capture.h"
+#include "tests/unit/expr_code.h"
 
 namespace qv {
 namespace {
 
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-
-struct Code {
-  std::vector<uint8_t> bytes;
-  Code& B(int8_t v) { return AppendExprLiteral(&bytes, kExprInt8, v), *this; }
-  Code& W(int16_t v) { return AppendExprLiteral(&bytes, kExprInt16, v), *this; }
-  Code& I(int32_t v) { return AppendExprLiteral(&bytes, kExprInt32, v), *this; }
-  Code& L(int64_t v) { return AppendExprLiteral(&bytes, kExprInt64, v), *this; }
-  Code& F(double v) { return AppendExprLiteral(&bytes, kExprDouble, v), *this; }
-  Code& H(uint16_t n, uint8_t sigil = kExprSigilPlain) {
-    return AppendExprVariable(&bytes, kExprVariable, n, sigil), *this;
-  }
-  Code& Op(char opcode) { return AppendExprOp(&bytes, static_cast<uint8_t>(opcode)), *this; }
-};
 
 // What an evaluation leaves behind that a command can read afterwards.
 struct Outcome {
