@@ -7,7 +7,7 @@
 # Usage: bench/script_loop.sh [ITERATIONS]  (needs the bench build: scripts/build.sh bench)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-count=${1:-10000000}
+count=${1:-3000000}
 bench=$repo/out/bench
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvloop.XXXXXX")
 trap 'rm -rf "$work"' EXIT

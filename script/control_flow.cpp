@@ -69,8 +69,11 @@ bool ReadTarget(uint32_t position, uint32_t* target) {
 }
 
 int64_t EvalRecordInt(const ArgRecord& record) {
-  return ExprEvalIntOfType(record.evaluator_type, Code().expr_pool.data() + record.expr_offset,
-                           record.expr_length);
+  const LoadedScript* script = CurrentTask.task->script;
+  const size_t index = static_cast<size_t>(&record - script->code.args.data());
+  return ExprEvalIntCompiled(CompiledArg(script, index), record.evaluator_type,
+                             script->code.expr_pool.data() + record.expr_offset,
+                             record.expr_length);
 }
 
 // Frames come into being the first time a depth is used; a jump to a label inside blocks or

@@ -39,11 +39,6 @@ bool FloatArithmetic() {
   return (S.mode == kExprModeFloat || S.mode == kExprModeStringFloat) && S.level_count == 0;
 }
 
-void SetInt(ExprStackEntry* e, int64_t v) {
-  e->i = v;
-  e->d = static_cast<double>(v);
-  e->text = 0;
-}
 void SetDouble(ExprStackEntry* e, double v) {
   e->d = v;
   e->i = TruncateToInt64(v);
@@ -137,15 +132,8 @@ void WriteOutput() {
   }
 }
 
-void Begin(uint8_t mode, char* output, size_t capacity) {
-  S.mode = mode;
-  S.output = output;
-  S.output_capacity = capacity;
-  S.output_length = 0;
-}
-
 int64_t RunString(uint8_t mode, char* buffer, size_t capacity, const uint8_t* expr, size_t length) {
-  Begin(mode, buffer, capacity);
+  BeginEvaluation(mode, buffer, capacity);
   if (capacity > 0) buffer[0] = '\0';
   ExprRun(expr, length);
   S.output = nullptr;
@@ -217,13 +205,7 @@ void ResetExprEval() {
 }
 
 int ExprRun(const uint8_t* expr, size_t length) {
-  S.next_buffer = 1;
-  S.depth = 0;
-  S.level_count = 0;
-  S.index_count = 0;
-  S.indices[0] = 0;
-  S.last.sigil_kind = 0;
-  S.last.whole_variable = 0;
+  ResetRunState();
   // An expression that pushes nothing reads 0, not what the previous evaluation left.
   S.stack[0] = ExprStackEntry{};
 
@@ -260,25 +242,25 @@ int ExprRun(const uint8_t* expr, size_t length) {
 }
 
 int64_t ExprEvalInt(const uint8_t* expr, size_t length) {
-  Begin(kExprModeInt, nullptr, 0);
+  BeginEvaluation(kExprModeInt, nullptr, 0);
   ExprRun(expr, length);
   return S.stack[0].i;
 }
 
 int64_t ExprEvalFloatToInt(const uint8_t* expr, size_t length) {
-  Begin(kExprModeFloat, nullptr, 0);
+  BeginEvaluation(kExprModeFloat, nullptr, 0);
   ExprRun(expr, length);
   return TruncateToInt64(S.stack[0].d);
 }
 
 double ExprEvalIntAsDouble(const uint8_t* expr, size_t length) {
-  Begin(kExprModeInt, nullptr, 0);
+  BeginEvaluation(kExprModeInt, nullptr, 0);
   ExprRun(expr, length);
   return static_cast<double>(S.stack[0].i);
 }
 
 double ExprEvalDouble(const uint8_t* expr, size_t length) {
-  Begin(kExprModeFloat, nullptr, 0);
+  BeginEvaluation(kExprModeFloat, nullptr, 0);
   ExprRun(expr, length);
   return S.stack[0].d;
 }

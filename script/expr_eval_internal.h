@@ -11,6 +11,26 @@
 
 namespace qv::expr {
 
+// An entry's start: the mode, and where a text result goes (nowhere for the numeric entries).
+inline void BeginEvaluation(uint8_t mode, char* output, size_t capacity) {
+  gExprEval.mode = mode;
+  gExprEval.output = output;
+  gExprEval.output_capacity = capacity;
+  gExprEval.output_length = 0;
+}
+
+// A run's start: an empty stack, no subscript, no text buffer taken, and no sigil or whole
+// variable met yet (the last variable's number and element stay until a variable is met).
+inline void ResetRunState() {
+  gExprEval.next_buffer = 1;
+  gExprEval.depth = 0;
+  gExprEval.level_count = 0;
+  gExprEval.index_count = 0;
+  gExprEval.indices[0] = 0;
+  gExprEval.last.sigil_kind = 0;
+  gExprEval.last.whole_variable = 0;
+}
+
 // Fails the evaluation with an error of the script's own (reported with the script prefix).
 int8_t Fail(uint32_t number);
 // Byte code the evaluator cannot run: reported with the opcode of the record at fault.
@@ -19,7 +39,11 @@ int8_t Damaged();
 // Arithmetic is on doubles in the floating modes, except inside a subscript.
 bool FloatArithmetic();
 
-void SetInt(ExprStackEntry* e, int64_t v);
+inline void SetInt(ExprStackEntry* e, int64_t v) {
+  e->i = v;
+  e->d = static_cast<double>(v);
+  e->text = 0;
+}
 void SetDouble(ExprStackEntry* e, double v);
 // A number of the current arithmetic: integers converted in floating arithmetic.
 void SetNumber(ExprStackEntry* e, int64_t v);

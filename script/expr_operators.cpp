@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "script/expr_eval_internal.h"
+#include "script/expr_int_ops.h"
 #include "script/variables.h"
 
 namespace qv::expr {
@@ -10,52 +11,6 @@ namespace qv::expr {
 namespace {
 
 ExprEvalState& S = gExprEval;
-
-// Two's complement with wrap-around: the operations run on unsigned values, whose overflow is
-// defined, and the bits are read back as signed.
-int64_t WrapAdd(int64_t a, int64_t b) {
-  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-int64_t WrapSub(int64_t a, int64_t b) {
-  return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-}
-int64_t WrapMul(int64_t a, int64_t b) {
-  return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-// Division by 0 gives 0; INT64_MIN / -1 wraps to INT64_MIN instead of trapping.
-int64_t SafeDiv(int64_t a, int64_t b) {
-  if (b == 0) return 0;
-  if (b == -1) return WrapSub(0, a);
-  return a / b;
-}
-int64_t SafeMod(int64_t a, int64_t b) {
-  if (b == 0 || b == -1) return 0;
-  return a % b;
-}
-
-enum class IntOp { kAdd, kSub, kMul, kDiv, kMod, kAnd, kOr, kXor };
-
-int64_t ApplyInt(IntOp op, int64_t a, int64_t b) {
-  switch (op) {
-    case IntOp::kAdd:
-      return WrapAdd(a, b);
-    case IntOp::kSub:
-      return WrapSub(a, b);
-    case IntOp::kMul:
-      return WrapMul(a, b);
-    case IntOp::kDiv:
-      return SafeDiv(a, b);
-    case IntOp::kMod:
-      return SafeMod(a, b);
-    case IntOp::kAnd:
-      return a & b;
-    case IntOp::kOr:
-      return a | b;
-    case IntOp::kXor:
-      return a ^ b;
-  }
-  return 0;
-}
 
 double ApplyDouble(IntOp op, double a, double b) {
   switch (op) {
@@ -83,27 +38,6 @@ int8_t Arithmetic(IntOp op) {
     SetInt(a, ApplyInt(op, a->i, b->i));
   }
   return 0;
-}
-
-enum class Cmp { kEq, kNe, kLt, kGt, kLe, kGe };
-
-template <typename T>
-bool Compare(Cmp op, T a, T b) {
-  switch (op) {
-    case Cmp::kEq:
-      return a == b;
-    case Cmp::kNe:
-      return a != b;
-    case Cmp::kLt:
-      return a < b;
-    case Cmp::kGt:
-      return a > b;
-    case Cmp::kLe:
-      return a <= b;
-    case Cmp::kGe:
-      return a >= b;
-  }
-  return false;
 }
 
 int8_t Comparison(Cmp op) {

@@ -87,6 +87,7 @@ int LoadScript(uint32_t script_number) {
   for (uint32_t i = 0; i < code.instruction_count; ++i)
     slot->handlers[i] = CommandHandlerTable[code.command_codes[i]];
   ResolveLabels(&code);
+  slot->compiled_args = CompileArgExprs(code.args, code.expr_pool);
   slot->present = true;
   InitScriptVariables(static_cast<int32_t>(script_number));
   return 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/command_table.h"
+#include "script/expr_compiled.h"
 #include "script/script_data.h"
 
 namespace qv {
@@ -14,8 +15,14 @@ namespace qv {
 struct LoadedScript {
   bool present = false;  // false: the file was missing or unreadable
   DecodedScript code;
-  std::vector<CmdHandler> handlers;  // per instruction, from the command table at load time
+  std::vector<CmdHandler> handlers;         // per instruction, from the command table at load time
+  std::vector<CompiledExpr> compiled_args;  // per argument record, once labels are resolved
 };
+
+// The compact form of an argument record's expression, or null (none kept for the script).
+inline const CompiledExpr* CompiledArg(const LoadedScript* script, size_t arg_index) {
+  return arg_index < script->compiled_args.size() ? &script->compiled_args[arg_index] : nullptr;
+}
 
 struct ScriptSet {
   CommandDefs defs;

@@ -28,9 +28,12 @@ struct Operand {
   uint8_t type;
   const uint8_t* expr;
   uint32_t length;
+  const CompiledExpr* compiled = nullptr;
 };
 
-int64_t IntOf(const Operand& o) { return ExprEvalIntOfType(o.type, o.expr, o.length); }
+int64_t IntOf(const Operand& o) {
+  return ExprEvalIntCompiled(o.compiled, o.type, o.expr, o.length);
+}
 double FloatOf(const Operand& o) { return ExprEvalFloatOfType(o.type, o.expr, o.length); }
 double DoubleOf(const Operand& o) { return ExprEvalDoubleOfType(o.type, o.expr, o.length); }
 std::string TextOf(const Operand& o) {
@@ -62,8 +65,10 @@ int AssignScriptVariable(uint32_t n, int64_t e, bool whole, uint8_t op, const Op
   uint8_t type = variable ? variable->type : 0;
   if (whole) {
     switch (type) {
-      case kVarTypeInt: return VarInitInt(variable, IntOf(value));
-      case kVarTypeFloat: return VarInitFloat(variable, DoubleOf(value));
+      case kVarTypeInt:
+        return VarInitInt(variable, IntOf(value));
+      case kVarTypeFloat:
+        return VarInitFloat(variable, DoubleOf(value));
       case kVarTypeString: {
         std::string text = TextOf(value);
         return VarInitString(variable, text.data(), text.size());
@@ -120,19 +125,25 @@ int AssignSystemVariable(uint32_t n, int64_t e, uint8_t op, uint8_t target_type,
       VarSetFloatElement(static_cast<uint32_t>(static_cast<uint64_t>(e) >> 32), element, v);
     } else if (n == kSysVarFloatParam) {
       CallFrame* frame = RunningCallFrame();
-      if (frame && e >= 1 && e <= frame->double_param_count && e < kTaskParameters && op <= kAssignDivide)
+      if (frame && e >= 1 && e <= frame->double_param_count && e < kTaskParameters &&
+          op <= kAssignDivide)
         frame->double_params[e] = CombineFloat(op, frame->double_params[e], v);
     }
     return 0;
   }
   std::string text = TextOf(value);
   switch (n) {
-    case kSysVarLayerFolder: gObjects.layers.current_folder = text; return 0;
-    case kSysVarMenuFolder: gObjects.menus.current_folder = text; return 0;
+    case kSysVarLayerFolder:
+      gObjects.layers.current_folder = text;
+      return 0;
+    case kSysVarMenuFolder:
+      gObjects.menus.current_folder = text;
+      return 0;
     case kSysVarDerefString: {
       int64_t element = 0;
       if (!Dereferenced(e, kVarTypeString, &element)) return -1;
-      return VarSetString(static_cast<uint32_t>(static_cast<uint64_t>(e) >> 32), element, text.c_str());
+      return VarSetString(static_cast<uint32_t>(static_cast<uint64_t>(e) >> 32), element,
+                          text.c_str());
     }
   }
   ReportScriptErrorF(kErrNotWritable, true, {});
@@ -149,23 +160,28 @@ int8_t CmdLet() {
     ReportErrorF(kErrFileUnreadable, true, {ScriptFileName(task->script_number).c_str()});
     return -1;
   }
-  const ArgRecord& target_record = code.args[code.first_arg[i]];
-  const ArgRecord& value_record = code.args[code.first_arg[i] + 1];
+  const uint32_t first = code.first_arg[i];
+  const ArgRecord& target_record = code.args[first];
+  const ArgRecord& value_record = code.args[first + 1];
   const uint8_t* pool = code.expr_pool.data();
-  Operand target{target_record.evaluator_type, pool + target_record.expr_offset, target_record.expr_length};
-  Operand value{value_record.evaluator_type, pool + value_record.expr_offset, value_record.expr_length};
+  Operand target{target_record.evaluator_type, pool + target_record.expr_offset,
+                 target_record.expr_length, CompiledArg(task->script, first)};
+  Operand value{value_record.evaluator_type, pool + value_record.expr_offset,
+                value_record.expr_length, CompiledArg(task->script, first + 1)};
   uint8_t op = target_record.assign_op < kAssignOperators ? target_record.assign_op
                                                           : static_cast<uint8_t>(kAssignSet);
 
-  IntOf(target);
+  if (!ExprNameCompiledVariable(target.compiled)) IntOf(target);
   ExprLastVariable last = ExprGetLastVariable();
   if (StopRequested()) return -1;
-  int result = last.number >= kFirstScriptVariable
-                   ? AssignScriptVariable(last.number, last.element, last.whole_variable != 0, op, value)
-                   : last.whole_variable ? 0
-                   : AssignSystemVariable(last.number, last.element, op,
-                                          FindVariable(last.number) ? FindVariable(last.number)->type : 0,
-                                          value);
+  int result =
+      last.number >= kFirstScriptVariable
+          ? AssignScriptVariable(last.number, last.element, last.whole_variable != 0, op, value)
+      : last.whole_variable
+          ? 0
+          : AssignSystemVariable(last.number, last.element, op,
+                                 FindVariable(last.number) ? FindVariable(last.number)->type : 0,
+                                 value);
   return result != 0 || StopRequested() ? -1 : 0;
 }
 

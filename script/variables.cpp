@@ -137,10 +137,6 @@ void ResetVariables() {
   gVariables = VariableTable();
 }
 
-Variable* FindVariable(uint32_t number) {
-  return number < gVariables.count ? &gVariables.records[number] : nullptr;
-}
-
 int64_t TruncateToInt64(double value) {
   // -2^63 and 2^63 are exact doubles; NaN fails both comparisons.
   if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return INT64_MIN;

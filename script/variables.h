@@ -67,7 +67,9 @@ int AllocVariableTable(uint32_t highest_number);
 void ResetVariables();
 
 // The record of a number, or null outside the table.
-Variable* FindVariable(uint32_t number);
+inline Variable* FindVariable(uint32_t number) {
+  return number < gVariables.count ? &gVariables.records[number] : nullptr;
+}
 
 // Conversion of a double to an integer anywhere in the variable layer and the evaluator: truncation
 // toward zero. NaN and values outside the i64 range give INT64_MIN, as the processor's own

@@ -1,0 +1,68 @@
+// A compact form of the expressions that only combine integers: integer literals, plain variables
+// (no subscript, no sigil) and the operators that need no text, decoded once when a script loads
+// and kept beside its argument records. The commands that run most (assignments, conditions) then
+// evaluate them on a few registers instead of walking the records.
+//
+// The compact form is only a shortcut: it leaves the evaluator's state as running the records
+// would (mode, stack entry 0, the last variable, the subscript and buffer counters), and whenever
+// it cannot be sure of that, because a variable is not a declared integer, the variable opcodes
+// are switched off, a declaration is being evaluated, or a check would fail, it runs the records
+// instead, which report whatever error they meet at the same instruction as always. Nothing about
+// a variable is cached: its number is looked up on every run, so resizing, re-initialising or
+// reloading changes nothing the compact form holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+struct ArgRecord;
+
+// Records an expression may hold to have a compact form.
+inline constexpr int kCompiledExprSteps = 7;
+
+struct CompiledExprStep {
+  uint8_t opcode;     // the record's opcode
+  uint32_t variable;  // kExprVariable: the variable number
+  int64_t value;      // the integer literals: the value
+};
+
+// The forms worth a path of their own; any other runs its steps on a register stack.
+enum class CompiledExprShape : uint8_t {
+  kSteps,
+  kOperand,  // one literal or variable
+  kBinary,   // two of them and an operator
+};
+
+struct CompiledExpr {
+  uint8_t step_count = 0;  // 0: no compact form
+  CompiledExprShape shape = CompiledExprShape::kSteps;
+  uint8_t last_opcode = 0;  // of the last record, which the walk leaves in the state
+  CompiledExprStep steps[kCompiledExprSteps];
+};
+
+// The compact form of one expression; step_count 0 when it has none.
+CompiledExpr CompileExpr(const uint8_t* expr, size_t length);
+
+// The compact forms of every argument record, in record order (a record whose expression lies
+// outside the pool, such as a resolved jump, has none).
+std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
+                                          const std::vector<uint8_t>& pool);
+
+// For an assignment's target: when the compact form is one plain variable holding integers or
+// doubles, names it as the last variable, as evaluating it would, without reading it, and returns
+// true. The state is otherwise left for the evaluation of the value that follows, which resets
+// all of it. False, with nothing changed, for any other target: it is evaluated as before.
+bool ExprNameCompiledVariable(const CompiledExpr* compiled);
+
+// As ExprEvalIntOfType through the compact form: true with the value, or false, with nothing
+// changed, when the compact form does not apply and the records must run.
+bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value);
+
+// As ExprEvalIntOfType, through the compact form when it applies (compiled may be null).
+int64_t ExprEvalIntCompiled(const CompiledExpr* compiled, uint8_t type, const uint8_t* expr,
+                            size_t length);
+
+}  // namespace qv

@@ -1,0 +1,189 @@
+#include "script/expr_compiled.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/engine_reset.h"
+#include "foundation/error_report.h"
+#include "script/expr_eval.h"
+#include "script/expr_format.h"
+#include "script/system_vars.h"
+#include "script/variables.h"
+#include "tests/unit/error_capture.h"
+#include "tests/unit/expr_code.h"
+
+namespace qv {
+namespace {
+
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+
+// What an evaluation leaves behind that a command can read afterwards.
+struct Outcome {
+  int64_t value;
+  double stack_double;
+  uint16_t stack_text;
+  uint16_t depth;
+  uint8_t mode;
+  uint8_t opcode;
+  uint8_t index_count;
+  ExprLastVariable last;
+  std::string error;
+
+  bool operator==(const Outcome& o) const {
+    return value == o.value && std::memcmp(&stack_double, &o.stack_double, sizeof(double)) == 0 &&
+           stack_text == o.stack_text && depth == o.depth && mode == o.mode && opcode == o.opcode &&
+           index_count == o.index_count && last.number == o.last.number &&
+           last.element == o.last.element && last.sigil_kind == o.last.sigil_kind &&
+           last.whole_variable == o.last.whole_variable && error == o.error;
+  }
+};
+
+class ExprCompiledTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngineState();
+    gErrorReport.position_source = nullptr;
+    ASSERT_EQ(AllocVariableTable(1100), 0);
+    RegisterSysVarGetters();
+    Declare(1000, kVarTypeInt)->ints[0] = 40;
+    Declare(1001, kVarTypeInt)->ints[0] = -3;
+    Declare(1002, kVarTypeFloat)->doubles[0] = 2.75;
+    ASSERT_EQ(VarAllocate(FindVariable(1003), kVarTypeString, 0, nullptr), 0);
+  }
+  void TearDown() override { ResetEngineState(); }
+
+  static Variable* Declare(uint32_t number, uint8_t type) {
+    Variable* v = FindVariable(number);
+    EXPECT_EQ(VarAllocate(v, type, 0, nullptr), 0);
+    return v;
+  }
+
+  // Runs the code with the state the previous evaluation of `before` left, by one path or the
+  // other, and returns what it leaves.
+  static Outcome Run(const Code& code, uint8_t type, bool compact, const Code& before) {
+    ExprEvalInt(before.bytes.data(), before.bytes.size());
+    const CompiledExpr compiled = CompileExpr(code.bytes.data(), code.bytes.size());
+    const int64_t value =
+        compact ? ExprEvalIntCompiled(&compiled, type, code.bytes.data(), code.bytes.size())
+                : ExprEvalIntOfType(type, code.bytes.data(), code.bytes.size());
+    const ExprEvalState& s = gExprEval;
+    return Outcome{value,         s.stack[0].d, s.stack[0].text,    s.depth, s.mode, s.opcode,
+                   s.index_count, s.last,       TakeReportedError()};
+  }
+};
+
+// Every expression evaluates alike through its compact form and through the records, whatever
+// the evaluator type and whatever the previous evaluation left, and those that combine only
+// integers have a compact form.
+TEST_F(ExprCompiledTest, CompactFormLeavesWhatTheRecordsLeave) {
+  struct Case {
+    Code code;
+    bool has_compact_form;
+  };
+  const Case cases[] = {
+      {Code().H(1000).H(1001).Op('+'), true},
+      {Code().H(1000), true},
+      {Code().B(-1), true},
+      {Code().W(-300).I(-70000).Op('-'), true},
+      {Code().L(kMax).L(1).Op('+'), true},
+      {Code().L(kMin).L(-1).Op('/'), true},
+      {Code().L(kMin).L(-1).Op('%'), true},
+      {Code().H(1000).L(0).Op('/'), true},
+      {Code().H(1000).L(7).Op('%').Op('R'), true},
+      {Code().L(12).L(10).Op('A').L(3).Op('O').L(5).Op('^'), true},
+      {Code().H(1001).H(1000).Op('<'), true},
+      {Code().H(1001).H(1000).Op('>'), true},
+      {Code().H(1000).L(40).Op('S'), true},
+      {Code().H(1000).L(41).Op('Z'), true},
+      {Code().H(1000).L(40).Op('='), true},
+      {Code().H(1000).L(40).Op('!'), true},
+      {Code().L(2).L(0).Op('&').L(1).Op('|'), true},
+      {Code().L(int64_t{1} << 62).L(4).Op('*'), true},
+      // A double variable, an undeclared one, a text and one past the table are met only when
+      // the compact form runs: it gives way to the records.
+      {Code().H(1000).H(1002).Op('+'), true},
+      {Code().H(1004).L(1).Op('+'), true},
+      {Code().H(1003), true},
+      {Code().H(1099).H(2000).Op('+'), true},
+      // No compact form: doubles, system variables, sigils, too many records, stray values.
+      {Code().F(2.5), false},
+      {Code().H(10), false},
+      {Code().H(1000, kExprSigilBacktick), false},
+      {Code().L(1).L(2).L(3).L(4).Op('+').Op('+').Op('+').Op('R'), false},
+      {Code().L(1).L(2).L(3).L(4).Op('+').Op('+').Op('+'), true},
+      {Code().L(1).L(2), false},
+      {Code().Op('+'), false},
+      {Code(), false},
+  };
+  const Code befores[] = {Code().H(1001), Code().L(5)};
+  for (const Case& c : cases) {
+    const size_t index = static_cast<size_t>(&c - cases);
+    EXPECT_EQ(CompileExpr(c.code.bytes.data(), c.code.bytes.size()).step_count != 0,
+              c.has_compact_form)
+        << "case " << index;
+    for (uint8_t type = kExprTypeMin; type <= kExprTypeMax; ++type) {
+      for (const Code& before : befores) {
+        EXPECT_TRUE(Run(c.code, type, true, before) == Run(c.code, type, false, before))
+            << "case " << index << " type " << int{type};
+      }
+    }
+  }
+}
+
+TEST_F(ExprCompiledTest, GivesWayWhileADeclarationOrLoadingReadsTheRecords) {
+  const Code code = Code().H(1000).L(2).Op('*');
+  const CompiledExpr compiled = CompileExpr(code.bytes.data(), code.bytes.size());
+  int64_t value = 0;
+  ASSERT_TRUE(ExprTryCompiledInt(&compiled, 1, &value));
+  EXPECT_EQ(value, 80);
+
+  ExprSetDeclaring(true);
+  EXPECT_FALSE(ExprTryCompiledInt(&compiled, 1, &value));
+  EXPECT_FALSE(ExprNameCompiledVariable(&compiled));
+  ExprSetDeclaring(false);
+
+  RegisterExprOps(0);
+  EXPECT_FALSE(ExprTryCompiledInt(&compiled, 1, &value));
+  RegisterExprOps(1);
+  EXPECT_FALSE(ExprTryCompiledInt(&compiled, 2, &value));  // floating arithmetic
+}
+
+TEST_F(ExprCompiledTest, AssignmentTargetIsNamedWithoutReadingIt) {
+  struct Case {
+    Code code;
+    bool named;
+  };
+  const Case cases[] = {
+      {Code().H(1000), true},
+      {Code().H(1002), true},
+      {Code().H(1003), false},
+      {Code().H(1004), false},
+      {Code().H(1000).L(1).Op('+'), false},
+      {Code().L(3), false},
+  };
+  for (const Case& c : cases) {
+    ExprSetLastVariable(7, 9);
+    const CompiledExpr compiled = CompileExpr(c.code.bytes.data(), c.code.bytes.size());
+    ASSERT_EQ(ExprNameCompiledVariable(&compiled), c.named);
+    const ExprLastVariable named = ExprGetLastVariable();
+    if (c.named) {
+      ExprEvalInt(c.code.bytes.data(), c.code.bytes.size());
+      const ExprLastVariable& walked = ExprGetLastVariable();
+      EXPECT_EQ(named.number, walked.number);
+      EXPECT_EQ(named.element, walked.element);
+      EXPECT_EQ(named.sigil_kind, walked.sigil_kind);
+      EXPECT_EQ(named.whole_variable, walked.whole_variable);
+    } else {
+      EXPECT_EQ(named.number, 7u);  // untouched
+      EXPECT_EQ(named.element, 9);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv
