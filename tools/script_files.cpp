@@ -14,8 +14,12 @@ void PutText(std::vector<uint8_t>* out, const std::string& text) {
   out->insert(out->end(), text.begin(), text.end());
   out->push_back(0);
 }
+// Byte by byte: GCC 12 warns wrongly about a range inserted into an empty vector.
+void PutMagic(std::vector<uint8_t>* out, const char magic[4]) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(magic[i]));
+}
 void PutHeader(std::vector<uint8_t>* out, const char magic[4]) {
-  out->insert(out->end(), magic, magic + 4);
+  PutMagic(out, magic);
   PutU32(out, kDataVersion);
 }
 
@@ -43,7 +47,7 @@ std::vector<uint8_t> WriteCommandDefs(const CommandDefs& defs) {
 std::vector<uint8_t> WriteVariableHeader(uint32_t highest_variable, uint32_t script_count,
                                          uint32_t version) {
   std::vector<uint8_t> out;
-  out.insert(out.end(), {'Q', 'V', 'T', 0});
+  PutMagic(&out, "QVT\0");
   PutU32(&out, version);
   PutU32(&out, highest_variable);
   PutU32(&out, script_count);
@@ -113,7 +117,7 @@ std::vector<uint8_t> EncodeScriptFile(const DecodedScript& script, const std::ar
   }
   sections[2] = script.expr_pool;
   std::vector<uint8_t> out;
-  out.insert(out.end(), {'Q', 'V', 'S', 0});
+  PutMagic(&out, "QVS\0");
   PutU32(&out, kDataVersion);
   PutU32(&out, script.instruction_count);
   for (const auto& section : sections) PutU32(&out, static_cast<uint32_t>(section.size()));
