@@ -98,28 +98,14 @@ int ParseOptions(int argc, char** argv, HeadlessOptions* options) {
   return 0;
 }
 
-// The engine's paths for a native folder: '\' separators as on Windows (the file twin maps them
-// back), names kept as they are (a native file system tells case apart).
+// Enters the data folder and takes the engine's paths from it.
 int SetEnginePaths(const std::string& folder) {
   char resolved[PATH_MAX];
   if (!realpath(folder.c_str(), resolved) || chdir(resolved) != 0) {
     std::fprintf(stderr, "qvheadless: cannot enter the data folder %s\n", folder.c_str());
     return -1;
   }
-  std::string data_folder = resolved;
-  for (char& c : data_folder)
-    if (c == '/') c = '\\';
-  if (data_folder.back() != '\\') data_folder += '\\';
-  gPaths.data_folder = data_folder;
-  gPaths.exe_path = data_folder + "qvheadless";
-  gPaths.instance_name = gPaths.exe_path;
-  gPaths.folder_instance_name = data_folder;
-  for (std::string* name : {&gPaths.instance_name, &gPaths.folder_instance_name})
-    for (char& c : *name)
-      if (c == '\\') c = ':';
-  gPaths.appdata_folder = data_folder + "appdata";
-  gPaths.documents_folder = data_folder + "documents";
-  gPaths.working_folder = data_folder;
+  SetNativeEnginePaths(resolved, "qvheadless", &gPaths);
   return 0;
 }
 

@@ -42,6 +42,21 @@ int DeriveEnginePaths(const std::string& module_path, EnginePaths* paths) {
   return 0;
 }
 
+void SetNativeEnginePaths(const std::string& folder, const char* program, EnginePaths* paths) {
+  std::string data_folder = folder;
+  ReplaceCharSjis(&data_folder, '/', '\\');
+  if (data_folder.empty() || data_folder.back() != '\\') data_folder += '\\';
+  paths->data_folder = data_folder;
+  paths->working_folder = data_folder;
+  paths->exe_path = data_folder + program;
+  paths->instance_name = paths->exe_path;
+  ReplaceCharSjis(&paths->instance_name, '\\', ':');
+  paths->folder_instance_name = data_folder;
+  ReplaceCharSjis(&paths->folder_instance_name, '\\', ':');
+  paths->appdata_folder = data_folder + "appdata";
+  paths->documents_folder = data_folder + "documents";
+}
+
 void CopyCommandLine(int argc, char** argv, CommandArgs* out) {
   *out = CommandArgs();
   int taken = argc < kMaxCommandArgs ? argc : kMaxCommandArgs;

@@ -69,6 +69,11 @@ void ResetStartupState();
 // kMaxPathBytes.
 int DeriveEnginePaths(const std::string& module_path, EnginePaths* paths);
 
+// The paths of an engine run from a native folder (the headless engine, its tests and fuzzers):
+// '\' separators as on Windows, names kept as they are (a native file system tells case apart),
+// the program named `program` inside the folder and the user's folders inside it too.
+void SetNativeEnginePaths(const std::string& folder, const char* program, EnginePaths* paths);
+
 // Copies the program path and at most eight arguments.
 void CopyCommandLine(int argc, char** argv, CommandArgs* out);
 

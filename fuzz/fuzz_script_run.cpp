@@ -122,16 +122,7 @@ void ResetEngine() {
   ResetEngineState();
 }
 
-void SetPaths() {
-  std::string folder = gFolder;
-  for (char& c : folder)
-    if (c == '/') c = '\\';
-  gPaths.data_folder = folder + "\\";
-  gPaths.working_folder = gPaths.data_folder;
-  gPaths.exe_path = gPaths.data_folder + "fuzz_script_run";
-  gPaths.appdata_folder = gPaths.data_folder + "appdata";
-  gPaths.documents_folder = gPaths.data_folder + "documents";
-}
+void SetPaths() { SetNativeEnginePaths(gFolder, "fuzz_script_run", &gPaths); }
 
 // The compiled files go to the compiler's file table, the pictures and sounds (which only the
 // file cache and the disk give a type) to the file cache. False when the records are damaged.

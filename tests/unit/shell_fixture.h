@@ -37,11 +37,7 @@ class ShellFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    std::string folder = folder_.path();
-    for (char& c : folder)
-      if (c == '/') c = '\\';
-    gPaths.data_folder = folder + "\\";
-    gPaths.working_folder = gPaths.data_folder;
+    SetNativeEnginePaths(folder_.path(), "qvengine", &gPaths);
     gHeadlessPlatform.time_fixed = true;
     gHeadlessPlatform.time_ms = 1000;
     gNullShell.record = true;
