@@ -8,6 +8,7 @@
 #include "foundation/error_texts.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
+#include "foundation/key_counters.h"
 #include "foundation/main_loop.h"
 #include "foundation/memory.h"
 #include "foundation/pack_index.h"
@@ -18,6 +19,7 @@
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "graphics/image_loader.h"
+#include "graphics/message_text.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
 #include "media/movie_state.h"
@@ -42,6 +44,8 @@ void ResetEngineState() {
   ResetCpuFrame();
   ResetCompositor();
   ResetSaturationRoutine();
+  // The message text's layer lives in the layer tree.
+  FreeMessageTextRecord();
   // After the trees: freeing a picture lets go of its animated character through the binding.
   ResetEmoteBinding();
   ResetMovieState();
@@ -61,6 +65,7 @@ void ResetEngineState() {
   ResetLoopState();
   ResetFramePacing();
   ResetPlatformState();
+  ResetKeyCounters();
   FailAllocationAfter(0);
 
   // Last, so that nothing reported while freeing outlives the reset.

@@ -12,6 +12,7 @@
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
+#include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
@@ -26,6 +27,7 @@
 #include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/box_downscale.h"
+#include "graphics/message_text.h"
 #include "graphics/qcg_decoder.h"
 #include "graphics/row_ops.h"
 #include "graphics/scale_jobs.h"
@@ -130,6 +132,8 @@ void InitEngine() {
   RegisterQcgJobs();
   RegisterPsdPsbDecoders();
   InitEngineTables();
+  // Without its record no message text can be shown: the run is stopped and ends by itself.
+  if (CreateMessageTextRecord() != 0) ReportError(kErrOutOfMemory, true);
 }
 
 int InitApplication() {

@@ -14,6 +14,7 @@ struct DisplayState {
   // configured size at start-up, the display size in full screen, the client while maximised).
   int32_t client_width = 0;
   int32_t client_height = 0;
+  int32_t display_device_index = 0;  // DisplayDeviceIndex: the display device of the main window
 };
 
 extern DisplayState gDisplay;

@@ -43,10 +43,15 @@ inline constexpr uint32_t kErrNotWritable = 101150;        // a system variable 
 inline constexpr uint32_t kErrArgAboveThree = 101210;      // command, argument, value, 3
 inline constexpr uint32_t kErrArgNegative = 101220;        // command, argument, value
 inline constexpr uint32_t kErrUnknownObject = 101230;      // an object path without a file
+inline constexpr uint32_t kErrFontNumberTooHigh = 101240;  // command, argument, number, count
 inline constexpr uint32_t kErrObjectNotFound = 101250;     // command name, path
 inline constexpr uint32_t kErrFileForFolder = 101280;      // a file or share name for a folder
 inline constexpr uint32_t kErrBlockMismatch = 101300;      // a close or leave without its opening
 inline constexpr uint32_t kErrTooDeep = 101600;            // a 64th block, loop or call
+
+// --- Text.
+inline constexpr uint32_t kErrMessageTextFull = 102000;   // an append past the block's limit
+inline constexpr uint32_t kErrValueTextTooLong = 102030;  // a value text above 1024 bytes
 
 // --- Files and packs.
 inline constexpr uint32_t kErrFileUnreadable = 104010;      // file name
@@ -76,6 +81,7 @@ inline constexpr uint32_t kErrTextNumberMixed = 160010;       // a text where a 
 
 // --- Internal faults: damaged compiled data or a state the engine should never reach.
 inline constexpr uint32_t kErrInternal = 900000;             // e.g. running off a script's end
+inline constexpr uint32_t kErrBadMessageOp = 900010;         // a message op of no meaning
 inline constexpr uint32_t kErrNoObjectPath = 900020;         // an object made without a path
 inline constexpr uint32_t kErrDamagedExpression = 900030;    // an opcode without a handler
 inline constexpr uint32_t kErrInflateBuffer = 900040;        // inflated data larger than stored

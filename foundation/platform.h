@@ -47,6 +47,7 @@ void SetThreadIdealProcessorHint(int processor);
 // Headless twin only: what the verbs above answer.
 struct HeadlessPlatform {
   bool window_active = true;
+  bool window_minimised = false;  // every window answers so
   int32_t cursor_x = 0;
   int32_t cursor_y = 0;
   LocalTime local_time = {2000, 1, 1, 6, 0, 0, 0, 0};

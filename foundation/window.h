@@ -122,6 +122,17 @@ struct DroppedFileList {
 
 extern DroppedFileList DroppedFiles;
 
+// What the system says of a window: its rectangle on the screen, the size of its client area and
+// whether it is minimised. The headless twin answers from the record: the rectangle at its position
+// with its image size, the client rectangle it keeps, minimised as the platform record says.
+struct WindowGeometry {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t client_width = 0, client_height = 0;
+  bool minimised = false;
+};
+// False when the record has no window to ask.
+bool QueryWindowGeometry(const WindowRecord& record, WindowGeometry* geometry);
+
 // Frees the window records and clears the events, the window command's settings and the dropped
 // names.
 void ResetWindowState();

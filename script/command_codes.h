@@ -210,4 +210,107 @@ enum VarDeclareArg : uint8_t {
   kVarDeclareArgCount = 2
 };
 
+// The text style of a font slot (slot 0 is also the message text's style). Ids 4 to 11 take an
+// operator.
+enum TextAttrArg : uint8_t {
+  kTextAttrSlot = 0,
+  kTextAttrFontNumber = 1,  // counted from 1
+  kTextAttrFaceName = 2,
+  kTextAttrAntialias = 3,
+  kTextAttrColour = 4,
+  kTextAttrSecondColour = 5,
+  kTextAttrGradientMode = 6,
+  kTextAttrRotation = 7,
+  kTextAttrBlend = 8,
+  kTextAttrSize = 9,
+  kTextAttrLineHeight = 10,
+  kTextAttrBold = 11,
+  kTextAttrArgCount = 12,
+};
+
+// Reads one style value, font property or character size into the output variable. Id 16 is not
+// used.
+enum TextInfoArg : uint8_t {
+  kTextInfoFontNumber = 0,  // the font that ids 1 and 13 read; the slot's own when not given
+  kTextInfoFaceName = 1,
+  kTextInfoAntialias = 2,
+  kTextInfoColour = 3,
+  kTextInfoSecondColour = 4,
+  kTextInfoGradientMode = 5,
+  kTextInfoRotation = 6,
+  kTextInfoBlend = 7,
+  kTextInfoSize = 8,
+  kTextInfoLineHeight = 9,
+  kTextInfoBold = 10,
+  kTextInfoFontCount = 11,
+  kTextInfoZero = 12,
+  kTextInfoScriptFlag = 13,
+  kTextInfoCharWidth = 14,
+  kTextInfoCharHeight = 15,
+  kTextInfoReserved16 = 16,
+  kTextInfoText = 17,  // the text whose first character ids 14 and 15 measure
+  kTextInfoOutput = 18,
+  kTextInfoArgCount = 19,
+};
+
+// The text window: its layer, keys, speed, control ops and block-end switches.
+enum TextWindowSetArg : uint8_t {
+  kTextWindowLayer = 0,
+  kTextWindowDisplayOn = 1,
+  kTextWindowFirstKey = 2,  // ids 2..9: the eight message keys
+  kTextWindowSpeed = 10,
+  kTextWindowNewLine = 11,
+  kTextWindowNewPage = 12,
+  kTextWindowNewLineAlt = 13,
+  kTextWindowNewPageAlt = 14,
+  kTextWindowWaitKey = 15,
+  kTextWindowEndBlock = 16,
+  kTextWindowNewLineAtEnd = 17,
+  kTextWindowNewPageAtEnd = 18,
+  kTextWindowWaitAtEnd = 19,
+  kTextWindowSetArgCount = 20,
+};
+
+// Reads one text window setting into the output variable. Id 0 is not used.
+enum TextWindowQueryArg : uint8_t {
+  kTextQueryReserved0 = 0,
+  kTextQueryDisplayOn = 1,
+  kTextQueryPenX = 2,
+  kTextQueryPenY = 3,
+  kTextQueryWaitingForKey = 4,
+  kTextQueryNewLineAtEnd = 5,
+  kTextQueryNewPageAtEnd = 6,
+  kTextQueryWaitAtEnd = 7,
+  kTextQueryOutput = 8,
+  kTextWindowQueryArgCount = 9,
+};
+
+// Reads one property of a game window into the output variable. Id 9 is not used.
+enum WindowInfoArg : uint8_t {
+  kWindowInfoWindow = 0,
+  kWindowInfoOutput = 1,
+  kWindowInfoExists = 2,
+  kWindowInfoOpacity = 3,
+  kWindowInfoShown = 4,
+  kWindowInfoActive = 5,
+  kWindowInfoTitle = 6,
+  kWindowInfoX = 7,
+  kWindowInfoY = 8,
+  kWindowInfoReserved9 = 9,
+  kWindowInfoWidth = 10,
+  kWindowInfoHeight = 11,
+  kWindowInfoClientWidth = 12,
+  kWindowInfoClientHeight = 13,
+  kWindowInfoDisplayDevice = 14,
+  kWindowInfoFullScreen = 15,
+  kWindowInfoMaximized = 16,
+  kWindowInfoMinimized = 17,
+  kWindowInfoArgCount = 18,
+};
+
+// The literal text appended as it stands in the expression pool; the value appended as the text of
+// its number or string, evaluated by the handler.
+enum AppendTextArg : uint8_t { kAppendTextText = 0, kAppendTextArgCount = 1 };
+enum AppendValueTextArg : uint8_t { kAppendValueValue = 0, kAppendValueArgCount = 1 };
+
 }  // namespace qv

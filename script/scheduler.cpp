@@ -18,6 +18,8 @@ SchedulerState gScheduler;
 
 namespace {
 
+MessageWaitHook gMessageWaitHook = nullptr;
+
 constexpr uint64_t kCornerCheckInterval = 1024;
 constexpr uint8_t kAllCorners = 1 | 2 | 4 | 8;
 
@@ -85,6 +87,7 @@ void RunTask(ObjectNode* node, ScriptTask* task) {
   CurrentTask.node = node;
   if (task->frame_stamp == gLoop.scheduler_pass_count) return;
   task->frame_stamp = gLoop.scheduler_pass_count;
+  if (gMessageWaitHook) gMessageWaitHook(task);
   if (task->message_wait) return;
   if (task->frames_to_wait) --task->frames_to_wait;
   if (task->wake_time && static_cast<int32_t>(NowMs() - task->wake_time) >= 0) task->wake_time = 0;
@@ -110,6 +113,8 @@ bool CurrentScriptPosition(ScriptPosition* position) {
   position->line = CurrentTask.instruction < lines.size() ? lines[CurrentTask.instruction] : 0;
   return true;
 }
+
+void SetMessageWaitHook(MessageWaitHook hook) { gMessageWaitHook = hook; }
 
 void ResetScheduler() {
   gScheduler = SchedulerState();

@@ -44,6 +44,13 @@ void ResetScheduler();
 // The running task's script file and source line, for the prefix of error reports.
 bool CurrentScriptPosition(ScriptPosition* position);
 
+// Runs for every task the scheduler visits, before it decides whether the task runs: the message
+// text, which the script machine does not see, registers here the step that shows a waiting
+// task's text and releases the task when the text is done. A task whose message-wait byte is still
+// set afterwards does not run. Null (the default): no step.
+using MessageWaitHook = int (*)(ScriptTask* task);
+void SetMessageWaitHook(MessageWaitHook hook);
+
 // One pass over the children of a task-tree folder. Returns 0.
 int RunTaskTree(ObjectNode* folder);
 

@@ -8,6 +8,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
+#include "foundation/key_counters.h"
 #include "foundation/main_loop.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
@@ -54,9 +55,9 @@ uint32_t NowMs() { return SystemFrameClock().now_ms(); }
 // Values owned by parts of the engine still to come: each reads its default until its owner
 // answers it here.
 
-// The input layer's key state counter of a key code: 1 on a press, counting while held, -1 on
-// release.
-int64_t KeyStateCounter(int64_t) { return 0; }
+// The key state counter of a key code: 1 on a press, counting while held, -1 on release (0 for
+// every key until the input layer fills the counters).
+int64_t KeyStateCounter(int64_t code) { return KeyCounter(code); }
 // The input layer's count of presses of a key code.
 int64_t KeyPressCount(int64_t) { return 0; }
 // The number of names in the window procedure's list of dropped files.

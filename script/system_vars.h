@@ -63,6 +63,10 @@ double SysVarGetFloat(uint32_t number, int64_t index);
 // Writes the text into buffer (capacity bytes, at least 1). Returns 0.
 int SysVarGetString(uint32_t number, int64_t index, char* buffer, size_t capacity);
 
+// The message text's current block: its text and its op codes read as a text.
+inline constexpr uint32_t kSysVarMessageBlockText = 122;
+inline constexpr uint32_t kSysVarMessageBlockOps = 123;
+
 // System variables the evaluator treats specially: a subscript's first index is a reference code.
 inline constexpr uint32_t kSysVarDerefInt = 50;
 inline constexpr uint32_t kSysVarDerefFloat = 51;

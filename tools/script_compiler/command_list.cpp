@@ -75,7 +75,8 @@ CommandDefs BuildCommandDefs() {
     command.name = entry.name;
     for (const ArgEntry& arg : entry.args) {
       if (!arg.name) break;
-      command.args.push_back({arg.name, arg.value_kind, arg.check_kind});
+      const uint8_t kind = arg.value_kind == kArgOutput ? kArgNumber : arg.value_kind;
+      command.args.push_back({arg.name, kind, arg.check_kind});
     }
   }
   AddCallValues(&defs.commands[kCmdCodeGosub], kGosubFirstInt, kGosubFirstDouble, kGosubFirstText,

@@ -24,6 +24,9 @@ inline constexpr uint8_t kArgText = 1;
 inline constexpr uint8_t kArgRaw = 2;  // kept unevaluated; the command evaluates it itself
 inline constexpr uint8_t kArgTarget =
     3;  // an instruction index of a block or loop: never evaluated
+// The writer's own kind of a result's variable: any plain variable, whatever its type, evaluated
+// by the engine as a number only to name it (the definitions say kArgNumber).
+inline constexpr uint8_t kArgOutput = 4;
 
 // One argument: its id (which must be its position in the command's line), its name, how the
 // engine evaluates it and which range check it gets.
@@ -78,6 +81,52 @@ inline constexpr CommandEntry kCommandList[] = {
         {kCgSetMaskNumber, "mask_number", kArgNumber, 0}, {kCgSetSoftness, "softness", kArgNumber, 0}, {kCgSetBlendMode, "blend", kArgNumber, 0},
         {kCgSetReserved42, "reserved42", kArgNumber, 0}, {kCgSetUserValue1, "user1", kArgNumber, 0}, {kCgSetUserValue2, "user2", kArgNumber, 0}
     }}},
+    // Message text. The literal text is written as a statement of its own: text "...".
+    {kCmdCodeTextAttr, "text_attr", kPlainCommand, kTextAttrArgCount, {{
+        {kTextAttrSlot, "slot", kArgNumber, 0}, {kTextAttrFontNumber, "font", kArgNumber, 0}, {kTextAttrFaceName, "face", kArgText, 0},
+        {kTextAttrAntialias, "antialias", kArgNumber, 0}, {kTextAttrColour, "colour", kArgNumber, 0}, {kTextAttrSecondColour, "colour2", kArgNumber, 0},
+        {kTextAttrGradientMode, "gradient", kArgNumber, 0}, {kTextAttrRotation, "rotation", kArgNumber, 0}, {kTextAttrBlend, "blend", kArgNumber, 0},
+        {kTextAttrSize, "size", kArgNumber, 0}, {kTextAttrLineHeight, "line_height", kArgNumber, 0}, {kTextAttrBold, "bold", kArgNumber, 0}
+    }}},
+    {kCmdCodeTextInfo, "text_info", kPlainCommand, kTextInfoArgCount, {{
+        {kTextInfoFontNumber, "font", kArgNumber, 0}, {kTextInfoFaceName, "face", kArgNumber, 0}, {kTextInfoAntialias, "antialias", kArgNumber, 0},
+        {kTextInfoColour, "colour", kArgNumber, 0}, {kTextInfoSecondColour, "colour2", kArgNumber, 0}, {kTextInfoGradientMode, "gradient", kArgNumber, 0},
+        {kTextInfoRotation, "rotation", kArgNumber, 0}, {kTextInfoBlend, "blend", kArgNumber, 0}, {kTextInfoSize, "size", kArgNumber, 0},
+        {kTextInfoLineHeight, "line_height", kArgNumber, 0}, {kTextInfoBold, "bold", kArgNumber, 0}, {kTextInfoFontCount, "font_count", kArgNumber, 0},
+        {kTextInfoZero, "zero", kArgNumber, 0}, {kTextInfoScriptFlag, "script", kArgNumber, 0}, {kTextInfoCharWidth, "width", kArgNumber, 0},
+        {kTextInfoCharHeight, "height", kArgNumber, 0}, {kTextInfoReserved16, "reserved16", kArgNumber, 0}, {kTextInfoText, "text", kArgText, 0},
+        {kTextInfoOutput, "out", kArgOutput, 0}
+    }}},
+    {kCmdCodeTextBlockEnd, "text_end", kPlainCommand, 0, {}},
+    {kCmdCodeTextWindowSet, "text_window", kPlainCommand, kTextWindowSetArgCount, {{
+        {kTextWindowLayer, "layer", kArgText, 0}, {kTextWindowDisplayOn, "display", kArgNumber, 0},
+        {kTextWindowFirstKey, "advance_key1", kArgNumber, 0}, {kTextWindowFirstKey + 1, "advance_key2", kArgNumber, 0},
+        {kTextWindowFirstKey + 2, "advance_key3", kArgNumber, 0}, {kTextWindowFirstKey + 3, "advance_key4", kArgNumber, 0},
+        {kTextWindowFirstKey + 4, "skip_key1", kArgNumber, 0}, {kTextWindowFirstKey + 5, "skip_key2", kArgNumber, 0},
+        {kTextWindowFirstKey + 6, "skip_key3", kArgNumber, 0}, {kTextWindowFirstKey + 7, "skip_key4", kArgNumber, 0},
+        {kTextWindowSpeed, "speed", kArgNumber, 0}, {kTextWindowNewLine, "new_line", kArgNumber, 0},
+        {kTextWindowNewPage, "new_page", kArgNumber, 0}, {kTextWindowNewLineAlt, "new_line2", kArgNumber, 0},
+        {kTextWindowNewPageAlt, "new_page2", kArgNumber, 0}, {kTextWindowWaitKey, "wait_key", kArgNumber, 0},
+        {kTextWindowEndBlock, "end_block", kArgNumber, 0}, {kTextWindowNewLineAtEnd, "line_at_end", kArgNumber, 0},
+        {kTextWindowNewPageAtEnd, "page_at_end", kArgNumber, 0}, {kTextWindowWaitAtEnd, "wait_at_end", kArgNumber, 0}
+    }}},
+    {kCmdCodeTextWindowQuery, "text_query", kPlainCommand, kTextWindowQueryArgCount, {{
+        {kTextQueryReserved0, "reserved0", kArgNumber, 0}, {kTextQueryDisplayOn, "display", kArgNumber, 0}, {kTextQueryPenX, "pen_x", kArgNumber, 0},
+        {kTextQueryPenY, "pen_y", kArgNumber, 0}, {kTextQueryWaitingForKey, "waiting", kArgNumber, 0}, {kTextQueryNewLineAtEnd, "line_at_end", kArgNumber, 0},
+        {kTextQueryNewPageAtEnd, "page_at_end", kArgNumber, 0}, {kTextQueryWaitAtEnd, "wait_at_end", kArgNumber, 0}, {kTextQueryOutput, "out", kArgOutput, 0}
+    }}},
+    {kCmdCodeAppendText, "text", kStatementOnly, kAppendTextArgCount, {{{kAppendTextText, "text", kArgRaw, 0}}}},
+    {kCmdCodeAppendValueText, "value_text", kPlainCommand, kAppendValueArgCount, {{{kAppendValueValue, "value", kArgRaw, 0}}}},
+    // The game windows.
+    {kCmdCodeWindowInfo, "window_info", kPlainCommand, kWindowInfoArgCount, {{
+        {kWindowInfoWindow, "window", kArgNumber, 0}, {kWindowInfoOutput, "out", kArgOutput, 0}, {kWindowInfoExists, "exists", kArgNumber, 0},
+        {kWindowInfoOpacity, "opacity", kArgNumber, 0}, {kWindowInfoShown, "shown", kArgNumber, 0}, {kWindowInfoActive, "active", kArgNumber, 0},
+        {kWindowInfoTitle, "title", kArgNumber, 0}, {kWindowInfoX, "x", kArgNumber, 0}, {kWindowInfoY, "y", kArgNumber, 0},
+        {kWindowInfoReserved9, "reserved9", kArgNumber, 0}, {kWindowInfoWidth, "width", kArgNumber, 0}, {kWindowInfoHeight, "height", kArgNumber, 0},
+        {kWindowInfoClientWidth, "client_width", kArgNumber, 0}, {kWindowInfoClientHeight, "client_height", kArgNumber, 0},
+        {kWindowInfoDisplayDevice, "device", kArgNumber, 0}, {kWindowInfoFullScreen, "full_screen", kArgNumber, 0},
+        {kWindowInfoMaximized, "maximized", kArgNumber, 0}, {kWindowInfoMinimized, "minimized", kArgNumber, 0}
+    }}},
     // Commands that do nothing.
     {kCmdCodeNoOp, "nop", kPlainCommand, 0, {}},
     {kCmdCodeNoOp52, "nop52", kPlainCommand, 0, {}},
@@ -121,7 +170,7 @@ consteval bool CommandListIsValid() {
     int named = 0;
     for (const ArgEntry& arg : entry.args) {
       if (!arg.name) break;
-      if (arg.id != named || arg.value_kind > kArgTarget || arg.check_kind > 28) return false;
+      if (arg.id != named || arg.value_kind > kArgOutput || arg.check_kind > 28) return false;
       ++named;
     }
     if (named != entry.arg_count) return false;

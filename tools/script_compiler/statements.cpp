@@ -420,6 +420,20 @@ int Compiler::Assignment() {
   return 0;
 }
 
+int Compiler::Text() {
+  ++pos;
+  if (Peek().kind != TokenKind::kText) return Fail("'text' takes a text in quotes");
+  // The engine takes the literal as it stands in the expression pool: its bytes are the record.
+  ArgOut arg;
+  arg.id = kAppendTextText;
+  arg.type = 3;
+  arg.code.assign(Peek().text.begin(), Peek().text.end());
+  ++pos;
+  if (ExpectEnd() != 0) return -1;
+  Emit(kCmdCodeAppendText).args.push_back(std::move(arg));
+  return 0;
+}
+
 int Compiler::Command() {
   std::string name = Peek().text;
   const CommandEntry* entry = FindPlainCommand(name);
@@ -451,13 +465,20 @@ int Compiler::Command() {
       CompiledExpr value;
       if (Expr(&value) != 0) return -1;
       const ArgEntry& arg = entry->args[id];
-      if (arg.value_kind == kArgNumber && value.type == ValueType::kText)
-        return Fail("argument '" + arg_name + "' takes a number");
-      if (arg.value_kind == kArgText && value.type != ValueType::kText)
-        return Fail("argument '" + arg_name + "' takes a text");
-      std::string message;
-      if (CheckIntegerOps(value, false, &message) != 0) return Fail(message);
-      AddArg(&instruction, static_cast<uint8_t>(id), value, static_cast<uint8_t>(op));
+      if (arg.value_kind == kArgOutput) {
+        if (!value.is_variable || value.has_sigil || value.whole_variable)
+          return Fail("argument '" + arg_name + "' takes the variable that receives the result");
+        AddArg(&instruction, static_cast<uint8_t>(id), value);
+        instruction.args.back().type = 1;  // evaluated only to name the variable
+      } else {
+        if (arg.value_kind == kArgNumber && value.type == ValueType::kText)
+          return Fail("argument '" + arg_name + "' takes a number");
+        if (arg.value_kind == kArgText && value.type != ValueType::kText)
+          return Fail("argument '" + arg_name + "' takes a text");
+        std::string message;
+        if (CheckIntegerOps(value, false, &message) != 0) return Fail(message);
+        AddArg(&instruction, static_cast<uint8_t>(id), value, static_cast<uint8_t>(op));
+      }
       if (IsPunct(",")) {
         ++pos;
         if (IsPunct(")")) return Fail("an argument expected after ','");
@@ -488,6 +509,7 @@ int Compiler::Statement() {
   if (word == "gosub") return Gosub();
   if (word == "return") return Return();
   if (word == "resize") return Resize();
+  if (word == "text") return Text();
   if (word == "sys" || vars.Find(script, word)) return Assignment();
   return Command();
 }

@@ -1,0 +1,9 @@
+#include "foundation/key_counters.h"
+
+namespace qv {
+
+KeyCounters gKeyCounters;
+
+void ResetKeyCounters() { gKeyCounters = KeyCounters(); }
+
+}  // namespace qv
