@@ -310,37 +310,6 @@ int8_t CmdTextBlockEnd() {
 
 // --- Appending text.
 
-// Appends the bytes to the text with one character op per character; a lead byte that ends the
-// bytes is a character of its own. The caller has checked the room.
-void AppendCharacters(const char* bytes, size_t n, bool printable_only) {
-  MessageTextRecord* r = gMessageText;
-  for (size_t i = 0; i < n;) {
-    const bool two = IsSjisLeadByte(static_cast<uint8_t>(bytes[i])) && i + 1 < n;
-    if (two) {
-      r->text[r->text_length++] = bytes[i];
-      r->text[r->text_length++] = bytes[i + 1];
-      i += 2;
-    } else {
-      char c = bytes[i++];
-      // A value's control characters, DEL and single-byte katakana become spaces.
-      if (printable_only && (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) > 0x7E))
-        c = ' ';
-      r->text[r->text_length++] = c;
-    }
-    AppendCharacterOp(two ? kOpTwoByte : kOpOneByte);
-  }
-  r->text[r->text_length] = '\0';
-  r->ops[r->op_count] = 0;
-}
-
-// The number of character ops the bytes make.
-int64_t CharacterCount(const char* bytes, size_t n) {
-  int64_t count = 0;
-  for (size_t i = 0; i < n; ++count)
-    i += IsSjisLeadByte(static_cast<uint8_t>(bytes[i])) && i + 1 < n ? 2 : 1;
-  return count;
-}
-
 int8_t CmdAppendText() {
   if (BindCommandArgs(kCmdCodeAppendText) != 0 || !gMessageText) return -1;
   if (BoundArgs.count < 1) return 0;
@@ -350,11 +319,11 @@ int8_t CmdAppendText() {
   const size_t n = bytes ? arg.length : 0;
   const MessageTextRecord& r = *gMessageText;
   if (int64_t{r.text_length} + static_cast<int64_t>(n) > kMessageTextLimit ||
-      !HasOpRoom(r, CharacterCount(bytes, n))) {
+      !HasOpRoom(r, CountMessageChars(bytes, n))) {
     ReportScriptError(kErrMessageTextFull, true);
     return -1;
   }
-  AppendCharacters(bytes, n, false);
+  AppendMessageText(bytes, n, false);
   return 0;
 }
 
@@ -390,7 +359,7 @@ int8_t CmdAppendValueText() {
   if (StopRequested()) return -1;
   const MessageTextRecord& r = *gMessageText;
   if (static_cast<int64_t>(n) + r.text_length >= kMessageTextLimit ||
-      !HasOpRoom(r, CharacterCount(value, n))) {
+      !HasOpRoom(r, CountMessageChars(value, n))) {
     ReportScriptError(kErrMessageTextFull, true);
     return -1;
   }
@@ -398,7 +367,7 @@ int8_t CmdAppendValueText() {
     ReportScriptError(kErrValueTextTooLong, true);
     return -1;
   }
-  AppendCharacters(value, n, true);
+  AppendMessageText(value, n, true);
   return 0;
 }
 

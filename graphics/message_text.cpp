@@ -61,7 +61,8 @@ void DrawCharAtPen(MessageTextRecord* r, int32_t p, int32_t bytes, ObjectNode* l
   if (bytes <= 0) return;
   char character[3] = {r->text[r->text_position], bytes == 2 ? r->text[r->text_position + 1] : '\0',
                        '\0'};
-  const int32_t width = DrawGlyph(
+  const GlyphDrawer draw = gMessageTextState.draw_glyph ? gMessageTextState.draw_glyph : DrawGlyph;
+  const int32_t width = draw(
       character, r->op_colour[p], r->op_second_colour[p], r->op_gradient_mode[p], r->op_rotation[p],
       static_cast<uint32_t>(r->op_size[p]), static_cast<uint32_t>(r->op_line_height[p]),
       r->op_bold[p], r->antialias, 0, r->pen_x, r->pen_y, r->blend, layer);
@@ -306,6 +307,34 @@ bool AppendControlOp(uint8_t code, bool block_end) {
 }
 
 bool AppendBlockEndBareOp(uint8_t code) { return AppendOp(code, kMessageOpCapacity - 1); }
+
+void AppendMessageText(const char* bytes, size_t n, bool printable_only) {
+  MessageTextRecord* r = gMessageText;
+  for (size_t i = 0; i < n;) {
+    const bool two = IsSjisLeadByte(static_cast<uint8_t>(bytes[i])) && i + 1 < n;
+    if (two) {
+      r->text[r->text_length++] = bytes[i];
+      r->text[r->text_length++] = bytes[i + 1];
+      i += 2;
+    } else {
+      char c = bytes[i++];
+      // A value's control characters, DEL and single-byte katakana become spaces.
+      if (printable_only && (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) > 0x7E))
+        c = ' ';
+      r->text[r->text_length++] = c;
+    }
+    AppendCharacterOp(two ? kOpTwoByte : kOpOneByte);
+  }
+  r->text[r->text_length] = '\0';
+  r->ops[r->op_count] = 0;
+}
+
+int64_t CountMessageChars(const char* bytes, size_t n) {
+  int64_t count = 0;
+  for (size_t i = 0; i < n; ++count)
+    i += IsSjisLeadByte(static_cast<uint8_t>(bytes[i])) && i + 1 < n ? 2 : 1;
+  return count;
+}
 
 void CopyMessageBlockText(char* buffer, size_t capacity) {
   const MessageTextRecord* r = gMessageText;

@@ -75,11 +75,19 @@ inline constexpr int kAdvanceKeys = 4;
 // The code of a key that is not used; a key code of 0 given to the text window command stores it.
 inline constexpr uint32_t kUnusedKeyCode = 1023;
 
+// Draws one character and gives its advance width, as DrawGlyph does (tests put a recorder here).
+using GlyphDrawer = int32_t (*)(const char* character, uint32_t colour, uint32_t second_colour,
+                                uint8_t gradient_mode, uint8_t rotation, uint32_t size,
+                                uint32_t line_height, uint32_t bold, uint8_t antialias,
+                                uint32_t edge, int32_t x, int32_t y, uint8_t blend,
+                                ObjectNode* layer);
+
 struct MessageTextState {
   uint32_t key_codes[kMessageKeyCount] = {
       1, 13, kUnusedKeyCode, kUnusedKeyCode, 17, kUnusedKeyCode, kUnusedKeyCode, kUnusedKeyCode};
   uint32_t skip = 0;        // the rest of the block is shown at once
   uint32_t timer_base = 0;  // ms of the system clock the next character's delay counts from
+  GlyphDrawer draw_glyph = nullptr;  // null: DrawGlyph
 };
 
 extern MessageTextState gMessageTextState;
@@ -117,6 +125,13 @@ bool AppendBlockEndBareOp(uint8_t code);
 inline bool HasOpRoom(const MessageTextRecord& record, int64_t ops) {
   return record.op_count + ops <= kMessageOpLimit;
 }
+
+// The character ops the bytes make: a lead byte that ends the bytes is a character of its own.
+int64_t CountMessageChars(const char* bytes, size_t n);
+// Appends the bytes to the text with a character op each, then the text's NUL and the ops' 0.
+// printable_only: control characters, DEL and single-byte katakana become spaces (a value's
+// text). The caller has checked the room (kMessageTextLimit, HasOpRoom).
+void AppendMessageText(const char* bytes, size_t n, bool printable_only);
 
 // The block's text, cut to capacity - 1 bytes at a character boundary (the text variable's getter).
 void CopyMessageBlockText(char* buffer, size_t capacity);
