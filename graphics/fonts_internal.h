@@ -36,7 +36,7 @@ void RenderGlyph(GlyphSurface* surface, const char* character, int length);
 
 // --- The headless twin's controls, for tests.
 
-// The families the headless twin lists; null restores its own list.
+// The families the headless twin lists; a negative count restores its own list.
 void SetSyntheticFontFamilies(const FontFamilyInfo* families, int count);
 // Makes the next MakeGlyphObjects calls fail this way (kMade: succeed again).
 void SetSyntheticGlyphFailure(GlyphObjectsResult failure);

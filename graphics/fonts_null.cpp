@@ -46,8 +46,9 @@ void EnumerateFontFamilies(FontFamilySink sink, void* context) {
 }
 
 void SetSyntheticFontFamilies(const FontFamilyInfo* families, int count) {
-  gSynthetic.families = families ? families : kOwnFamilies;
-  gSynthetic.family_count = families ? count : static_cast<int>(std::size(kOwnFamilies));
+  const bool own = count < 0;
+  gSynthetic.families = own ? kOwnFamilies : families;
+  gSynthetic.family_count = own ? static_cast<int>(std::size(kOwnFamilies)) : count;
 }
 
 void SetSyntheticGlyphFailure(GlyphObjectsResult failure) { gSynthetic.failure = failure; }
