@@ -34,9 +34,14 @@ struct SyntheticSurface {
   bool bold;
 };
 
-void ClearInk(GlyphSurface* surface, int32_t x, int32_t y) {
-  const size_t index = static_cast<size_t>(y) * (surface->side / 8) + x / 8;
-  surface->bits[index] = static_cast<uint8_t>(surface->bits[index] & ~(0x80 >> (x % 8)));
+// Clears (inks) the bits of pattern that fall in columns [left, right) of a bitmap row.
+void InkSpan(uint8_t* row, int32_t left, int32_t right, uint8_t pattern) {
+  for (int32_t byte = left / 8; byte * 8 < right; ++byte) {
+    uint8_t span = 0xFF;
+    if (byte * 8 < left) span = static_cast<uint8_t>(span >> (left - byte * 8));
+    if (byte * 8 + 8 > right) span = static_cast<uint8_t>(span & (0xFF << (byte * 8 + 8 - right)));
+    row[byte] = static_cast<uint8_t>(row[byte] & ~(span & pattern));
+  }
 }
 
 }  // namespace
@@ -92,13 +97,18 @@ SyntheticInk SyntheticGlyphInk(const char* character, int length, int32_t font_h
 void RenderGlyph(GlyphSurface* surface, const char* character, int length) {
   const auto* native = static_cast<const SyntheticSurface*>(surface->native);
   const SyntheticInk ink = SyntheticGlyphInk(character, length, native->font_height, native->bold);
+  if (ink.right == ink.left) return;
   const auto seed = static_cast<uint8_t>(character[length - 1]);
   for (int32_t y = ink.top; y < ink.bottom; ++y) {
-    for (int32_t x = ink.left; x < ink.right; ++x) {
-      const bool border =
-          y == ink.top || y == ink.bottom - 1 || x == ink.left || x == ink.right - 1;
-      if (border || (x + 2 * y + seed) % 3 != 0) ClearInk(surface, x, y);
+    uint8_t* row = surface->bits + static_cast<size_t>(y) * (surface->side / 8);
+    if (y == ink.top || y == ink.bottom - 1) {
+      InkSpan(row, ink.left, ink.right, 0xFF);
+      continue;
     }
+    // Inside, pairs of ink columns alternate with pairs of paper, shifting every two rows.
+    InkSpan(row, ink.left, ink.right, ((y + seed) & 2) ? 0xCC : 0x33);
+    InkSpan(row, ink.left, ink.left + 1, 0xFF);
+    InkSpan(row, ink.right - 1, ink.right, 0xFF);
   }
 }
 

@@ -98,51 +98,83 @@ bool PlanBox(GlyphBox* box, uint32_t colour, uint32_t second_colour, uint8_t gra
   return true;
 }
 
-uint8_t* Target(const GlyphBox& box, int32_t c, int32_t r) {
-  int64_t x = box.x, y = box.y;
+// Steps a colour channel from a to b over n columns as a + trunc((b - a) x c / n) without a
+// division per column: the magnitude advances by whole steps and a carried remainder.
+struct ChannelRamp {
+  int32_t base, sign, quotient = 0, remainder = 0, step, step_remainder, steps;
+  ChannelRamp(int32_t a, int32_t b, int32_t n) : base(a), sign(b < a ? -1 : 1), steps(n) {
+    const int32_t span = b < a ? a - b : b - a;
+    step = n ? span / n : 0;
+    step_remainder = n ? span % n : 0;
+  }
+  int32_t Value() const { return base + sign * quotient; }
+  void Advance() {
+    quotient += step;
+    remainder += step_remainder;
+    if (remainder >= steps && steps) {
+      ++quotient;
+      remainder -= steps;
+    }
+  }
+};
+
+// Calls begin_row(bitmap row) for each output row, then write(target, colour, column) for each of
+// its pixels; the bitmap row is the first one the output row samples.
+template <typename BeginRow, typename WritePixel>
+void WalkBox(const GlyphBox& box, int64_t row_scale, BeginRow begin_row, WritePixel write) {
+  const int64_t stride = box.picture_width * 4;
+  int64_t origin_x = box.x, origin_y = box.y, column_step = 4, row_step = stride;
   switch (box.rotation) {
-    case 0:
-      x += c, y += r;
+    case 1:  // columns run down, rows run left
+      origin_x += box.rows - 1, column_step = stride, row_step = -4;
       break;
-    case 1:
-      x += box.rows - 1 - r, y += c;
+    case 2:  // upside down
+      origin_x += box.size - 1, origin_y += box.rows - 1, column_step = -4, row_step = -stride;
       break;
-    case 2:
-      x += box.size - 1 - c, y += box.rows - 1 - r;
-      break;
-    default:
-      x += r, y += box.size - 1 - c;
+    case 3:  // columns run up, rows run right
+      origin_y += box.size - 1, column_step = -stride, row_step = 4;
       break;
   }
-  return box.pixels + (y * box.picture_width + x) * 4;
-}
-
-// Calls write(target, colour, bitmap row, column) for every pixel of the box; the bitmap row is
-// the first one the output row samples.
-template <typename WritePixel>
-void ForEachBoxPixel(const GlyphBox& box, int64_t row_scale, WritePixel write) {
+  uint8_t* const origin = box.pixels + origin_y * stride + origin_x * 4;
   for (int32_t r = 0; r < box.rows; ++r) {
+    begin_row(row_scale * r / box.row_divisor);
     const Rgb left = Lerp(box.top_left, box.bottom_left, r, box.rows - 1);
     const Rgb right = Lerp(box.top_right, box.bottom_right, r, box.rows - 1);
-    const int64_t bitmap_row = row_scale * r / box.row_divisor;
-    for (int32_t c = 0; c < box.size; ++c)
-      write(Target(box, c, r), Lerp(left, right, c, box.size - 1), bitmap_row, c);
+    ChannelRamp b(left.b, right.b, box.size - 1), g(left.g, right.g, box.size - 1),
+        red(left.r, right.r, box.size - 1);
+    uint8_t* target = origin + r * row_step;
+    for (int32_t c = 0; c < box.size; ++c, target += column_step) {
+      write(target, Rgb{b.Value(), g.Value(), red.Value()}, c);
+      b.Advance();
+      g.Advance();
+      red.Advance();
+    }
   }
 }
 
-// The alpha of output column c: the ink of bitmap columns 4c..4c + 3 in four rows from row.
-uint8_t BlockAlpha(const GlyphSurface& glyph, int64_t row, int32_t c) {
+// Per byte of a bitmap row, the ink of its two four-column halves summed over four rows from row
+// (rows past the bitmap's end hold none): high half x 256 + low half, each at most 16.
+void SumBlockInk(const GlyphSurface& glyph, int64_t row, int32_t bytes, uint16_t* sums) {
   const int32_t row_bytes = glyph.side / 8;
-  const int shift = c % 2 ? 0 : 8;
-  int ink = 0;
-  for (int64_t y = row; y < row + 4 && y < glyph.side; ++y)
-    ink += (NibbleInkTable[glyph.bits[y * row_bytes + c / 2]] >> shift) & 0xFF;
-  return GreyLevelTable[ink];
+  std::fill(sums, sums + bytes, 0);
+  for (int64_t y = row; y < row + 4 && y < glyph.side; ++y) {
+    const uint8_t* bits = glyph.bits + y * row_bytes;
+    for (int32_t i = 0; i < bytes; ++i)
+      sums[i] = static_cast<uint16_t>(sums[i] + NibbleInkTable[bits[i]]);
+  }
 }
 
-bool PixelInk(const GlyphSurface& glyph, int64_t row, int32_t c) {
-  if (row >= glyph.side) return false;
-  return (glyph.bits[row * (glyph.side / 8) + c / 8] & (0x80 >> (c % 8))) == 0;
+uint8_t BlockAlpha(const uint16_t* sums, int32_t c) {
+  return GreyLevelTable[(sums[c / 2] >> (c % 2 ? 0 : 8)) & 0xFF];
+}
+
+// The bitmap row a non-antialiased output row samples, or null past the bitmap's end.
+const uint8_t* BitmapRow(const GlyphSurface& glyph, int64_t row) {
+  return row < glyph.side ? glyph.bits + row * (glyph.side / 8) : nullptr;
+}
+
+bool PixelInk(const uint8_t* bits, int32_t c) {
+  return bits && (bits[c / 8] & (0x80 >> (c % 8))) == 0;
 }
 
 void Put(uint8_t* target, const Rgb& colour, uint8_t alpha) {
@@ -152,13 +184,31 @@ void Put(uint8_t* target, const Rgb& colour, uint8_t alpha) {
   target[3] = alpha;
 }
 
+// Division by 1..256 of magnitudes up to 255 x 256 as a multiplication: floor(n x (2^32 / d + 1)
+// / 2^32) equals floor(n / d) for every such n and d, and the blended blit would otherwise divide
+// three times a pixel.
+struct Reciprocals {
+  uint64_t of[257] = {};
+  constexpr Reciprocals() {
+    for (uint64_t d = 1; d <= 256; ++d) of[d] = (uint64_t{1} << 32) / d + 1;
+  }
+};
+constexpr Reciprocals kReciprocals;
+
+// trunc(n / d) for |n| <= 255 x 256 and d in 1..256.
+int32_t DivideTruncated(int32_t n, int32_t d) {
+  const auto magnitude = static_cast<uint64_t>(n < 0 ? -n : n);
+  const auto quotient = static_cast<int32_t>((magnitude * kReciprocals.of[d]) >> 32);
+  return n < 0 ? -quotient : quotient;
+}
+
 // The glyph's colour at alpha laid over the pixel.
 void LayOver(uint8_t* target, const Rgb& colour, uint8_t alpha) {
   const int32_t weight = alpha + 1;
   const int32_t old_alpha = target[3];
   const int32_t new_alpha = (old_alpha + weight - ((old_alpha * weight) >> 8) - 1) & 0xFF;
   auto mix = [&](uint8_t& d, int32_t c) {
-    d = static_cast<uint8_t>(d + (c - d) * weight / (new_alpha + 1));
+    d = static_cast<uint8_t>(d + DivideTruncated((c - d) * weight, new_alpha + 1));
   };
   mix(target[0], colour.b);
   mix(target[1], colour.g);
@@ -188,13 +238,16 @@ void BlitGlyphGradient(uint32_t colour, uint32_t second_colour, uint8_t gradient
                layer))
     return;
   const GlyphSurface& glyph = *box.glyph;
+  uint16_t sums[kMaxGlyphSize / 2];
+  const int32_t bytes = (box.size + 1) / 2;
+  auto begin_row = [&](int64_t row) { SumBlockInk(glyph, row, bytes, sums); };
   if (blend == 0) {
-    ForEachBoxPixel(box, 400, [&](uint8_t* target, const Rgb& c, int64_t row, int32_t column) {
-      Put(target, c, BlockAlpha(glyph, row, column));
+    WalkBox(box, 400, begin_row, [&](uint8_t* target, const Rgb& c, int32_t column) {
+      Put(target, c, BlockAlpha(sums, column));
     });
   } else {
-    ForEachBoxPixel(box, 400, [&](uint8_t* target, const Rgb& c, int64_t row, int32_t column) {
-      LayOver(target, c, BlockAlpha(glyph, row, column));
+    WalkBox(box, 400, begin_row, [&](uint8_t* target, const Rgb& c, int32_t column) {
+      LayOver(target, c, BlockAlpha(sums, column));
     });
   }
 }
@@ -207,8 +260,10 @@ void BlitGlyphAliased(uint32_t colour, uint32_t second_colour, uint8_t gradient_
                layer))
     return;
   const GlyphSurface& glyph = *box.glyph;
-  ForEachBoxPixel(box, 100, [&](uint8_t* target, const Rgb& c, int64_t row, int32_t column) {
-    if (PixelInk(glyph, row, column))
+  const uint8_t* bits = nullptr;
+  auto begin_row = [&](int64_t row) { bits = BitmapRow(glyph, row); };
+  WalkBox(box, 100, begin_row, [&](uint8_t* target, const Rgb& c, int32_t column) {
+    if (PixelInk(bits, column))
       Put(target, c, 255);
     else if (blend == 0)
       Put(target, Rgb{0, 0, 0}, 255);
