@@ -18,6 +18,7 @@
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "graphics/compositor.h"
+#include "graphics/fonts.h"
 #include "graphics/image_loader.h"
 #include "graphics/message_text.h"
 #include "graphics/worker_pool.h"
@@ -46,6 +47,7 @@ void ResetEngineState() {
   ResetSaturationRoutine();
   // The message text's layer lives in the layer tree.
   FreeMessageTextRecord();
+  ResetFontSlots();
   // After the trees: freeing a picture lets go of its animated character through the binding.
   ResetEmoteBinding();
   ResetMovieState();

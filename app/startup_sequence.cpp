@@ -27,6 +27,7 @@
 #include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/box_downscale.h"
+#include "graphics/fonts.h"
 #include "graphics/message_text.h"
 #include "graphics/qcg_decoder.h"
 #include "graphics/row_ops.h"
@@ -134,6 +135,7 @@ void InitEngine() {
   InitEngineTables();
   // Without its record no message text can be shown: the run is stopped and ends by itself.
   if (CreateMessageTextRecord() != 0) ReportError(kErrOutOfMemory, true);
+  InitFontCatalogue();  // a failure is reported as fatal; the stopped run then ends by itself
 }
 
 int InitApplication() {

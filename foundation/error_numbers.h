@@ -52,6 +52,7 @@ inline constexpr uint32_t kErrTooDeep = 101600;            // a 64th block, loop
 // --- Text.
 inline constexpr uint32_t kErrMessageTextFull = 102000;   // an append past the block's limit
 inline constexpr uint32_t kErrValueTextTooLong = 102030;  // a value text above 1024 bytes
+inline constexpr uint32_t kErrFontCreate = 102040;        // a slot's font could not be made
 
 // --- Files and packs.
 inline constexpr uint32_t kErrFileUnreadable = 104010;      // file name
