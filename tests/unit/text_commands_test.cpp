@@ -106,8 +106,8 @@ TEST_F(TextCommandsTest, RefusedNumbers) {
 }
 
 TEST_F(TextCommandsTest, CharacterOpsCarryTheStyleAndTheirDelays) {
-  Run("text_window(speed = 50)\ntext_attr(size = 24, colour = 0x123456)\ntext \"ab\"\n"
-      "text \"あ\"\ntext_window(speed = 1)\nvalue_text(value = \"c\")");
+  Run("text_window(speed = 50)\ntext_attr(size = 24, colour = 0x123456)\nsay \"ab\"\n"
+      "say \"あ\"\ntext_window(speed = 1)\nvalue_text(value = \"c\")");
   EXPECT_EQ(Ops(), "1121");
   const MessageTextRecord& r = *gMessageText;
   EXPECT_EQ(std::vector<int16_t>(r.op_delay, r.op_delay + 4),
@@ -119,14 +119,14 @@ TEST_F(TextCommandsTest, CharacterOpsCarryTheStyleAndTheirDelays) {
 }
 
 TEST_F(TextCommandsTest, TextLimits) {
-  const std::string filler = "text \"" + std::string(8180, 'a') + "\"\n";
+  const std::string filler = "say \"" + std::string(8180, 'a') + "\"\n";
   struct Case {
     std::string append;
     int32_t length;  // the text's length after it; 8180 when refused
   };
   const std::vector<Case> cases = {
-      {"text \"0123456789\"", 8190},
-      {"text \"0123456789A\"", 8180},
+      {"say \"0123456789\"", 8190},
+      {"say \"0123456789A\"", 8180},
       {"value_text(value = 123456789)", 8189},  // a value stays below 8190
       {"value_text(value = 1234567890)", 8180},
   };
@@ -171,7 +171,7 @@ TEST_F(TextCommandsTest, ValueTexts) {
 }
 
 TEST_F(TextCommandsTest, BlockEnd) {
-  Run("text \"あ\"\ntext_end\na = 1");
+  Run("say \"あ\"\ntext_end\na = 1");
   EXPECT_EQ(Ops(), "2CRPE");
   EXPECT_EQ(gMessageText->op_line_height[2], 20);
   EXPECT_EQ(VarGetIntElement(kA, 0), 7);  // the task waits: without a layer for good
@@ -179,7 +179,7 @@ TEST_F(TextCommandsTest, BlockEnd) {
   EXPECT_EQ(VarGetIntElement(kA, 0), 7);
 
   SetUp();
-  Run("text_window(display = 0)\ntext \"あ\"\ntext_end\na = 1");
+  Run("text_window(display = 0)\nsay \"あ\"\ntext_end\na = 1");
   EXPECT_EQ(Ops(), "2E");
   RunPass();  // released at the next visit, nothing shown
   EXPECT_EQ(VarGetIntElement(kA, 0), 1);
@@ -204,7 +204,7 @@ TEST_F(TextCommandsTest, TextWindowSettings) {
 
 TEST_F(TextCommandsTest, TheTextLayer) {
   ObjectNode* first = Layer("first");
-  Run("text_window(layer = \"first\")\ntext \"あ\"\ntext_window(end_block = 1)\n"
+  Run("text_window(layer = \"first\")\nsay \"あ\"\ntext_window(end_block = 1)\n"
       "wait(frames = 1)\ntext_window(layer = \"missing\")");
   EXPECT_EQ(gMessageText->text_layer, first);
   EXPECT_EQ(PayloadOf(first)->message_text, 1);
@@ -219,10 +219,10 @@ TEST_F(TextCommandsTest, TheTextLayer) {
 
 TEST_F(TextCommandsTest, TheBlockAsSystemVariables) {
   // The text variable holds at most 4095 bytes, cut before a character it would split.
-  Run("text \"" + std::string(4094, 'a') + "あ\"\ns = sys[122]");
+  Run("say \"" + std::string(4094, 'a') + "あ\"\ns = sys[122]");
   EXPECT_EQ(std::string(VarGetStringElement(kS, 0)), std::string(4094, 'a'));
   SetUp();
-  Run("text \"aあ\"\ntext_window(new_page = 1)\ns = sys[123]");
+  Run("say \"aあ\"\ntext_window(new_page = 1)\ns = sys[123]");
   EXPECT_STREQ(VarGetStringElement(kS, 0), "12P");
 }
 

@@ -81,7 +81,7 @@ inline constexpr CommandEntry kCommandList[] = {
         {kCgSetMaskNumber, "mask_number", kArgNumber, 0}, {kCgSetSoftness, "softness", kArgNumber, 0}, {kCgSetBlendMode, "blend", kArgNumber, 0},
         {kCgSetReserved42, "reserved42", kArgNumber, 0}, {kCgSetUserValue1, "user1", kArgNumber, 0}, {kCgSetUserValue2, "user2", kArgNumber, 0}
     }}},
-    // Message text. The literal text is written as a statement of its own: text "...".
+    // Message text. The literal text is written as a statement of its own: say "...".
     {kCmdCodeTextAttr, "text_attr", kPlainCommand, kTextAttrArgCount, {{
         {kTextAttrSlot, "slot", kArgNumber, 0}, {kTextAttrFontNumber, "font", kArgNumber, 0}, {kTextAttrFaceName, "face", kArgText, 0},
         {kTextAttrAntialias, "antialias", kArgNumber, 0}, {kTextAttrColour, "colour", kArgNumber, 0}, {kTextAttrSecondColour, "colour2", kArgNumber, 0},
@@ -115,7 +115,7 @@ inline constexpr CommandEntry kCommandList[] = {
         {kTextQueryPenY, "pen_y", kArgNumber, 0}, {kTextQueryWaitingForKey, "waiting", kArgNumber, 0}, {kTextQueryNewLineAtEnd, "line_at_end", kArgNumber, 0},
         {kTextQueryNewPageAtEnd, "page_at_end", kArgNumber, 0}, {kTextQueryWaitAtEnd, "wait_at_end", kArgNumber, 0}, {kTextQueryOutput, "out", kArgOutput, 0}
     }}},
-    {kCmdCodeAppendText, "text", kStatementOnly, kAppendTextArgCount, {{{kAppendTextText, "text", kArgRaw, 0}}}},
+    {kCmdCodeAppendText, "say", kStatementOnly, kAppendTextArgCount, {{{kAppendTextText, "text", kArgRaw, 0}}}},
     {kCmdCodeAppendValueText, "value_text", kPlainCommand, kAppendValueArgCount, {{{kAppendValueValue, "value", kArgRaw, 0}}}},
     // The game windows.
     {kCmdCodeWindowInfo, "window_info", kPlainCommand, kWindowInfoArgCount, {{

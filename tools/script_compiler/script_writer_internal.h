@@ -196,7 +196,7 @@ struct Compiler {
   int Return();
   int Resize();
   int Assignment();
-  int Text();
+  int Say();
   int Command();
   int Params(Instruction* instruction, uint8_t first_int_id, bool binder_uses_type_for_texts);
 

@@ -420,9 +420,9 @@ int Compiler::Assignment() {
   return 0;
 }
 
-int Compiler::Text() {
+int Compiler::Say() {
   ++pos;
-  if (Peek().kind != TokenKind::kText) return Fail("'text' takes a text in quotes");
+  if (Peek().kind != TokenKind::kText) return Fail("'say' takes a text in quotes");
   // The engine takes the literal as it stands in the expression pool: its bytes are the record.
   ArgOut arg;
   arg.id = kAppendTextText;
@@ -509,7 +509,7 @@ int Compiler::Statement() {
   if (word == "gosub") return Gosub();
   if (word == "return") return Return();
   if (word == "resize") return Resize();
-  if (word == "text") return Text();
+  if (word == "say") return Say();
   if (word == "sys" || vars.Find(script, word)) return Assignment();
   return Command();
 }
