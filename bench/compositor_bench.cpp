@@ -122,6 +122,8 @@ std::string Label(Scene scene, int64_t height, int workers, bool load) {
   return label + (load ? "/busy/" : "/idle/") + std::to_string(workers);
 }
 
+constexpr int kSettleFrames = 30;
+
 // Arguments: scene, workers, load, the sweep's box height.
 void BM_ComposeFrame(benchmark::State& state) {
   const auto scene = static_cast<Scene>(state.range(0));
@@ -154,6 +156,12 @@ void BM_ComposeFrame(benchmark::State& state) {
   mark_dirty();
   ComposeLayerTree(root_node, 0, 0);
   SyntheticLoad spinners(load);
+  // Frames measured are the steady state: the pool learns in its first frames under a load
+  // whether handing over pays, as it does in the first second of a game on a busy machine.
+  for (int i = 0; i < kSettleFrames; ++i) {
+    mark_dirty();
+    ComposeLayerTree(root_node, 0, 0);
+  }
   std::vector<double> times;
   for (auto _ : state) {
     mark_dirty();
