@@ -42,7 +42,10 @@ struct HandOverPolicy {
 // no job is left to take, waits on `finished` for the jobs that others took.
 struct WorkerPool {
   std::vector<std::thread> threads;  // workers 1..n-1; worker 0 is the dispatching thread
-  int started = 0;
+  // The thread that starts the workers at engine start-up; `threads` is its own until it is
+  // joined.
+  std::thread* starter = nullptr;
+  int started = 0;  // the workers asked for, the dispatcher included
   int inline_count = 0;
   uint32_t generation = 0;  // the dispatcher's own count of dispatches
   HandOverPolicy policy;
@@ -90,6 +93,8 @@ bool SpinUntil(int spins, Condition condition) {
 }
 
 uint32_t GenerationOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 32); }
+
+int ClampWorkers(int count) { return count < 1 ? 1 : (count > kMaxWorkers ? kMaxWorkers : count); }
 
 constexpr int kMaxTryShift = 8;
 // The estimate of the time alone runs high (jobs run slower beside others, on rows another
@@ -150,8 +155,7 @@ void WorkerMain(int index) {
 
 int WorkerCount() {
   if (gPool.started > 0) return gPool.started;
-  int count = gPool.inline_count > 0 ? gPool.inline_count : gSystemCaps.worker_count;
-  return count < 1 ? 1 : (count > kMaxWorkers ? kMaxWorkers : count);
+  return ClampWorkers(gPool.inline_count > 0 ? gPool.inline_count : gSystemCaps.worker_count);
 }
 
 uint32_t BandStart(int i, int n, uint32_t rows) {
@@ -166,12 +170,20 @@ void ResetWorkerPool() {
   gPool.policy = HandOverPolicy();
 }
 
-int StartWorkers(int count) {
+namespace {
+
+void PrepareStart(int count) {
   StopWorkers();
-  if (count < 1) count = 1;
-  if (count > kMaxWorkers) count = kMaxWorkers;
   gPool.quit.store(false, std::memory_order_release);
   gPool.policy = HandOverPolicy();
+  gPool.started = count;
+}
+
+}  // namespace
+
+int StartWorkers(int count) {
+  count = ClampWorkers(count);
+  PrepareStart(count);
   for (int i = 1; i < count; ++i) {
     try {
       gPool.threads.emplace_back(WorkerMain, i);
@@ -180,11 +192,15 @@ int StartWorkers(int count) {
       return -1;
     }
   }
-  gPool.started = count;
   return 0;
 }
 
 void StopWorkers() {
+  if (gPool.starter) {
+    gPool.starter->join();
+    delete gPool.starter;
+    gPool.starter = nullptr;
+  }
   {
     std::lock_guard<std::mutex> hold(gPool.lock);
     gPool.quit.store(true, std::memory_order_release);
@@ -196,7 +212,25 @@ void StopWorkers() {
   gPool.started = 0;
 }
 
-int StartWorkerThreads() { return StartWorkers(gSystemCaps.worker_count); }
+int StartWorkerThreads() {
+  const int count = ClampWorkers(gSystemCaps.worker_count);
+  PrepareStart(count);
+  try {
+    gPool.starter = new std::thread([count] {
+      for (int i = 1; i < count; ++i) {
+        try {
+          gPool.threads.emplace_back(WorkerMain, i);
+        } catch (...) {
+          return;  // the pool works on with the workers that started
+        }
+      }
+    });
+  } catch (...) {
+    gPool.starter = nullptr;
+    return StartWorkers(count);
+  }
+  return 0;
+}
 void JoinWorkerThreads() { StopWorkers(); }
 
 void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands) {
@@ -231,7 +265,8 @@ void Recent(double* mean, double figure) {
 // Learns from one hand-over: the whole dispatch against the dispatcher's own time per job times
 // every job, which estimates the time alone.
 void JudgeHandOver(uint64_t start, uint64_t own_end, uint64_t end, int own_jobs, int count) {
-  if (own_jobs == 0 || own_end < start || end < start) return;
+  // Nothing was handed over when no worker took a job (none woke in time, or none runs yet).
+  if (own_jobs == 0 || own_jobs == count || own_end < start || end < start) return;
   HandOverPolicy& policy = gPool.policy;
   const double alone = static_cast<double>(own_end - start) * count / own_jobs * kHandOverGain;
   const double saved = alone - static_cast<double>(end - start);
@@ -252,7 +287,7 @@ void JudgeHandOver(uint64_t start, uint64_t own_end, uint64_t end, int own_jobs,
 void DispatchWorkerJobs(WorkerJob* jobs, int count) {
   for (int i = 0; i < count; ++i) jobs[i].index = static_cast<uint32_t>(i);
   // One job gains nothing from another thread: it runs here, without the hand-over.
-  if (gPool.threads.empty() || count <= 1) {
+  if (gPool.started <= 1 || count <= 1) {
     for (int i = 0; i < count; ++i) RunWorkerJob(jobs[i]);
     return;
   }
