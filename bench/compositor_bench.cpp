@@ -179,17 +179,19 @@ void BM_ComposeFrame(benchmark::State& state) {
   state.SetLabel(Label(scene, height, workers, load));
 }
 
+template <int64_t kLoad>
 void ComposeCases(benchmark::internal::Benchmark* b) {
-  for (int64_t load : {0, 1}) {
-    for (int64_t scene : {kTypicalFull, kTypicalTextBox, kSmallSprites})
-      for (int64_t workers : {1, 2, 4, 8}) b->Args({scene, workers, load, 0});
-    for (int64_t height : kSweepHeights)
-      for (int64_t workers : {1, 4}) b->Args({kBoxSweep, workers, load, height});
-  }
+  for (int64_t scene : {kTypicalFull, kTypicalTextBox, kSmallSprites})
+    for (int64_t workers : {1, 2, 4, 8}) b->Args({scene, workers, kLoad, 0});
+  for (int64_t height : kSweepHeights)
+    for (int64_t workers : {1, 4}) b->Args({kBoxSweep, workers, kLoad, height});
   b->ArgNames({"scene", "workers", "busy", "rows"})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_ComposeFrame)->Apply(ComposeCases);
+BENCHMARK(BM_ComposeFrame)->Apply(ComposeCases<0>);
+// Under the load a frame now and then loses its processor for a time slice, whatever the count
+// of workers: the mean needs some hundreds of frames to settle, more than a short run gives.
+BENCHMARK(BM_ComposeFrame)->Apply(ComposeCases<1>)->MinTime(0.4);  // named in ComposeName
 
 // The bytes a whole typical frame moves: the background copied (read and written), each layer
 // with alpha read and its target read and written.
@@ -269,7 +271,8 @@ double Ms(const BenchCounters& results, const std::string& name) {
 
 std::string ComposeName(int64_t scene, int64_t workers, int64_t load, int64_t rows) {
   return "BM_ComposeFrame/scene:" + std::to_string(scene) + "/workers:" + std::to_string(workers) +
-         "/busy:" + std::to_string(load) + "/rows:" + std::to_string(rows) + "/manual_time";
+         "/busy:" + std::to_string(load) + "/rows:" + std::to_string(rows) +
+         (load ? "/min_time:0.400" : "") + "/manual_time";
 }
 
 void PrintFigures(const BenchCounters& results) {
