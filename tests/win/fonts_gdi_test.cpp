@@ -124,6 +124,12 @@ TEST_F(FontsGdiTest, MeasuringTimes) {
   for (int i = 0; i < kRounds; ++i) MeasureText("漢", i % 2 ? 20 : 21, 20, 0, 1, &width, &height);
   QueryPerformanceCounter(&end);
   const double rebuild = microseconds();
+  MeasureText("漢", 256, 256, 0, 1, &width, &height);
+  QueryPerformanceCounter(&start);
+  for (int i = 0; i < kRounds; ++i)
+    MeasureText(i % 2 ? "あ" : "漢", 256, 256, 0, 1, &width, &height);
+  QueryPerformanceCounter(&end);
+  const double largest = microseconds();
 
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
@@ -146,8 +152,10 @@ TEST_F(FontsGdiTest, MeasuringTimes) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
-  std::printf("MeasureText at s = 20: %.1f us cache hit, %.1f us rebuild; TextOutA %.1f us\n", hit,
-              rebuild, text_out);
+  std::printf(
+      "MeasureText at s = 20: %.1f us cache hit, %.1f us rebuild; at s = 256: %.1f us; "
+      "TextOutA at 80 pixels: %.1f us\n",
+      hit, rebuild, largest, text_out);
 }
 
 }  // namespace
