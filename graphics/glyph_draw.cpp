@@ -92,8 +92,8 @@ bool PlanBox(GlyphBox* box, uint32_t colour, uint32_t second_colour, uint8_t gra
   box->bottom_left = Channels(corners.bottom_left);
   box->bottom_right = Channels(corners.bottom_right);
   box->glyph = &glyph;
-  // A line far lower than the size gives a divisor of 0 (L = 1 at s = 256): every row then
-  // samples from the top, stepping by whole blocks.
+  // A line height far below the size gives a divisor of 0 (L = 1 at s = 256): the rows then
+  // sample from the top, a whole block apart.
   box->row_divisor = std::max<int64_t>(1, 100 * static_cast<int64_t>(line_height) / size);
   return true;
 }
