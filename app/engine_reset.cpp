@@ -17,6 +17,7 @@
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "graphics/compositor.h"
+#include "graphics/fonts.h"
 #include "graphics/image_loader.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
@@ -42,6 +43,7 @@ void ResetEngineState() {
   ResetCpuFrame();
   ResetCompositor();
   ResetSaturationRoutine();
+  ResetFontSlots();
   // After the trees: freeing a picture lets go of its animated character through the binding.
   ResetEmoteBinding();
   ResetMovieState();

@@ -30,7 +30,6 @@ void ReleaseMovie() {}
 void ReleaseDirectSound() {}
 void DestroyMenus() {}
 void LeaveFullScreen() {}
-void FreeGdiBuffers() {}
 void FreeSaveBuffers() {}
 void ReleaseFlash() {}
 

@@ -49,7 +49,6 @@ void ReleaseMovie();
 void ReleaseDirectSound();
 void DestroyMenus();
 void LeaveFullScreen();
-void FreeGdiBuffers();
 void FreeSaveBuffers();
 void ReleaseFlash();
 

@@ -27,6 +27,7 @@
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
 #include "graphics/box_downscale.h"
+#include "graphics/fonts.h"
 #include "graphics/qcg_decoder.h"
 #include "graphics/row_ops.h"
 #include "graphics/scale_jobs.h"
@@ -132,6 +133,7 @@ void InitEngine() {
   RegisterQcgJobs();
   RegisterPsdPsbDecoders();
   InitEngineTables();
+  InitFontCatalogue();  // a failure is reported as fatal; the stopped run then ends by itself
 }
 
 int InitApplication() {

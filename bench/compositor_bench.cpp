@@ -263,10 +263,7 @@ BENCHMARK(BM_FrameCopy)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMilli
 const char* gFigure = "ms_per_frame";
 
 double Ms(const BenchCounters& results, const std::string& name) {
-  auto run = results.find(name);
-  if (run == results.end()) return 0;
-  auto ms = run->second.find(gFigure);
-  return ms == run->second.end() ? 0 : ms->second;
+  return BenchCounter(results, name, gFigure);
 }
 
 std::string ComposeName(int64_t scene, int64_t workers, int64_t load, int64_t rows) {

@@ -48,6 +48,9 @@ inline constexpr uint32_t kErrFileForFolder = 101280;      // a file or share na
 inline constexpr uint32_t kErrBlockMismatch = 101300;      // a close or leave without its opening
 inline constexpr uint32_t kErrTooDeep = 101600;            // a 64th block, loop or call
 
+// --- Text.
+inline constexpr uint32_t kErrFontCreate = 102040;  // a slot's font could not be made
+
 // --- Files and packs.
 inline constexpr uint32_t kErrFileUnreadable = 104010;      // file name
 inline constexpr uint32_t kErrFileNoMemory = 104030;        // no memory to hold the file's bytes

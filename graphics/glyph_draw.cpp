@@ -1,0 +1,320 @@
+// Glyph drawing: the character is measured (which renders it into the current slot's bitmap),
+// then blitted once, nine times or three times, sampling the bitmap row by row with the gradient
+// colours interpolated over the box.
+#include "graphics/glyph_draw.h"
+
+#include <algorithm>
+
+#include "graphics/fonts.h"
+#include "graphics/image_payload.h"
+
+namespace qv {
+namespace {
+
+struct Rgb {
+  int32_t b, g, r;
+};
+
+Rgb Channels(uint32_t colour) {
+  return {static_cast<int32_t>(colour & 0xFF), static_cast<int32_t>((colour >> 8) & 0xFF),
+          static_cast<int32_t>((colour >> 16) & 0xFF)};
+}
+
+uint32_t Pack(const Rgb& c) {
+  return static_cast<uint32_t>(c.b) | static_cast<uint32_t>(c.g) << 8 |
+         static_cast<uint32_t>(c.r) << 16;
+}
+
+// from + trunc((to - from) x step / steps) per channel; from itself over no steps.
+Rgb Lerp(const Rgb& from, const Rgb& to, int64_t step, int64_t steps) {
+  if (steps == 0) return from;
+  auto one = [&](int32_t a, int32_t b) {
+    return static_cast<int32_t>(a + static_cast<int64_t>(b - a) * step / steps);
+  };
+  return {one(from.b, to.b), one(from.g, to.g), one(from.r, to.r)};
+}
+
+// The corners of each mode for upright text, as (top-left, top-right, bottom-left, bottom-right)
+// chosen from colour (0), second colour (1) and their midpoint (2).
+constexpr uint8_t kModeCorners[9][4] = {
+    {0, 0, 0, 0}, {0, 0, 1, 1}, {1, 1, 0, 0}, {0, 1, 0, 1}, {1, 0, 1, 0},
+    {0, 2, 2, 1}, {2, 0, 1, 2}, {1, 2, 2, 0}, {2, 1, 0, 2},
+};
+// For rotations 1..3, the mode whose corners a mode 1..8 takes.
+constexpr uint8_t kRotatedMode[4][9] = {
+    {0, 1, 2, 3, 4, 5, 6, 7, 8},
+    {0, 3, 4, 2, 1, 8, 5, 6, 7},
+    {0, 2, 1, 4, 3, 7, 8, 5, 6},
+    {0, 4, 3, 1, 2, 6, 7, 8, 5},
+};
+
+// One blit: where the glyph box goes and what colours its corners have.
+struct GlyphBox {
+  uint8_t* pixels;
+  int64_t picture_width;
+  int64_t x, y;
+  int32_t size;  // box columns before rotation
+  int32_t rows;  // box rows before rotation
+  uint8_t rotation;
+  Rgb top_left, top_right, bottom_left, bottom_right;
+  const GlyphSurface* glyph;
+  int64_t row_divisor;
+};
+
+bool Fits(int64_t x, int64_t y, int64_t width, int64_t height, const ImagePayload& picture) {
+  return x >= 0 && y >= 0 && x + width <= picture.width && y + height <= picture.height;
+}
+
+// False when there is nothing to draw: no picture, no glyph, a size without a glyph box, or a box
+// reaching outside the picture.
+bool PlanBox(GlyphBox* box, uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
+             uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
+             ObjectNode* layer) {
+  ImagePayload* picture = PayloadOf(layer);
+  if (!picture) return false;
+  picture->has_alpha = 1;
+  const GlyphSurface& glyph = FontSlotAt(CurrentFontSlotIndex()).glyph;
+  if (!picture->pixels || !glyph.bits) return false;
+  if (size < kMinGlyphSize || size > kMaxGlyphSize || line_height == 0) return false;
+  box->rotation = rotation > 3 ? 0 : rotation;
+  if (!Fits(x, y, size, line_height, *picture)) return false;
+  if ((box->rotation & 1) && !Fits(x, y, line_height, size, *picture)) return false;
+  box->pixels = picture->pixels;
+  box->picture_width = picture->width;
+  box->x = x;
+  box->y = y;
+  box->size = static_cast<int32_t>(size);
+  box->rows = static_cast<int32_t>(line_height);  // at most the picture's height
+  const GlyphCorners corners =
+      GlyphGradientCorners(gradient_mode, box->rotation, colour, second_colour);
+  box->top_left = Channels(corners.top_left);
+  box->top_right = Channels(corners.top_right);
+  box->bottom_left = Channels(corners.bottom_left);
+  box->bottom_right = Channels(corners.bottom_right);
+  box->glyph = &glyph;
+  // A line height far below the size gives a divisor of 0 (L = 1 at s = 256): the rows then
+  // sample from the top, a whole block apart.
+  box->row_divisor = std::max<int64_t>(1, 100 * static_cast<int64_t>(line_height) / size);
+  return true;
+}
+
+// Steps a colour channel from a to b over n columns as a + trunc((b - a) x c / n) without a
+// division per column: the magnitude advances by whole steps and a carried remainder.
+struct ChannelRamp {
+  int32_t base, sign, quotient = 0, remainder = 0, step, step_remainder, steps;
+  ChannelRamp(int32_t a, int32_t b, int32_t n) : base(a), sign(b < a ? -1 : 1), steps(n) {
+    const int32_t span = b < a ? a - b : b - a;
+    step = n ? span / n : 0;
+    step_remainder = n ? span % n : 0;
+  }
+  int32_t Value() const { return base + sign * quotient; }
+  void Advance() {
+    quotient += step;
+    remainder += step_remainder;
+    if (remainder >= steps && steps) {
+      ++quotient;
+      remainder -= steps;
+    }
+  }
+};
+
+// Calls begin_row(bitmap row) for each output row, then write(target, colour, column) for each of
+// its pixels; the bitmap row is the first one the output row samples.
+template <typename BeginRow, typename WritePixel>
+void WalkBox(const GlyphBox& box, int64_t row_scale, BeginRow begin_row, WritePixel write) {
+  const int64_t stride = box.picture_width * 4;
+  int64_t origin_x = box.x, origin_y = box.y, column_step = 4, row_step = stride;
+  switch (box.rotation) {
+    case 1:  // columns run down, rows run left
+      origin_x += box.rows - 1, column_step = stride, row_step = -4;
+      break;
+    case 2:  // upside down
+      origin_x += box.size - 1, origin_y += box.rows - 1, column_step = -4, row_step = -stride;
+      break;
+    case 3:  // columns run up, rows run right
+      origin_y += box.size - 1, column_step = -stride, row_step = 4;
+      break;
+  }
+  uint8_t* const origin = box.pixels + origin_y * stride + origin_x * 4;
+  for (int32_t r = 0; r < box.rows; ++r) {
+    begin_row(row_scale * r / box.row_divisor);
+    const Rgb left = Lerp(box.top_left, box.bottom_left, r, box.rows - 1);
+    const Rgb right = Lerp(box.top_right, box.bottom_right, r, box.rows - 1);
+    ChannelRamp b(left.b, right.b, box.size - 1), g(left.g, right.g, box.size - 1),
+        red(left.r, right.r, box.size - 1);
+    uint8_t* target = origin + r * row_step;
+    for (int32_t c = 0; c < box.size; ++c, target += column_step) {
+      write(target, Rgb{b.Value(), g.Value(), red.Value()}, c);
+      b.Advance();
+      g.Advance();
+      red.Advance();
+    }
+  }
+}
+
+// Per byte of a bitmap row, the ink of its two four-column halves summed over four rows from row
+// (rows past the bitmap's end hold none): high half x 256 + low half, each at most 16.
+void SumBlockInk(const GlyphSurface& glyph, int64_t row, int32_t bytes, uint16_t* sums) {
+  const int32_t row_bytes = glyph.side / 8;
+  std::fill(sums, sums + bytes, 0);
+  for (int64_t y = row; y < row + 4 && y < glyph.side; ++y) {
+    const uint8_t* bits = glyph.bits + y * row_bytes;
+    for (int32_t i = 0; i < bytes; ++i)
+      sums[i] = static_cast<uint16_t>(sums[i] + NibbleInkTable[bits[i]]);
+  }
+}
+
+uint8_t BlockAlpha(const uint16_t* sums, int32_t c) {
+  return GreyLevelTable[(sums[c / 2] >> (c % 2 ? 0 : 8)) & 0xFF];
+}
+
+// The bitmap row a non-antialiased output row samples, or null past the bitmap's end.
+const uint8_t* BitmapRow(const GlyphSurface& glyph, int64_t row) {
+  return row < glyph.side ? glyph.bits + row * (glyph.side / 8) : nullptr;
+}
+
+bool PixelInk(const uint8_t* bits, int32_t c) {
+  return bits && (bits[c / 8] & (0x80 >> (c % 8))) == 0;
+}
+
+void Put(uint8_t* target, const Rgb& colour, uint8_t alpha) {
+  target[0] = static_cast<uint8_t>(colour.b);
+  target[1] = static_cast<uint8_t>(colour.g);
+  target[2] = static_cast<uint8_t>(colour.r);
+  target[3] = alpha;
+}
+
+// Division by 1..256 of magnitudes up to 255 x 256 as a multiplication: floor(n x (2^32 / d + 1)
+// / 2^32) equals floor(n / d) for every such n and d, and the blended blit would otherwise divide
+// three times a pixel.
+struct Reciprocals {
+  uint64_t of[257] = {};
+  constexpr Reciprocals() {
+    for (uint64_t d = 1; d <= 256; ++d) of[d] = (uint64_t{1} << 32) / d + 1;
+  }
+};
+constexpr Reciprocals kReciprocals;
+
+// trunc(n / d) for |n| <= 255 x 256 and d in 1..256.
+int32_t DivideTruncated(int32_t n, int32_t d) {
+  const auto magnitude = static_cast<uint64_t>(n < 0 ? -n : n);
+  const auto quotient = static_cast<int32_t>((magnitude * kReciprocals.of[d]) >> 32);
+  return n < 0 ? -quotient : quotient;
+}
+
+// The glyph's colour at alpha laid over the pixel.
+void LayOver(uint8_t* target, const Rgb& colour, uint8_t alpha) {
+  const int32_t weight = alpha + 1;
+  const int32_t old_alpha = target[3];
+  const int32_t new_alpha = (old_alpha + weight - ((old_alpha * weight) >> 8) - 1) & 0xFF;
+  auto mix = [&](uint8_t& d, int32_t c) {
+    d = static_cast<uint8_t>(d + DivideTruncated((c - d) * weight, new_alpha + 1));
+  };
+  mix(target[0], colour.b);
+  mix(target[1], colour.g);
+  mix(target[2], colour.r);
+  target[3] = static_cast<uint8_t>(new_alpha);
+}
+
+}  // namespace
+
+GlyphCorners GlyphGradientCorners(uint8_t gradient_mode, uint8_t rotation, uint32_t colour,
+                                  uint32_t second_colour) {
+  const Rgb c1 = Channels(colour);
+  const Rgb c2 = Channels(second_colour == kNoSecondColour ? colour : second_colour);
+  const Rgb choices[3] = {c1, c2, Lerp(c1, c2, 1, 2)};
+  const uint8_t mode =
+      gradient_mode > 8 ? 0 : kRotatedMode[rotation > 3 ? 0 : rotation][gradient_mode];
+  const uint8_t* pick = kModeCorners[mode];
+  return {Pack(choices[pick[0]]), Pack(choices[pick[1]]), Pack(choices[pick[2]]),
+          Pack(choices[pick[3]])};
+}
+
+namespace {
+
+// Antialiased: alpha from the 4 x 4 ink count, written (blend 0) or laid over the picture.
+void BlitAntialiased(const GlyphBox& box, uint8_t blend) {
+  const GlyphSurface& glyph = *box.glyph;
+  uint16_t sums[kMaxGlyphSize / 2];
+  const int32_t bytes = (box.size + 1) / 2;
+  auto begin_row = [&](int64_t row) { SumBlockInk(glyph, row, bytes, sums); };
+  if (blend == 0) {
+    WalkBox(box, 400, begin_row, [&](uint8_t* target, const Rgb& c, int32_t column) {
+      Put(target, c, BlockAlpha(sums, column));
+    });
+  } else {
+    WalkBox(box, 400, begin_row, [&](uint8_t* target, const Rgb& c, int32_t column) {
+      LayOver(target, c, BlockAlpha(sums, column));
+    });
+  }
+}
+
+// Not antialiased: opaque ink; the paper opaque black (blend 0) or left alone.
+void BlitAliased(const GlyphBox& box, uint8_t blend) {
+  const GlyphSurface& glyph = *box.glyph;
+  const uint8_t* bits = nullptr;
+  auto begin_row = [&](int64_t row) { bits = BitmapRow(glyph, row); };
+  WalkBox(box, 100, begin_row, [&](uint8_t* target, const Rgb& c, int32_t column) {
+    if (PixelInk(bits, column))
+      Put(target, c, 255);
+    else if (blend == 0)
+      Put(target, Rgb{0, 0, 0}, 255);
+  });
+}
+
+void BlitGlyph(bool antialiased, uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
+               uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
+               uint8_t blend, ObjectNode* layer) {
+  GlyphBox box;
+  if (!PlanBox(&box, colour, second_colour, gradient_mode, rotation, size, line_height, x, y,
+               layer))
+    return;
+  if (antialiased)
+    BlitAntialiased(box, blend);
+  else
+    BlitAliased(box, blend);
+}
+
+}  // namespace
+
+void BlitGlyphGradient(uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
+                       uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
+                       uint8_t blend, ObjectNode* layer) {
+  BlitGlyph(true, colour, second_colour, gradient_mode, rotation, size, line_height, x, y, blend,
+            layer);
+}
+
+void BlitGlyphAliased(uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
+                      uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
+                      uint8_t blend, ObjectNode* layer) {
+  BlitGlyph(false, colour, second_colour, gradient_mode, rotation, size, line_height, x, y, blend,
+            layer);
+}
+
+int32_t DrawGlyph(const char* character, uint32_t colour, uint32_t second_colour,
+                  uint8_t gradient_mode, uint8_t rotation, uint32_t size, uint32_t line_height,
+                  uint32_t bold, uint8_t antialias, uint32_t edge, int32_t x, int32_t y,
+                  uint8_t blend, ObjectNode* layer) {
+  int32_t width = 0;
+  int32_t height = 0;
+  MeasureText(character, size, line_height, bold, antialias, &width, &height);
+  auto at = [&](int64_t dx, int64_t dy) {
+    BlitGlyph(antialias == 1, colour, second_colour, gradient_mode, rotation, size, line_height,
+              x + dx, y + dy, blend, layer);
+  };
+  if (edge == 0) {
+    at(0, 0);
+  } else if (edge <= 10) {
+    const int64_t e = edge;
+    for (int64_t dx : {e, int64_t{0}, -e})
+      for (int64_t dy : {-e, int64_t{0}, e}) at(dx, dy);
+  } else {
+    const int64_t k = static_cast<int64_t>(edge) - 10;
+    at(k, 0);
+    at(0, k);
+    at(k, k);
+  }
+  return width;
+}
+
+}  // namespace qv

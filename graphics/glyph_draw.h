@@ -1,0 +1,55 @@
+// Drawing one character of text into a layer's picture from the glyph bitmap of the current font
+// slot (fonts.h): antialiased or not, with a colour gradient, rotation, thickening or a drop
+// shadow.
+//
+// A glyph is drawn as a box s pixels wide and L rows high (s the size, L the line height; turned
+// by 90 degrees for rotations 1 and 3), and only when the box lies wholly inside the picture.
+// Output row r samples bitmap row trunc(K r / max(1, trunc(100 L / s))), K = 400 when antialiased
+// (with the three rows below it) and 100 otherwise, so a glyph stretches or squeezes to the line
+// height; output column c samples the four bitmap columns 4c..4c + 3 (antialiased) or column c.
+// An antialiased pixel's alpha is the grey level of the ink count of its 4 x 4 block.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+struct ObjectNode;
+
+// A second colour of this value means no gradient.
+inline constexpr uint32_t kNoSecondColour = 0xFFFFFFFF;
+
+// Draws one character into the layer's picture and returns its advance width. edge 0 draws the
+// glyph once; 1..10 draws it nine times offset by up to edge pixels (a thickened glyph); 11 and
+// above draws only a shadow offset by edge - 10 right, down and both (the caller draws the glyph
+// itself in a second call). Nothing is drawn when the character cannot be rendered.
+int32_t DrawGlyph(const char* character, uint32_t colour, uint32_t second_colour,
+                  uint8_t gradient_mode, uint8_t rotation, uint32_t size, uint32_t line_height,
+                  uint32_t bold, uint8_t antialias, uint32_t edge, int32_t x, int32_t y,
+                  uint8_t blend, ObjectNode* layer);
+
+// The colours (0xRRGGBB) at the glyph box's corners, as the box is drawn on the screen.
+struct GlyphCorners {
+  uint32_t top_left, top_right, bottom_left, bottom_right;
+};
+// Modes 1..8 run from colour to second colour (kNoSecondColour: colour) downwards, upwards,
+// rightwards, leftwards and along the four diagonals (through the per-channel midpoint); mode 0
+// and modes above 8 are the plain colour. Rotations 1..3 take another mode's corners so the
+// gradient turns with the text; rotations above 3 draw as 0.
+GlyphCorners GlyphGradientCorners(uint8_t gradient_mode, uint8_t rotation, uint32_t colour,
+                                  uint32_t second_colour);
+
+// The two blits DrawGlyph makes of the current slot's bitmap, which MeasureText filled with the
+// character. Both set the picture's has-alpha.
+// Antialiased: blend 0 writes the gradient colour with the glyph's alpha over the whole box;
+// any other blend lays the glyph over the picture.
+void BlitGlyphGradient(uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
+                       uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
+                       uint8_t blend, ObjectNode* layer);
+// Not antialiased: ink becomes the opaque gradient colour; the rest of the box becomes opaque
+// black with blend 0 and stays as it was otherwise.
+void BlitGlyphAliased(uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
+                      uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
+                      uint8_t blend, ObjectNode* layer);
+
+}  // namespace qv
