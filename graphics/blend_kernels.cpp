@@ -107,13 +107,15 @@ void MaskedAlpha(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t,
 
 #if defined(__SSE2__)
 // The alpha kernels of the pattern four pixels at a time, in 16-bit lanes (SSE2 is the baseline of
-// every build). The modes whose rule has no division are computed by that rule, eight channels at
-// once; the others look each colour byte up in their table, the indexes d | s << 8 built by
-// interleaving the bytes. The weights are applied eight channels at once either way.
-// trunc(x / 255) for 0 <= x <= 65025 in unsigned 16-bit lanes (exact over that range).
+// every build). Each mode's table entries are computed by a closed rule, eight channels at once,
+// and the weights are applied eight channels at once too. The rules are exact over every pair of
+// bytes, though some differ in form from the rules the tables are built by; the exhaustive kernel
+// test compares them with the tables over all 65536 pairs.
+
+// trunc(x / 255) for 0 <= x <= 65535 in unsigned 16-bit lanes: x x 32897 / 2^23 rounds down to it
+// for every such x.
 inline __m128i Div255(__m128i x) {
-  const __m128i sum = _mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8));
-  return _mm_srli_epi16(sum, 8);
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<int16_t>(32897))), 7);
 }
 
 // a where the mask is set, else b.
@@ -121,33 +123,78 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
-// The modes whose table rule is integer arithmetic without a division: their results are computed
-// in 16-bit lanes (s and d 0..255) by the same rule, so they equal the table's entries; the
-// exhaustive kernel test compares them with the tables over every pair of bytes.
-template <int kMode>
-constexpr bool kHasLaneRule =
-    kMode == kBlendMultiply || kMode == kBlendScreen || kMode == kBlendLighten ||
-    kMode == kBlendDarken || kMode == kBlendDifference || kMode == kBlendExclusion ||
-    kMode == kBlendOverlay || kMode == kBlendHardLight || kMode == kBlendLinearBurn ||
-    kMode == kBlendLinearLight || kMode == kBlendPinLight;
+// min(trunc(n / den), 255) for n 0..65535 and den 1..256 in unsigned 16-bit lanes. The division
+// is done in single precision, which is correctly rounded: a quotient below 256 that is not a whole
+// number lies at least 1/den >= 1/256 from the next one, far beyond the rounding error, and one of
+// 256 or more does not round below 256.
+inline __m128i QuotientTo255(__m128i n, __m128i den) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto quarter = [](__m128i n32, __m128i den32) {
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n32), _mm_cvtepi32_ps(den32)));
+  };
+  const __m128i lo = quarter(_mm_unpacklo_epi16(n, zero), _mm_unpacklo_epi16(den, zero));
+  const __m128i hi = quarter(_mm_unpackhi_epi16(n, zero), _mm_unpackhi_epi16(den, zero));
+  return _mm_min_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(255));
+}
 
 // Overlay with a the layer byte and b the one it lights (hard light swaps them): below 128
-// trunc(a x 2b / 255), at 128 a itself, above trunc(a x 2(256 - b) / 255) + 2b - 257. One
-// product serves both sides: its factor is chosen first.
+// trunc(a x 2b / 255), at 128 a itself, above trunc(a x (512 - 2b) / 255) + 2b - 257. One product
+// serves all three: its factor is the smaller of 2b and 512 - 2b, capped at 255 (which gives a
+// itself at 128), and the offset is 2b - 257 where that is positive.
 inline __m128i OverlayLanes(__m128i a, __m128i b) {
-  const __m128i half = _mm_set1_epi16(128);
   const __m128i twice = _mm_add_epi16(b, b);
-  const __m128i low = _mm_cmplt_epi16(b, half);
-  const __m128i factor = Select(low, twice, _mm_sub_epi16(_mm_set1_epi16(512), twice));
-  const __m128i offset = _mm_andnot_si128(low, _mm_sub_epi16(twice, _mm_set1_epi16(257)));
-  const __m128i result = _mm_add_epi16(Div255(_mm_mullo_epi16(a, factor)), offset);
-  return Select(_mm_cmpeq_epi16(b, half), a, result);
+  const __m128i factor = _mm_min_epi16(
+      _mm_min_epi16(twice, _mm_sub_epi16(_mm_set1_epi16(512), twice)), _mm_set1_epi16(255));
+  const __m128i offset =
+      _mm_max_epi16(_mm_sub_epi16(twice, _mm_set1_epi16(257)), _mm_setzero_si128());
+  return _mm_add_epi16(Div255(_mm_mullo_epi16(a, factor)), offset);
+}
+
+// Vivid light: below 128 the numerator 255 (d + 2s - 255) over 2s, 0 where it is not positive
+// (and at s = 0); from 128 the numerator 255d over 510 - 2s, 255 at s = 255 (there the numerator
+// is made 255 (d + 1) over 1).
+inline __m128i VividLightLanes(__m128i s, __m128i d) {
+  const __m128i twice = _mm_add_epi16(s, s);
+  const __m128i dark = _mm_cmplt_epi16(s, _mm_set1_epi16(128));
+  const __m128i dark_n = _mm_max_epi16(_mm_add_epi16(d, _mm_sub_epi16(twice, _mm_set1_epi16(255))),
+                                       _mm_setzero_si128());
+  const __m128i light_n = _mm_sub_epi16(d, _mm_cmpeq_epi16(s, _mm_set1_epi16(255)));
+  const __m128i n = _mm_mullo_epi16(Select(dark, dark_n, light_n), _mm_set1_epi16(255));
+  const __m128i den = _mm_max_epi16(_mm_min_epi16(twice, _mm_sub_epi16(_mm_set1_epi16(510), twice)),
+                                    _mm_set1_epi16(1));
+  return QuotientTo255(n, den);
+}
+
+// Soft light is d + ((s - 128) x t) >> 15 below s = 128 and >> 16 above, t = 16384 - sqrt(256 - d)
+// truncated, except from s = 128 with d <= 32, where it is >> 15 with t = 16384 - sqrt(256 - d) x
+// (768 - 8d) truncated; then clamped to 0..255. The first t lies in 16368..16383, too close to
+// 16384 to move the shifted product: that is (s - 128) >> 1 below 128 and ((s - 128) x 16383)
+// >> 16 above, the high half of a product by 32766 or 16383. Only the second t matters, and any
+// t giving the same shifted products for s - 128 in 0..127 does: 4096 + (d (9733 - 15d)) >> 6
+// does for every d <= 32. Doubled, it too becomes a factor of a high half.
+inline __m128i SoftLightLanes(__m128i s, __m128i d) {
+  const __m128i dark = _mm_cmplt_epi16(s, _mm_set1_epi16(128));
+  const __m128i near_black = _mm_cmplt_epi16(d, _mm_set1_epi16(33));
+  const __m128i slope = _mm_sub_epi16(_mm_set1_epi16(9733), _mm_mullo_epi16(d, _mm_set1_epi16(15)));
+  const __m128i curve = _mm_mulhi_epu16(_mm_slli_epi16(d, 10), slope);  // (d x slope) >> 6
+  // 2 (4096 + curve) where near black, else 16383; 32766 below 128 in either case.
+  const __m128i near_t = _mm_sub_epi16(_mm_add_epi16(curve, curve), _mm_set1_epi16(16383 - 8192));
+  const __m128i t =
+      _mm_max_epi16(_mm_add_epi16(_mm_and_si128(near_black, near_t), _mm_set1_epi16(16383)),
+                    _mm_and_si128(dark, _mm_set1_epi16(32766)));
+  const __m128i x = _mm_add_epi16(d, _mm_mulhi_epi16(_mm_sub_epi16(s, _mm_set1_epi16(128)), t));
+  return _mm_min_epi16(_mm_max_epi16(x, _mm_setzero_si128()), _mm_set1_epi16(255));
 }
 
 template <int kMode>
 __m128i ModeLanes(__m128i s, __m128i d) {
   const __m128i zero = _mm_setzero_si128();
   if constexpr (kMode == kBlendMultiply) return Div255(_mm_mullo_epi16(s, d));
+  if constexpr (kMode == kBlendDivide) {
+    // A black destination gives 255, or 0 under a black source.
+    return QuotientTo255(_mm_mullo_epi16(s, _mm_set1_epi16(255)),
+                         _mm_max_epi16(d, _mm_set1_epi16(1)));
+  }
   if constexpr (kMode == kBlendScreen)
     return _mm_sub_epi16(_mm_add_epi16(s, d), Div255(_mm_mullo_epi16(s, d)));
   if constexpr (kMode == kBlendLighten) return _mm_max_epi16(s, d);
@@ -159,7 +206,16 @@ __m128i ModeLanes(__m128i s, __m128i d) {
     return _mm_sub_epi16(_mm_add_epi16(s, d), _mm_add_epi16(product, product));
   }
   if constexpr (kMode == kBlendOverlay) return OverlayLanes(s, d);
+  if constexpr (kMode == kBlendColorDodge)
+    return QuotientTo255(_mm_slli_epi16(d, 8), _mm_sub_epi16(_mm_set1_epi16(256), s));
+  if constexpr (kMode == kBlendColorBurn) {
+    const __m128i n = _mm_slli_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), 8);
+    return _mm_sub_epi16(_mm_set1_epi16(255),
+                         QuotientTo255(n, _mm_add_epi16(s, _mm_set1_epi16(1))));
+  }
   if constexpr (kMode == kBlendHardLight) return OverlayLanes(d, s);
+  if constexpr (kMode == kBlendSoftLight) return SoftLightLanes(s, d);
+  if constexpr (kMode == kBlendVividLight) return VividLightLanes(s, d);
   if constexpr (kMode == kBlendLinearBurn)
     return _mm_max_epi16(_mm_sub_epi16(_mm_add_epi16(s, d), _mm_set1_epi16(255)), zero);
   if constexpr (kMode == kBlendLinearLight) {
@@ -175,8 +231,7 @@ __m128i ModeLanes(__m128i s, __m128i d) {
 }
 
 // The mode's results for the colour lanes of four pixels (eight 16-bit lanes each for the low and
-// high two pixels); the alpha lanes hold anything. Modes with a division or a square root in
-// their rule look each channel up in the table.
+// high two pixels); the alpha lanes hold anything.
 template <int kMode>
 void ModeResults(__m128i s, __m128i d, __m128i* lo, __m128i* hi) {
   const __m128i zero = _mm_setzero_si128();
@@ -184,18 +239,9 @@ void ModeResults(__m128i s, __m128i d, __m128i* lo, __m128i* hi) {
     const __m128i result = kMode == kBlendAdd ? _mm_adds_epu8(s, d) : _mm_subs_epu8(s, d);
     *lo = _mm_unpacklo_epi8(result, zero);
     *hi = _mm_unpackhi_epi8(result, zero);
-  } else if constexpr (kHasLaneRule<kMode>) {
+  } else {
     *lo = ModeLanes<kMode>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
     *hi = ModeLanes<kMode>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-  } else {
-    const uint8_t* table = &ModeTable<kMode>()[0][0];
-    const __m128i at_lo = _mm_unpacklo_epi8(d, s), at_hi = _mm_unpackhi_epi8(d, s);
-    *lo = _mm_setr_epi16(table[_mm_extract_epi16(at_lo, 0)], table[_mm_extract_epi16(at_lo, 1)],
-                         table[_mm_extract_epi16(at_lo, 2)], 0, table[_mm_extract_epi16(at_lo, 4)],
-                         table[_mm_extract_epi16(at_lo, 5)], table[_mm_extract_epi16(at_lo, 6)], 0);
-    *hi = _mm_setr_epi16(table[_mm_extract_epi16(at_hi, 0)], table[_mm_extract_epi16(at_hi, 1)],
-                         table[_mm_extract_epi16(at_hi, 2)], 0, table[_mm_extract_epi16(at_hi, 4)],
-                         table[_mm_extract_epi16(at_hi, 5)], table[_mm_extract_epi16(at_hi, 6)], 0);
   }
 }
 
