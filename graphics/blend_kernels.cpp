@@ -189,6 +189,8 @@ inline __m128i SoftLightLanes(__m128i s, __m128i d) {
 template <int kMode>
 __m128i ModeLanes(__m128i s, __m128i d) {
   const __m128i zero = _mm_setzero_si128();
+  if constexpr (kMode == kBlendAdd) return _mm_min_epi16(_mm_add_epi16(s, d), _mm_set1_epi16(255));
+  if constexpr (kMode == kBlendSubtract) return _mm_subs_epu16(s, d);
   if constexpr (kMode == kBlendMultiply) return Div255(_mm_mullo_epi16(s, d));
   if constexpr (kMode == kBlendDivide) {
     // A black destination gives 255, or 0 under a black source.
@@ -230,75 +232,78 @@ __m128i ModeLanes(__m128i s, __m128i d) {
   }
 }
 
-// The mode's results for the colour lanes of four pixels (eight 16-bit lanes each for the low and
-// high two pixels); the alpha lanes hold anything.
-template <int kMode>
-void ModeResults(__m128i s, __m128i d, __m128i* lo, __m128i* hi) {
-  const __m128i zero = _mm_setzero_si128();
-  if constexpr (kMode == kBlendAdd || kMode == kBlendSubtract) {
-    const __m128i result = kMode == kBlendAdd ? _mm_adds_epu8(s, d) : _mm_subs_epu8(s, d);
-    *lo = _mm_unpacklo_epi8(result, zero);
-    *hi = _mm_unpackhi_epi8(result, zero);
-  } else {
-    *lo = ModeLanes<kMode>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-    *hi = ModeLanes<kMode>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+// Eight pixels (32 bytes) in 16-bit lanes by colour, so that no lane is spent on alpha: blue and
+// red of pixels 0..3 in br[0] and of pixels 4..7 in br[1] (blue, red, blue, red, ...), green of all
+// eight in g. ga[k] holds green and alpha of the pixels of br[k] in the halves of 32-bit lanes.
+struct ColourLanes {
+  __m128i br[2], g, ga[2];
+};
+
+inline ColourLanes SplitColours(const uint8_t* pixels) {
+  const __m128i low_words = _mm_set1_epi32(0xFFFF);
+  ColourLanes lanes;
+  for (int k = 0; k < 2; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16 * k));
+    lanes.br[k] = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
+    lanes.ga[k] = _mm_srli_epi16(v, 8);
   }
+  lanes.g =
+      _mm_packs_epi32(_mm_and_si128(lanes.ga[0], low_words), _mm_and_si128(lanes.ga[1], low_words));
+  return lanes;
 }
 
-// Two pixels of dst move toward their mode results by weights w (per lane, the alpha lanes 0 so
-// that alpha stays): d + ((F - d) x w >> 8). With |F - d| <= 255 and w <= 256 the high half of
-// ((F - d) << 7) x (w << 1) is that shifted product, rounded down as the plain kernel's
-// arithmetic shift rounds it.
-inline __m128i WeighTowards(__m128i d, __m128i result, __m128i w) {
+// The alphas of the eight pixels, one per lane.
+inline __m128i Alphas(const ColourLanes& lanes) {
+  return _mm_packs_epi32(_mm_srli_epi32(lanes.ga[0], 16), _mm_srli_epi32(lanes.ga[1], 16));
+}
+
+// d moves toward the mode result by weights w: d + ((F - d) x w >> 8), given 2w. With
+// |F - d| <= 255 and w <= 256 the high half of ((F - d) << 7) x 2w is that shifted product,
+// rounded down as the plain kernel's arithmetic shift rounds it; it lies between d and F.
+inline __m128i WeighTowards(__m128i d, __m128i result, __m128i twice_w) {
   const __m128i diff = _mm_slli_epi16(_mm_sub_epi16(result, d), 7);
-  return _mm_add_epi16(d, _mm_mulhi_epi16(diff, _mm_slli_epi16(w, 1)));
+  return _mm_add_epi16(d, _mm_mulhi_epi16(diff, twice_w));
 }
 
-// Weights alpha + 1 of two pixels in their colour lanes, 0 in their alpha lanes.
-inline __m128i AlphaWeights(__m128i pixels16) {
-  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, 0xFF), 0xFF);
-  const __m128i colours = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
-  return _mm_and_si128(_mm_add_epi16(alpha, _mm_set1_epi16(1)), colours);
-}
-
-// opacity < 0 means full opacity (weights alpha + 1); otherwise ((alpha + 1) x opacity) >> 8,
-// which fits 16 bits for opacity <= 255.
-template <int kMode>
+// kFade: weights ((alpha + 1) x opacity) >> 8, which fits 16 bits for opacity <= 255; otherwise
+// alpha + 1. Eight pixels a step; alpha stays.
+template <int kMode, bool kFade>
 void AlphaRowsSse2(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len) {
-  const __m128i zero = _mm_setzero_si128();
   const __m128i fade = _mm_set1_epi16(static_cast<int16_t>(opacity));
+  const __m128i zero = _mm_setzero_si128();
   size_t i = 0;
-  for (; i + 16 <= len; i += 16) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i s_lo = _mm_unpacklo_epi8(s, zero), s_hi = _mm_unpackhi_epi8(s, zero);
-    const __m128i d_lo = _mm_unpacklo_epi8(d, zero), d_hi = _mm_unpackhi_epi8(d, zero);
-    __m128i w_lo = AlphaWeights(s_lo), w_hi = AlphaWeights(s_hi);
-    if (opacity >= 0) {
-      w_lo = _mm_srli_epi16(_mm_mullo_epi16(w_lo, fade), 8);
-      w_hi = _mm_srli_epi16(_mm_mullo_epi16(w_hi, fade), 8);
+  for (; i + 32 <= len; i += 32) {
+    const ColourLanes s = SplitColours(src + i), d = SplitColours(dst + i);
+    __m128i w = _mm_add_epi16(Alphas(s), _mm_set1_epi16(1));
+    if constexpr (kFade) w = _mm_srli_epi16(_mm_mullo_epi16(w, fade), 8);
+    const __m128i twice_w = _mm_add_epi16(w, w);
+    const __m128i g = WeighTowards(d.g, ModeLanes<kMode>(s.g, d.g), twice_w);
+    for (int k = 0; k < 2; ++k) {
+      const __m128i w_br =
+          k == 0 ? _mm_unpacklo_epi16(twice_w, twice_w) : _mm_unpackhi_epi16(twice_w, twice_w);
+      const __m128i br = WeighTowards(d.br[k], ModeLanes<kMode>(s.br[k], d.br[k]), w_br);
+      // Green beside the destination's alpha, both shifted into the odd bytes.
+      const __m128i g32 = k == 0 ? _mm_unpacklo_epi16(g, zero) : _mm_unpackhi_epi16(g, zero);
+      const __m128i ga = _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(0xFFFF), d.ga[k]), g32);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16 * k),
+                       _mm_or_si128(br, _mm_slli_epi16(ga, 8)));
     }
-    __m128i r_lo, r_hi;
-    ModeResults<kMode>(s, d, &r_lo, &r_hi);
-    const __m128i out =
-        _mm_packus_epi16(WeighTowards(d_lo, r_lo, w_lo), WeighTowards(d_hi, r_hi, w_hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
   }
   for (; i + 4 <= len; i += 4) {
-    const int32_t w = opacity >= 0 ? ((src[i + 3] + 1) * opacity) >> 8 : src[i + 3] + 1;
+    const int32_t w = kFade ? ((src[i + 3] + 1) * opacity) >> 8 : src[i + 3] + 1;
     BlendColours<kMode, 8>(dst + i, src + i, w);
   }
 }
 
 template <int kMode>
 void AlphaFullSse2(uint8_t* dst, const uint8_t* src, int32_t, size_t len) {
-  AlphaRowsSse2<kMode>(dst, src, -1, len);
+  AlphaRowsSse2<kMode, false>(dst, src, 0, len);
 }
 
 template <int kMode>
 void AlphaFadeSse2(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len) {
   if (opacity < 0 || opacity > 255) return AlphaFade<kMode>(dst, src, opacity, len);
-  AlphaRowsSse2<kMode>(dst, src, opacity, len);
+  AlphaRowsSse2<kMode, true>(dst, src, opacity, len);
 }
 #endif
 
