@@ -234,27 +234,25 @@ __m128i ModeLanes(__m128i s, __m128i d) {
 
 // Eight pixels (32 bytes) in 16-bit lanes by colour, so that no lane is spent on alpha: blue and
 // red of pixels 0..3 in br[0] and of pixels 4..7 in br[1] (blue, red, blue, red, ...), green of all
-// eight in g. ga[k] holds green and alpha of the pixels of br[k] in the halves of 32-bit lanes.
+// eight in g. alpha_high holds the alphas shifted up a byte, alpha them where they are needed as
+// weights.
 struct ColourLanes {
-  __m128i br[2], g, ga[2];
+  __m128i br[2], g, alpha_high;
 };
 
 inline ColourLanes SplitColours(const uint8_t* pixels) {
-  const __m128i low_words = _mm_set1_epi32(0xFFFF);
   ColourLanes lanes;
+  __m128i green_alpha[2];
   for (int k = 0; k < 2; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16 * k));
     lanes.br[k] = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
-    lanes.ga[k] = _mm_srli_epi16(v, 8);
+    green_alpha[k] = _mm_srli_epi16(v, 8);
   }
-  lanes.g =
-      _mm_packs_epi32(_mm_and_si128(lanes.ga[0], low_words), _mm_and_si128(lanes.ga[1], low_words));
+  // Green and alpha bytes of the eight pixels in turn.
+  const __m128i packed = _mm_packus_epi16(green_alpha[0], green_alpha[1]);
+  lanes.g = _mm_and_si128(packed, _mm_set1_epi16(0x00FF));
+  lanes.alpha_high = _mm_andnot_si128(_mm_set1_epi16(0x00FF), packed);
   return lanes;
-}
-
-// The alphas of the eight pixels, one per lane.
-inline __m128i Alphas(const ColourLanes& lanes) {
-  return _mm_packs_epi32(_mm_srli_epi32(lanes.ga[0], 16), _mm_srli_epi32(lanes.ga[1], 16));
 }
 
 // d moves toward the mode result by weights w: d + ((F - d) x w >> 8), given 2w. With
@@ -270,23 +268,22 @@ inline __m128i WeighTowards(__m128i d, __m128i result, __m128i twice_w) {
 template <int kMode, bool kFade>
 void AlphaRowsSse2(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len) {
   const __m128i fade = _mm_set1_epi16(static_cast<int16_t>(opacity));
-  const __m128i zero = _mm_setzero_si128();
   size_t i = 0;
   for (; i + 32 <= len; i += 32) {
     const ColourLanes s = SplitColours(src + i), d = SplitColours(dst + i);
-    __m128i w = _mm_add_epi16(Alphas(s), _mm_set1_epi16(1));
+    __m128i w = _mm_add_epi16(_mm_srli_epi16(s.alpha_high, 8), _mm_set1_epi16(1));
     if constexpr (kFade) w = _mm_srli_epi16(_mm_mullo_epi16(w, fade), 8);
     const __m128i twice_w = _mm_add_epi16(w, w);
-    const __m128i g = WeighTowards(d.g, ModeLanes<kMode>(s.g, d.g), twice_w);
+    // Green goes back beside the destination's alpha, both in the high bytes of 16-bit lanes.
+    const __m128i g_high =
+        _mm_slli_epi16(WeighTowards(d.g, ModeLanes<kMode>(s.g, d.g), twice_w), 8);
     for (int k = 0; k < 2; ++k) {
       const __m128i w_br =
           k == 0 ? _mm_unpacklo_epi16(twice_w, twice_w) : _mm_unpackhi_epi16(twice_w, twice_w);
       const __m128i br = WeighTowards(d.br[k], ModeLanes<kMode>(s.br[k], d.br[k]), w_br);
-      // Green beside the destination's alpha, both shifted into the odd bytes.
-      const __m128i g32 = k == 0 ? _mm_unpacklo_epi16(g, zero) : _mm_unpackhi_epi16(g, zero);
-      const __m128i ga = _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(0xFFFF), d.ga[k]), g32);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16 * k),
-                       _mm_or_si128(br, _mm_slli_epi16(ga, 8)));
+      const __m128i ga = k == 0 ? _mm_unpacklo_epi16(g_high, d.alpha_high)
+                                : _mm_unpackhi_epi16(g_high, d.alpha_high);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16 * k), _mm_or_si128(br, ga));
     }
   }
   for (; i + 4 <= len; i += 4) {
