@@ -169,20 +169,22 @@ inline __m128i VividLightLanes(__m128i s, __m128i d) {
 // truncated, except from s = 128 with d <= 32, where it is >> 15 with t = 16384 - sqrt(256 - d) x
 // (768 - 8d) truncated; then clamped to 0..255. The first t lies in 16368..16383, too close to
 // 16384 to move the shifted product: that is (s - 128) >> 1 below 128 and ((s - 128) x 16383)
-// >> 16 above, the high half of a product by 32766 or 16383. Only the second t matters, and any
-// t giving the same shifted products for s - 128 in 0..127 does: 4096 + (d (9733 - 15d)) >> 6
-// does for every d <= 32. Doubled, it too becomes a factor of a high half.
+// >> 16 above, the high halves of products by 32766 and 16383. Only the second t matters, and any
+// factor giving the same high halves for s - 128 in 0..127 as 2t does: 8192 + (d (19466 - 30d))
+// >> 6 does for every d <= 32.
 inline __m128i SoftLightLanes(__m128i s, __m128i d) {
-  const __m128i dark = _mm_cmplt_epi16(s, _mm_set1_epi16(128));
+  const __m128i a = _mm_sub_epi16(s, _mm_set1_epi16(128));
+  const __m128i dark = _mm_srai_epi16(a, 15);
   const __m128i near_black = _mm_cmplt_epi16(d, _mm_set1_epi16(33));
-  const __m128i slope = _mm_sub_epi16(_mm_set1_epi16(9733), _mm_mullo_epi16(d, _mm_set1_epi16(15)));
+  const __m128i slope =
+      _mm_sub_epi16(_mm_set1_epi16(19466), _mm_mullo_epi16(d, _mm_set1_epi16(30)));
   const __m128i curve = _mm_mulhi_epu16(_mm_slli_epi16(d, 10), slope);  // (d x slope) >> 6
-  // 2 (4096 + curve) where near black, else 16383; 32766 below 128 in either case.
-  const __m128i near_t = _mm_sub_epi16(_mm_add_epi16(curve, curve), _mm_set1_epi16(16383 - 8192));
+  // 8192 + curve where near black, else 16383; 32766 below 128 in either case.
+  const __m128i near_t = _mm_sub_epi16(curve, _mm_set1_epi16(16383 - 8192));
   const __m128i t =
       _mm_max_epi16(_mm_add_epi16(_mm_and_si128(near_black, near_t), _mm_set1_epi16(16383)),
                     _mm_and_si128(dark, _mm_set1_epi16(32766)));
-  const __m128i x = _mm_add_epi16(d, _mm_mulhi_epi16(_mm_sub_epi16(s, _mm_set1_epi16(128)), t));
+  const __m128i x = _mm_add_epi16(d, _mm_mulhi_epi16(a, t));
   return _mm_min_epi16(_mm_max_epi16(x, _mm_setzero_si128()), _mm_set1_epi16(255));
 }
 
