@@ -128,12 +128,14 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
 // number lies at least 1/den >= 1/256 from the next one, far beyond the rounding error, and one of
 // 256 or more does not round below 256.
 inline __m128i QuotientTo255(__m128i n, __m128i den) {
-  const __m128i zero = _mm_setzero_si128();
-  const auto quarter = [](__m128i n32, __m128i den32) {
-    return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n32), _mm_cvtepi32_ps(den32)));
+  const __m128i high = _mm_set1_epi16(0x4B00);
+  const __m128 bias = _mm_set1_ps(8388608.0f);
+  const auto to_float = [&](__m128i x) { return _mm_sub_ps(_mm_castsi128_ps(x), bias); };
+  const auto quarter = [&](__m128i n32, __m128i den32) {
+    return _mm_cvttps_epi32(_mm_div_ps(to_float(n32), to_float(den32)));
   };
-  const __m128i lo = quarter(_mm_unpacklo_epi16(n, zero), _mm_unpacklo_epi16(den, zero));
-  const __m128i hi = quarter(_mm_unpackhi_epi16(n, zero), _mm_unpackhi_epi16(den, zero));
+  const __m128i lo = quarter(_mm_unpacklo_epi16(n, high), _mm_unpacklo_epi16(den, high));
+  const __m128i hi = quarter(_mm_unpackhi_epi16(n, high), _mm_unpackhi_epi16(den, high));
   return _mm_min_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(255));
 }
 
@@ -156,10 +158,10 @@ inline __m128i OverlayLanes(__m128i a, __m128i b) {
 inline __m128i VividLightLanes(__m128i s, __m128i d) {
   const __m128i twice = _mm_add_epi16(s, s);
   const __m128i dark = _mm_cmplt_epi16(s, _mm_set1_epi16(128));
-  const __m128i dark_n = _mm_max_epi16(_mm_add_epi16(d, _mm_sub_epi16(twice, _mm_set1_epi16(255))),
-                                       _mm_setzero_si128());
-  const __m128i light_n = _mm_sub_epi16(d, _mm_cmpeq_epi16(s, _mm_set1_epi16(255)));
-  const __m128i n = _mm_mullo_epi16(Select(dark, dark_n, light_n), _mm_set1_epi16(255));
+  const __m128i dark_shift = _mm_and_si128(dark, _mm_sub_epi16(twice, _mm_set1_epi16(255)));
+  const __m128i m = _mm_max_epi16(_mm_add_epi16(d, dark_shift), _mm_setzero_si128());
+  const __m128i n = _mm_mullo_epi16(_mm_sub_epi16(m, _mm_cmpeq_epi16(s, _mm_set1_epi16(255))),
+                                    _mm_set1_epi16(255));
   const __m128i den = _mm_max_epi16(_mm_min_epi16(twice, _mm_sub_epi16(_mm_set1_epi16(510), twice)),
                                     _mm_set1_epi16(1));
   return QuotientTo255(n, den);
