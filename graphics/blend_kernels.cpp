@@ -170,22 +170,21 @@ inline __m128i VividLightLanes(__m128i s, __m128i d) {
 // Soft light is d + ((s - 128) x t) >> 15 below s = 128 and >> 16 above, t = 16384 - sqrt(256 - d)
 // truncated, except from s = 128 with d <= 32, where it is >> 15 with t = 16384 - sqrt(256 - d) x
 // (768 - 8d) truncated; then clamped to 0..255. The first t lies in 16368..16383, too close to
-// 16384 to move the shifted product: that is (s - 128) >> 1 below 128 and ((s - 128) x 16383)
-// >> 16 above, the high halves of products by 32766 and 16383. Only the second t matters, and any
-// factor giving the same high halves for s - 128 in 0..127 as 2t does: 8192 + (d (19466 - 30d))
-// >> 6 does for every d <= 32.
+// 16384 to move the shifted product: above 128 that is the high half of (s - 128) x 16383, below
+// it (s - 128) >> 1, the high half of a product by any factor from 32704 to 32767, such as
+// (s - 128) >> 1 taken unsigned. Only the second t matters, and any factor giving the same high
+// halves for s - 128 in 0..127 as 2t does: 8192 + (d (19466 - 30d)) >> 6 does for every d <= 32.
 inline __m128i SoftLightLanes(__m128i s, __m128i d) {
   const __m128i a = _mm_sub_epi16(s, _mm_set1_epi16(128));
-  const __m128i dark = _mm_srai_epi16(a, 15);
-  const __m128i near_black = _mm_cmplt_epi16(d, _mm_set1_epi16(33));
+  const __m128i near_black = _mm_cmpgt_epi16(_mm_set1_epi16(33), d);
   const __m128i slope =
       _mm_sub_epi16(_mm_set1_epi16(19466), _mm_mullo_epi16(d, _mm_set1_epi16(30)));
   const __m128i curve = _mm_mulhi_epu16(_mm_slli_epi16(d, 10), slope);  // (d x slope) >> 6
-  // 8192 + curve where near black, else 16383; 32766 below 128 in either case.
-  const __m128i near_t = _mm_sub_epi16(curve, _mm_set1_epi16(16383 - 8192));
-  const __m128i t =
-      _mm_max_epi16(_mm_add_epi16(_mm_and_si128(near_black, near_t), _mm_set1_epi16(16383)),
-                    _mm_and_si128(dark, _mm_set1_epi16(32766)));
+  // 8192 + curve where near black, else 16383; from 32704 up below 128, small above.
+  const __m128i light_t =
+      _mm_add_epi16(_mm_and_si128(near_black, _mm_sub_epi16(curve, _mm_set1_epi16(16383 - 8192))),
+                    _mm_set1_epi16(16383));
+  const __m128i t = _mm_max_epi16(light_t, _mm_srli_epi16(a, 1));
   const __m128i x = _mm_add_epi16(d, _mm_mulhi_epi16(a, t));
   return _mm_min_epi16(_mm_max_epi16(x, _mm_setzero_si128()), _mm_set1_epi16(255));
 }
@@ -275,9 +274,13 @@ void AlphaRowsSse2(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len
   size_t i = 0;
   for (; i + 32 <= len; i += 32) {
     const ColourLanes s = SplitColours(src + i), d = SplitColours(dst + i);
-    __m128i w = _mm_add_epi16(_mm_srli_epi16(s.alpha_high, 8), _mm_set1_epi16(1));
-    if constexpr (kFade) w = _mm_srli_epi16(_mm_mullo_epi16(w, fade), 8);
-    const __m128i twice_w = _mm_add_epi16(w, w);
+    __m128i twice_w;  // 2 (alpha + 1), or twice the faded weight
+    if constexpr (kFade) {
+      const __m128i w = _mm_add_epi16(_mm_srli_epi16(s.alpha_high, 8), _mm_set1_epi16(1));
+      twice_w = _mm_slli_epi16(_mm_srli_epi16(_mm_mullo_epi16(w, fade), 8), 1);
+    } else {
+      twice_w = _mm_add_epi16(_mm_srli_epi16(s.alpha_high, 7), _mm_set1_epi16(2));
+    }
     // Green goes back beside the destination's alpha, both in the high bytes of 16-bit lanes.
     const __m128i g_high =
         _mm_slli_epi16(WeighTowards(d.g, ModeLanes<kMode>(s.g, d.g), twice_w), 8);
