@@ -147,8 +147,7 @@ inline __m128i OverlayLanes(__m128i a, __m128i b) {
   const __m128i twice = _mm_add_epi16(b, b);
   const __m128i factor = _mm_min_epi16(
       _mm_min_epi16(twice, _mm_sub_epi16(_mm_set1_epi16(512), twice)), _mm_set1_epi16(255));
-  const __m128i offset =
-      _mm_max_epi16(_mm_sub_epi16(twice, _mm_set1_epi16(257)), _mm_setzero_si128());
+  const __m128i offset = _mm_subs_epu16(twice, _mm_set1_epi16(257));
   return _mm_add_epi16(Div255(_mm_mullo_epi16(a, factor)), offset);
 }
 
@@ -281,16 +280,16 @@ void AlphaRowsSse2(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len
     } else {
       twice_w = _mm_add_epi16(_mm_srli_epi16(s.alpha_high, 7), _mm_set1_epi16(2));
     }
-    // Green goes back beside the destination's alpha, both in the high bytes of 16-bit lanes.
-    const __m128i g_high =
-        _mm_slli_epi16(WeighTowards(d.g, ModeLanes<kMode>(s.g, d.g), twice_w), 8);
+    // The new green beside the destination's alpha, each byte then moved into its pixel's place.
+    const __m128i ga =
+        _mm_or_si128(WeighTowards(d.g, ModeLanes<kMode>(s.g, d.g), twice_w), d.alpha_high);
     for (int k = 0; k < 2; ++k) {
       const __m128i w_br =
           k == 0 ? _mm_unpacklo_epi16(twice_w, twice_w) : _mm_unpackhi_epi16(twice_w, twice_w);
       const __m128i br = WeighTowards(d.br[k], ModeLanes<kMode>(s.br[k], d.br[k]), w_br);
-      const __m128i ga = k == 0 ? _mm_unpacklo_epi16(g_high, d.alpha_high)
-                                : _mm_unpackhi_epi16(g_high, d.alpha_high);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16 * k), _mm_or_si128(br, ga));
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i ga_k = k == 0 ? _mm_unpacklo_epi8(zero, ga) : _mm_unpackhi_epi8(zero, ga);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16 * k), _mm_or_si128(br, ga_k));
     }
   }
   for (; i + 4 <= len; i += 4) {
