@@ -176,9 +176,11 @@ inline __m128i VividLightLanes(__m128i s, __m128i d) {
 inline __m128i SoftLightLanes(__m128i s, __m128i d) {
   const __m128i a = _mm_sub_epi16(s, _mm_set1_epi16(128));
   const __m128i near_black = _mm_cmpgt_epi16(_mm_set1_epi16(33), d);
+  // (d x (19466 - 30d)) >> 6, the product 30d taken as the high half of (d << 10) x 1920.
+  const __m128i d_up = _mm_slli_epi16(d, 10);
   const __m128i slope =
-      _mm_sub_epi16(_mm_set1_epi16(19466), _mm_mullo_epi16(d, _mm_set1_epi16(30)));
-  const __m128i curve = _mm_mulhi_epu16(_mm_slli_epi16(d, 10), slope);  // (d x slope) >> 6
+      _mm_sub_epi16(_mm_set1_epi16(19466), _mm_mulhi_epu16(d_up, _mm_set1_epi16(1920)));
+  const __m128i curve = _mm_mulhi_epu16(d_up, slope);
   // 8192 + curve where near black, else 16383; from 32704 up below 128, small above.
   const __m128i light_t =
       _mm_add_epi16(_mm_and_si128(near_black, _mm_sub_epi16(curve, _mm_set1_epi16(16383 - 8192))),
