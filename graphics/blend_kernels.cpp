@@ -106,11 +106,11 @@ void MaskedAlpha(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t,
 }
 
 #if defined(__SSE2__)
-// The alpha kernels of the pattern four pixels at a time, in 16-bit lanes (SSE2 is the baseline of
+// The alpha kernels of the pattern eight pixels a step, in 16-bit lanes (SSE2 is the baseline of
 // every build). Each mode's table entries are computed by a closed rule, eight channels at once,
 // and the weights are applied eight channels at once too. The rules are exact over every pair of
-// bytes, though some differ in form from the rules the tables are built by; the exhaustive kernel
-// test compares them with the tables over all 65536 pairs.
+// bytes, though some differ in form from the rules the tables are built by; the kernel tests
+// compare them with the tables over all 65536 pairs.
 
 // trunc(x / 255) for 0 <= x <= 65535 in unsigned 16-bit lanes: x x 32897 / 2^23 rounds down to it
 // for every such x.
@@ -238,8 +238,8 @@ __m128i ModeLanes(__m128i s, __m128i d) {
 
 // Eight pixels (32 bytes) in 16-bit lanes by colour, so that no lane is spent on alpha: blue and
 // red of pixels 0..3 in br[0] and of pixels 4..7 in br[1] (blue, red, blue, red, ...), green of all
-// eight in g. alpha_high holds the alphas shifted up a byte, alpha them where they are needed as
-// weights.
+// eight in g, and their alphas shifted up a byte in alpha_high (the source's give the weights, the
+// destination's go back beside the new green).
 struct ColourLanes {
   __m128i br[2], g, alpha_high;
 };
