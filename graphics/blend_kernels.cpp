@@ -126,7 +126,8 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
 // min(trunc(n / den), 255) for n 0..65535 and den 1..256 in unsigned 16-bit lanes. The division
 // is done in single precision, which is correctly rounded: a quotient below 256 that is not a whole
 // number lies at least 1/den >= 1/256 from the next one, far beyond the rounding error, and one of
-// 256 or more does not round below 256.
+// 256 or more does not round below 256. An operand x becomes a float by taking 0x4B00 as its high
+// half, which reads as 2^23 + x, and subtracting 2^23.
 inline __m128i QuotientTo255(__m128i n, __m128i den) {
   const __m128i high = _mm_set1_epi16(0x4B00);
   const __m128 bias = _mm_set1_ps(8388608.0f);
