@@ -123,21 +123,35 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
-// min(trunc(n / den), 255) for n 0..65535 and den 1..256 in unsigned 16-bit lanes. The division
+// Four of the eight 16-bit lanes of x (the low four, or the high four) as floats without a
+// conversion: with kHighHalf as their high halves the 32-bit lanes read as 2^23 + x for 0x4B00,
+// or as 2^31 + 256x for 0x4F00 (a float that large steps by 256).
+constexpr int16_t kPlus2To23 = 0x4B00, kPlus2To31Times256 = 0x4F00;
+template <int16_t kHighHalf>
+inline __m128 BiasedFloats(__m128i x, bool high) {
+  const __m128i halves = _mm_set1_epi16(kHighHalf);
+  return _mm_castsi128_ps(high ? _mm_unpackhi_epi16(x, halves) : _mm_unpacklo_epi16(x, halves));
+}
+
+// min(trunc(n / den), 255) for eight lanes whose numerators n 0..65535 and denominators den
+// 1..256 are made as floats four at a time by numerator(high) and denominator(high). The division
 // is done in single precision, which is correctly rounded: a quotient below 256 that is not a whole
 // number lies at least 1/den >= 1/256 from the next one, far beyond the rounding error, and one of
-// 256 or more does not round below 256. An operand x becomes a float by taking 0x4B00 as its high
-// half, which reads as 2^23 + x, and subtracting 2^23.
-inline __m128i QuotientTo255(__m128i n, __m128i den) {
-  const __m128i high = _mm_set1_epi16(0x4B00);
-  const __m128 bias = _mm_set1_ps(8388608.0f);
-  const auto to_float = [&](__m128i x) { return _mm_sub_ps(_mm_castsi128_ps(x), bias); };
-  const auto quarter = [&](__m128i n32, __m128i den32) {
-    return _mm_cvttps_epi32(_mm_div_ps(to_float(n32), to_float(den32)));
+// 256 or more does not round below 256.
+template <typename Numerator, typename Denominator>
+inline __m128i QuotientTo255(Numerator numerator, Denominator denominator) {
+  const auto quarter = [&](bool high) {
+    return _mm_cvttps_epi32(_mm_div_ps(numerator(high), denominator(high)));
   };
-  const __m128i lo = quarter(_mm_unpacklo_epi16(n, high), _mm_unpacklo_epi16(den, high));
-  const __m128i hi = quarter(_mm_unpackhi_epi16(n, high), _mm_unpackhi_epi16(den, high));
-  return _mm_min_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(255));
+  return _mm_min_epi16(_mm_packs_epi32(quarter(false), quarter(true)), _mm_set1_epi16(255));
+}
+
+// The same for numerators and denominators given in unsigned 16-bit lanes.
+inline __m128i QuotientTo255(__m128i n, __m128i den) {
+  const __m128 bias = _mm_set1_ps(8388608.0f);
+  return QuotientTo255(
+      [&](bool high) { return _mm_sub_ps(BiasedFloats<kPlus2To23>(n, high), bias); },
+      [&](bool high) { return _mm_sub_ps(BiasedFloats<kPlus2To23>(den, high), bias); });
 }
 
 // Overlay with a the layer byte and b the one it lights (hard light swaps them): below 128
@@ -213,12 +227,27 @@ __m128i ModeLanes(__m128i s, __m128i d) {
     return _mm_sub_epi16(_mm_add_epi16(s, d), _mm_add_epi16(product, product));
   }
   if constexpr (kMode == kBlendOverlay) return OverlayLanes(s, d);
-  if constexpr (kMode == kBlendColorDodge)
-    return QuotientTo255(_mm_slli_epi16(d, 8), _mm_sub_epi16(_mm_set1_epi16(256), s));
+  if constexpr (kMode == kBlendColorDodge) {
+    // 256d over 256 - s, both taken from the biased floats in one step.
+    return QuotientTo255(
+        [&](bool high) {
+          return _mm_sub_ps(BiasedFloats<kPlus2To31Times256>(d, high), _mm_set1_ps(0x1p31f));
+        },
+        [&](bool high) {
+          return _mm_sub_ps(_mm_set1_ps(0x1p23f + 256), BiasedFloats<kPlus2To23>(s, high));
+        });
+  }
   if constexpr (kMode == kBlendColorBurn) {
-    const __m128i n = _mm_slli_epi16(_mm_sub_epi16(_mm_set1_epi16(255), d), 8);
-    return _mm_sub_epi16(_mm_set1_epi16(255),
-                         QuotientTo255(n, _mm_add_epi16(s, _mm_set1_epi16(1))));
+    // 255 less 256 (255 - d) over s + 1.
+    const __m128i q = QuotientTo255(
+        [&](bool high) {
+          return _mm_sub_ps(_mm_set1_ps(0x1p31f + 65280),
+                            BiasedFloats<kPlus2To31Times256>(d, high));
+        },
+        [&](bool high) {
+          return _mm_sub_ps(BiasedFloats<kPlus2To23>(s, high), _mm_set1_ps(0x1p23f - 1));
+        });
+    return _mm_sub_epi16(_mm_set1_epi16(255), q);
   }
   if constexpr (kMode == kBlendHardLight) return OverlayLanes(d, s);
   if constexpr (kMode == kBlendSoftLight) return SoftLightLanes(s, d);
