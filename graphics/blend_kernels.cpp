@@ -133,25 +133,27 @@ inline __m128 BiasedFloats(__m128i x, bool high) {
   return _mm_castsi128_ps(high ? _mm_unpackhi_epi16(x, halves) : _mm_unpacklo_epi16(x, halves));
 }
 
-// min(trunc(n / den), 255) for eight lanes whose numerators n 0..65535 and denominators den
-// 1..256 are made as floats four at a time by numerator(high) and denominator(high). The division
-// is done in single precision, which is correctly rounded: a quotient below 256 that is not a whole
-// number lies at least 1/den >= 1/256 from the next one, far beyond the rounding error, and one of
-// 256 or more does not round below 256.
+// trunc(n / den) for eight lanes whose numerators n 0..65535 and denominators den 1..256 are made
+// as floats four at a time by numerator(high) and denominator(high); quotients above 32767 come out
+// as 32767. The division is done in single precision, which is correctly rounded: a quotient below
+// 256 that is not a whole number lies at least 1/den >= 1/256 from the next one, far beyond the
+// rounding error, and one of 256 or more does not round below 256.
 template <typename Numerator, typename Denominator>
-inline __m128i QuotientTo255(Numerator numerator, Denominator denominator) {
+inline __m128i Quotients(Numerator numerator, Denominator denominator) {
   const auto quarter = [&](bool high) {
     return _mm_cvttps_epi32(_mm_div_ps(numerator(high), denominator(high)));
   };
-  return _mm_min_epi16(_mm_packs_epi32(quarter(false), quarter(true)), _mm_set1_epi16(255));
+  return _mm_packs_epi32(quarter(false), quarter(true));
 }
 
-// The same for numerators and denominators given in unsigned 16-bit lanes.
+// min(trunc(n / den), 255) for numerators n 0..65535 and denominators den 1..256 given in unsigned
+// 16-bit lanes.
 inline __m128i QuotientTo255(__m128i n, __m128i den) {
-  const __m128 bias = _mm_set1_ps(8388608.0f);
-  return QuotientTo255(
-      [&](bool high) { return _mm_sub_ps(BiasedFloats<kPlus2To23>(n, high), bias); },
-      [&](bool high) { return _mm_sub_ps(BiasedFloats<kPlus2To23>(den, high), bias); });
+  const __m128 bias = _mm_set1_ps(0x1p23f);
+  const __m128i q =
+      Quotients([&](bool high) { return _mm_sub_ps(BiasedFloats<kPlus2To23>(n, high), bias); },
+                [&](bool high) { return _mm_sub_ps(BiasedFloats<kPlus2To23>(den, high), bias); });
+  return _mm_min_epi16(q, _mm_set1_epi16(255));
 }
 
 // Overlay with a the layer byte and b the one it lights (hard light swaps them): below 128
@@ -228,18 +230,19 @@ __m128i ModeLanes(__m128i s, __m128i d) {
   }
   if constexpr (kMode == kBlendOverlay) return OverlayLanes(s, d);
   if constexpr (kMode == kBlendColorDodge) {
-    // 256d over 256 - s, both taken from the biased floats in one step.
-    return QuotientTo255(
+    // 256d over 256 - s, both made from the biased floats in one step.
+    const __m128i q = Quotients(
         [&](bool high) {
           return _mm_sub_ps(BiasedFloats<kPlus2To31Times256>(d, high), _mm_set1_ps(0x1p31f));
         },
         [&](bool high) {
           return _mm_sub_ps(_mm_set1_ps(0x1p23f + 256), BiasedFloats<kPlus2To23>(s, high));
         });
+    return _mm_min_epi16(q, _mm_set1_epi16(255));
   }
   if constexpr (kMode == kBlendColorBurn) {
-    // 255 less 256 (255 - d) over s + 1.
-    const __m128i q = QuotientTo255(
+    // 255 less 256 (255 - d) over s + 1, down to 0.
+    const __m128i q = Quotients(
         [&](bool high) {
           return _mm_sub_ps(_mm_set1_ps(0x1p31f + 65280),
                             BiasedFloats<kPlus2To31Times256>(d, high));
@@ -247,7 +250,7 @@ __m128i ModeLanes(__m128i s, __m128i d) {
         [&](bool high) {
           return _mm_sub_ps(BiasedFloats<kPlus2To23>(s, high), _mm_set1_ps(0x1p23f - 1));
         });
-    return _mm_sub_epi16(_mm_set1_epi16(255), q);
+    return _mm_subs_epu16(_mm_set1_epi16(255), q);
   }
   if constexpr (kMode == kBlendHardLight) return OverlayLanes(d, s);
   if constexpr (kMode == kBlendSoftLight) return SoftLightLanes(s, d);
