@@ -146,13 +146,15 @@ inline __m128i Quotients(Numerator numerator, Denominator denominator) {
   return _mm_packs_epi32(quarter(false), quarter(true));
 }
 
-// min(trunc(n / den), 255) for numerators n 0..65535 and denominators den 1..256 given in unsigned
-// 16-bit lanes.
-inline __m128i QuotientTo255(__m128i n, __m128i den) {
+// min(trunc(255m / den), 255) for m 0..256 and denominators den 1..256 given in unsigned 16-bit
+// lanes; 255m is formed as a float.
+inline __m128i Quotient255To255(__m128i m, __m128i den) {
   const __m128 bias = _mm_set1_ps(0x1p23f);
-  const __m128i q =
-      Quotients([&](bool high) { return _mm_sub_ps(BiasedFloats<kPlus2To23>(n, high), bias); },
-                [&](bool high) { return _mm_sub_ps(BiasedFloats<kPlus2To23>(den, high), bias); });
+  const __m128i q = Quotients(
+      [&](bool high) {
+        return _mm_mul_ps(_mm_sub_ps(BiasedFloats<kPlus2To23>(m, high), bias), _mm_set1_ps(255));
+      },
+      [&](bool high) { return _mm_sub_ps(BiasedFloats<kPlus2To23>(den, high), bias); });
   return _mm_min_epi16(q, _mm_set1_epi16(255));
 }
 
@@ -176,11 +178,10 @@ inline __m128i VividLightLanes(__m128i s, __m128i d) {
   const __m128i dark = _mm_cmplt_epi16(s, _mm_set1_epi16(128));
   const __m128i dark_shift = _mm_and_si128(dark, _mm_sub_epi16(twice, _mm_set1_epi16(255)));
   const __m128i m = _mm_max_epi16(_mm_add_epi16(d, dark_shift), _mm_setzero_si128());
-  const __m128i n = _mm_mullo_epi16(_mm_sub_epi16(m, _mm_cmpeq_epi16(s, _mm_set1_epi16(255))),
-                                    _mm_set1_epi16(255));
+  const __m128i lifted = _mm_sub_epi16(m, _mm_cmpeq_epi16(s, _mm_set1_epi16(255)));
   const __m128i den = _mm_max_epi16(_mm_min_epi16(twice, _mm_sub_epi16(_mm_set1_epi16(510), twice)),
                                     _mm_set1_epi16(1));
-  return QuotientTo255(n, den);
+  return Quotient255To255(lifted, den);
 }
 
 // Soft light is d + ((s - 128) x t) >> 15 below s = 128 and >> 16 above, t = 16384 - sqrt(256 - d)
@@ -215,8 +216,7 @@ __m128i ModeLanes(__m128i s, __m128i d) {
   if constexpr (kMode == kBlendMultiply) return Div255(_mm_mullo_epi16(s, d));
   if constexpr (kMode == kBlendDivide) {
     // A black destination gives 255, or 0 under a black source.
-    return QuotientTo255(_mm_mullo_epi16(s, _mm_set1_epi16(255)),
-                         _mm_max_epi16(d, _mm_set1_epi16(1)));
+    return Quotient255To255(s, _mm_max_epi16(d, _mm_set1_epi16(1)));
   }
   if constexpr (kMode == kBlendScreen)
     return _mm_sub_epi16(_mm_add_epi16(s, d), Div255(_mm_mullo_epi16(s, d)));
