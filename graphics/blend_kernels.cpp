@@ -175,8 +175,9 @@ inline __m128i OverlayLanes(__m128i a, __m128i b) {
 // is made 255 (d + 1) over 1).
 inline __m128i VividLightLanes(__m128i s, __m128i d) {
   const __m128i twice = _mm_add_epi16(s, s);
-  const __m128i dark = _mm_cmplt_epi16(s, _mm_set1_epi16(128));
-  const __m128i dark_shift = _mm_and_si128(dark, _mm_sub_epi16(twice, _mm_set1_epi16(255)));
+  // 2s - 255 is negative exactly below 128.
+  const __m128i dark_shift =
+      _mm_min_epi16(_mm_sub_epi16(twice, _mm_set1_epi16(255)), _mm_setzero_si128());
   const __m128i m = _mm_max_epi16(_mm_add_epi16(d, dark_shift), _mm_setzero_si128());
   const __m128i lifted = _mm_sub_epi16(m, _mm_cmpeq_epi16(s, _mm_set1_epi16(255)));
   const __m128i den = _mm_max_epi16(_mm_min_epi16(twice, _mm_sub_epi16(_mm_set1_epi16(510), twice)),
