@@ -59,5 +59,6 @@ void ReadMemoryStatus(MemoryStatus* status) { *status = gHeadlessPlatform.memory
 void PumpPendingMessages() {}
 
 void SetThreadIdealProcessorHint(int) {}
+void SetThreadPriorityBelowNormal() {}
 
 }  // namespace qv
