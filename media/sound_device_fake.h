@@ -20,8 +20,7 @@ struct SoundDeviceBuffer {
   int32_t volume = 0;
   int32_t pan = 0;
   uint32_t frequency = 0;
-  std::vector<uint8_t> written;  // every write, in order
-  uint32_t writes = 0;
+  uint32_t id = 0;  // creation order, the index of its bytes in FakeSoundDevice::written
 };
 
 struct FakeSoundDevice {
@@ -32,7 +31,8 @@ struct FakeSoundDevice {
   bool fail_position = false;
   bool fail_lock = false;
   std::vector<SoundDeviceBuffer*> buffers;  // live buffers, oldest first
-  uint32_t created = 0;
+  // Every write to each buffer ever made, in order; kept after the buffer is released.
+  std::vector<std::vector<uint8_t>> written;
 };
 extern FakeSoundDevice gFakeSoundDevice;
 

@@ -42,8 +42,9 @@ SoundDeviceBuffer* CreateDeviceBuffer(const SoundPcmFormat& format, uint32_t siz
   buffer->bytes.assign(size, 0);
   buffer->frequency = format.rate;
   PlaceWriteCursor(buffer);
+  buffer->id = static_cast<uint32_t>(gFakeSoundDevice.written.size());
+  gFakeSoundDevice.written.emplace_back();
   gFakeSoundDevice.buffers.push_back(buffer);
-  ++gFakeSoundDevice.created;
   return buffer;
 }
 
@@ -84,8 +85,8 @@ bool DeviceBufferWrite(SoundDeviceBuffer* buffer, uint32_t offset, const uint8_t
   const uint32_t first = std::min(size, buffer->size - offset);
   std::memcpy(buffer->bytes.data() + offset, data, first);
   std::memcpy(buffer->bytes.data(), data + first, size - first);
-  buffer->written.insert(buffer->written.end(), data, data + size);
-  ++buffer->writes;
+  std::vector<uint8_t>& log = gFakeSoundDevice.written[buffer->id];
+  log.insert(log.end(), data, data + size);
   return true;
 }
 

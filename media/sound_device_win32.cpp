@@ -1,7 +1,11 @@
 // The sound device on Windows: DirectSound, one secondary buffer per playing sound.
 #include <windows.h>
-#include <dsound.h>
+// The wave format types come from the multimedia headers, which the lean windows.h leaves out.
 #include <mmsystem.h>
+
+#include <mmreg.h>
+
+#include <dsound.h>
 
 #include <cstring>
 

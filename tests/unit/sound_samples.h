@@ -1,0 +1,104 @@
+// Sound samples made in memory for the sound tests: PCM WAVE files and Ogg Vorbis files encoded
+// with libvorbisenc, each from PCM the test knows.
+#pragma once
+
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "foundation/byte_reader.h"
+
+namespace qv {
+
+// A RIFF WAVE image around PCM data (format tag 1 unless told).
+inline std::vector<uint8_t> MakeWave(const std::vector<uint8_t>& data, uint16_t channels,
+                                     uint32_t rate, uint16_t bits, uint16_t tag = 1) {
+  std::vector<uint8_t> out;
+  const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  for (char c : std::string("RIFF")) out.push_back(static_cast<uint8_t>(c));
+  PutU32(&out, static_cast<uint32_t>(36 + data.size()));
+  for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
+  PutU32(&out, 16);
+  PutU16(&out, tag);
+  PutU16(&out, channels);
+  PutU32(&out, rate);
+  PutU32(&out, rate * align);
+  PutU16(&out, align);
+  PutU16(&out, bits);
+  for (char c : std::string("data")) out.push_back(static_cast<uint8_t>(c));
+  PutU32(&out, static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// Bytes that differ from each of their neighbours, so a misplaced copy shows.
+inline std::vector<uint8_t> CountingPcm(size_t size) {
+  std::vector<uint8_t> out(size);
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+  return out;
+}
+
+// Encodes `frames` of a 16-bit stereo sine (or mono) into an Ogg Vorbis image.
+inline std::vector<uint8_t> EncodeOgg(uint32_t frames, int channels, long rate, double hz) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  vorbis_encode_init_vbr(&info, channels, rate, 0.3f);
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+  std::vector<uint8_t> out;
+  auto put_page = [&out](const ogg_page& page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+  };
+  ogg_packet header, header_comment, header_code;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &header_comment);
+  ogg_stream_packetin(&stream, &header_code);
+  ogg_page page;
+  while (ogg_stream_flush(&stream, &page)) put_page(page);
+  uint32_t done = 0;
+  bool end = false;
+  while (!end) {
+    const uint32_t n = done < frames ? std::min<uint32_t>(1024, frames - done) : 0;
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+      for (uint32_t i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c)
+          buffer[c][i] = static_cast<float>(0.5 * std::sin((done + i) * hz * 6.283185307 / rate));
+      vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+      done += n;
+    } else {
+      vorbis_analysis_wrote(&dsp, 0);
+    }
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page)) {
+          put_page(page);
+          if (ogg_page_eos(&page)) end = true;
+        }
+      }
+    }
+  }
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+}  // namespace qv
