@@ -2,6 +2,7 @@
 // script machine knows its own commands (control flow, variables); the handlers that reach into
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_set_command.h"
+#include "commands/sound_commands.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 #include "script/bind_args.h"
@@ -50,6 +51,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeWait] = CmdWait;
   CommandHandlerTable[kCmdCodeLet] = CmdLet;
   CommandHandlerTable[kCmdCodeCgSet] = CmdCgSet;
+  CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;
+  CommandHandlerTable[kCmdCodeSoundDelete] = CmdSoundDelete;
+  CommandHandlerTable[kCmdCodeSoundInfo] = CmdSoundInfo;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

@@ -54,6 +54,34 @@ int RestartPausedBuffer(ObjectNode* node, SoundRecord* record) {
 
 }  // namespace
 
+namespace {
+
+int32_t SoundLevel(SoundRecord* record, bool right) {
+  const SoundPcmFormat& f = record->format;
+  if (!record->sound_buffer || (f.channels != 1 && f.channels != 2) ||
+      (f.bits != 8 && f.bits != 16))
+    return -1;
+  uint32_t play = 0, write = 0;
+  uint8_t frame[4] = {};
+  const uint32_t frame_bytes = f.bits / 8u * f.channels;
+  if (!DeviceBufferPosition(record->sound_buffer, &play, &write) ||
+      !DeviceBufferRead(record->sound_buffer, play, frame, frame_bytes))
+    return -1;
+  const uint32_t sample = right && f.channels == 2 ? 1 : 0;
+  int32_t value = 0;
+  if (f.bits == 16) {
+    value = static_cast<int16_t>(frame[sample * 2] | (frame[sample * 2 + 1] << 8));
+  } else {
+    value = frame[sample] - 128;
+  }
+  return static_cast<int16_t>(value < 0 ? -value : value);
+}
+
+}  // namespace
+
+int32_t SoundLevelLeft(SoundRecord* record) { return SoundLevel(record, false); }
+int32_t SoundLevelRight(SoundRecord* record) { return SoundLevel(record, true); }
+
 int32_t VolumeToHundredths(int32_t volume) { return LogLevel(volume); }
 
 int32_t PanToHundredths(int32_t pan) {

@@ -48,6 +48,12 @@ int ResumeSound(ObjectNode* node);
 bool IsSoundEnabledInChain(const ObjectNode* node);
 bool IsPausedInChain(const ObjectNode* node);
 
+// A level meter at the play cursor: the magnitude of the frame's left (first) or right (second,
+// or the only one of mono) sample; -1 without a buffer, for formats other than 8 or 16-bit mono or
+// stereo, or when the buffer cannot be read. Called by the info command under the EngineLock.
+int32_t SoundLevelLeft(SoundRecord* record);
+int32_t SoundLevelRight(SoundRecord* record);
+
 // The record of a node (null when none).
 inline SoundRecord* SoundRecordOf(const ObjectNode* node) {
   return node ? static_cast<SoundRecord*>(node->payload) : nullptr;

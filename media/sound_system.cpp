@@ -282,6 +282,12 @@ void ReleaseDirectSound() {
 }
 
 void ResetSoundSystem() {
+  if (gSoundThread.joinable()) {
+    const uint8_t stop = StopFlag;
+    StopFlag = 1;
+    gSoundThread.join();
+    StopFlag = stop;
+  }
   ReleaseDirectSound();
   ReleaseSoundTree(gObjects.sounds.root.first_child);
   delete gSoundSystem.ring;

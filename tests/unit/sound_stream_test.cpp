@@ -198,7 +198,7 @@ TEST_F(SoundStreaming, RiffWalkBoundsEveryChunk) {
   EXPECT_EQ(wave.data, good.data() + 44);
   auto with = [&good](size_t at, uint32_t value) {
     std::vector<uint8_t> bad = good;
-    StoreU32(&bad[at], value);
+    for (int i = 0; i < 4; ++i) bad.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
     return bad;
   };
   const std::vector<uint8_t> bad_cases[] = {
