@@ -22,7 +22,7 @@
 #include "media/sound_mixer.h"
 #include "media/sound_stream.h"
 #include "media/sound_system.h"
-#include "tests/unit/sound_samples.h"
+#include "tools/sound_samples.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "media/sound_system.h"
 #include "tests/unit/error_capture.h"
 #include "tests/unit/script_engine_fixture.h"
-#include "tests/unit/sound_samples.h"
+#include "tools/sound_samples.h"
 
 namespace qv {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "media/sound_wave.h"
 #include "tests/unit/sound_fixture.h"
-#include "tests/unit/sound_samples.h"
+#include "tools/sound_samples.h"
 
 namespace qv {
 namespace {

@@ -8,7 +8,7 @@
 #include "media/sound_executors.h"
 #include "tests/unit/error_capture.h"
 #include "tests/unit/sound_fixture.h"
-#include "tests/unit/sound_samples.h"
+#include "tools/sound_samples.h"
 
 namespace qv {
 namespace {

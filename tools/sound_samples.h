@@ -1,5 +1,6 @@
-// Sound samples made in memory for the sound tests: PCM WAVE files and Ogg Vorbis files encoded
-// with libvorbisenc, each from PCM the test knows.
+// Sound files made in memory, for the sound tests, the benchmark and the demo: PCM WAVE files and
+// Ogg Vorbis files encoded with libvorbisenc, each from samples the caller knows. Whoever includes
+// this links vorbisenc.
 #pragma once
 
 #include <vorbis/vorbisenc.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/byte_reader.h"
@@ -41,8 +43,9 @@ inline std::vector<uint8_t> CountingPcm(size_t size) {
   return out;
 }
 
-// Encodes `frames` of a 16-bit stereo sine (or mono) into an Ogg Vorbis image.
-inline std::vector<uint8_t> EncodeOgg(uint32_t frames, int channels, long rate, double hz) {
+// Encodes `frames` of the samples sample(frame, channel) (-1..1) into an Ogg Vorbis image.
+template <typename Sample>
+std::vector<uint8_t> EncodeOggSamples(uint32_t frames, int channels, long rate, Sample sample) {
   vorbis_info info;
   vorbis_info_init(&info);
   vorbis_encode_init_vbr(&info, channels, rate, 0.3f);
@@ -73,8 +76,7 @@ inline std::vector<uint8_t> EncodeOgg(uint32_t frames, int channels, long rate, 
     if (n > 0) {
       float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
       for (uint32_t i = 0; i < n; ++i)
-        for (int c = 0; c < channels; ++c)
-          buffer[c][i] = static_cast<float>(0.5 * std::sin((done + i) * hz * 6.283185307 / rate));
+        for (int c = 0; c < channels; ++c) buffer[c][i] = static_cast<float>(sample(done + i, c));
       vorbis_analysis_wrote(&dsp, static_cast<int>(n));
       done += n;
     } else {
@@ -99,6 +101,13 @@ inline std::vector<uint8_t> EncodeOgg(uint32_t frames, int channels, long rate, 
   vorbis_comment_clear(&comment);
   vorbis_info_clear(&info);
   return out;
+}
+
+// A sine of `hz` at half amplitude on every channel.
+inline std::vector<uint8_t> EncodeOgg(uint32_t frames, int channels, long rate, double hz) {
+  return EncodeOggSamples(frames, channels, rate, [hz, rate](uint32_t frame, int) {
+    return 0.5 * std::sin(frame * hz * 6.283185307 / rate);
+  });
 }
 
 }  // namespace qv
