@@ -4,8 +4,6 @@
 // against the 16.7 ms of a frame); the memory one playing sound takes.
 #include <benchmark/benchmark.h>
 
-#include <vorbis/vorbisfile.h>
-
 #include <time.h>
 #include <algorithm>
 
@@ -42,30 +40,9 @@ const std::vector<uint8_t>& MusicOgg() {
   return ogg;
 }
 
-struct ImageSource {
-  const std::vector<uint8_t>* bytes;
-  size_t at;
-};
-size_t ImageRead(void* out, size_t size, size_t count, void* source) {
-  auto* image = static_cast<ImageSource*>(source);
-  const size_t n = std::min(size * count, image->bytes->size() - image->at);
-  std::memcpy(out, image->bytes->data() + image->at, n);
-  image->at += n;
-  return n;
-}
-
 void BM_OggPlainDecode(benchmark::State& state) {
-  std::vector<char> pcm(4096);
   const double started = NowMs();
-  for (auto _ : state) {
-    ImageSource source{&MusicOgg(), 0};
-    OggVorbis_File file;
-    ov_open_callbacks(&source, &file, nullptr, 0, {ImageRead, nullptr, nullptr, nullptr});
-    int link = 0;
-    while (ov_read(&file, pcm.data(), 4096, 0, 2, 1, &link) > 0) {
-    }
-    ov_clear(&file);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeOgg(MusicOgg()));
   state.counters["ms_per_audio_s"] = (NowMs() - started) / state.iterations() / kSeconds;
 }
 BENCHMARK(BM_OggPlainDecode)->Unit(benchmark::kMillisecond);

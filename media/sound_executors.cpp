@@ -34,12 +34,7 @@ void BeginRamp(SoundRecord* record) {
 // the ramp brings it up. A sound whose chain is paused, or that starts during the focus pause,
 // starts paused: it would otherwise sound until the next pause walk.
 int PlayStart(ObjectNode* node, SoundRecord* record, int play_failure) {
-  if (record->start_ms >= record->loop_end_ms) record->start_ms = 0;
-  if (int code = SeekSoundStream(record, record->start_ms); code < 0) return code;
-  record->bytes_played = record->decode_position;
-  record->half_flag = 1;
-  record->half_offset = 0;
-  if (int code = FillSoundHalf(record); code < 0) return code;
+  if (int code = PrimeSoundStream(record); code < 0) return code;
   SilenceSoundNode(node);
   SetBufferPan(record, record->pan);
   if (!record->sound_buffer) return -1;
@@ -50,6 +45,14 @@ int PlayStart(ObjectNode* node, SoundRecord* record, int play_failure) {
   if (gSoundSystem.paused_by_focus || IsPausedInChain(node)) {
     if (int code = PauseSoundBuffer(node); code < 0) return code;
   }
+  return kFinished;
+}
+
+// The setters that act only on a loaded sound; an idle one finishes without effect.
+template <typename Set>
+int SetWhenLoaded(uint32_t index, Set set) {
+  SoundRecord* record = EntryRecord(index);
+  if (record->state != 0) set(record, EntryParameter(index));
   return kFinished;
 }
 
@@ -180,49 +183,40 @@ int SoundOpSetFadeTarget(uint32_t index) {
 }
 
 int SoundOpSetRepeat(uint32_t index) {
-  SoundRecord* record = EntryRecord(index);
-  if (record->state != 0) record->repeat = EntryParameter(index);
-  return kFinished;
+  return SetWhenLoaded(index, [](SoundRecord* record, int32_t value) { record->repeat = value; });
 }
 
 int SoundOpSetLoopEnd(uint32_t index) {
-  SoundRecord* record = EntryRecord(index);
-  if (record->state == 0) return kFinished;
-  const int32_t value = EntryParameter(index);
-  record->loop_end_ms = value > record->length_ms ? static_cast<int32_t>(record->length_ms) : value;
-  return kFinished;
+  return SetWhenLoaded(index, [](SoundRecord* record, int32_t value) {
+    record->loop_end_ms =
+        value > record->length_ms ? static_cast<int32_t>(record->length_ms) : value;
+  });
 }
 
 int SoundOpSetStartPos(uint32_t index) {
-  SoundRecord* record = EntryRecord(index);
-  if (record->state == 0) return kFinished;
-  const int32_t value = EntryParameter(index);
-  record->start_ms = value < record->length_ms ? value : 0;
-  return kFinished;
+  return SetWhenLoaded(index, [](SoundRecord* record, int32_t value) {
+    record->start_ms = value < record->length_ms ? value : 0;
+  });
 }
 
 int SoundOpSetLoopStart(uint32_t index) {
-  SoundRecord* record = EntryRecord(index);
-  if (record->state == 0) return kFinished;
-  const int32_t value = EntryParameter(index);
-  record->loop_back_ms = value < record->length_ms ? value : 0;
-  return kFinished;
+  return SetWhenLoaded(index, [](SoundRecord* record, int32_t value) {
+    record->loop_back_ms = value < record->length_ms ? value : 0;
+  });
 }
 
 int SoundOpSetPan(uint32_t index) {
-  SoundRecord* record = EntryRecord(index);
-  if (record->state == 0) return kFinished;
-  record->pan = EntryParameter(index);
-  SetBufferPan(record, record->pan);
-  return kFinished;
+  return SetWhenLoaded(index, [](SoundRecord* record, int32_t value) {
+    record->pan = value;
+    SetBufferPan(record, value);
+  });
 }
 
 int SoundOpSetSpeed(uint32_t index) {
-  SoundRecord* record = EntryRecord(index);
-  if (record->state == 0) return kFinished;
-  record->speed = EntryParameter(index);
-  SetSoundSpeed(record, record->speed);
-  return kFinished;
+  return SetWhenLoaded(index, [](SoundRecord* record, int32_t value) {
+    record->speed = value;
+    SetSoundSpeed(record, value);
+  });
 }
 
 int SoundOpHasNode(uint32_t) { return kFinished; }

@@ -37,12 +37,7 @@ int RestartPausedBuffer(ObjectNode* node, SoundRecord* record) {
   const int32_t loop_end = record->loop_end_ms;
   if (int code = OpenSoundSource(record); code < 0) return code;
   record->loop_end_ms = loop_end;
-  if (record->start_ms >= record->loop_end_ms) record->start_ms = 0;
-  if (int code = SeekSoundStream(record, record->start_ms); code < 0) return code;
-  record->bytes_played = record->decode_position;
-  record->half_flag = 1;
-  record->half_offset = 0;
-  if (int code = FillSoundHalf(record); code < 0) return code;
+  if (int code = PrimeSoundStream(record); code < 0) return code;
   ApplySoundVolume(node, record->fade_target);
   SetBufferPan(record, record->pan);
   SetSoundSpeed(record, record->speed);

@@ -382,6 +382,15 @@ int FillSoundHalf(SoundRecord* record) {
   return 0;
 }
 
+int PrimeSoundStream(SoundRecord* record) {
+  if (record->start_ms >= record->loop_end_ms) record->start_ms = 0;
+  if (int code = SeekSoundStream(record, record->start_ms); code < 0) return code;
+  record->bytes_played = record->decode_position;
+  record->half_flag = 1;
+  record->half_offset = 0;
+  return FillSoundHalf(record);
+}
+
 int RefillSoundStreams(ObjectNode* first) {
   return WalkSoundNodes(first, [](ObjectNode* node) {
     SoundRecord* record = SoundRecordOf(node);

@@ -33,6 +33,9 @@ int CreateStreamBuffer(SoundRecord* record, uint16_t channels, uint32_t rate,
                        uint32_t bytes_per_second, uint16_t block_align, uint16_t bits);
 int SeekSoundStream(SoundRecord* record, int32_t ms);
 int FillSoundHalf(SoundRecord* record);
+// Seeks to the start position (0 when it lies at or past the loop end) and fills the first half,
+// so the buffer holds sound before it plays (a play start and a resume).
+int PrimeSoundStream(SoundRecord* record);
 // Bytes of the half being written: the second half takes the odd byte of an odd size.
 uint32_t CurrentHalfBytes(const SoundRecord* record);
 

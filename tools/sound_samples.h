@@ -4,6 +4,9 @@
 #pragma once
 
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdint>
@@ -108,6 +111,32 @@ inline std::vector<uint8_t> EncodeOgg(uint32_t frames, int channels, long rate, 
   return EncodeOggSamples(frames, channels, rate, [hz, rate](uint32_t frame, int) {
     return 0.5 * std::sin(frame * hz * 6.283185307 / rate);
   });
+}
+
+// The whole stream decoded in one go (16-bit little-endian interleaved), through callbacks of
+// its own: the reference the engine's half-by-half decoding is held to.
+inline std::vector<uint8_t> DecodeOgg(const std::vector<uint8_t>& image) {
+  struct Source {
+    const std::vector<uint8_t>* bytes;
+    size_t at;
+  } source{&image, 0};
+  auto read = [](void* out, size_t size, size_t count, void* data) -> size_t {
+    auto* from = static_cast<Source*>(data);
+    const size_t n = std::min(size * count, from->bytes->size() - from->at);
+    std::memcpy(out, from->bytes->data() + from->at, n);
+    from->at += n;
+    return n;
+  };
+  std::vector<uint8_t> pcm;
+  OggVorbis_File file;
+  if (ov_open_callbacks(&source, &file, nullptr, 0, {read, nullptr, nullptr, nullptr}) != 0)
+    return pcm;
+  char chunk[4096];
+  int link = 0;
+  for (long got; (got = ov_read(&file, chunk, sizeof chunk, 0, 2, 1, &link)) > 0;)
+    pcm.insert(pcm.end(), chunk, chunk + got);
+  ov_clear(&file);
+  return pcm;
 }
 
 }  // namespace qv

@@ -3,8 +3,6 @@
 // so that loops are click-free and nothing is lost or doubled at a half's edge.
 #include <gtest/gtest.h>
 
-#include <vorbis/vorbisfile.h>
-
 #include <cstring>
 #include <vector>
 
@@ -38,32 +36,6 @@ std::vector<uint8_t> Reference(const std::vector<uint8_t>& pcm, int64_t bytes_pe
   out.resize(std::max(out.size(), size), 0);
   out.resize(size);
   return out;
-}
-
-// The whole stream decoded in one go, through callbacks of the test's own.
-struct TestImage {
-  const std::vector<uint8_t>* bytes;
-  size_t at;
-};
-size_t TestRead(void* out, size_t size, size_t count, void* source) {
-  auto* image = static_cast<TestImage*>(source);
-  const size_t n = std::min(size * count, image->bytes->size() - image->at);
-  std::memcpy(out, image->bytes->data() + image->at, n);
-  image->at += n;
-  return n;
-}
-
-std::vector<uint8_t> DecodeOggWhole(const std::vector<uint8_t>& image) {
-  TestImage source{&image, 0};
-  OggVorbis_File vf;
-  EXPECT_EQ(ov_open_callbacks(&source, &vf, nullptr, 0, {TestRead, nullptr, nullptr, nullptr}), 0);
-  std::vector<uint8_t> pcm;
-  char chunk[4096];
-  int link = 0;
-  for (long got; (got = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &link)) > 0;)
-    pcm.insert(pcm.end(), chunk, chunk + got);
-  ov_clear(&vf);
-  return pcm;
 }
 
 class SoundStreaming : public SoundFixture {
@@ -124,7 +96,7 @@ TEST_F(SoundStreaming, WaveHalvesEqualTheFileCutAtItsLoopPoints) {
 
 TEST_F(SoundStreaming, OggHalvesEqualAStraightDecode) {
   const std::vector<uint8_t> ogg = EncodeOgg(44100, 2, 44100, 440.0);
-  const std::vector<uint8_t> pcm = DecodeOggWhole(ogg);
+  const std::vector<uint8_t> pcm = DecodeOgg(ogg);
   ASSERT_EQ(pcm.size(), 44100u * 4);
   AddFile("tone.ogg", ogg);
   const Loop loops[] = {{-500, 0, -1, 3}, {100, 200, 800, 2}, {0, 900, 500, 2}};
