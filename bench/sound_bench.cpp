@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <time.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
