@@ -72,4 +72,15 @@ l, r = map(float, '${centre%%dBFS*}'.split('/')); import sys; sys.exit(0 if abs(
 check "pan 0 leaves the right channel silent" python3 -c "
 l, r = map(float, '${left%%dBFS*}'.split('/')); import sys; sys.exit(0 if abs(l + 9) <= 2 and r < -40 else 1)"
 
+# Without a sound server the device cannot be made: its box, then the game runs on silently (the
+# sound commands make no sounds, so the script reads 0 for them); with sound required, start-up
+# ends after the box.
+PULSE_SERVER=unix:/nonexistent run_game_and_close "$dir" 5
+check "no server: the device's box" log_has $'msgbox\tcaption=サウンド初期化エラー'
+check "no server: the game runs on silently" [ "$(var_values 1001)" = "0" ]
+printf 'title = sound test\nwidth = 160\nheight = 120\nsound = 2\n' >"$dir/script/project.cfg"
+PULSE_SERVER=unix:/nonexistent QV_TIMEOUT=30 run_engine "$dir"
+check "sound required: start-up ends after the box" log_has $'msgbox\tcaption=サウンド初期化エラー'
+check "sound required: no script ran" log_lacks $'var\tnumber=1001'
+
 finish
