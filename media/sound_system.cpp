@@ -290,8 +290,13 @@ void ResetSoundSystem() {
   }
   ReleaseDirectSound();
   ReleaseSoundTree(gObjects.sounds.root.first_child);
-  delete gSoundSystem.ring;
+  SoundCommandRing* ring = gSoundSystem.ring;  // kept: it is made once per run
   gSoundSystem = SoundSystem();
+  gSoundSystem.ring = ring;
+  if (ring) {
+    ring->read = 0;
+    ring->write = 0;
+  }
   InitSoundCommandRing();
 }
 
