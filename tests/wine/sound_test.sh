@@ -19,7 +19,7 @@ if ! qv_record_start "$work/out.wav"; then
   echo "FAILED: the recording did not start"
   exit 1
 fi
-run_game_and_close "$dir" 6
+run_game_and_close "$dir" 10
 sleep 0.3
 qv_record_stop
 
@@ -28,6 +28,7 @@ check "no error" log_lacks $'error\t'
 check "the repeated sound sounded while it played" [ "$(var_values 1000)" = "1" ]
 check "and ended after its two passes" [ "$(var_values 1001)" = "0" ]
 check "its length is known" [ "$(var_values 1002)" = "300" ]
+check "the ADPCM file was converted to PCM" [ "$(var_values 1003)" = "2" ]
 
 result=$(python3 - "$work/out.wav" <<'PY'
 import array, math, sys, wave
@@ -62,13 +63,23 @@ first = runs[0][2:-2]
 second = runs[1][2:-2]
 l1 = median([levels[i][0] for i in first]); r1 = median([levels[i][1] for i in first])
 l2 = median([levels[i][0] for i in second]); r2 = median([levels[i][1] for i in second])
-print("centre %.1f/%.1f dBFS, left %.1f/%.1f dBFS, %d stretches" % (l1, r1, l2, r2, len(runs)))
+def pitch(run):
+    seg = left[run[0] * win:(run[-1] + 1) * win]
+    crossings = sum(1 for j in range(1, len(seg)) if (seg[j - 1] < 0) != (seg[j] < 0))
+    return crossings / 2 / (len(seg) / rate)
+adpcm = "%.0f" % pitch(runs[3][2:-2]) if len(runs) > 3 else "0"
+fast = "%.0f" % pitch(runs[4][2:-2]) if len(runs) > 4 else "0"
+print("centre %.1f/%.1f dBFS, left %.1f/%.1f dBFS, %d stretches, adpcm %s Hz, fast %s Hz"
+      % (l1, r1, l2, r2, len(runs), adpcm, fast))
 PY
 )
 echo "recording: $result"
-read -r _ centre _ _ left _ _ <<<"$result"
+read -r _ centre _ _ left _ _ _ _ adpcm _ _ fast _ <<<"$result"
 check "the tone at volume 128 is 12 dB below the file's -9 dBFS" python3 -c "
 l, r = map(float, '${centre%%dBFS*}'.split('/')); import sys; sys.exit(0 if abs(l + 21) <= 2 and abs(r + 21) <= 2 else 1)"
+within() { [ "$3" -ge "$1" ] && [ "$3" -le "$2" ]; }
+check "the ADPCM tone plays at 1 kHz" within 990 1010 "${adpcm:-0}"
+check "speed 512 plays the tone at 1.5 kHz" within 1480 1520 "${fast:-0}"
 check "pan 0 leaves the right channel silent" python3 -c "
 l, r = map(float, '${left%%dBFS*}'.split('/')); import sys; sys.exit(0 if abs(l + 9) <= 2 and r < -40 else 1)"
 
