@@ -211,12 +211,13 @@ int StartSoundSystem() {
 int32_t PostSoundCommand(ObjectNode* node, uint8_t opcode, std::string_view name,
                          int32_t parameter) {
   if (name.size() >= kSoundRingNameBytes) return kSoundNotPosted;
-  std::lock_guard<std::mutex> guard(EngineLock);
+  std::unique_lock<std::mutex> guard(EngineLock);
   SoundCommandRing* ring = gSoundSystem.ring;
   if (!ring) return kSoundNotPosted;
   const uint32_t w = ring->write.load(std::memory_order_relaxed);
   const uint32_t next = (w + 1) % kSoundRingSize;
   if (next == ring->read.load(std::memory_order_relaxed)) {
+    guard.unlock();  // the report may show a dialog; the sound thread must not wait for it
     ReportError(kErrSoundRingFull, false);
     return kSoundNotPosted;
   }
