@@ -7,6 +7,7 @@
 #include "foundation/startup.h"
 #include "media/sound_executors.h"
 #include "tests/unit/error_capture.h"
+#include "tests/unit/headless_log_capture.h"
 #include "tests/unit/sound_fixture.h"
 #include "tools/sound_samples.h"
 
@@ -310,6 +311,28 @@ TEST_F(SoundSystemTest, PostingWhileTheThreadTicks) {
   ReleaseDirectSound();
   EXPECT_EQ(gStartup.sound_thread_ended, 1);
   EXPECT_EQ(Record(node)->sound_buffer, nullptr);
+  StopFlag = 0;
+  gStartup.sound_thread_ended = 255;
+}
+
+TEST_F(SoundSystemTest, AnErrorOnTheThreadShowsOneBoxThenTheThreadEnds) {
+  HeadlessLogCapture log;
+  gSoundSystem.now_ms = nullptr;
+  AddFile("bad.ogg", std::vector<uint8_t>(300, 'x'));
+  ASSERT_EQ(StartSoundSystem(), 0);
+  ObjectNode* node = MakeSound("bad", 1);
+  const int32_t open = PostSoundCommand(node, kSoundOpOpen, "bad.ogg", 0);
+  const int32_t after = PostSoundCommand(node, kSoundOpSetVolume, "", 9);
+  WaitSoundCommandDone(open);  // ends with the thread, though the entry never finishes
+  ReleaseDirectSound();
+  EXPECT_EQ(StopFlag.load(), 1);
+  EXPECT_EQ(gStartup.sound_thread_ended, 1);
+  EXPECT_EQ(gSoundSystem.ring->done[after], 0u);
+  const std::string text = log.Read();
+  EXPECT_NE(text.find("msgbox\tcaption=DEBUG Message\ttext=エラー番号：1030\\n\\noggファイル"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("msgbox", text.find("msgbox") + 1), std::string::npos);  // one box
   StopFlag = 0;
   gStartup.sound_thread_ended = 255;
 }
