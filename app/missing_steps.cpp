@@ -7,7 +7,6 @@ namespace qv {
 void EnumMonitors() {}
 void CreateMenuBarWindow() {}
 uint8_t InitJoysticks() { return 0; }
-int StartSoundSystem() { return 0; }
 void WriteSystemInfo() {}
 
 // The frame: no movies, menus or E-mote redraws yet.
@@ -27,7 +26,6 @@ void RequestDeviceReset() {}
 // Shutdown: nothing of these was made.
 void ReleaseDirect3D() {}
 void ReleaseMovie() {}
-void ReleaseDirectSound() {}
 void DestroyMenus() {}
 void LeaveFullScreen() {}
 void FreeSaveBuffers() {}

@@ -14,11 +14,8 @@ struct WindowRecord;
 // Start-up.
 void EnumMonitors();
 void CreateMenuBarWindow();
-// 0 when the sound device is set up; non-zero without one.
-int InitDirectSound();
 // The count of joysticks found (0 or more).
 uint8_t InitJoysticks();
-int StartSoundSystem();
 // 0 when the device is set up; 1 without one (the game draws on the processor); -1 when the
 // set-up failed in a way that ends the run.
 int InitDirect3D();
@@ -46,7 +43,6 @@ void RequestDeviceReset();
 // Shutdown.
 void ReleaseDirect3D();
 void ReleaseMovie();
-void ReleaseDirectSound();
 void DestroyMenus();
 void LeaveFullScreen();
 void FreeSaveBuffers();

@@ -3,6 +3,7 @@
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_set_command.h"
 #include "commands/text_commands.h"
+#include "commands/sound_commands.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 #include "script/bind_args.h"
@@ -52,6 +53,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeLet] = CmdLet;
   CommandHandlerTable[kCmdCodeCgSet] = CmdCgSet;
   RegisterTextCommands();
+  CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;
+  CommandHandlerTable[kCmdCodeSoundDelete] = CmdSoundDelete;
+  CommandHandlerTable[kCmdCodeSoundInfo] = CmdSoundInfo;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 
