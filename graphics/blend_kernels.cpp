@@ -163,41 +163,28 @@ Lanes TruncatePacked(Floats low, Floats high) {
   return {_mm_packs_epi32(_mm_cvttps_epi32(low.v), _mm_cvttps_epi32(high.v))};
 }
 
-template <int kMode, bool kFade>
-void AlphaRowsSse2(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len) {
-  size_t i = blend_lanes::AlphaSteps<Lanes, kMode, kFade>(dst, src, opacity, len);
+// kAvx2: the AVX2 kernels take the whole steps of sixteen pixels first. The SSE2 steps take what
+// they leave, single pixels the rest.
+template <int kMode, bool kFade, bool kAvx2>
+void AlphaRowsVector(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len) {
+  size_t i = 0;
+  if constexpr (kAvx2) i = kAvx2AlphaSteps.by_mode[kMode][kFade](dst, src, opacity, len);
+  i += blend_lanes::AlphaSteps<Lanes, kMode, kFade>(dst + i, src + i, opacity, len - i);
   for (; i + 4 <= len; i += 4) {
     const int32_t w = kFade ? ((src[i + 3] + 1) * opacity) >> 8 : src[i + 3] + 1;
     BlendColours<kMode, 8>(dst + i, src + i, w);
   }
 }
 
-template <int kMode, bool kFade>
-void AlphaRowsAvx2(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len) {
-  const size_t done = kAvx2AlphaSteps.by_mode[kMode][kFade](dst, src, opacity, len);
-  AlphaRowsSse2<kMode, kFade>(dst + done, src + done, opacity, len - done);
+template <int kMode, bool kAvx2>
+void AlphaFullVector(uint8_t* dst, const uint8_t* src, int32_t, size_t len) {
+  AlphaRowsVector<kMode, false, kAvx2>(dst, src, 0, len);
 }
 
-template <int kMode>
-void AlphaFullSse2(uint8_t* dst, const uint8_t* src, int32_t, size_t len) {
-  AlphaRowsSse2<kMode, false>(dst, src, 0, len);
-}
-
-template <int kMode>
-void AlphaFadeSse2(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len) {
+template <int kMode, bool kAvx2>
+void AlphaFadeVector(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len) {
   if (opacity < 0 || opacity > 255) return AlphaFade<kMode>(dst, src, opacity, len);
-  AlphaRowsSse2<kMode, true>(dst, src, opacity, len);
-}
-
-template <int kMode>
-void AlphaFullAvx2(uint8_t* dst, const uint8_t* src, int32_t, size_t len) {
-  AlphaRowsAvx2<kMode, false>(dst, src, 0, len);
-}
-
-template <int kMode>
-void AlphaFadeAvx2(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len) {
-  if (opacity < 0 || opacity > 255) return AlphaFade<kMode>(dst, src, opacity, len);
-  AlphaRowsAvx2<kMode, true>(dst, src, opacity, len);
+  AlphaRowsVector<kMode, true, kAvx2>(dst, src, opacity, len);
 }
 #endif
 
@@ -247,8 +234,8 @@ void RegisterPattern() {
   k[3][kMode][0].masked = MaskedAlpha<kMode>;
 #if defined(__SSE2__)
   const bool avx2 = gCpuFeatures.avx2 && kAvx2AlphaSteps.by_mode[kMode][0] != nullptr;
-  k[1][kMode][1].layer = avx2 ? AlphaFullAvx2<kMode> : AlphaFullSse2<kMode>;
-  k[1][kMode][0].layer = avx2 ? AlphaFadeAvx2<kMode> : AlphaFadeSse2<kMode>;
+  k[1][kMode][1].layer = avx2 ? AlphaFullVector<kMode, true> : AlphaFullVector<kMode, false>;
+  k[1][kMode][0].layer = avx2 ? AlphaFadeVector<kMode, true> : AlphaFadeVector<kMode, false>;
 #endif
 }
 

@@ -17,6 +17,9 @@
 
 namespace qv::blend_lanes {
 
+// The mode rules are always inlined into the step loops: the compiler may otherwise call the longer
+// ones, passing their vectors through memory, which halves the speed of the mode.
+
 // trunc(x / 255) for 0 <= x <= 65535: x x 32897 / 2^23 rounds down to it for every such x.
 template <class L>
 L Div255(L x) {
@@ -51,7 +54,7 @@ auto Quotients(Numerator numerator, Denominator denominator) {
 
 // min(trunc(255m / den), 255) for m 0..256 and denominators den 1..256; 255m is formed as a float.
 template <class L>
-L Quotient255To255(L m, L den) {
+[[gnu::always_inline]] inline L Quotient255To255(L m, L den) {
   using F = typename L::Floats;
   const F bias = F::Splat(0x1p23f);
   const L q = Quotients(
@@ -65,7 +68,7 @@ L Quotient255To255(L m, L den) {
 // serves all three: its factor is the smaller of 2b and 512 - 2b, capped at 255 (which gives a
 // itself at 128), and the offset is 2b - 257 where that is positive.
 template <class L>
-L OverlayLanes(L a, L b) {
+[[gnu::always_inline]] inline L OverlayLanes(L a, L b) {
   const L twice = b + b;
   const L factor = Min(Min(twice, L::Splat(512) - twice), L::Splat(255));
   const L offset = SubSatU(twice, L::Splat(257));
@@ -76,7 +79,7 @@ L OverlayLanes(L a, L b) {
 // (and at s = 0); from 128 the numerator 255d over 510 - 2s, 255 at s = 255 (there the numerator
 // is made 255 (d + 1) over 1).
 template <class L>
-L VividLightLanes(L s, L d) {
+[[gnu::always_inline]] inline L VividLightLanes(L s, L d) {
   const L zero = L::Splat(0);
   const L twice = s + s;
   // 2s - 255 is negative exactly below 128.
@@ -95,7 +98,7 @@ L VividLightLanes(L s, L d) {
 // (s - 128) >> 1 taken unsigned. Only the second t matters, and any factor giving the same high
 // halves for s - 128 in 0..127 as 2t does: 8192 + (d (19466 - 30d)) >> 6 does for every d <= 32.
 template <class L>
-L SoftLightLanes(L s, L d) {
+[[gnu::always_inline]] inline L SoftLightLanes(L s, L d) {
   const L a = s - L::Splat(128);
   const L near_black = Greater(L::Splat(33), d);
   // (d x (19466 - 30d)) >> 6, the product 30d taken as the high half of (d << 10) x 1920.
@@ -110,7 +113,7 @@ L SoftLightLanes(L s, L d) {
 }
 
 template <int kMode, class L>
-L ModeLanes(L s, L d) {
+[[gnu::always_inline]] inline L ModeLanes(L s, L d) {
   using F = typename L::Floats;
   const L zero = L::Splat(0);
   if constexpr (kMode == kBlendAdd) return Min(s + d, L::Splat(255));
