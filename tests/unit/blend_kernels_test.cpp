@@ -10,6 +10,7 @@
 
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
+#include "graphics/cpu_features.h"
 #include "graphics/row_ops.h"
 #include "graphics/saturation.h"
 
@@ -18,9 +19,28 @@ namespace {
 
 class BlendTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterBlendKernels(); }
+  static void SetUpTestSuite() {
+    DetectCpuFeatures();
+    RegisterBlendKernels();
+  }
   void SetUp() override { RowOpTable = &kRowOpsSse; }
-  void TearDown() override { RowOpTable = &kRowOpsMmx; }
+  void TearDown() override {
+    RowOpTable = &kRowOpsMmx;
+    DetectCpuFeatures();
+    FillBlendKernelTable();
+  }
+
+  // The alpha kernels come in an SSE2 and an AVX2 set, picked by the processor's flags: the SSE2
+  // set always, the AVX2 set too where this processor has it. UseAlphaKernelSet fills the kernel
+  // table with the named set.
+  static std::vector<const char*> AlphaKernelSets() {
+    return gCpuFeatures.avx2 ? std::vector<const char*>{"SSE2", "AVX2"}
+                             : std::vector<const char*>{"SSE2"};
+  }
+  static void UseAlphaKernelSet(const std::string& name) {
+    gCpuFeatures.avx2 = name == "AVX2";
+    FillBlendKernelTable();
+  }
 };
 
 // Every entry of every table, against a separate program that wrote the same rules out (the soft
@@ -290,16 +310,29 @@ TEST_F(BlendTest, AlphaKernelsFollowTheirRulesForEveryPairOfBytes) {
     src[i * 4 + 3] = static_cast<uint8_t>(i * 37);
     dst[i * 4 + 3] = static_cast<uint8_t>(i * 11);
   }
-  for (int mode = 1; mode < 19; ++mode) {
-    for (int opacity : {1, 160, 255, 256}) {
-      const int variant = BlendKernelVariant(opacity);
-      std::vector<uint8_t> got = dst, expected = dst;
-      BlendKernelTable[1][mode][variant].layer(got.data(), src.data(), opacity, got.size());
-      ReferenceKernel(1, mode, variant, expected.data(), src.data(), nullptr, opacity,
-                      expected.size());
-      ASSERT_EQ(got, expected) << "mode " << mode << " opacity " << opacity;
+  for (const std::string set : AlphaKernelSets()) {
+    UseAlphaKernelSet(set);
+    SCOPED_TRACE(set);
+    for (int mode = 1; mode < 19; ++mode) {
+      for (int opacity : {1, 160, 255, 256}) {
+        const int variant = BlendKernelVariant(opacity);
+        std::vector<uint8_t> got = dst, expected = dst;
+        BlendKernelTable[1][mode][variant].layer(got.data(), src.data(), opacity, got.size());
+        ReferenceKernel(1, mode, variant, expected.data(), src.data(), nullptr, opacity,
+                        expected.size());
+        ASSERT_EQ(got, expected) << "mode " << mode << " opacity " << opacity;
+      }
     }
   }
+}
+
+// The AVX2 set follows the processor's flag, not the build.
+TEST_F(BlendTest, AlphaKernelSetFollowsTheAvx2Flag) {
+  if (!gCpuFeatures.avx2) GTEST_SKIP() << "this processor has no AVX2";
+  UseAlphaKernelSet("SSE2");
+  const LayerKernel sse2 = BlendKernelTable[1][kBlendDivide][1].layer;
+  UseAlphaKernelSet("AVX2");
+  EXPECT_NE(BlendKernelTable[1][kBlendDivide][1].layer, sse2);
 }
 
 // The vector alpha kernels compute each mode's result by a closed rule instead of reading its
@@ -313,13 +346,18 @@ TEST_F(BlendTest, OpaqueAlphaPixelsGiveEveryTableEntry) {
     src[at] = static_cast<uint8_t>(pair >> 8);
     dst[at] = static_cast<uint8_t>(pair);
   }
-  for (int mode = 1; mode < 19; ++mode) {
-    std::vector<uint8_t> got = dst;
-    BlendKernelTable[1][mode][1].layer(got.data(), src.data(), 256, got.size());
-    for (uint32_t pair = 0; pair < 65536; ++pair) {
-      const size_t at = pair / 3 * 4 + pair % 3;
-      const int s = src[at], d = dst[at];
-      ASSERT_EQ(got[at], ModeF(mode, s, d)) << "mode " << mode << " source " << s << " dest " << d;
+  for (const std::string set : AlphaKernelSets()) {
+    UseAlphaKernelSet(set);
+    SCOPED_TRACE(set);
+    for (int mode = 1; mode < 19; ++mode) {
+      std::vector<uint8_t> got = dst;
+      BlendKernelTable[1][mode][1].layer(got.data(), src.data(), 256, got.size());
+      for (uint32_t pair = 0; pair < 65536; ++pair) {
+        const size_t at = pair / 3 * 4 + pair % 3;
+        const int s = src[at], d = dst[at];
+        ASSERT_EQ(got[at], ModeF(mode, s, d))
+            << "mode " << mode << " source " << s << " dest " << d;
+      }
     }
   }
 }

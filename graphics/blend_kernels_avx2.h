@@ -1,0 +1,25 @@
+// The alpha kernels of the blend pattern sixteen pixels a step with AVX2. Only their own file is
+// built for AVX2; the blend kernel table installs them when the processor has it, and the SSE2
+// kernels blend what a row leaves after the last whole step.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/blend_kernels.h"
+
+namespace qv {
+
+// Blends every whole step of sixteen pixels of a row with alpha and returns the bytes it blended.
+// The fade kernels take opacity 0..255.
+using AlphaStepKernel = size_t (*)(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len);
+
+struct AlphaStepKernels {
+  // [mode][0] at full opacity, [mode][1] faded; null for the normal mode, or all of them in a build
+  // without AVX2.
+  AlphaStepKernel by_mode[kBlendModeSlots][2];
+};
+
+extern const AlphaStepKernels kAvx2AlphaSteps;
+
+}  // namespace qv
