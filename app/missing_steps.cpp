@@ -6,7 +6,6 @@ namespace qv {
 // Nothing to set up yet.
 void EnumMonitors() {}
 void CreateMenuBarWindow() {}
-uint8_t InitJoysticks() { return 0; }
 int StartSoundSystem() { return 0; }
 void WriteSystemInfo() {}
 

@@ -16,8 +16,6 @@ void EnumMonitors();
 void CreateMenuBarWindow();
 // 0 when the sound device is set up; non-zero without one.
 int InitDirectSound();
-// The count of joysticks found (0 or more).
-uint8_t InitJoysticks();
 int StartSoundSystem();
 // 0 when the device is set up; 1 without one (the game draws on the processor); -1 when the
 // set-up failed in a way that ends the run.
@@ -25,8 +23,6 @@ int InitDirect3D();
 void WriteSystemInfo();
 
 // The frame.
-void UpdateCursorState();
-void PollInput();
 bool MovieCoversScreen();
 void UpdateFullscreenMenuWindow();
 void ShowPendingPopupMenu();

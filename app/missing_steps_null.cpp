@@ -9,7 +9,4 @@ namespace qv {
 int InitDirectSound() { return NullVerb("InitDirectSound", -1); }
 int InitDirect3D() { return NullVerb("InitDirect3D", 1); }
 
-void UpdateCursorState() {}
-void PollInput() {}
-
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include "app/shell.h"
 #include "foundation/engine_config.h"
+#include "foundation/window.h"
 #include "foundation/startup.h"
 
 namespace qv {
@@ -63,6 +64,8 @@ void PostCloseToMainWindow() {
 
 void StopWindowThread() { NullVerb("StopWindowThread", 0); }
 void RestoreCursor() { NullVerb("RestoreCursor", 0); }
+// Every frame: not recorded, so that the frame's verbs stay readable.
+void ApplyDragRequest() { gWindowEvents.drag_request = 0; }
 void EndTimerResolution() { NullVerb("EndTimerResolution", 0); }
 void FreeQvSnp() { NullVerb("FreeQvSnp", 0); }
 void FreeOptionalLibraries() { NullVerb("FreeOptionalLibraries", 0); }

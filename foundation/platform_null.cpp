@@ -7,6 +7,7 @@
 
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
+#include "foundation/input.h"
 #include "foundation/main_loop.h"
 #include "foundation/message_box.h"
 #include "foundation/platform.h"
@@ -24,7 +25,10 @@ void ShowErrorDialog(const char* caption, const std::string& text) {
 
 HeadlessPlatform gHeadlessPlatform;
 
-void ResetPlatformState() { gHeadlessPlatform = HeadlessPlatform(); }
+void ResetPlatformState() {
+  gHeadlessPlatform = HeadlessPlatform();
+  gHeadlessInput = HeadlessInput();
+}
 
 namespace {
 uint32_t SteadyNow() {
