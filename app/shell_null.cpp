@@ -5,8 +5,8 @@
 
 #include "app/shell.h"
 #include "foundation/engine_config.h"
-#include "foundation/window.h"
 #include "foundation/startup.h"
+#include "foundation/window.h"
 
 namespace qv {
 

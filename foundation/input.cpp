@@ -17,9 +17,8 @@ const std::array<uint8_t, kPolledKeyCount> kPolledKeys = [] {
   // number pad and F1-F24, the locks, the left and right modifiers, the punctuation keys.
   const struct {
     uint8_t first, last;
-  } ranges[] = {{8, 9},     {13, 13},   {16, 19},   {27, 27},   {32, 40},
-                {44, 57},   {65, 90},   {96, 135},  {144, 145}, {160, 165},
-                {186, 192}, {219, 222}, {226, 226}};
+  } ranges[] = {{8, 9},    {13, 13},   {16, 19},   {27, 27},   {32, 40},   {44, 57},  {65, 90},
+                {96, 135}, {144, 145}, {160, 165}, {186, 192}, {219, 222}, {226, 226}};
   size_t n = 0;
   for (const auto& range : ranges)
     for (int key = range.first; key <= range.last; ++key) keys[n++] = static_cast<uint8_t>(key);
@@ -76,9 +75,9 @@ CursorSample SampleCursor(const WindowRecord& record, int32_t screen_x, int32_t 
   sample.x = static_cast<int32_t>(cx);
   sample.y = static_cast<int32_t>(cy);
   sample.outside_image = cx < 0 || cy < 0 || cx >= record.width || cy >= record.height;
-  sample.outside_client = sample.outside_image && (cx < -mx || cy < -my ||
-                                                   cx >= record.width + mx ||
-                                                   cy >= record.height + my);
+  sample.outside_client =
+      sample.outside_image &&
+      (cx < -mx || cy < -my || cx >= record.width + mx || cy >= record.height + my);
   return sample;
 }
 
@@ -90,14 +89,15 @@ void PollMouse() {
   // Taken even when unused, so that a wheel turned while the mouse is off is not seen later.
   const int16_t wheel = std::atomic_ref<int16_t>(gWindowEvents.wheel_delta).exchange(0);
   const uint8_t moved = std::atomic_ref<uint8_t>(gWindowEvents.mouse_moved).exchange(0);
-  if (!gInputSwitches.cursor_switch || InputWindow < 0) return;
-  const WindowRecord* record = gWindowRecords[InputWindow];
+  if (!gInputSwitches.cursor_switch) return;
+  // Without an input window the snapshot is all up, so held buttons are released.
+  const WindowRecord* record = InputWindow < 0 ? nullptr : gWindowRecords[InputWindow];
   auto& snapshot = gKeyCounters.snapshot;
   if (record && !record->outside_client) {
     MarkDown(kKeyWheelBackward, wheel < 0);
     MarkDown(kKeyWheelForward, wheel > 0);
     snapshot[kKeyMouseMoved] = moved;
-  } else {
+  } else if (record) {
     // A press outside the picture is not seen; a button held from inside stays held.
     for (int key : {kKeyLeftButton, kKeyRightButton, kKeyMiddleButton, kKeyWheelForward,
                     kKeyWheelBackward, kKeyMouseMoved})
@@ -187,7 +187,8 @@ void PollJoysticks() {
     MarkDown(first + 1, reading.y > kJoystickCentre);
     MarkDown(first + 2, reading.x < kJoystickCentre);
     MarkDown(first + 3, reading.x > kJoystickCentre);
-    for (int b = 0; b < kJoystickButtonCount; ++b) MarkDown(first + 4 + b, reading.buttons >> b & 1);
+    for (int b = 0; b < kJoystickButtonCount; ++b)
+      MarkDown(first + 4 + b, reading.buttons >> b & 1);
     for (int key = first; key < first + kKeysPerJoystick; ++key) StepKey(key);
   }
 }

@@ -53,9 +53,9 @@ struct InputSwitches {
 // The cursor's visibility as the engine sees it, and its hiding after keyboard use. A request is
 // made only when `visible` changes, so the system's display counter stays balanced.
 struct CursorState {
-  uint8_t visible = 1;       // CursorVisible
-  uint8_t request = 0;       // CursorRequest: 1 show, 2 hide, 0 none
-  uint8_t auto_hide = 1;     // CursorAutoHide
+  uint8_t visible = 1;                           // CursorVisible
+  uint8_t request = 0;                           // CursorRequest: 1 show, 2 hide, 0 none
+  uint8_t auto_hide = 1;                         // CursorAutoHide
   int32_t hide_delay = kDefaultCursorHideDelay;  // CursorHideDelay, ms
 };
 inline constexpr uint8_t kCursorRequestShow = 1;
