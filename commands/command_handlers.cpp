@@ -2,6 +2,7 @@
 // script machine knows its own commands (control flow, variables); the handlers that reach into
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_set_command.h"
+#include "commands/input_commands.h"
 #include "commands/text_commands.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
@@ -51,6 +52,7 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeWait] = CmdWait;
   CommandHandlerTable[kCmdCodeLet] = CmdLet;
   CommandHandlerTable[kCmdCodeCgSet] = CmdCgSet;
+  CommandHandlerTable[kCmdCodeMouse] = CmdMouse;
   RegisterTextCommands();
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
