@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the demo game's pictures as PNG files into the folder given (nothing binary is kept in the
-tree): a sky-to-sea background, three soft balls with alpha, and a translucent message window."""
+tree): a sky-to-sea background, three soft balls with alpha, a translucent message window and the
+clear layer its text is typed into."""
 import math
 import struct
 import sys
@@ -58,6 +59,7 @@ def main():
     for name, colour in (("red", (230, 60, 60)), ("green", (60, 200, 90)), ("gold", (240, 200, 60))):
         write_png(f"{folder}/ball_{name}.png", 64, 64, ball(colour))
     write_png(f"{folder}/window.png", 600, 120, window)
+    write_png(f"{folder}/text.png", 560, 90, lambda x, y: (0, 0, 0, 0))  # the text is typed here
 
 
 if __name__ == "__main__":

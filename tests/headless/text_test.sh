@@ -25,4 +25,6 @@ done
 check "the pens and the ink are where the layout puts them" \
   python3 "$games/text/check_frames.py" "$QV_REPO/tests/wine" "${pens[@]}" \
   "$work/page1.png" "$work/page2.png"
+check "the window query: window 0 shown, not minimised, its client 320 wide; window 1 missing" \
+  [ "$(var_values 1009),$(var_values 1010),$(var_values 1011),$(var_values 1012)" = "1,0,0,320" ]
 finish

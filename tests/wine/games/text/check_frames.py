@@ -4,7 +4,9 @@ engine measured, and its frames: ink (any pixel unlike the background) only insi
 the characters laid out, and in every one of them.
 
 Arguments: the png_rows folder, then "name=value" pairs of the saved variables (wide, narrow,
-pen1_x, pen1_y, pen2_x, pen2_y), then the frame of page 1 and the frame of page 2."""
+pen1_x, pen1_y, pen2_x, pen2_y), then the frame of page 1 and the frame of page 2 ("-" for a page
+not photographed). A picture larger than the game's 320 x 240 is a screenshot: the frame is found
+in it where the background starts."""
 import sys
 
 sys.dont_write_bytecode = True
@@ -43,11 +45,18 @@ pages = [layout([v["wide"]] * 21), layout([v["wide"]] * 4 + [v["narrow"]])]
 for n, ((x, y, boxes), png) in enumerate(zip(pages, (page1_png, page2_png)), 1):
     if (v[f"pen{n}_x"], v[f"pen{n}_y"]) != (x, y):
         failures.append(f"page {n}: pen {v[f'pen{n}_x']},{v[f'pen{n}_y']}, laid out {x},{y}")
+    if png == "-":
+        continue
     width, height, rows = read_rgb_rows(png)
+    top = next((y for y in range(height) if BACKGROUND in rows[y]), 0)
+    left = next((x for x in range(width) if rows[top][x * 3:x * 3 + 3] == BACKGROUND), 0)
+    if top + 240 > height or left + 320 > width:
+        failures.append(f"page {n}: no frame of 320 x 240 in the picture")
+        continue
     inked = set()
-    for py in range(height):
-        for px in range(width):
-            if rows[py][px * 3:px * 3 + 3] != BACKGROUND:
+    for py in range(240):
+        for px in range(320):
+            if rows[top + py][(left + px) * 3:(left + px) * 3 + 3] != BACKGROUND:
                 inked.add((px, py))
     inside = set()
     for bx, by in boxes:
