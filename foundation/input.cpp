@@ -155,6 +155,7 @@ void ResetInputState() {
   Publish(InputSnapshot());
   InputWindow = -1;
   ResetKeyCounters();
+  ResetInputDevices();
 }
 
 uint8_t InitJoysticks() {

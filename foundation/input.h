@@ -105,6 +105,8 @@ void CursorRequestShow();
 void CursorApply();
 
 // Verbs of the platform layer (input_win32.cpp; input_null.cpp answers from HeadlessInput).
+// Back to the platform's defaults (the headless record).
+void ResetInputDevices();
 // The keyboard state of the thread's input: 256 bytes, bit 7 set when down.
 void ReadKeyboardState(uint8_t* keys);
 // Sets every key of the thread's keyboard state up.

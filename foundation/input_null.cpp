@@ -10,6 +10,8 @@ namespace qv {
 
 HeadlessInput gHeadlessInput;
 
+void ResetInputDevices() { gHeadlessInput = HeadlessInput(); }
+
 void ReadKeyboardState(uint8_t* keys) {
   std::copy(gHeadlessInput.keys.begin(), gHeadlessInput.keys.end(), keys);
 }

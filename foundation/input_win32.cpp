@@ -10,6 +10,9 @@
 
 namespace qv {
 
+// The system keeps nothing of ours to forget.
+void ResetInputDevices() {}
+
 void ReadKeyboardState(uint8_t* keys) {
   if (!GetKeyboardState(keys)) std::fill(keys, keys + kKeyboardKeys, uint8_t{0});
 }

@@ -7,7 +7,6 @@
 
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
-#include "foundation/input.h"
 #include "foundation/main_loop.h"
 #include "foundation/message_box.h"
 #include "foundation/platform.h"
@@ -25,10 +24,7 @@ void ShowErrorDialog(const char* caption, const std::string& text) {
 
 HeadlessPlatform gHeadlessPlatform;
 
-void ResetPlatformState() {
-  gHeadlessPlatform = HeadlessPlatform();
-  gHeadlessInput = HeadlessInput();
-}
+void ResetPlatformState() { gHeadlessPlatform = HeadlessPlatform(); }
 
 namespace {
 uint32_t SteadyNow() {
