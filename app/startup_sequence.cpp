@@ -28,6 +28,7 @@
 #include "foundation/window.h"
 #include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
+#include "graphics/blend_tables.h"
 #include "graphics/box_downscale.h"
 #include "graphics/fonts.h"
 #include "graphics/message_text.h"
@@ -128,7 +129,8 @@ void InitEngine() {
   if (gInitEngineDone) return;
   gInitEngineDone = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  RegisterBlendKernels();
+  StartBuildingBlendLookupTables();
+  FillBlendKernelTable();
   RegisterBlendJobs();
   RegisterScaleJobs();
   RegisterBoxDownscaleJob();
@@ -221,6 +223,7 @@ int InitApplication() {
   TimelineMark("InitTimerResolution");
   CreateMenuBarWindow();
   TimelineMark("CreateMenuBarWindow");
+  WaitForBlendLookupTables();
   if (CreateSystemObjects(gEngineConfig.client_width, gEngineConfig.client_height) != 0 ||
       AttachMainWindowLayerRoot() != 0)
     return -1;
@@ -260,6 +263,7 @@ int InitApplication() {
 
 void ShutdownEngine() {
   StopFlag = 1;
+  WaitForBlendLookupTables();
   FlushTimeline();  // start-up ended before the first frame
   DumpVariablesToHeadlessLog();
   WaitForThreadEnd(gStartup.sound_thread_ended);

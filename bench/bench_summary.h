@@ -14,4 +14,13 @@ using BenchSummary = void (*)(const BenchCounters& results);
 // Called from a static initialiser; returns true so it can initialise a namespace-scope bool.
 bool AddBenchSummary(BenchSummary summary);
 
+// One counter of a finished benchmark, or 0 when the benchmark did not run (a filter left it out).
+inline double BenchCounter(const BenchCounters& results, const std::string& benchmark,
+                           const std::string& counter) {
+  auto run = results.find(benchmark);
+  if (run == results.end()) return 0;
+  auto value = run->second.find(counter);
+  return value == run->second.end() ? 0 : value->second;
+}
+
 }  // namespace qv

@@ -122,6 +122,8 @@ std::string Label(Scene scene, int64_t height, int workers, bool load) {
   return label + (load ? "/busy/" : "/idle/") + std::to_string(workers);
 }
 
+constexpr int kSettleFrames = 30;
+
 // Arguments: scene, workers, load, the sweep's box height.
 void BM_ComposeFrame(benchmark::State& state) {
   const auto scene = static_cast<Scene>(state.range(0));
@@ -154,6 +156,12 @@ void BM_ComposeFrame(benchmark::State& state) {
   mark_dirty();
   ComposeLayerTree(root_node, 0, 0);
   SyntheticLoad spinners(load);
+  // Frames measured are the steady state: the pool learns in its first frames under a load
+  // whether handing over pays, as it does in the first second of a game on a busy machine.
+  for (int i = 0; i < kSettleFrames; ++i) {
+    mark_dirty();
+    ComposeLayerTree(root_node, 0, 0);
+  }
   std::vector<double> times;
   for (auto _ : state) {
     mark_dirty();
@@ -171,17 +179,19 @@ void BM_ComposeFrame(benchmark::State& state) {
   state.SetLabel(Label(scene, height, workers, load));
 }
 
+template <int64_t kLoad>
 void ComposeCases(benchmark::internal::Benchmark* b) {
-  for (int64_t load : {0, 1}) {
-    for (int64_t scene : {kTypicalFull, kTypicalTextBox, kSmallSprites})
-      for (int64_t workers : {1, 2, 4, 8}) b->Args({scene, workers, load, 0});
-    for (int64_t height : kSweepHeights)
-      for (int64_t workers : {1, 4}) b->Args({kBoxSweep, workers, load, height});
-  }
+  for (int64_t scene : {kTypicalFull, kTypicalTextBox, kSmallSprites})
+    for (int64_t workers : {1, 2, 4, 8}) b->Args({scene, workers, kLoad, 0});
+  for (int64_t height : kSweepHeights)
+    for (int64_t workers : {1, 4}) b->Args({kBoxSweep, workers, kLoad, height});
   b->ArgNames({"scene", "workers", "busy", "rows"})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_ComposeFrame)->Apply(ComposeCases);
+BENCHMARK(BM_ComposeFrame)->Apply(ComposeCases<0>);
+// Under the load a frame now and then loses its processor for a time slice, whatever the count
+// of workers: the mean needs some hundreds of frames to settle, more than a short run gives.
+BENCHMARK(BM_ComposeFrame)->Apply(ComposeCases<1>)->MinTime(0.4);  // named in ComposeName
 
 // The bytes a whole typical frame moves: the background copied (read and written), each layer
 // with alpha read and its target read and written.
@@ -253,15 +263,13 @@ BENCHMARK(BM_FrameCopy)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMilli
 const char* gFigure = "ms_per_frame";
 
 double Ms(const BenchCounters& results, const std::string& name) {
-  auto run = results.find(name);
-  if (run == results.end()) return 0;
-  auto ms = run->second.find(gFigure);
-  return ms == run->second.end() ? 0 : ms->second;
+  return BenchCounter(results, name, gFigure);
 }
 
 std::string ComposeName(int64_t scene, int64_t workers, int64_t load, int64_t rows) {
   return "BM_ComposeFrame/scene:" + std::to_string(scene) + "/workers:" + std::to_string(workers) +
-         "/busy:" + std::to_string(load) + "/rows:" + std::to_string(rows) + "/manual_time";
+         "/busy:" + std::to_string(load) + "/rows:" + std::to_string(rows) +
+         (load ? "/min_time:0.400" : "") + "/manual_time";
 }
 
 void PrintFigures(const BenchCounters& results) {

@@ -130,10 +130,7 @@ bool registered = [] {
 }();
 
 double Rate(const BenchCounters& results, const std::string& name) {
-  auto run = results.find(name);
-  if (run == results.end()) return 0;
-  auto rate = run->second.find("chars/s");
-  return rate == run->second.end() ? 0 : rate->second;
+  return BenchCounter(results, name, "chars/s");
 }
 
 void PrintRatios(const BenchCounters& results) {

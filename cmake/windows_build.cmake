@@ -38,6 +38,14 @@ function(qv_add_engine target output_dir)
                         ole32 oleaut32 uuid comctl32 shell32 winmm imm32 gdi32 user32)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME qvengine
                         RUNTIME_OUTPUT_DIRECTORY ${output_dir})
+  # The symbols go to a file beside the exe (gdb finds them through the debug link): the exe a
+  # player starts is a tenth of the size, and Wine maps and reads less of it before WinMain.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+    COMMAND ${CMAKE_STRIP} --strip-debug $<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
+            $<TARGET_FILE:${target}>
+    VERBATIM)
 endfunction()
 qv_add_engine(qvengine ${CMAKE_BINARY_DIR}/bin)
 

@@ -21,6 +21,7 @@ GAMES = [
     ("demo", "demo/script", None),
     ("control_flow", "tests/wine/games/control_flow", None),
     ("picture", "tests/wine/games/picture", None),
+    ("text", "tests/wine/games/text", None),
     # A script that runs off its end.
     ("runs_off_end", None, "int reached = 0\nlabel SYSTEM_START\nreached = 7\n"),
     # A subroutine with parameters and return values, and a loop that never yields.
@@ -33,7 +34,7 @@ GAMES = [
 ]
 
 PICTURES = ["bg.png", "ball_red.png", "ball_green.png", "ball_gold.png", "window.png",
-            "bg.bmp", "shade.bmp", "sprite.bmp"]
+            "text.png", "bg.bmp", "shade.bmp", "sprite.bmp", "msg.bmp"]
 
 
 def tiny_png():

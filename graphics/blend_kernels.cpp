@@ -315,6 +315,10 @@ void RegisterPatterns(std::integer_sequence<int, kModes...>) {
 
 void RegisterBlendKernels() {
   BuildBlendLookupTables();
+  FillBlendKernelTable();
+}
+
+void FillBlendKernelTable() {
   for (auto& kind : BlendKernelTable) {
     for (auto& mode : kind) {
       for (BlendKernel& kernel : mode) kernel = BlendKernel();

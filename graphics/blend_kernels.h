@@ -63,5 +63,8 @@ inline int BlendKernelVariant(int32_t opacity) { return opacity >= 256 ? 1 : 0; 
 // Builds the blend lookup tables (the signed tables must exist already) and fills
 // BlendKernelTable. Runs once at engine initialisation, after SetupRowOpTable.
 void RegisterBlendKernels();
+// Fills BlendKernelTable alone (the kernels read the lookup tables only when they run), for a
+// start-up that builds the tables on a thread of its own.
+void FillBlendKernelTable();
 
 }  // namespace qv

@@ -46,6 +46,13 @@ void BuildSignedMulTables();
 // SignedMul255Table. RegisterBlendKernels calls it.
 void BuildBlendLookupTables();
 
+// Start-up builds the tables on a thread of their own while the main window opens, off the way
+// to the first frame. WaitForBlendLookupTables returns once they are built (at once when no build
+// was started) and must run before anything blends; shutdown runs it too, so that a start-up that
+// failed early leaves no thread behind. When no thread can be started the tables are built here.
+void StartBuildingBlendLookupTables();
+void WaitForBlendLookupTables();
+
 // CRC-32 over the CRC-32 of each table in the order above.
 uint32_t BlendTablesChecksum();
 

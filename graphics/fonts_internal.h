@@ -40,9 +40,10 @@ void RenderGlyph(GlyphSurface* surface, const char* character, int length);
 void SetSyntheticFontFamilies(const FontFamilyInfo* families, int count);
 // Makes the next MakeGlyphObjects calls fail this way (kMade: succeed again).
 void SetSyntheticGlyphFailure(GlyphObjectsResult failure);
-// The ink of a synthetic glyph: a rectangle [left, right) x [top, bottom) whose border is all ink
-// and whose inside is patterned; empty (right == left) for the spaces. Drawn at font height
-// font_height, the rectangle stays inside the glyph box.
+// The extent of a synthetic glyph's ink: columns [left, right) and rows [top, bottom); empty
+// (right == left) for the spaces. Only the middle row, (top + bottom) / 2, reaches column
+// right - 1; the others end a quarter of the width earlier, so the rightmost ink is neither on the
+// first nor on the last ink row. Drawn at font height font_height, it stays inside the glyph box.
 struct SyntheticInk {
   int32_t left, top, right, bottom;
 };

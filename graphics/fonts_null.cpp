@@ -1,9 +1,9 @@
 // The headless twin of the font verbs: a fixed list of families and synthetic glyphs. A glyph is
-// a rectangle whose size follows from the character's code and the font height, with an all-ink
-// border and a patterned inside, so that measuring and blitting see varied, deterministic ink
+// a block whose size follows from the character's code and the font height, with an all-ink
+// outline and a patterned inside, so that measuring and blitting see varied, deterministic ink
 // without any font files. The shapes are nothing like real glyphs; only the rules above the bitmap
 // are meant to match GDI.
-#include <cstring>
+#include <algorithm>
 #include <iterator>
 
 #include "foundation/memory.h"
@@ -99,16 +99,19 @@ void RenderGlyph(GlyphSurface* surface, const char* character, int length) {
   const SyntheticInk ink = SyntheticGlyphInk(character, length, native->font_height, native->bold);
   if (ink.right == ink.left) return;
   const auto seed = static_cast<uint8_t>(character[length - 1]);
+  const int32_t middle = (ink.top + ink.bottom) / 2;
+  const int32_t short_right = ink.left + std::max(1, (ink.right - ink.left) * 3 / 4);
   for (int32_t y = ink.top; y < ink.bottom; ++y) {
     uint8_t* row = surface->bits + static_cast<size_t>(y) * (surface->side / 8);
+    const int32_t right = y == middle ? ink.right : short_right;
     if (y == ink.top || y == ink.bottom - 1) {
-      InkSpan(row, ink.left, ink.right, 0xFF);
+      InkSpan(row, ink.left, right, 0xFF);
       continue;
     }
     // Inside, pairs of ink columns alternate with pairs of paper, shifting every two rows.
-    InkSpan(row, ink.left, ink.right, ((y + seed) & 2) ? 0xCC : 0x33);
+    InkSpan(row, ink.left, right, ((y + seed) & 2) ? 0xCC : 0x33);
     InkSpan(row, ink.left, ink.left + 1, 0xFF);
-    InkSpan(row, ink.right - 1, ink.right, 0xFF);
+    InkSpan(row, right - 1, right, 0xFF);
   }
 }
 

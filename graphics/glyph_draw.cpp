@@ -92,8 +92,8 @@ bool PlanBox(GlyphBox* box, uint32_t colour, uint32_t second_colour, uint8_t gra
   box->bottom_left = Channels(corners.bottom_left);
   box->bottom_right = Channels(corners.bottom_right);
   box->glyph = &glyph;
-  // A line far lower than the size gives a divisor of 0 (L = 1 at s = 256): every row then
-  // samples from the top, stepping by whole blocks.
+  // A line height far below the size gives a divisor of 0 (L = 1 at s = 256): the rows then
+  // sample from the top, a whole block apart.
   box->row_divisor = std::max<int64_t>(1, 100 * static_cast<int64_t>(line_height) / size);
   return true;
 }
@@ -230,13 +230,10 @@ GlyphCorners GlyphGradientCorners(uint8_t gradient_mode, uint8_t rotation, uint3
           Pack(choices[pick[3]])};
 }
 
-void BlitGlyphGradient(uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
-                       uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
-                       uint8_t blend, ObjectNode* layer) {
-  GlyphBox box;
-  if (!PlanBox(&box, colour, second_colour, gradient_mode, rotation, size, line_height, x, y,
-               layer))
-    return;
+namespace {
+
+// Antialiased: alpha from the 4 x 4 ink count, written (blend 0) or laid over the picture.
+void BlitAntialiased(const GlyphBox& box, uint8_t blend) {
   const GlyphSurface& glyph = *box.glyph;
   uint16_t sums[kMaxGlyphSize / 2];
   const int32_t bytes = (box.size + 1) / 2;
@@ -252,13 +249,8 @@ void BlitGlyphGradient(uint32_t colour, uint32_t second_colour, uint8_t gradient
   }
 }
 
-void BlitGlyphAliased(uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
-                      uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
-                      uint8_t blend, ObjectNode* layer) {
-  GlyphBox box;
-  if (!PlanBox(&box, colour, second_colour, gradient_mode, rotation, size, line_height, x, y,
-               layer))
-    return;
+// Not antialiased: opaque ink; the paper opaque black (blend 0) or left alone.
+void BlitAliased(const GlyphBox& box, uint8_t blend) {
   const GlyphSurface& glyph = *box.glyph;
   const uint8_t* bits = nullptr;
   auto begin_row = [&](int64_t row) { bits = BitmapRow(glyph, row); };
@@ -270,6 +262,35 @@ void BlitGlyphAliased(uint32_t colour, uint32_t second_colour, uint8_t gradient_
   });
 }
 
+void BlitGlyph(bool antialiased, uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
+               uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
+               uint8_t blend, ObjectNode* layer) {
+  GlyphBox box;
+  if (!PlanBox(&box, colour, second_colour, gradient_mode, rotation, size, line_height, x, y,
+               layer))
+    return;
+  if (antialiased)
+    BlitAntialiased(box, blend);
+  else
+    BlitAliased(box, blend);
+}
+
+}  // namespace
+
+void BlitGlyphGradient(uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
+                       uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
+                       uint8_t blend, ObjectNode* layer) {
+  BlitGlyph(true, colour, second_colour, gradient_mode, rotation, size, line_height, x, y, blend,
+            layer);
+}
+
+void BlitGlyphAliased(uint32_t colour, uint32_t second_colour, uint8_t gradient_mode,
+                      uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
+                      uint8_t blend, ObjectNode* layer) {
+  BlitGlyph(false, colour, second_colour, gradient_mode, rotation, size, line_height, x, y, blend,
+            layer);
+}
+
 int32_t DrawGlyph(const char* character, uint32_t colour, uint32_t second_colour,
                   uint8_t gradient_mode, uint8_t rotation, uint32_t size, uint32_t line_height,
                   uint32_t bold, uint8_t antialias, uint32_t edge, int32_t x, int32_t y,
@@ -277,10 +298,9 @@ int32_t DrawGlyph(const char* character, uint32_t colour, uint32_t second_colour
   int32_t width = 0;
   int32_t height = 0;
   MeasureText(character, size, line_height, bold, antialias, &width, &height);
-  auto blit = antialias == 1 ? BlitGlyphGradient : BlitGlyphAliased;
   auto at = [&](int64_t dx, int64_t dy) {
-    blit(colour, second_colour, gradient_mode, rotation, size, line_height, x + dx, y + dy, blend,
-         layer);
+    BlitGlyph(antialias == 1, colour, second_colour, gradient_mode, rotation, size, line_height,
+              x + dx, y + dy, blend, layer);
   };
   if (edge == 0) {
     at(0, 0);

@@ -18,6 +18,21 @@ namespace qv {
 
 namespace {
 
+// Whether to hand jobs over at all. A hand-over gains a little on most frames (the jobs run side
+// by side), but on a busy machine a worker that took a job may lose its processor for a whole
+// time slice, and the frame then waits milliseconds: one such stall costs what dozens of gains
+// save. So the dispatcher keeps recent figures of both, and hands over only while the expected
+// gain stays above the expected stall. Otherwise it runs dispatches alone and tries a hand-over
+// again after 1, 2, 4, .. up to 256 of them (a few seconds of frames), so that a machine that
+// stays busy sees rare tries, and one that is idle again gets its workers back soon.
+struct HandOverPolicy {
+  double stall_rate = 0;  // share of recent hand-overs that took longer than alone
+  double gain = 0;        // recent mean of the ticks a winning hand-over saved
+  double loss = 0;        // recent mean of the ticks a stall cost
+  int alone_left = 0;     // dispatches to run alone before the next try
+  int try_shift = 0;
+};
+
 // The pool's state. A dispatch publishes its job array by moving `claim` to a new generation
 // (upper 32 bits) with the next job to take at 0 (lower 32 bits). Every thread that runs jobs,
 // the dispatcher included, takes the next job by a compare-and-swap that only succeeds while the
@@ -27,14 +42,13 @@ namespace {
 // no job is left to take, waits on `finished` for the jobs that others took.
 struct WorkerPool {
   std::vector<std::thread> threads;  // workers 1..n-1; worker 0 is the dispatching thread
-  int started = 0;
+  // The thread that starts the workers at engine start-up; `threads` is its own until it is
+  // joined.
+  std::thread* starter = nullptr;
+  int started = 0;  // the workers asked for, the dispatcher included
   int inline_count = 0;
   uint32_t generation = 0;  // the dispatcher's own count of dispatches
-  // After a dispatch that took longer than the dispatcher alone would have (a worker that took a
-  // job was not given a processor again in time), the next dispatches run on the dispatcher
-  // alone: 2, 4, .. up to 64 of them while it keeps happening.
-  int alone_left = 0;
-  int alone_shift = 0;
+  HandOverPolicy policy;
 
   std::atomic<uint64_t> claim{0};
   std::atomic<WorkerJob*> jobs{nullptr};
@@ -80,8 +94,15 @@ bool SpinUntil(int spins, Condition condition) {
 
 uint32_t GenerationOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 32); }
 
-constexpr int kMaxAloneShift = 6;
+int ClampWorkers(int count) { return count < 1 ? 1 : (count > kMaxWorkers ? kMaxWorkers : count); }
+
+constexpr int kMaxTryShift = 8;
+// The estimate of the time alone runs high (jobs run slower beside others, on rows another
+// processor's cache held before), so only a hand-over that beats three quarters of it counts as
+// a gain.
 constexpr double kHandOverGain = 0.75;
+// Weight of the newest dispatch in the recent figures.
+constexpr double kRecentWeight = 1.0 / 8;
 
 // Takes and runs jobs of dispatch `generation` until none is left, and returns how many it ran. A
 // stopping run skips the work but still counts the jobs done, so a dispatch made after a fatal
@@ -134,8 +155,7 @@ void WorkerMain(int index) {
 
 int WorkerCount() {
   if (gPool.started > 0) return gPool.started;
-  int count = gPool.inline_count > 0 ? gPool.inline_count : gSystemCaps.worker_count;
-  return count < 1 ? 1 : (count > kMaxWorkers ? kMaxWorkers : count);
+  return ClampWorkers(gPool.inline_count > 0 ? gPool.inline_count : gSystemCaps.worker_count);
 }
 
 uint32_t BandStart(int i, int n, uint32_t rows) {
@@ -147,17 +167,23 @@ void SetInlineWorkerCount(int count) { gPool.inline_count = count; }
 void ResetWorkerPool() {
   StopWorkers();
   gPool.inline_count = 0;
-  gPool.alone_left = 0;
-  gPool.alone_shift = 0;
+  gPool.policy = HandOverPolicy();
 }
 
-int StartWorkers(int count) {
+namespace {
+
+void PrepareStart(int count) {
   StopWorkers();
-  if (count < 1) count = 1;
-  if (count > kMaxWorkers) count = kMaxWorkers;
   gPool.quit.store(false, std::memory_order_release);
-  gPool.alone_left = 0;
-  gPool.alone_shift = 0;
+  gPool.policy = HandOverPolicy();
+  gPool.started = count;
+}
+
+}  // namespace
+
+int StartWorkers(int count) {
+  count = ClampWorkers(count);
+  PrepareStart(count);
   for (int i = 1; i < count; ++i) {
     try {
       gPool.threads.emplace_back(WorkerMain, i);
@@ -166,11 +192,15 @@ int StartWorkers(int count) {
       return -1;
     }
   }
-  gPool.started = count;
   return 0;
 }
 
 void StopWorkers() {
+  if (gPool.starter) {
+    gPool.starter->join();
+    delete gPool.starter;
+    gPool.starter = nullptr;
+  }
   {
     std::lock_guard<std::mutex> hold(gPool.lock);
     gPool.quit.store(true, std::memory_order_release);
@@ -182,7 +212,25 @@ void StopWorkers() {
   gPool.started = 0;
 }
 
-int StartWorkerThreads() { return StartWorkers(gSystemCaps.worker_count); }
+int StartWorkerThreads() {
+  const int count = ClampWorkers(gSystemCaps.worker_count);
+  PrepareStart(count);
+  try {
+    gPool.starter = new std::thread([count] {
+      for (int i = 1; i < count; ++i) {
+        try {
+          gPool.threads.emplace_back(WorkerMain, i);
+        } catch (...) {
+          return;  // the pool works on with the workers that started
+        }
+      }
+    });
+  } catch (...) {
+    gPool.starter = nullptr;
+    return StartWorkers(count);
+  }
+  return 0;
+}
 void JoinWorkerThreads() { StopWorkers(); }
 
 void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands) {
@@ -209,19 +257,29 @@ uint64_t Ticks() {
 #endif
 }
 
-// Whether the hand-over paid: the whole dispatch against the dispatcher's own time per job times
-// every job. That estimate of the time alone runs high (jobs run slower beside others, on rows
-// another processor's cache held the frame before), so the hand-over must win by a quarter. A
-// loss doubles the run of dispatches done alone that follows; a gain halves it.
+// Moves a recent mean toward the newest figure (the first figure stands alone).
+void Recent(double* mean, double figure) {
+  *mean = *mean == 0 ? figure : *mean + (figure - *mean) * kRecentWeight;
+}
+
+// Learns from one hand-over: the whole dispatch against the dispatcher's own time per job times
+// every job, which estimates the time alone.
 void JudgeHandOver(uint64_t start, uint64_t own_end, uint64_t end, int own_jobs, int count) {
-  if (own_jobs == 0 || own_end < start || end < start) return;
-  const double alone = static_cast<double>(own_end - start) * count / own_jobs;
-  if (static_cast<double>(end - start) > alone * kHandOverGain) {
-    if (gPool.alone_shift < kMaxAloneShift) ++gPool.alone_shift;
-    gPool.alone_left = 1 << gPool.alone_shift;
-  } else if (gPool.alone_shift > 0) {
-    --gPool.alone_shift;
+  // Nothing was handed over when no worker took a job (none woke in time, or none runs yet).
+  if (own_jobs == 0 || own_jobs == count || own_end < start || end < start) return;
+  HandOverPolicy& policy = gPool.policy;
+  const double alone = static_cast<double>(own_end - start) * count / own_jobs * kHandOverGain;
+  const double saved = alone - static_cast<double>(end - start);
+  const bool stalled = saved < 0;
+  policy.stall_rate += ((stalled ? 1.0 : 0.0) - policy.stall_rate) * kRecentWeight;
+  Recent(stalled ? &policy.loss : &policy.gain, stalled ? -saved : saved);
+  const double expected = (1 - policy.stall_rate) * policy.gain - policy.stall_rate * policy.loss;
+  if (expected >= 0) {
+    policy.try_shift = 0;
+    return;
   }
+  policy.alone_left = 1 << policy.try_shift;
+  if (policy.try_shift < kMaxTryShift) ++policy.try_shift;
 }
 
 }  // namespace
@@ -229,12 +287,12 @@ void JudgeHandOver(uint64_t start, uint64_t own_end, uint64_t end, int own_jobs,
 void DispatchWorkerJobs(WorkerJob* jobs, int count) {
   for (int i = 0; i < count; ++i) jobs[i].index = static_cast<uint32_t>(i);
   // One job gains nothing from another thread: it runs here, without the hand-over.
-  if (gPool.threads.empty() || count <= 1) {
+  if (gPool.started <= 1 || count <= 1) {
     for (int i = 0; i < count; ++i) RunWorkerJob(jobs[i]);
     return;
   }
-  if (gPool.alone_left > 0) {
-    --gPool.alone_left;
+  if (gPool.policy.alone_left > 0) {
+    --gPool.policy.alone_left;
     for (int i = 0; i < count; ++i)
       if (!StopRequested()) RunWorkerJob(jobs[i]);
     return;

@@ -92,6 +92,9 @@ int WorkerCount();
 uint32_t BandStart(int i, int n, uint32_t rows);
 
 // Start-up and shutdown steps: the engine's configured count of workers started, and stopped.
+// The workers are made by a thread of their own, so that start-up goes on while the system makes
+// them (each takes some milliseconds under Wine); a dispatch made before they run, or made by a
+// pool where some could not be made, is shared by those running. Always 0.
 int StartWorkerThreads();
 void JoinWorkerThreads();
 

@@ -22,6 +22,8 @@ packages=(
   netpbm shellcheck
   # The script benchmark sets the engine's loop beside these interpreters.
   lua5.4
+  # Japanese prose for the message text's layout test.
+  manpages-ja
 )
 
 missing=()

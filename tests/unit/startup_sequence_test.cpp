@@ -10,6 +10,7 @@
 
 #include "app/frame.h"
 #include "foundation/startup_timeline.h"
+#include "graphics/fonts.h"
 #include "tests/unit/shell_fixture.h"
 
 namespace qv {
@@ -213,6 +214,19 @@ TEST_F(StartupSequence, TimelineOfAStartThatEndsEarlyIsWrittenAtShutdownAndOnlyW
   EXPECT_EQ(InitApplication(), -1);
   ShutdownEngine();
   EXPECT_EQ(log_.Read().find("timeline"), std::string::npos);
+}
+
+TEST_F(StartupSequence, FontsAreListedAtStartAndTheirGlyphBitmapsFreedAtShutdown) {
+  WriteGame("", kIdleScript);
+  ASSERT_EQ(InitApplication(), 0);
+  EXPECT_GT(GetFontCount(), 0);
+  EXPECT_STREQ(GetCurrentFontName(), "ＭＳ ゴシック");
+  int32_t width = 0, height = 0;
+  MeasureText("あ", 20, 20, 0, 1, &width, &height);
+  EXPECT_EQ(width, 20);
+  EXPECT_NE(FontSlotAt(0).glyph.bits, nullptr);
+  ShutdownEngine();
+  EXPECT_EQ(FontSlotAt(0).glyph.bits, nullptr);
 }
 
 }  // namespace

@@ -161,6 +161,15 @@ TEST_F(TextCommandsTest, ValueTexts) {
     Run(std::string("value_text(value = ") + c.value + ")");
     EXPECT_EQ(std::string(gMessageText->text), c.text);
   }
+  // Beyond the doubles: one form for infinity and one for not-a-number, whatever its sign bit.
+  const std::string huge = "1" + std::string(308, '0') + ".0 * 10.0";
+  for (const auto& [value, text] :
+       {std::pair{huge, "inf"}, std::pair{huge + " - " + huge, "nan"}}) {
+    SCOPED_TRACE(value);
+    SetUp();
+    Run("value_text(value = " + value + ")");
+    EXPECT_STREQ(gMessageText->text, text);
+  }
   // The largest doubles are written out in full, with the same digits on every platform.
   SetUp();
   Run("value_text(value = 1" + std::string(308, '0') + ".0)");

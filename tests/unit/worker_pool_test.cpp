@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/engine_state.h"
+#include "foundation/startup.h"
 #include "graphics/qcg_decoder.h"
 #include "graphics/row_ops.h"
 
@@ -41,12 +42,19 @@ void JobCountRuns(WorkerJob& job) {
 
 // More jobs than workers, dispatch after dispatch, each over its own array: every job runs once,
 // in its own dispatch, whatever the number of threads that take part (a worker that wakes late
-// must not take a job of a dispatch that has ended).
+// must not take a job of a dispatch that has ended). A negative count starts that many workers
+// as the engine's start-up does, so that the first dispatches run while they are being made.
 TEST(WorkerPool, EveryJobRunsOnceInItsOwnDispatch) {
   ASSERT_EQ(RegisterWorkerJob(kJobCountRuns, JobCountRuns), 0);
-  for (int threads : {0, 2, 4, 8}) {
+  const int configured = gSystemCaps.worker_count;
+  for (int threads : {0, 2, 4, 8, -4}) {
     SCOPED_TRACE(threads);
-    if (threads) ASSERT_EQ(StartWorkers(threads), 0);
+    if (threads > 0) ASSERT_EQ(StartWorkers(threads), 0);
+    if (threads < 0) {
+      gSystemCaps.worker_count = -threads;
+      ASSERT_EQ(StartWorkerThreads(), 0);
+      gSystemCaps.worker_count = configured;
+    }
     for (uint32_t round = 1; round <= 200; ++round) {
       const int count = 1 + static_cast<int>(round * 7 % kMaxDispatchJobs);
       std::vector<RunCount> slots(static_cast<size_t>(count));
