@@ -18,19 +18,12 @@ constexpr int kEnter = 13;
 // The writer's key table: codes 0-7, then the polled keys (8, 9, 13, ...).
 constexpr int kEnterByte = 10;
 
-class InputCommandsTest : public ScriptEngineFixture {
- protected:
-  void Run(const std::string& main) {
-    ScriptSources sources;
-    sources.scripts = {{"main.txt", main + "\nlabel HALT\nwait(frames = 1)\njump HALT\n"}};
-    ASSERT_EQ(CompileAndLoad(sources), 0) << gErrorReport.last_text;
-    RunPass();
-  }
-};
+class InputCommandsTest : public ScriptEngineFixture {};
 
 TEST_F(InputCommandsTest, TheMouseSwitchHidesAndShowsTheCursorOnce) {
   RegisterKeyCounterOps();
-  Run("label SYSTEM_START\n"
+  RunMain(
+      "label SYSTEM_START\n"
       "mouse(keyboard = 0, joystick = 1, mouse = 0)\n"
       "mouse(mouse = 0)\n");
   EXPECT_EQ(StopFlag.load(), 0) << gErrorReport.last_text;
@@ -42,7 +35,7 @@ TEST_F(InputCommandsTest, TheMouseSwitchHidesAndShowsTheCursorOnce) {
   EXPECT_EQ(gHeadlessInput.cursor_calls, 1u);
   // The keyboard is off: its keys stand still.
   EXPECT_EQ(KeyCounter(kEnter), 0);
-  Run("label SYSTEM_START\nmouse(mouse = 1)\nmouse(mouse = 1)\n");
+  RunMain("label SYSTEM_START\nmouse(mouse = 1)\nmouse(mouse = 1)\n");
   PollInputDevices();
   EXPECT_EQ(gHeadlessInput.cursor_display_count, 0);
   EXPECT_EQ(gHeadlessInput.cursor_calls, 2u);
@@ -59,7 +52,8 @@ TEST_F(InputCommandsTest, KeyCursorAndEventVariablesReadAndWrite) {
   gWindowEvents.last_key_down = kEnter;
   const std::string enter = std::to_string(147 + kEnterByte);
   const std::string enter_presses = std::to_string(281 + kEnterByte);
-  Run("global int r[12] = 0\n"
+  RunMain(
+      "global int r[12] = 0\n"
       "label SYSTEM_START\n"
       "r[0] = sys[144][13]\n"
       "r[1] = sys[" +
