@@ -24,6 +24,7 @@
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
 #include "media/movie_state.h"
+#include "media/sound_system.h"
 #include "script/bind_args.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
@@ -34,8 +35,10 @@
 namespace qv {
 
 void ResetEngineState() {
-  // No worker may still be running a job on a picture that is about to be freed.
+  // No worker may still be running a job on a picture that is about to be freed, and the sound
+  // thread no longer walks the sound tree.
   ResetWorkerPool();
+  ResetSoundSystem();
   // The scheduler's current task lives in the task tree: forget it before the tree goes.
   ResetScheduler();
   ResetBoundArgs();

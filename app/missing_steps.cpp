@@ -6,7 +6,6 @@ namespace qv {
 // Nothing to set up yet.
 void EnumMonitors() {}
 void CreateMenuBarWindow() {}
-int StartSoundSystem() { return 0; }
 void WriteSystemInfo() {}
 
 // The frame: no movies, menus or E-mote redraws yet.
@@ -26,7 +25,6 @@ void RequestDeviceReset() {}
 // Shutdown: nothing of these was made.
 void ReleaseDirect3D() {}
 void ReleaseMovie() {}
-void ReleaseDirectSound() {}
 void DestroyMenus() {}
 void LeaveFullScreen() {}
 void FreeSaveBuffers() {}

@@ -14,9 +14,6 @@ struct WindowRecord;
 // Start-up.
 void EnumMonitors();
 void CreateMenuBarWindow();
-// 0 when the sound device is set up; non-zero without one.
-int InitDirectSound();
-int StartSoundSystem();
 // 0 when the device is set up; 1 without one (the game draws on the processor); -1 when the
 // set-up failed in a way that ends the run.
 int InitDirect3D();
@@ -42,7 +39,6 @@ void RequestDeviceReset();
 // Shutdown.
 void ReleaseDirect3D();
 void ReleaseMovie();
-void ReleaseDirectSound();
 void DestroyMenus();
 void LeaveFullScreen();
 void FreeSaveBuffers();

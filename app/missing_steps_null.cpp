@@ -6,7 +6,6 @@
 
 namespace qv {
 
-int InitDirectSound() { return NullVerb("InitDirectSound", -1); }
 int InitDirect3D() { return NullVerb("InitDirect3D", 1); }
 
 }  // namespace qv

@@ -7,7 +7,6 @@
 
 namespace qv {
 
-int InitDirectSound() { return -1; }
 int InitDirect3D() { return 1; }
 
 void OnMonitorChanged(WindowRecord*) {}

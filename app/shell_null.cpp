@@ -7,6 +7,7 @@
 #include "foundation/engine_config.h"
 #include "foundation/startup.h"
 #include "foundation/window.h"
+#include "media/sound_device_fake.h"
 
 namespace qv {
 
@@ -46,6 +47,13 @@ int CreateMainWindow(WindowRecord*) { return NullVerb("CreateMainWindow", 0); }
 void SettleCursorAndInput() { NullVerb("SettleCursorAndInput", 0); }
 void InitTimerResolution() { NullVerb("InitTimerResolution", 0); }
 void LoadOptionalLibraries() { NullVerb("LoadOptionalLibraries", 0); }
+
+// The machine has a sound device when the test says so; it is then the fake one.
+int InitDirectSound() {
+  const int answer = NullVerb("InitDirectSound", -1);
+  if (answer == 0) OpenFakeSoundDevice();
+  return answer;
+}
 
 // The frames stay on the thread that runs the loop.
 void StartEngineThread() {

@@ -38,7 +38,10 @@
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
 #include "media/psd_psb_loader.h"
+#include "media/sound_device.h"
+#include "media/sound_system.h"
 #include "script/engine_tables.h"
+#include "script/scheduler.h"
 #include "script/script_loader.h"
 #include "script/system_vars.h"
 #include "script/variable_dump.h"
@@ -59,6 +62,15 @@ int StartSound() {
   const bool required = gEngineConfig.sound_switch == 2;
   gEngineConfig.sound_switch = 0;
   return required ? -1 : 0;
+}
+
+// What the sound thread's focus pause reads at every tick (single bytes the frame thread writes).
+SoundFocusInputs ReadSoundFocus() {
+  SoundFocusInputs in;
+  in.run_while_inactive = gScheduler.run_while_inactive;
+  in.engine_paused = gScheduler.paused;
+  in.window_active = gWindowRecords[0] ? gWindowRecords[0]->active : 1;
+  return in;
 }
 
 // Direct3D last: a device that cannot be set up (1) leaves the game drawing on the processor; a
@@ -251,6 +263,7 @@ int InitApplication() {
   TimelineMark("LoadScriptData");
   if (StartWorkerThreads() != 0) return -1;
   TimelineMark("StartWorkerThreads");
+  gSoundSystem.focus = ReadSoundFocus;
   if (StartSoundSystem() != 0) return -1;
   TimelineMark("StartSoundSystem");
   StartEngineThread();

@@ -4,6 +4,7 @@
 #include "commands/cg_set_command.h"
 #include "commands/input_commands.h"
 #include "commands/text_commands.h"
+#include "commands/sound_commands.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 #include "script/bind_args.h"
@@ -54,6 +55,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeCgSet] = CmdCgSet;
   CommandHandlerTable[kCmdCodeMouse] = CmdMouse;
   RegisterTextCommands();
+  CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;
+  CommandHandlerTable[kCmdCodeSoundDelete] = CmdSoundDelete;
+  CommandHandlerTable[kCmdCodeSoundInfo] = CmdSoundInfo;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

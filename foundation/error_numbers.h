@@ -46,8 +46,10 @@ inline constexpr uint32_t kErrUnknownObject = 101230;      // an object path wit
 inline constexpr uint32_t kErrFontNumberTooHigh = 101240;  // command, argument, number, count
 inline constexpr uint32_t kErrObjectNotFound = 101250;     // command name, path
 inline constexpr uint32_t kErrFileForFolder = 101280;      // a file or share name for a folder
-inline constexpr uint32_t kErrBlockMismatch = 101300;      // a close or leave without its opening
-inline constexpr uint32_t kErrTooDeep = 101600;            // a 64th block, loop or call
+inline constexpr uint32_t kErrFileForSoundFolder =
+    101292;                                            // command name: a sound file for a folder
+inline constexpr uint32_t kErrBlockMismatch = 101300;  // a close or leave without its opening
+inline constexpr uint32_t kErrTooDeep = 101600;        // a 64th block, loop or call
 
 // --- Text.
 inline constexpr uint32_t kErrMessageTextFull = 102000;   // an append past the block's limit
@@ -79,6 +81,10 @@ inline constexpr uint32_t kErrLabelMissing = 108180;          // a label text th
 inline constexpr uint32_t kErrNotANumber = 108210;            // a text that is not a number
 inline constexpr uint32_t kErrDerefType = 108230;             // a reference to the wrong type
 inline constexpr uint32_t kErrTextNumberMixed = 160010;       // a text where a number belongs
+
+// --- Sound (not fatal: the game goes on).
+inline constexpr uint32_t kErrSoundCooperativeLevel = 110010;  // the device refused the window
+inline constexpr uint32_t kErrSoundRingFull = 110200;          // 1023 commands still outstanding
 
 // --- Internal faults: damaged compiled data or a state the engine should never reach.
 inline constexpr uint32_t kErrInternal = 900000;             // e.g. running off a script's end

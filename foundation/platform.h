@@ -43,6 +43,8 @@ void RunOnWindowThread(void (*work)(void* context), void* context);
 
 // Asks the system to prefer running the calling thread on the given processor (a hint).
 void SetThreadIdealProcessorHint(int processor);
+// Lowers the calling thread's priority one step below normal (the sound thread's).
+void SetThreadPriorityBelowNormal();
 
 // Headless twin only: what the verbs above answer.
 struct HeadlessPlatform {

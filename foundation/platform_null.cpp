@@ -3,6 +3,7 @@
 // Modal UI is written to stderr and answered with its default, as the headless log does on Windows.
 #include <time.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "foundation/error_report.h"
@@ -27,15 +28,20 @@ HeadlessPlatform gHeadlessPlatform;
 void ResetPlatformState() { gHeadlessPlatform = HeadlessPlatform(); }
 
 namespace {
+// The fixed clock is read by the sound thread too, while the frames move it: one atomic word.
+std::atomic_ref<uint32_t> FixedTime() {
+  return std::atomic_ref<uint32_t>(gHeadlessPlatform.time_ms);
+}
+
 uint32_t SteadyNow() {
-  if (gHeadlessPlatform.time_fixed) return gHeadlessPlatform.time_ms;
+  if (gHeadlessPlatform.time_fixed) return FixedTime().load(std::memory_order_relaxed);
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint32_t>(now.tv_sec * 1000u + now.tv_nsec / 1000000);
 }
 void SteadySleep(uint32_t ms) {
   if (gHeadlessPlatform.time_fixed) {
-    gHeadlessPlatform.time_ms += ms;
+    FixedTime().fetch_add(ms, std::memory_order_relaxed);
     return;
   }
   timespec delay{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
@@ -59,5 +65,6 @@ void ReadMemoryStatus(MemoryStatus* status) { *status = gHeadlessPlatform.memory
 void PumpPendingMessages() {}
 
 void SetThreadIdealProcessorHint(int) {}
+void SetThreadPriorityBelowNormal() {}
 
 }  // namespace qv

@@ -45,4 +45,8 @@ void SetThreadIdealProcessorHint(int processor) {
   SetThreadIdealProcessor(GetCurrentThread(), static_cast<DWORD>(processor));
 }
 
+void SetThreadPriorityBelowNormal() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/object_tree.h"
+#include "media/sound_device.h"
 
 namespace qv {
 
@@ -12,10 +13,10 @@ inline constexpr int kSoundNameBytes = 261;
 
 struct SoundRecord {
   char name[kSoundNameBytes];
-  int8_t kind;    // 1 Ogg Vorbis, 2 WAVE, 0 none
+  int8_t kind;  // 1 Ogg Vorbis, 2 WAVE, 0 none
   uint8_t enabled;
-  uint8_t form;   // 1 Ogg on the fly, 0 PCM WAVE in place, 2 WAVE converted to PCM
-  int8_t state;   // 0 idle, 1 loaded, 2 ramping, 3 playing, 4 fading out to stop
+  uint8_t form;  // 1 Ogg on the fly, 0 PCM WAVE in place, 2 WAVE converted to PCM
+  int8_t state;  // 0 idle, 1 loaded, 2 ramping, 3 playing, 4 fading out to stop
   uint8_t paused;
   int32_t pass_limit;
   int32_t passes;
@@ -49,9 +50,13 @@ struct SoundRecord {
   int32_t carry_length;
   int64_t pending_silence;
   int64_t bytes_per_second;
-  void* sound_buffer;
+  SoundDeviceBuffer* sound_buffer;
   uint32_t memory_cursor;
   uint32_t image_size;
+  const uint8_t* data;  // a WAVE's PCM, inside the file image
+  uint32_t data_size;
+  uint32_t buffer_size;  // one second of PCM
+  SoundPcmFormat format;
 };
 
 // The node's new record (full volume, centred, enabled), or null (null node, or 100010 reported).

@@ -170,6 +170,53 @@ enum CgSetArg : uint8_t {
   kCgSetArgCount = 45,
 };
 
+// The sound command: a sound (or folder) of the sound tree and what to do with it.
+enum SoundSetArg : uint8_t {
+  kSoundSetName = 0,
+  kSoundSetEnabled = 1,
+  kSoundSetFile = 2,
+  kSoundSetPlay = 3,   // 1 play (ramp up to the volume); any other value fade out and stop
+  kSoundSetPause = 4,  // 1 pause; any other value resume
+  kSoundSetTime = 5,   // ms of the ramp of kSoundSetPlay
+  kSoundSetStart = 6,
+  kSoundSetLoopStart = 7,
+  kSoundSetLoopEnd = 8,
+  kSoundSetRepeat = 9,  // 0 endless, n passes
+  kSoundSetVolume = 10,
+  kSoundSetPan = 11,
+  kSoundSetSpeed = 12,
+  kSoundSetArgCount = 13,
+};
+enum SoundDeleteArg : uint8_t { kSoundDeleteName = 0, kSoundDeleteArgCount = 1 };
+// The sound query command: one property (ids 1..22) into the variable of kSoundInfoResult.
+enum SoundInfoArg : uint8_t {
+  kSoundInfoName = 0,
+  kSoundInfoHasFile = 1,
+  kSoundInfoEnabled = 2,
+  kSoundInfoSounding = 3,
+  kSoundInfoPaused = 4,
+  kSoundInfoVolume = 5,
+  kSoundInfoPan = 6,
+  kSoundInfoSpeed = 7,
+  kSoundInfoFile = 8,
+  kSoundInfoKind = 9,
+  kSoundInfoStart = 10,
+  kSoundInfoLoopStart = 11,
+  kSoundInfoLoopEnd = 12,
+  kSoundInfoRepeat = 13,
+  kSoundInfoPasses = 14,
+  kSoundInfoPosition = 15,
+  kSoundInfoLength = 16,
+  kSoundInfoChannels = 17,
+  kSoundInfoBits = 18,
+  kSoundInfoRate = 19,
+  kSoundInfoLevelLeft = 20,
+  kSoundInfoLevelRight = 21,
+  kSoundInfoForm = 22,
+  kSoundInfoResult = 23,
+  kSoundInfoArgCount = 24,
+};
+
 // Conditional blocks. The targets are instruction indices the writer stores in the records'
 // length fields; they are never evaluated.
 enum IfArg : uint8_t { kIfCondition = 0, kIfNext = 1, kIfEnd = 2, kIfArgCount = 3 };

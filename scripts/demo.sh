@@ -9,10 +9,11 @@ export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
 
 bash "$repo/scripts/setup.sh"
 bash "$repo/scripts/build.sh" win64 --target qvengine qvsnp
-bash "$repo/scripts/build.sh" native --target qvscript qvpack
+bash "$repo/scripts/build.sh" native --target qvscript qvpack qvdemosounds
 
 # The demo game (demo/) is built as a game author builds one: its scripts compiled by the script
-# writer, its pictures drawn by demo/make_pictures.py, and both packed into one pack file, so the
+# writer, its pictures drawn by demo/make_pictures.py, its sounds encoded by demo/make_sounds.cpp,
+# and all packed into one pack file, so the
 # engine starts no script compiler.
 demo=$repo/out/demo
 stage=$repo/out/demo-data
@@ -20,6 +21,7 @@ rm -rf "$demo" "$stage"
 mkdir -p "$demo" "$stage"
 "$repo/out/native/tools/qvscript" "$repo/demo/script" "$stage"
 python3 "$repo/demo/make_pictures.py" "$stage"
+"$repo/out/native/tools/qvdemosounds" "$stage"
 "$repo/out/native/tools/qvpack" "$demo/data.qpf" "$stage"
 cp "$repo/out/win64/bin/qvengine.exe" "$repo/out/win64/bin/QVSnp.dll" "$demo/"
 

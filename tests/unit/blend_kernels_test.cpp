@@ -302,6 +302,28 @@ TEST_F(BlendTest, AlphaKernelsFollowTheirRulesForEveryPairOfBytes) {
   }
 }
 
+// The vector alpha kernels compute each mode's result by a closed rule instead of reading its
+// table. Opaque source pixels at full opacity give that result itself, so every pair of bytes of
+// every mode must come out as its table entry (a small weight could hide a wrong result above).
+TEST_F(BlendTest, OpaqueAlphaPixelsGiveEveryTableEntry) {
+  constexpr size_t kPixels = 65536 / 3 + 1;
+  std::vector<uint8_t> src(kPixels * 4, 255), dst(kPixels * 4, 0);
+  for (uint32_t pair = 0; pair < 65536; ++pair) {
+    const size_t at = pair / 3 * 4 + pair % 3;
+    src[at] = static_cast<uint8_t>(pair >> 8);
+    dst[at] = static_cast<uint8_t>(pair);
+  }
+  for (int mode = 1; mode < 19; ++mode) {
+    std::vector<uint8_t> got = dst;
+    BlendKernelTable[1][mode][1].layer(got.data(), src.data(), 256, got.size());
+    for (uint32_t pair = 0; pair < 65536; ++pair) {
+      const size_t at = pair / 3 * 4 + pair % 3;
+      const int s = src[at], d = dst[at];
+      ASSERT_EQ(got[at], ModeF(mode, s, d)) << "mode " << mode << " source " << s << " dest " << d;
+    }
+  }
+}
+
 TEST_F(BlendTest, RuleWeightsOfZeroAndOneLeaveMaskedPixelsAlone) {
   std::vector<uint8_t> src(64, 200), mask(64, 9), dst(64);
   for (size_t i = 0; i < dst.size(); ++i) dst[i] = static_cast<uint8_t>(i * 3);

@@ -131,6 +131,25 @@ inline constexpr CommandEntry kCommandList[] = {
     {kCmdCodeMouse, "mouse", kPlainCommand, kMouseArgCount, {{
         {kMouseKeyboard, "keyboard", kArgNumber, 0}, {kMouseJoystick, "joystick", kArgNumber, 0}, {kMouseCursor, "mouse", kArgNumber, 0}
     }}},
+    // Sound.
+    {kCmdCodeSoundSet, "sound", kPlainCommand, kSoundSetArgCount, {{
+        {kSoundSetName, "name", kArgText, 0}, {kSoundSetEnabled, "enabled", kArgNumber, 0}, {kSoundSetFile, "file", kArgText, 0},
+        {kSoundSetPlay, "play", kArgNumber, 0}, {kSoundSetPause, "pause", kArgNumber, 0}, {kSoundSetTime, "time", kArgNumber, 0},
+        {kSoundSetStart, "start", kArgNumber, 0}, {kSoundSetLoopStart, "loop_start", kArgNumber, 0}, {kSoundSetLoopEnd, "loop_end", kArgNumber, 0},
+        {kSoundSetRepeat, "repeat", kArgNumber, 0}, {kSoundSetVolume, "volume", kArgNumber, 0}, {kSoundSetPan, "pan", kArgNumber, 0},
+        {kSoundSetSpeed, "speed", kArgNumber, 0}
+    }}},
+    {kCmdCodeSoundDelete, "sound_delete", kPlainCommand, kSoundDeleteArgCount, {{{kSoundDeleteName, "name", kArgText, 0}}}},
+    {kCmdCodeSoundInfo, "sound_info", kPlainCommand, kSoundInfoArgCount, {{
+        {kSoundInfoName, "name", kArgText, 0}, {kSoundInfoHasFile, "has_file", kArgNumber, 0}, {kSoundInfoEnabled, "enabled", kArgNumber, 0},
+        {kSoundInfoSounding, "sounding", kArgNumber, 0}, {kSoundInfoPaused, "paused", kArgNumber, 0}, {kSoundInfoVolume, "volume", kArgNumber, 0},
+        {kSoundInfoPan, "pan", kArgNumber, 0}, {kSoundInfoSpeed, "speed", kArgNumber, 0}, {kSoundInfoFile, "file", kArgNumber, 0},
+        {kSoundInfoKind, "kind", kArgNumber, 0}, {kSoundInfoStart, "start", kArgNumber, 0}, {kSoundInfoLoopStart, "loop_start", kArgNumber, 0},
+        {kSoundInfoLoopEnd, "loop_end", kArgNumber, 0}, {kSoundInfoRepeat, "repeat", kArgNumber, 0}, {kSoundInfoPasses, "passes", kArgNumber, 0},
+        {kSoundInfoPosition, "position", kArgNumber, 0}, {kSoundInfoLength, "length", kArgNumber, 0}, {kSoundInfoChannels, "channels", kArgNumber, 0},
+        {kSoundInfoBits, "bits", kArgNumber, 0}, {kSoundInfoRate, "rate", kArgNumber, 0}, {kSoundInfoLevelLeft, "level_left", kArgNumber, 0},
+        {kSoundInfoLevelRight, "level_right", kArgNumber, 0}, {kSoundInfoForm, "form", kArgNumber, 0}, {kSoundInfoResult, "out", kArgOutput, 0}
+    }}},
     // Commands that do nothing.
     {kCmdCodeNoOp, "nop", kPlainCommand, 0, {}},
     {kCmdCodeNoOp52, "nop52", kPlainCommand, 0, {}},

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Sound through DirectSound, recorded from the sound server's null sink: a 1 kHz tone at volume 128
+# arrives 12 dB below the file, pan 0 leaves the right channel silent, and a sound repeated twice
+# ends by itself (the script reads "sounding" 0 afterwards from the variable dump).
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$0")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=../../scripts/wine_env.sh
+source "$QV_REPO/scripts/wine_env.sh"  # qv_record_start
+
+dir=$(new_data_folder)
+mkdir -p "$dir/system/DEDid" "$dir/script"
+cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
+cp "$(dirname "$0")/games/sound/main.txt" "$dir/script/"
+printf 'title = sound test\nwidth = 160\nheight = 120\n' >"$dir/script/project.cfg"
+python3 "$(dirname "$0")/games/sound/make_sounds.py" "$dir"
+
+work=$(new_temp_folder record)
+if ! qv_record_start "$work/out.wav"; then
+  echo "FAILED: the recording did not start"
+  exit 1
+fi
+run_game_and_close "$dir" 10
+sleep 0.3
+qv_record_stop
+
+check "the run ends cleanly" [ "$RC" -eq 0 ]
+check "no error" log_lacks $'error\t'
+check "the repeated sound sounded while it played" [ "$(var_values 1000)" = "1" ]
+check "and ended after its two passes" [ "$(var_values 1001)" = "0" ]
+check "its length is known" [ "$(var_values 1002)" = "300" ]
+check "the ADPCM file was converted to PCM" [ "$(var_values 1003)" = "2" ]
+
+result=$(python3 - "$work/out.wav" <<'PY'
+import array, math, sys, wave
+with wave.open(sys.argv[1], "rb") as w:
+    rate = w.getframerate()
+    samples = array.array("h", w.readframes(w.getnframes()))
+left, right = samples[0::2], samples[1::2]
+win = rate // 100
+def rms(xs):
+    return math.sqrt(sum(x * x for x in xs) / len(xs)) / 32768 if xs else 0.0
+def db(v):
+    return 20 * math.log10(max(v, 1e-9))
+levels = [(db(rms(left[i:i + win])), db(rms(right[i:i + win]))) for i in range(0, len(left) - win, win)]
+# The loud stretches, in order: the tone in the middle, the tone on the left, the two clicks.
+runs, current = [], []
+for i, (l, r) in enumerate(levels):
+    if max(l, r) > -45:
+        current.append(i)
+    elif current:
+        runs.append(current)
+        current = []
+if current:
+    runs.append(current)
+runs = [r for r in runs if len(r) >= 5]
+if len(runs) < 2:
+    print("only %d loud stretches" % len(runs))
+    sys.exit(0)
+def median(xs):
+    xs = sorted(xs)
+    return xs[len(xs) // 2]
+first = runs[0][2:-2]
+second = runs[1][2:-2]
+l1 = median([levels[i][0] for i in first]); r1 = median([levels[i][1] for i in first])
+l2 = median([levels[i][0] for i in second]); r2 = median([levels[i][1] for i in second])
+def pitch(run):
+    seg = left[run[0] * win:(run[-1] + 1) * win]
+    crossings = sum(1 for j in range(1, len(seg)) if (seg[j - 1] < 0) != (seg[j] < 0))
+    return crossings / 2 / (len(seg) / rate)
+adpcm = "%.0f" % pitch(runs[3][2:-2]) if len(runs) > 3 else "0"
+fast = "%.0f" % pitch(runs[4][2:-2]) if len(runs) > 4 else "0"
+print("centre %.1f/%.1f dBFS, left %.1f/%.1f dBFS, %d stretches, adpcm %s Hz, fast %s Hz"
+      % (l1, r1, l2, r2, len(runs), adpcm, fast))
+PY
+)
+echo "recording: $result"
+read -r _ centre _ _ left _ _ _ _ adpcm _ _ fast _ <<<"$result"
+check "the tone at volume 128 is 12 dB below the file's -9 dBFS" python3 -c "
+l, r = map(float, '${centre%%dBFS*}'.split('/')); import sys; sys.exit(0 if abs(l + 21) <= 2 and abs(r + 21) <= 2 else 1)"
+within() { [ "$3" -ge "$1" ] && [ "$3" -le "$2" ]; }
+check "the ADPCM tone plays at 1 kHz" within 990 1010 "${adpcm:-0}"
+check "speed 512 plays the tone at 1.5 kHz" within 1480 1520 "${fast:-0}"
+check "pan 0 leaves the right channel silent" python3 -c "
+l, r = map(float, '${left%%dBFS*}'.split('/')); import sys; sys.exit(0 if abs(l + 9) <= 2 and r < -40 else 1)"
+
+# Without a sound server the device cannot be made: its box, then the game runs on silently (the
+# sound commands make no sounds, so the script reads 0 for them); with sound required, start-up
+# ends after the box.
+PULSE_SERVER=unix:/nonexistent run_game_and_close "$dir" 5
+check "no server: the device's box" log_has $'msgbox\tcaption=サウンド初期化エラー'
+check "no server: the game runs on silently" [ "$(var_values 1001)" = "0" ]
+printf 'title = sound test\nwidth = 160\nheight = 120\nsound = 2\n' >"$dir/script/project.cfg"
+PULSE_SERVER=unix:/nonexistent QV_TIMEOUT=30 run_engine "$dir"
+check "sound required: start-up ends after the box" log_has $'msgbox\tcaption=サウンド初期化エラー'
+check "sound required: no script ran" log_lacks $'var\tnumber=1001'
+
+finish
