@@ -8,7 +8,7 @@
 #include "foundation/error_texts.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
-#include "foundation/key_counters.h"
+#include "foundation/input.h"
 #include "foundation/main_loop.h"
 #include "foundation/memory.h"
 #include "foundation/pack_index.h"
@@ -70,7 +70,7 @@ void ResetEngineState() {
   ResetLoopState();
   ResetFramePacing();
   ResetPlatformState();
-  ResetKeyCounters();
+  ResetInputState();
   FailAllocationAfter(0);
 
   // Last, so that nothing reported while freeing outlives the reset.

@@ -1,5 +1,6 @@
 #include "app/frame.h"
 
+#include "app/input_poll.h"
 #include "app/missing_steps.h"
 #include "app/shell.h"
 #include "foundation/engine_state.h"

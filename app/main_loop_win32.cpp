@@ -8,6 +8,7 @@
 #include "app/shell.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
+#include "foundation/input.h"
 #include "foundation/main_loop.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"

@@ -6,7 +6,6 @@ namespace qv {
 // Nothing to set up yet.
 void EnumMonitors() {}
 void CreateMenuBarWindow() {}
-uint8_t InitJoysticks() { return 0; }
 void WriteSystemInfo() {}
 
 // The frame: no movies, menus or E-mote redraws yet.

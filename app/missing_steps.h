@@ -14,16 +14,12 @@ struct WindowRecord;
 // Start-up.
 void EnumMonitors();
 void CreateMenuBarWindow();
-// The count of joysticks found (0 or more).
-uint8_t InitJoysticks();
 // 0 when the device is set up; 1 without one (the game draws on the processor); -1 when the
 // set-up failed in a way that ends the run.
 int InitDirect3D();
 void WriteSystemInfo();
 
 // The frame.
-void UpdateCursorState();
-void PollInput();
 bool MovieCoversScreen();
 void UpdateFullscreenMenuWindow();
 void ShowPendingPopupMenu();

@@ -8,7 +8,4 @@ namespace qv {
 
 int InitDirect3D() { return NullVerb("InitDirect3D", 1); }
 
-void UpdateCursorState() {}
-void PollInput() {}
-
 }  // namespace qv

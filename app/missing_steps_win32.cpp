@@ -1,6 +1,5 @@
 // The placeholders that differ on Windows (see missing_steps.h): the devices answer as a machine
-// without them, the input poll so far only turns a press on the hit-test layer into the window
-// drag, and the windows keep the system's own size handling.
+// without them, and the windows keep the system's own size handling.
 #include <windows.h>
 
 #include "app/missing_steps.h"
@@ -9,9 +8,6 @@
 namespace qv {
 
 int InitDirect3D() { return 1; }
-
-void UpdateCursorState() {}
-void PollInput() { ApplyDragRequest(); }
 
 void OnMonitorChanged(WindowRecord*) {}
 void OnSizing(WindowRecord*, WPARAM, RECT*) {}

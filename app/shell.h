@@ -53,6 +53,9 @@ void RedrawDesktop();
 void ShowMainWindowAfterFirstFrame();
 // Asks the main window to close; the run ends when it is destroyed.
 void PostCloseToMainWindow();
+// The input poll's part of a drag: a pending drag request becomes a caption drag of its window from
+// the press point, and the request is cleared.
+void ApplyDragRequest();
 
 // Shutdown.
 // Stops handing work to the window thread.

@@ -6,6 +6,7 @@
 #include "app/shell.h"
 #include "foundation/engine_config.h"
 #include "foundation/startup.h"
+#include "foundation/window.h"
 #include "media/sound_device_fake.h"
 
 namespace qv {
@@ -71,6 +72,8 @@ void PostCloseToMainWindow() {
 
 void StopWindowThread() { NullVerb("StopWindowThread", 0); }
 void RestoreCursor() { NullVerb("RestoreCursor", 0); }
+// Every frame: not recorded, so that the frame's verbs stay readable.
+void ApplyDragRequest() { gWindowEvents.drag_request = 0; }
 void EndTimerResolution() { NullVerb("EndTimerResolution", 0); }
 void FreeQvSnp() { NullVerb("FreeQvSnp", 0); }
 void FreeOptionalLibraries() { NullVerb("FreeOptionalLibraries", 0); }

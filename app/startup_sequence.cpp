@@ -16,6 +16,8 @@
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
+#include "foundation/input.h"
+#include "foundation/key_counters.h"
 #include "foundation/main_loop.h"
 #include "foundation/message_box.h"
 #include "foundation/pack_index.h"
@@ -147,6 +149,7 @@ void InitEngine() {
   RegisterQcgJobs();
   RegisterPsdPsbDecoders();
   InitEngineTables();
+  RegisterKeyCounterOps();
   // Without its record no message text can be shown: the run is stopped and ends by itself.
   if (CreateMessageTextRecord() != 0) ReportError(kErrOutOfMemory, true);
   InitFontCatalogue();  // a failure is reported as fatal; the stopped run then ends by itself

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -233,7 +234,8 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
       if (wparam == VK_F10 || wparam == VK_MENU) return 0;
       break;
     case WM_MOUSEMOVE:
-      gWindowEvents.mouse_moved = 0x80;
+      // The input poll takes these two by exchange, possibly on the engine thread.
+      std::atomic_ref<uint8_t>(gWindowEvents.mouse_moved).store(0x80);
       return 0;
     case WM_LBUTTONDOWN:
       gWindowEvents.last_mouse_button = 1;
@@ -251,7 +253,8 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
       gWindowEvents.last_mouse_button = 4;
       return 0;
     case WM_MOUSEWHEEL:
-      gWindowEvents.wheel_delta = static_cast<int16_t>(HIWORD(wparam));
+      std::atomic_ref<int16_t>(gWindowEvents.wheel_delta)
+          .store(static_cast<int16_t>(HIWORD(wparam)));
       return 0;
     case WM_NCLBUTTONDBLCLK:
       if (gSettings.caption_double_click == 1) {

@@ -40,10 +40,6 @@ int SetWindowShapeFromImage(HWND window, const ImagePayload* image);
 HRGN RegionFromBitmap(HBITMAP bitmap);
 void DeleteWindowShapeBitmap();
 
-// The input poll's part of a drag: a pending drag request becomes a caption drag of its window from
-// the press point, and the request is cleared.
-void ApplyDragRequest();
-
 // The size and position handlers of the main window's sizing; the window procedure calls them and
 // always goes on to the default processing.
 void OnMonitorChanged(WindowRecord* record);

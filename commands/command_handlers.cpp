@@ -2,6 +2,7 @@
 // script machine knows its own commands (control flow, variables); the handlers that reach into
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_set_command.h"
+#include "commands/input_commands.h"
 #include "commands/text_commands.h"
 #include "commands/sound_commands.h"
 #include "foundation/error_report.h"
@@ -52,6 +53,7 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeWait] = CmdWait;
   CommandHandlerTable[kCmdCodeLet] = CmdLet;
   CommandHandlerTable[kCmdCodeCgSet] = CmdCgSet;
+  CommandHandlerTable[kCmdCodeMouse] = CmdMouse;
   RegisterTextCommands();
   CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;
   CommandHandlerTable[kCmdCodeSoundDelete] = CmdSoundDelete;

@@ -7,9 +7,8 @@ namespace qv {
 
 void ResetPlatformState() {}
 
-bool MainWindowActive() {
-  return gWin32.main_window != nullptr && GetForegroundWindow() == gWin32.main_window;
-}
+// The active byte follows WM_ACTIVATE, and the input poll clears it while the window is minimised.
+bool MainWindowActive() { return gWindowRecords[0] != nullptr && gWindowRecords[0]->active != 0; }
 
 void CursorScreenPosition(int32_t* x, int32_t* y) {
   POINT point = {};

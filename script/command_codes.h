@@ -357,6 +357,13 @@ enum WindowInfoArg : uint8_t {
 
 // The literal text appended as it stands in the expression pool; the value appended as the text of
 // its number or string, evaluated by the handler.
+// The input switches: keyboard polling, joystick polling, the mouse (0 also hides the cursor).
+enum MouseArg : uint8_t {
+  kMouseKeyboard = 0,
+  kMouseJoystick = 1,
+  kMouseCursor = 2,
+  kMouseArgCount = 3
+};
 enum AppendTextArg : uint8_t { kAppendTextText = 0, kAppendTextArgCount = 1 };
 enum AppendValueTextArg : uint8_t { kAppendValueValue = 0, kAppendValueArgCount = 1 };
 

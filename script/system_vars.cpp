@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "foundation/engine_config.h"
+#include "foundation/engine_state.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
@@ -13,6 +15,7 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
+#include "foundation/window.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
 #include "script/script_data.h"
@@ -55,21 +58,38 @@ uint32_t NowMs() { return SystemFrameClock().now_ms(); }
 // Values owned by parts of the engine still to come: each reads its default until its owner
 // answers it here.
 
-// The key state counter of a key code: 1 on a press, counting while held, -1 on release (0 for
-// every key until the input layer fills the counters).
+// The key state counter of a key code: 1 on a press, counting while held, -1 on release; 0 for a
+// code outside the key table.
 int64_t KeyStateCounter(int64_t code) { return KeyCounter(code); }
-// The input layer's count of presses of a key code.
-int64_t KeyPressCount(int64_t) { return 0; }
-// The number of names in the window procedure's list of dropped files.
-int64_t DroppedFileCount() { return 0; }
-// Name i of the dropped files (i below their count).
-const char* DroppedFileName(int64_t) { return ""; }
+int64_t KeyPresses(int64_t code) { return static_cast<int64_t>(KeyPressCount(code)); }
+// The window procedure replaces the dropped names under the EngineLock.
+int64_t DroppedFileCount() {
+  std::lock_guard<std::mutex> guard(EngineLock);
+  return DroppedFiles.count;
+}
 // Window w's cursor position in its picture's coordinates, from its window record.
-int64_t WindowCursorX(int) { return 0; }
-int64_t WindowCursorY(int) { return 0; }
-// The window procedure's event values: 117 MaximizeRequest, 118 MinimizeRequest, 119 CloseRequest,
-// 120 TitleDoubleClick, 132 MenuCommandId, 145 LastKeyDown, 146 LastMouseButton.
-int64_t WindowEventValue(uint32_t) { return 0; }
+int64_t WindowCursorX(int w) { return gWindowRecords[w] ? gWindowRecords[w]->cursor_x : 0; }
+int64_t WindowCursorY(int w) { return gWindowRecords[w] ? gWindowRecords[w]->cursor_y : 0; }
+// The window procedure's event values.
+int64_t WindowEventValue(uint32_t n) {
+  switch (n) {
+    case 117:
+      return gWindowEvents.maximize_request;
+    case 118:
+      return gWindowEvents.minimize_request;
+    case 119:
+      return gWindowEvents.close_request;
+    case 120:
+      return gWindowEvents.title_double_click;
+    case 132:
+      return gWindowEvents.menu_command_id;
+    case 145:
+      return gWindowEvents.last_key_down;
+    case 146:
+      return gWindowEvents.last_mouse_button;
+  }
+  return 0;
+}
 // The DirectX major version found at start-up.
 int64_t DirectXMajorVersion() { return 0; }
 // 1 when the layer tree is drawn with Direct3D.
@@ -101,14 +121,35 @@ int64_t JoystickDirectionState(uint32_t n, int64_t i) {
   return KeyStateCounter(JoystickDirectionCode(i, n - 276));
 }
 int64_t JoystickButtonState(uint32_t, int64_t i) { return KeyStateCounter(JoystickButtonCode(i)); }
-int64_t NamedKeyPresses(uint32_t n, int64_t) { return KeyPressCount(NamedKeyCode(n - 281)); }
+int64_t NamedKeyPresses(uint32_t n, int64_t) { return KeyPresses(NamedKeyCode(n - 281)); }
 int64_t JoystickDirectionPresses(uint32_t n, int64_t i) {
-  return KeyPressCount(JoystickDirectionCode(i, n - 410));
+  return KeyPresses(JoystickDirectionCode(i, n - 410));
 }
-int64_t JoystickButtonPresses(uint32_t, int64_t i) { return KeyPressCount(JoystickButtonCode(i)); }
+int64_t JoystickButtonPresses(uint32_t, int64_t i) { return KeyPresses(JoystickButtonCode(i)); }
 int64_t NamedKeyCodeOf(uint32_t n, int64_t) { return NamedKeyCode(n - 415); }
 int64_t JoystickDirectionCodeOf(uint32_t n, int64_t i) { return JoystickDirectionCode(i, n - 543); }
 int64_t JoystickButtonCodeOf(uint32_t, int64_t i) { return JoystickButtonCode(i); }
+
+}  // namespace
+
+bool SysVarKeyTarget(uint32_t n, int64_t e, int64_t* code, bool* press_count) {
+  *press_count = n >= 281 && n <= 414;
+  const uint32_t m = *press_count ? n - 134 : n;  // the press counts mirror the counters
+  if (n == 144) {
+    *code = e >= 1 ? e : -1;
+  } else if (m >= 147 && m <= 275) {
+    *code = NamedKeyCode(m - 147);
+  } else if (m >= 276 && m <= 279) {
+    *code = JoystickDirectionCode(e, m - 276);
+  } else if (m == 280) {
+    *code = JoystickButtonCode(e);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+namespace {
 
 int64_t TimeField(const LocalTime& t, int64_t field) {
   const int32_t fields[] = {t.year, t.month,  t.day,    t.day_of_week,
@@ -142,7 +183,7 @@ int64_t Memory(uint32_t n, int64_t) {
 int64_t WorkingFolderReadOnly(uint32_t, int64_t) { return gStartup.working_folder_read_only; }
 int64_t DebugMode(uint32_t, int64_t) { return gEngineConfig.debug_mode; }
 int64_t CommandArgCount(uint32_t, int64_t) { return gCommandArgs.count; }
-int64_t DroppedFiles(uint32_t, int64_t) { return DroppedFileCount(); }
+int64_t DroppedFileNumber(uint32_t, int64_t) { return DroppedFileCount(); }
 int64_t Always999(uint32_t, int64_t) { return 999; }
 int64_t DataVersion(uint32_t, int64_t) { return kDataVersion; }
 int64_t FrameCalls(uint32_t, int64_t) { return static_cast<int64_t>(gLoop.frame_call_count); }
@@ -204,11 +245,14 @@ void CommandArg(uint32_t, int64_t i, char* buffer, size_t capacity) {
 }
 
 void DroppedFile(uint32_t, int64_t i, char* buffer, size_t capacity) {
-  if (i < 0 || i >= DroppedFileCount()) {
-    ReportScriptError(kErrIndexBeyondDimension, true);
-    return;
+  {
+    std::lock_guard<std::mutex> guard(EngineLock);
+    if (i >= 0 && i < DroppedFiles.count && static_cast<size_t>(i) < DroppedFiles.names.size()) {
+      CopyText(buffer, capacity, DroppedFiles.names[static_cast<size_t>(i)].data());
+      return;
+    }
   }
-  CopyText(buffer, capacity, DroppedFileName(i));
+  ReportScriptError(kErrIndexBeyondDimension, true);
 }
 
 // 103 the data folder, 104 the working folder, 105 the save folder, 106 AppData, 107 My Documents.
@@ -323,7 +367,7 @@ void RegisterSysVarGetters() {
   ints[9] = WorkingFolderReadOnly;
   ints[11] = DebugMode;
   ints[13] = CommandArgCount;
-  ints[15] = DroppedFiles;
+  ints[15] = DroppedFileNumber;
   ints[48] = LoopCounter;
   ints[49] = Always999;
   ints[kSysVarDerefInt] = DerefInt;

@@ -99,6 +99,10 @@ int64_t ReadGameTimer(int64_t t);
 inline constexpr int64_t kJoystickFirstKeyCode = 384;
 inline constexpr int64_t kJoystickKeyCodes = 36;
 inline constexpr int64_t kJoystickButtons = 32;
+// The key a write of system variable n (element e) reaches: 144 and 147..280 its counter, 281..414
+// its press count. False for any other number; a code outside 0..1023 reaches nothing.
+bool SysVarKeyTarget(uint32_t n, int64_t e, int64_t* code, bool* press_count);
+
 // Bytes of the command definitions' key table that name keys.
 inline constexpr int kNamedKeys = 129;
 

@@ -1,12 +1,15 @@
 #include "script/var_commands.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "foundation/engine_state.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/key_counters.h"
 #include "foundation/system_objects.h"
+#include "foundation/window.h"
 #include "script/assign_ops.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
@@ -98,6 +101,50 @@ int AssignScriptVariable(uint32_t n, int64_t e, bool whole, uint8_t op, const Op
   return -1;
 }
 
+// The key counters and press counts, the window procedure's event values and the number of dropped
+// names. False for any other number.
+bool AssignInputVariable(uint32_t n, int64_t e, int64_t v) {
+  int64_t code = 0;
+  bool press_count = false;
+  if (SysVarKeyTarget(n, e, &code, &press_count)) {
+    if (press_count)
+      SetKeyPressCount(code, v);
+    else
+      SetKeyStateCounter(code, v);
+    return true;
+  }
+  const uint8_t low_byte = static_cast<uint8_t>(v);
+  switch (n) {
+    case 15: {
+      std::lock_guard<std::mutex> guard(EngineLock);
+      DroppedFiles.count = static_cast<uint32_t>(v);
+      return true;
+    }
+    case 117:
+      gWindowEvents.maximize_request = low_byte;
+      return true;
+    case 118:
+      gWindowEvents.minimize_request = low_byte;
+      return true;
+    case 119:
+      gWindowEvents.close_request = low_byte;
+      return true;
+    case 120:
+      gWindowEvents.title_double_click = low_byte;
+      return true;
+    case 132:
+      gWindowEvents.menu_command_id = v;
+      return true;
+    case 145:
+      gWindowEvents.last_key_down = static_cast<int32_t>(v);
+      return true;
+    case 146:
+      gWindowEvents.last_mouse_button = static_cast<int32_t>(v);
+      return true;
+  }
+  return false;
+}
+
 int AssignSystemVariable(uint32_t n, int64_t e, uint8_t op, uint8_t target_type,
                          const Operand& value) {
   if (target_type == kVarTypeInt) {
@@ -114,6 +161,7 @@ int AssignSystemVariable(uint32_t n, int64_t e, uint8_t op, uint8_t target_type,
         frame->int_params[e] = CombineInt(op, frame->int_params[e], v);
       return 0;
     }
+    if (AssignInputVariable(n, e, v)) return 0;
     ReportScriptErrorF(kErrNotWritable, true, {});
     return -1;
   }

@@ -12,6 +12,8 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev mingw-w64-i686-dev
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-apps x11-utils libgl1-mesa-dri libglx-mesa0
+  # Drives the virtual display as a player's keyboard and mouse in the input tests.
+  xdotool
   # X libraries Wine's display driver loads at run time (only recommended by the wine packages).
   libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxxf86vm1
   locales fonts-ipafont-gothic pulseaudio pulseaudio-utils

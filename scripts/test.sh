@@ -45,6 +45,8 @@ bash "$repo/bench/script_loop.sh"
 qv_env_start
 trap qv_env_stop EXIT
 bash "$repo/bench/startup.sh"
+# The input poll with joystick polling off and on, beside the 60 Hz frame.
+bash "$repo/bench/input_poll.sh"
 qv_env_stop
 trap - EXIT
 

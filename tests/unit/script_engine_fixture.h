@@ -43,6 +43,14 @@ class ScriptEngineFixture : public ::testing::Test {
     for (const CompiledFile& file : files) folder_.Write(file.name, file.bytes);
     return LoadScriptData();
   }
+  // Compiles MAIN as the only script, ending in a loop that waits a frame at a time, and runs one
+  // pass.
+  void RunMain(const std::string& main) {
+    ScriptSources sources;
+    sources.scripts = {{"main.txt", main + "\nlabel HALT\nwait(frames = 1)\njump HALT\n"}};
+    ASSERT_EQ(CompileAndLoad(sources), 0) << gErrorReport.last_text;
+    RunPass();
+  }
   // One frame's pass of the scheduler over the task tree.
   void RunPass() {
     ++gLoop.scheduler_pass_count;

@@ -11,18 +11,11 @@
 namespace qv {
 namespace {
 
-class VarCommandsTest : public ScriptEngineFixture {
- protected:
-  void Run(const std::string& main) {
-    ScriptSources sources;
-    sources.scripts = {{"main.txt", main + "\nlabel HALT\nwait(frames = 1)\njump HALT\n"}};
-    ASSERT_EQ(CompileAndLoad(sources), 0) << gErrorReport.last_text;
-    RunPass();
-  }
-};
+class VarCommandsTest : public ScriptEngineFixture {};
 
 TEST_F(VarCommandsTest, AssignmentsToEveryKindOfTarget) {
-  Run("global int n = 5\n"
+  RunMain(
+      "global int n = 5\n"
       "global float f = 1.5\n"
       "global string s = \"a\"\n"
       "global int grid[2][3] = 0\n"
@@ -45,7 +38,8 @@ TEST_F(VarCommandsTest, AssignmentsToEveryKindOfTarget) {
 }
 
 TEST_F(VarCommandsTest, WholeArraysAreRefilled) {
-  Run("global int row[4] = 1\n"
+  RunMain(
+      "global int row[4] = 1\n"
       "global string names[2] = \"x\"\n"
       "label SYSTEM_START\n"
       "row[] = 7\n"

@@ -16,7 +16,10 @@
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
+#include "foundation/input.h"
+#include "foundation/key_counters.h"
 #include "foundation/object_tree.h"
+#include "foundation/platform.h"
 #include "foundation/settings.h"
 #include "graphics/cpu_features.h"
 #include "graphics/frame_scalers.h"
@@ -281,6 +284,53 @@ TEST_F(PresentTest, RepaintOnTheWindowThreadWaitsForTheFrame) {
   std::thread frame([] { RepaintWindow(0); });
   frame.join();
   EXPECT_EQ(ColourDifferences(ReadClient(window_[0], 0, 0, kImageW, kImageH), pixels_[0]), 0u);
+}
+
+// The cursor in the picture's pixels over the real window: the system maps the screen point into
+// the client area, and the offsets and scale are the ones the presentation just used.
+TEST_F(PresentTest, TheCursorIsInThePresentedPicturesPixels) {
+  struct Case {
+    const char* what;
+    uint8_t maximised, full_screen;
+    int32_t frame_w, frame_h;
+    int32_t client_x, client_y;  // the cursor in the client area
+    int32_t x, y;                // the picture's pixel
+    uint8_t outside_image, outside_client;
+  };
+  const Case cases[] = {
+      {"unscaled", 0, 0, kImageW, kImageH, 10, 5, 10, 5, 0, 0},
+      {"scaled twice", 0, 0, 128, 64, 21, 11, 10, 5, 0, 0},
+      // Maximised: 128 x 64 centred in 200 x 100, at 36, 18.
+      {"maximised", 1, 0, 128, 64, 36 + 20, 18 + 10, 10, 5, 0, 0},
+      {"maximised, in the border", 1, 0, 128, 64, 10, 50, -13, 16, 1, 0},
+      // Full screen at the picture's size: centred at 68, 34.
+      {"full screen", 0, 1, kImageW, kImageH, 68 + 7, 34 + 3, 7, 3, 0, 0},
+      {"full screen, in the border", 0, 1, kImageW, kImageH, 60, 20, -8, -14, 1, 0},
+  };
+  gDisplay.client_width = 200;
+  gDisplay.client_height = 100;
+  gSettings.frame_scaling = 0;
+  RegisterKeyCounterOps();
+  WindowRecord* record = gWindowRecords[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gDisplay.window_maximized = c.maximised;
+    gDisplay.full_screen_active = c.full_screen;
+    SetFrame(c.frame_w, c.frame_h);
+    MarkWholeDrawn(0);
+    PresentFrame(record, &images_[0]);
+    POINT point = {c.client_x, c.client_y};
+    ClientToScreen(window_[0], &point);
+    gHeadlessPlatform.cursor_x = point.x;
+    gHeadlessPlatform.cursor_y = point.y;
+    record->active = 1;
+    UpdateCursorState();
+    PollInputDevices();
+    EXPECT_EQ(record->cursor_x, c.x);
+    EXPECT_EQ(record->cursor_y, c.y);
+    EXPECT_EQ(record->outside_image, c.outside_image);
+    EXPECT_EQ(record->outside_client, c.outside_client);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "tools/script_compiler/command_list.h"
 
+#include "foundation/input.h"
+#include "script/system_vars.h"
+
 #include <string>
 
 namespace qv {
@@ -84,6 +87,12 @@ CommandDefs BuildCommandDefs() {
   AddCallValues(&defs.commands[kCmdCodeReturn], kReturnFirstInt, kReturnFirstDouble,
                 kReturnFirstText, kReturnArgCount);
   for (int i = 0; i < kErrnoTexts; ++i) defs.errno_texts[i] = kFileErrorTexts[i];
+  // Named keys: the mouse keys first, then every keyboard key the engine polls; the rest read the
+  // any-key code 0.
+  static_assert(kKeyMouseMoved + 1 + kPolledKeyCount <= kNamedKeys);
+  size_t named = 0;
+  for (uint8_t code = 0; code <= kKeyMouseMoved; ++code) defs.key_table[named++] = code;
+  for (uint8_t code : kPolledKeys) defs.key_table[named++] = code;
   return defs;
 }
 

@@ -127,6 +127,10 @@ inline constexpr CommandEntry kCommandList[] = {
         {kWindowInfoDisplayDevice, "device", kArgNumber, 0}, {kWindowInfoFullScreen, "full_screen", kArgNumber, 0},
         {kWindowInfoMaximized, "maximized", kArgNumber, 0}, {kWindowInfoMinimized, "minimized", kArgNumber, 0}
     }}},
+    // Input.
+    {kCmdCodeMouse, "mouse", kPlainCommand, kMouseArgCount, {{
+        {kMouseKeyboard, "keyboard", kArgNumber, 0}, {kMouseJoystick, "joystick", kArgNumber, 0}, {kMouseCursor, "mouse", kArgNumber, 0}
+    }}},
     // Sound.
     {kCmdCodeSoundSet, "sound", kPlainCommand, kSoundSetArgCount, {{
         {kSoundSetName, "name", kArgText, 0}, {kSoundSetEnabled, "enabled", kArgNumber, 0}, {kSoundSetFile, "file", kArgText, 0},
@@ -205,7 +209,8 @@ static_assert(kGosubArgCount <= kMaxArgsPerInstruction + 1 && kCgSetArgCount <= 
 const CommandEntry* FindCommandEntry(uint8_t code);
 
 // The definitions of all 119 codes (codes without a command get an empty name and no arguments),
-// the runtime library's file-error texts and a zero key table.
+// the runtime library's file-error texts and the key table: key codes 0-7, then the polled
+// keyboard keys.
 CommandDefs BuildCommandDefs();
 
 // System variables a script may name, with the type and shape the variable definitions declare

@@ -1,0 +1,15 @@
+#include "app/input_poll.h"
+
+#include "app/shell.h"
+#include "foundation/input.h"
+#include "script/scheduler.h"
+
+namespace qv {
+
+void PollInput() {
+  PollInputDevices();
+  UpdatePauseState();
+  ApplyDragRequest();
+}
+
+}  // namespace qv
