@@ -1,5 +1,6 @@
 #include "graphics/worker_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -68,10 +69,13 @@ struct WorkerPool {
 
 WorkerPool gPool;
 
-// A worker spins only briefly for the next dispatch before it sleeps: on a busy machine every
-// spin is time the system takes from the dispatching thread, and a dispatch never waits for a
-// worker that still sleeps. The dispatcher spins longer for jobs that workers are running.
-constexpr int kWorkerSpins = 256;
+// A worker spins for the next dispatch for about a fifth of a millisecond before it sleeps, so
+// that dispatches in quick succession (the layers of one frame, frames that follow at once) find
+// it awake. Waking a sleeper costs more than the spin: on a busy machine the woken thread can take
+// the dispatcher's own processor, and the dispatcher then waits a time slice for it back. A
+// dispatch never waits for a worker that still sleeps. The dispatcher spins for jobs that workers
+// are running.
+constexpr int kWorkerSpins = 6000;
 constexpr int kDispatcherSpins = 4000;
 
 inline void Pause() {
@@ -268,11 +272,16 @@ void JudgeHandOver(uint64_t start, uint64_t own_end, uint64_t end, int own_jobs,
   // Nothing was handed over when no worker took a job (none woke in time, or none runs yet).
   if (own_jobs == 0 || own_jobs == count || own_end < start || end < start) return;
   HandOverPolicy& policy = gPool.policy;
-  const double alone = static_cast<double>(own_end - start) * count / own_jobs * kHandOverGain;
-  const double saved = alone - static_cast<double>(end - start);
-  const bool stalled = saved < 0;
+  const double alone = static_cast<double>(own_end - start) * count / own_jobs;
+  const double took = static_cast<double>(end - start);
+  // A stall took longer than the dispatcher alone would have; a worker that merely woke late
+  // (and took few jobs) is no stall, only a hand-over that gained nothing.
+  const bool stalled = took > alone;
   policy.stall_rate += ((stalled ? 1.0 : 0.0) - policy.stall_rate) * kRecentWeight;
-  Recent(stalled ? &policy.loss : &policy.gain, stalled ? -saved : saved);
+  if (stalled)
+    Recent(&policy.loss, took - alone);
+  else
+    Recent(&policy.gain, std::max(0.0, alone * kHandOverGain - took));
   const double expected = (1 - policy.stall_rate) * policy.gain - policy.stall_rate * policy.loss;
   if (expected >= 0) {
     policy.try_shift = 0;
