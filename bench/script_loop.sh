@@ -4,10 +4,11 @@
 # takes). Two forms: the counted loop (`loop N`) and the while form (`if i >= N` / `break` inside
 # `loop -1`). Our time is the frame that runs the loop, without start-up; the others time their
 # loop inside the interpreter. Variables are globals in all three, as script variables are.
-# Usage: bench/script_loop.sh [ITERATIONS]  (needs the bench build: scripts/build.sh bench)
+# Usage: bench/script_loop.sh [ITERATIONS [ROUNDS]]  (needs the bench build: scripts/build.sh bench)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-3000000}
+rounds=${2:-3}
 bench=$repo/out/bench
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvloop.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -71,11 +72,18 @@ LUA
 [ -x "$bench/qvheadless" ] || bash "$repo/scripts/build.sh" bench --target qvheadless qvscript >/dev/null
 counted=$(printf 'loop %s\n  x = x + i\n  i += 1\nend loop' "$count")
 while_form=$(printf 'loop -1\n  if i >= %s\n    break\n  end if\n  x = x + i\n  i += 1\nend loop' "$count")
-echo "script loop, $count iterations: ms (ratio to qvengine)"
+echo "script loop, $count iterations, best of $rounds rounds: ms (ratio to qvengine)"
+# Each program runs the loop in several rounds, in turn, and its best round counts: on a shared
+# machine a round that lost its processor says nothing about the interpreter.
+lowest() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 for form in counted while; do
-  if [ "$form" = counted ]; then ours=$(engine_ms counted "$counted"); else ours=$(engine_ms while "$while_form"); fi
-  py=$(python_ms "$form")
-  lua=$(lua_ms "$form")
+  ours='' py='' lua=''
+  for ((round = 0; round < rounds; round++)); do
+    if [ "$form" = counted ]; then body=$counted; else body=$while_form; fi
+    ours=$(lowest "$(engine_ms "$form" "$body")" "$ours")
+    py=$(lowest "$(python_ms "$form")" "$py")
+    lua=$(lowest "$(lua_ms "$form")" "$lua")
+  done
   awk -v form="$form" -v ours="$ours" -v py="$py" -v lua="$lua" 'BEGIN {
     printf "  %-8s qvengine %9.1f   python3 %9.1f (%.2fx)   lua5.4 %9.1f (%.2fx)\n",
            form, ours, py, py / ours, lua, lua / ours }'
