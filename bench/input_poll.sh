@@ -12,6 +12,6 @@ if [[ -z ${QV_ENV_DIR:-} ]]; then
   QV_QUIET=1 qv_env_start
   own_env=1
 fi
-cleanup() { ((own_env)) && qv_env_stop; }
+cleanup() { if ((own_env)); then qv_env_stop; fi; }
 trap cleanup EXIT
 QV_TIMEOUT=120 "$repo/scripts/wine_run.sh" "$repo/out/win64/bin/input_bench.exe"
