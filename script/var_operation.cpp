@@ -25,12 +25,6 @@ namespace qv {
 
 namespace {
 
-// The full-width forms of the half-width katakana 0xA1..0xDF, two bytes each.
-constexpr char kWideKana[] =
-    "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマ"
-    "ミムメモヤユヨラリルレロワン゛゜";
-static_assert(sizeof kWideKana == 2 * (0xDF - 0xA1 + 1) + 1);
-
 struct Slot {
   uint32_t number = 0;
   int64_t element = 0;
@@ -135,8 +129,6 @@ std::string Widened(const std::string& text) {
     const uint8_t c = static_cast<uint8_t>(text[i]);
     if (n == 2)
       out.append(text, i, 2);
-    else if (c >= 0xA1 && c <= 0xDF)
-      out.append(kWideKana + 2 * (c - 0xA1), 2);
     else
       AppendChar(&out, MbbToMbc(c));
     i += n;
