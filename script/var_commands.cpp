@@ -201,6 +201,7 @@ int AssignSystemVariable(uint32_t n, int64_t e, uint8_t op, uint8_t target_type,
                           text.c_str());
     }
   }
+  if (SysVarStringSetter setter = SysVarSetterOf(n)) return setter(text.data(), text.size());
   ReportScriptErrorF(kErrNotWritable, true, {});
   return -1;
 }

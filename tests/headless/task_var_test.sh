@@ -20,4 +20,6 @@ check "cut, widen, narrow, full-width upper case" \
   [ "$(var_values 1009)" = "いう|アイＡ１ｂ|ｱｲA1b|ＡBＣD" ]
 check "the size after resize; only the restored task counts (100 a frame); the quitter stops" \
   [ "$(var_values 1010)" = "5|1000|1" ]
+check "the message block's text and op codes are written as they are" \
+  [ "$(var_values 1012)" = "あいa|221XC" ]
 finish
