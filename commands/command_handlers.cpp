@@ -3,8 +3,8 @@
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_set_command.h"
 #include "commands/input_commands.h"
-#include "commands/text_commands.h"
 #include "commands/sound_commands.h"
+#include "commands/text_commands.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 #include "script/bind_args.h"

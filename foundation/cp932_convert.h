@@ -14,7 +14,8 @@ namespace qv {
 uint16_t MbbToMbc(uint16_t c);
 // The single-byte form of a double-byte character that has one; any other value unchanged.
 uint16_t MbcToMbb(uint16_t c);
-// Upper- and lower-case ASCII letters and full-width Latin letters in place.
+// Upper- and lower-case in place: ASCII letters, and the double-byte letters (full-width Latin,
+// Greek, Cyrillic) and extension characters the runtime's case change moves.
 void MbsUpper(std::string* text);
 void MbsLower(std::string* text);
 

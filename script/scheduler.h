@@ -36,8 +36,8 @@ struct SchedulerState {
   uint8_t run_while_inactive = 1;
   uint8_t timer_running[kGameTimers] = {};
   uint32_t timer_base[kGameTimers] = {};
-  uint32_t pass_depth = 0;             // nesting of RunTaskTree: above 0 while a pass runs
-  std::vector<ObjectNode*> removed;    // task nodes taken out during the pass, freed at its end
+  uint32_t pass_depth = 0;           // nesting of RunTaskTree: above 0 while a pass runs
+  std::vector<ObjectNode*> removed;  // task nodes taken out during the pass, freed at its end
 };
 
 extern SchedulerState gScheduler;

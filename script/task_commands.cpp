@@ -29,7 +29,8 @@ constexpr int kMaxOpen = kMaxFrameDepth - 1;
 constexpr int kStartParameters = 10;
 
 void PutHex(std::string* out, uint32_t value, int letters) {
-  for (int i = letters - 1; i >= 0; --i) out->push_back(static_cast<char>('a' + ((value >> (4 * i)) & 15)));
+  for (int i = letters - 1; i >= 0; --i)
+    out->push_back(static_cast<char>('a' + ((value >> (4 * i)) & 15)));
 }
 
 // Reads letters 'a'..'p' from a snapshot; anything else, or the end of the text, fails for good.

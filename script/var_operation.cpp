@@ -1,6 +1,6 @@
 // The variable operation and query commands. Operands are the variables and elements the binder
-// found for arguments 0 and 1; the first operation group given runs. Texts are Shift-JIS: cuts count
-// a double-byte character as one, and every text written is cut at 4095 bytes on a character
+// found for arguments 0 and 1; the first operation group given runs. Texts are Shift-JIS: cuts
+// count a double-byte character as one, and every text written is cut at 4095 bytes on a character
 // boundary, as the evaluator cuts its texts. Where argument 1 is absent, the text operations write
 // back into A rather than into variable 0.
 #include <algorithm>
@@ -63,7 +63,8 @@ int8_t Convert(const Slot& a, const Slot& b) {
   if ((a.type == kVarTypeString) == (b.type == kVarTypeString)) return Fail(kErrConvertSameKind);
   char digits[kExprNumberTextBytes];
   if (a.type == kVarTypeInt)
-    return PutText(b, std::string(digits, ExprFormatInt(VarGetIntElement(a.number, a.element), digits)));
+    return PutText(
+        b, std::string(digits, ExprFormatInt(VarGetIntElement(a.number, a.element), digits)));
   if (a.type == kVarTypeFloat)
     return PutText(
         b, std::string(digits, ExprFormatFixed(VarGetFloatElement(a.number, a.element), digits)));
@@ -212,7 +213,8 @@ int64_t ResizedLength(int64_t size, uint32_t op, int64_t value) {
     case 2:
       return size - value;
     case 3:
-      return value != 0 && size > INT32_MAX / (value < 0 ? -value : value) ? INT64_MAX : size * value;
+      return value != 0 && size > INT32_MAX / (value < 0 ? -value : value) ? INT64_MAX
+                                                                           : size * value;
     case 4:
       return value == 0 ? size : size / value;
   }
@@ -234,16 +236,16 @@ int8_t ArrayOperations(const Slot& a) {
     if (new_size != size && VarArrayRealloc(v, new_size) != 0) return -1;
   }
   if (const BoundArg* insert = ArgById(kVarOpInsert)) {
-    Variable* v = OneDimensional(
-        a, "配列挿入処理をしようとしましたが、この変数は１次元配列ではありません。");
+    Variable* v =
+        OneDimensional(a, "配列挿入処理をしようとしましたが、この変数は１次元配列ではありません。");
     if (!v) return -1;
     const int64_t n = ArrayLength(v);
     // A negative position names no element: nothing moves.
     if (insert->value >= 0 && n > 0) ShiftElements(v, std::min(insert->value, n - 1), n, true);
   }
   if (const BoundArg* erase = ArgById(kVarOpDelete)) {
-    Variable* v = OneDimensional(
-        a, "配列削除処理をしようとしましたが、この変数は１次元配列ではありません。");
+    Variable* v =
+        OneDimensional(a, "配列削除処理をしようとしましたが、この変数は１次元配列ではありません。");
     if (!v) return -1;
     const int64_t n = ArrayLength(v);
     if (erase->value >= 0 && erase->value < n) ShiftElements(v, erase->value, n, false);
@@ -309,7 +311,8 @@ int64_t Search(const Slot& s) {
           return i;
         break;
       case kVarTypeString:
-        if ((wanted_text ? wanted_text->text : std::string()) == (v->strings[i] ? v->strings[i] : ""))
+        if ((wanted_text ? wanted_text->text : std::string()) ==
+            (v->strings[i] ? v->strings[i] : ""))
           return i;
         break;
       default:
@@ -351,8 +354,9 @@ int8_t CmdVarInfo() {
   if (ArgById(kVarInfoCharWidth)) {
     const std::string text = TextAt(s);
     if (text.empty()) {
-      ReportScriptErrorF(kErrEmptyText, true,
-                         {CommandName(kCmdCodeVarInfo), ArgName(kCmdCodeVarInfo, kVarInfoCharWidth)});
+      ReportScriptErrorF(
+          kErrEmptyText, true,
+          {CommandName(kCmdCodeVarInfo), ArgName(kCmdCodeVarInfo, kVarInfoCharWidth)});
       return -1;
     }
     const int width = IsSjisLeadByte(static_cast<uint8_t>(text[0])) ? 2 : 1;
@@ -365,7 +369,8 @@ int8_t CmdVarInfo() {
   }
   if (ArgById(kVarInfoDimensionCount)) return put(v ? v->dimension_count : 0);
   for (int d = 0; d < 8; ++d)
-    if (ArgById(static_cast<uint32_t>(kVarInfoFirstDimension + d))) return put(v ? v->dimensions[d] : 0);
+    if (ArgById(static_cast<uint32_t>(kVarInfoFirstDimension + d)))
+      return put(v ? v->dimensions[d] : 0);
   if (ArgById(kVarInfoLength)) {
     if (s.type != kVarTypeString) return Fail(kErrTextOpOnNumber);
     return put(static_cast<int64_t>(CharCount(TextAt(s))));

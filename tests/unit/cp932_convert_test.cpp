@@ -17,24 +17,31 @@ uint16_t CharAt(const std::string& text, size_t i) {
 
 TEST(Cp932Convert, WideFormsOfEverySingleByteCharacter) {
   const std::string ascii =
-      "　！”＃＄％＆’（）＊＋，－．／０１２３４５６７８９：；＜＝＞？＠ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯ"
-      "ＰＱＲＳＴＵＶＷＸＹＺ［￥］＾＿｀ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚ｛｜｝￣";
+      "　！”＃＄％＆’（）＊＋，－．／０１２３４５６７８９：；＜＝＞？＠ＡＢＣＤＥＦＧＨＩＪＫＬＭＮ"
+      "Ｏ"
+      "ＰＱＲＳＴＵＶＷＸＹＺ［￥］＾＿｀ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚ｛｜｝"
+      "￣";
   const std::string kana =
-      "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマ"
+      "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホ"
+      "マ"
       "ミムメモヤユヨラリルレロワン゛゜";
   ASSERT_EQ(ascii.size(), 2u * 95);
   ASSERT_EQ(kana.size(), 2u * 63);
   for (uint16_t c = 0x20; c <= 0x7E; ++c) {
     EXPECT_EQ(MbbToMbc(c), CharAt(ascii, c - 0x20)) << c;
-    EXPECT_EQ(MbcToMbb(CharAt(ascii, c - 0x20)), c) << c;
+    // The runtime narrows the opening quote (0x8165), not the full-width grave accent, to '`'.
+    if (c != '`') EXPECT_EQ(MbcToMbb(CharAt(ascii, c - 0x20)), c) << c;
   }
+  EXPECT_EQ(MbcToMbb(0x8165), '`');
   for (uint16_t c = 0xA1; c <= 0xDF; ++c) {
     EXPECT_EQ(MbbToMbc(c), CharAt(kana, c - 0xA1)) << c;
     EXPECT_EQ(MbcToMbb(CharAt(kana, c - 0xA1)), c) << c;
   }
   for (uint16_t c : {0x00, 0x1F, 0x7F, 0x80, 0xA0, 0xE0, 0xFF}) EXPECT_EQ(MbbToMbc(c), c);
-  // Characters without a single-byte form stay: voiced kana, kanji.
-  for (uint16_t c : {0x834B /* ガ */, 0x889F /* 亜 */}) EXPECT_EQ(MbcToMbb(c), c);
+  // Hiragana and voiced kana narrow to the plain half-width kana; kanji stay.
+  EXPECT_EQ(MbcToMbb(0x82A0 /* あ */), 0xB1);
+  EXPECT_EQ(MbcToMbb(0x834B /* ガ */), 0xB6);
+  EXPECT_EQ(MbcToMbb(0x889F /* 亜 */), 0x889F);
 }
 
 TEST(Cp932Convert, CaseReachesFullWidthLettersButNoTrailByte) {
@@ -44,6 +51,9 @@ TEST(Cp932Convert, CaseReachesFullWidthLettersButNoTrailByte) {
   EXPECT_EQ(text, "ＡZＡ\x83\x61Q");
   MbsLower(&text);
   EXPECT_EQ(text, "ａzａ\x83\x61q");
+  std::string greek = "αΩ";
+  MbsUpper(&greek);
+  EXPECT_EQ(greek, "ΑΩ");
   std::string cut = "a\x83";  // a lead byte at the end stands alone
   MbsUpper(&cut);
   EXPECT_EQ(cut, "A\x83");

@@ -107,8 +107,7 @@ TEST_F(TaskCommandsTest, DamagedSnapshotsLeaveTheTaskAsItWas) {
       {"marker", "\x01\x02\x03\x04\x05\x06\x07\x09" + good.substr(8), kErrInternal},
       {"a letter beyond p", good.substr(0, 8) + "aq" + good.substr(10), kErrInternal},
       {"block depth 64", good.substr(0, 8) + "ea" + good.substr(10), kErrInternal},
-      {"cut short (a deep snapshot stored as a 4095-byte text)", good.substr(0, 40),
-       kErrInternal},
+      {"cut short (a deep snapshot stored as a 4095-byte text)", good.substr(0, 40), kErrInternal},
       {"name cut short", good.substr(0, good.size() - 1), kErrInternal},
       {"no script has the name", good.substr(0, name_at) + "nain.txt", kErrSnapshotScript},
       {"empty", "", kErrInternal},
@@ -152,16 +151,16 @@ TEST_F(TaskCommandsTest, OrderKeyOperators) {
   const struct {
     const char* change;
     int64_t key;
-  } cases[] = {{"order = 9", 9},    {"order += 4", 9},  {"order -= 9", 1},
-               {"order *= 3", 15},  {"order /= 2", 2},  {"order /= 0", 5},
-               {"order *= -2", 1}};
+  } cases[] = {{"order = 9", 9},  {"order += 4", 9}, {"order -= 9", 1}, {"order *= 3", 15},
+               {"order /= 2", 2}, {"order /= 0", 5}, {"order *= -2", 1}};
   for (const auto& c : cases) {
     ResetEngineState();
     InitEngineTables();
     ASSERT_EQ(CreateSystemObjects(64, 32), 0);
-    RunMain(std::string("label SYSTEM_START\ntask(task = \"w\", label = \"w\", order = 5)\ntask(task "
-                        "= \"w\", ") +
-            c.change + ")\nwait(frames = 1000)\nlabel w\nwait(frames = 1000)\n");
+    RunMain(
+        std::string("label SYSTEM_START\ntask(task = \"w\", label = \"w\", order = 5)\ntask(task "
+                    "= \"w\", ") +
+        c.change + ")\nwait(frames = 1000)\nlabel w\nwait(frames = 1000)\n");
     ObjectNode* w = FindObjectByPath(&gObjects.tasks.root, "w", FindMode::kObject);
     ASSERT_NE(w, nullptr) << c.change;
     EXPECT_EQ(w->order_key, c.key) << c.change;
