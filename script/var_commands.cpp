@@ -123,8 +123,11 @@ bool AssignInputVariable(uint32_t n, int64_t e, int64_t v) {
   const uint8_t low_byte = static_cast<uint8_t>(v);
   switch (n) {
     case 15: {
+      // The count says how many of the held names are read: a larger one would read names that
+      // were never dropped, so it is refused (a script clears the list with 0).
       std::lock_guard<std::mutex> guard(EngineLock);
-      DroppedFiles.count = static_cast<uint32_t>(v);
+      if (v >= 0 && static_cast<uint64_t>(v) <= DroppedFiles.names.size())
+        DroppedFiles.count = static_cast<uint32_t>(v);
       return true;
     }
     case 117:
