@@ -167,5 +167,29 @@ TEST_F(TaskCommandsTest, OrderKeyOperators) {
   }
 }
 
+// Within one pass: b (the higher key, so it runs first) removes a, which must not run after it;
+// then a task removes itself, and the rest of its turn is skipped.
+TEST_F(TaskCommandsTest, ATaskRemovedDuringThePassNeverRuns) {
+  ResetEngineState();
+  InitEngineTables();
+  ASSERT_EQ(CreateSystemObjects(64, 32), 0);
+  RunMain(
+      "int ran_a = 0\nint ran_b = 0\nint after = 0\nlabel SYSTEM_START\n"
+      "task(task = \"a\", label = \"a\", order = 1)\ntask(task = \"b\", label = \"b\", order = 2)\n"
+      "wait(frames = 1000)\n"
+      "label a\nran_a += 1\nwait(frames = 1)\njump a\n"
+      "label b\nran_b += 1\ntask_delete(task = \"a\")\ntask_delete\nafter = 1\n");
+  // The pass that starts them may already run a (the tasks go in before the main task).
+  const int64_t ran_a = VarGetIntElement(1000, 0);
+  const int32_t tasks = gObjects.tasks.root.child_count;
+  RunPass();
+  EXPECT_EQ(VarGetIntElement(1000, 0), ran_a);
+  EXPECT_EQ(VarGetIntElement(1001, 0), 1);
+  EXPECT_EQ(VarGetIntElement(1002, 0), 0);
+  EXPECT_EQ(FindObjectByPath(&gObjects.tasks.root, "a", FindMode::kObject), nullptr);
+  EXPECT_EQ(gObjects.tasks.root.child_count, tasks - 2);
+  EXPECT_TRUE(gScheduler.removed.empty());
+}
+
 }  // namespace
 }  // namespace qv
