@@ -3,14 +3,15 @@
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_set_command.h"
 #include "commands/input_commands.h"
-#include "commands/text_commands.h"
 #include "commands/sound_commands.h"
+#include "commands/text_commands.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 #include "script/bind_args.h"
 #include "script/command_table.h"
 #include "script/control_flow.h"
 #include "script/script_loader.h"
+#include "script/task_commands.h"
 #include "script/var_commands.h"
 
 namespace qv {
@@ -52,6 +53,15 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeReturn] = CmdReturn;
   CommandHandlerTable[kCmdCodeWait] = CmdWait;
   CommandHandlerTable[kCmdCodeLet] = CmdLet;
+  CommandHandlerTable[kCmdCodeVarDeclareInt] = CmdVarDeclareInt;
+  CommandHandlerTable[kCmdCodeVarDeclareFloat] = CmdVarDeclareFloat;
+  CommandHandlerTable[kCmdCodeVarDeclareString] = CmdVarDeclareString;
+  CommandHandlerTable[kCmdCodeLabelExists] = CmdLabelExists;
+  CommandHandlerTable[kCmdCodeVarOperation] = CmdVarOperation;
+  CommandHandlerTable[kCmdCodeVarInfo] = CmdVarInfo;
+  CommandHandlerTable[kCmdCodeTaskStart] = CmdTaskStart;
+  CommandHandlerTable[kCmdCodeTaskDelete] = CmdTaskDelete;
+  CommandHandlerTable[kCmdCodeTaskQuery] = CmdTaskQuery;
   CommandHandlerTable[kCmdCodeCgSet] = CmdCgSet;
   CommandHandlerTable[kCmdCodeMouse] = CmdMouse;
   RegisterTextCommands();

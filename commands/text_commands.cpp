@@ -486,6 +486,8 @@ void RegisterTextCommands() {
   CommandHandlerTable[kCmdCodeAppendValueText] = CmdAppendValueText;
   RegisterSysVarGetter(kSysVarMessageBlockText, MessageBlockText);
   RegisterSysVarGetter(kSysVarMessageBlockOps, MessageBlockOps);
+  RegisterSysVarSetter(kSysVarMessageBlockText, SetMessageBlockText);
+  RegisterSysVarSetter(kSysVarMessageBlockOps, SetMessageBlockOps);
   SetMessageWaitHook(WaitForMessage);
 }
 

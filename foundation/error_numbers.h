@@ -47,14 +47,19 @@ inline constexpr uint32_t kErrFontNumberTooHigh = 101240;  // command, argument,
 inline constexpr uint32_t kErrObjectNotFound = 101250;     // command name, path
 inline constexpr uint32_t kErrFileForFolder = 101280;      // a file or share name for a folder
 inline constexpr uint32_t kErrFileForSoundFolder =
-    101292;                                            // command name: a sound file for a folder
-inline constexpr uint32_t kErrBlockMismatch = 101300;  // a close or leave without its opening
-inline constexpr uint32_t kErrTooDeep = 101600;        // a 64th block, loop or call
+    101292;                                               // command name: a sound file for a folder
+inline constexpr uint32_t kErrTaskPathIsFolder = 101293;  // command name, path
+inline constexpr uint32_t kErrTaskMissing = 101400;       // command name, path
+inline constexpr uint32_t kErrTaskNotDeletable = 101420;  // command name: the main task
+inline constexpr uint32_t kErrEmptyText = 101450;         // command name, argument name
+inline constexpr uint32_t kErrBlockMismatch = 101300;     // a close or leave without its opening
+inline constexpr uint32_t kErrTooDeep = 101600;           // a 64th block, loop or call
 
 // --- Text.
 inline constexpr uint32_t kErrMessageTextFull = 102000;   // an append past the block's limit
 inline constexpr uint32_t kErrValueTextTooLong = 102030;  // a value text above 1024 bytes
 inline constexpr uint32_t kErrFontCreate = 102040;        // a slot's font could not be made
+inline constexpr uint32_t kErrSnapshotScript = 102130;  // command name, a script name no script has
 
 // --- Files and packs.
 inline constexpr uint32_t kErrFileUnreadable = 104010;      // file name
@@ -78,9 +83,15 @@ inline constexpr uint32_t kErrDerefIndexCount = 107020;       // wrong number of
 inline constexpr uint32_t kErrVariableOutsideTable = 108010;  // a variable number past the table
 inline constexpr uint32_t kErrLoopEndOutside = 108120;        // a loop end with no loop open
 inline constexpr uint32_t kErrLabelMissing = 108180;          // a label text that names no label
+inline constexpr uint32_t kErrConvertSameKind = 108200;       // two numbers or two texts to convert
 inline constexpr uint32_t kErrNotANumber = 108210;            // a text that is not a number
+inline constexpr uint32_t kErrTextOpOnNumber = 108220;        // a text operation on a number
 inline constexpr uint32_t kErrDerefType = 108230;             // a reference to the wrong type
 inline constexpr uint32_t kErrTextNumberMixed = 160010;       // a text where a number belongs
+inline constexpr uint32_t kErrCutStart = 120010;              // a cut starting beyond the text
+inline constexpr uint32_t kErrCutCount = 120020;              // a cut running beyond the text
+inline constexpr uint32_t kErrRemoveStart = 120110;           // a removal starting beyond the text
+inline constexpr uint32_t kErrRemoveCount = 120120;           // a removal running beyond the text
 
 // --- Sound (not fatal: the game goes on).
 inline constexpr uint32_t kErrSoundCooperativeLevel = 110010;  // the device refused the window

@@ -336,6 +336,31 @@ int64_t CountMessageChars(const char* bytes, size_t n) {
   return count;
 }
 
+int SetMessageBlockText(const char* text, size_t length) {
+  MessageTextRecord* r = gMessageText;
+  if (!r) return 0;
+  std::string_view kept(text, std::min(length, static_cast<size_t>(kMessageTextBytes - 1)));
+  CopySjisField(r->text, kMessageTextBytes, kept);
+  r->text_length = static_cast<int32_t>(std::strlen(r->text));
+  r->text_position = std::clamp(r->text_position, 0, r->text_length);
+  return 0;
+}
+
+int SetMessageBlockOps(const char* codes, size_t length) {
+  MessageTextRecord* r = gMessageText;
+  if (!r) return 0;
+  r->op_count = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t code = static_cast<uint8_t>(codes[i]);
+    const bool added = code == kOpOneByte || code == kOpTwoByte ? AppendCharacterOp(code)
+                                                                : AppendControlOp(code, false);
+    if (!added) break;
+  }
+  r->ops[r->op_count] = 0;
+  r->op_position = std::clamp(r->op_position, 0, r->op_count);
+  return 0;
+}
+
 void CopyMessageBlockText(char* buffer, size_t capacity) {
   const MessageTextRecord* r = gMessageText;
   const size_t length =

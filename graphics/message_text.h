@@ -104,6 +104,12 @@ int ResetMessageTextRecord();
 // Run for a task before the scheduler decides whether it may run. Nothing unless *message_wait is
 // set; clears it when the block has been shown or discarded. Returns 0.
 int ProcessMessageWait(uint8_t* message_wait);
+// Assignments to the block's text and op codes (system variables 122 and 123) overwrite them.
+// The text is cut to its buffer on a character boundary; written ops take the current style and
+// stop at the commands' op limit; the positions are kept within what is left. Returns 0 (without
+// a record there is nothing to overwrite).
+int SetMessageBlockText(const char* text, size_t length);
+int SetMessageBlockOps(const char* codes, size_t length);
 // Carries out as many ops as their delays allow this frame.
 void StepMessage();
 // True while the character at the op position must wait for its delay.

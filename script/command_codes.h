@@ -257,6 +257,93 @@ enum VarDeclareArg : uint8_t {
   kVarDeclareArgCount = 2
 };
 
+// Tasks beside the main task. Start: ids 4..13 are integer parameters 1..10, 14..23 double
+// parameters 1..10; ids 24..33 and 36 are not used.
+enum TaskStartArg : uint8_t {
+  kTaskStartPath = 0,
+  kTaskStartRunA = 1,
+  kTaskStartRunB = 2,
+  kTaskStartOrder = 3,
+  kTaskStartFirstInt = 4,
+  kTaskStartFirstDouble = 14,
+  kTaskStartLabel = 34,
+  kTaskStartSnapshot = 35,
+  kTaskStartRerun = 37,
+  kTaskStartArgCount = 38,
+};
+enum TaskDeleteArg : uint8_t { kTaskDeletePath = 0, kTaskDeleteArgCount = 1 };
+// The task query: the first given id of 2..19 (in the query's own order) is answered.
+enum TaskQueryArg : uint8_t {
+  kTaskQueryPath = 0,
+  kTaskQueryOutput = 1,
+  kTaskQueryExists = 2,
+  kTaskQueryRunA = 3,
+  kTaskQueryRunB = 4,
+  kTaskQueryOrder = 5,
+  kTaskQueryScriptName = 6,
+  kTaskQueryScript = 7,
+  kTaskQueryLine = 8,
+  kTaskQueryOuterScriptName = 9,
+  kTaskQueryOuterScript = 10,
+  kTaskQueryOuterLine = 11,
+  kTaskQueryTextWord1 = 12,
+  kTaskQueryTextWord2 = 13,
+  kTaskQueryReserved14 = 14,
+  kTaskQueryReserved15 = 15,
+  kTaskQueryBlockDepth = 16,
+  kTaskQueryCallDepth = 17,
+  kTaskQueryLoopDepth = 18,
+  kTaskQuerySnapshot = 19,
+  kTaskQueryArgCount = 20,
+};
+
+enum LabelExistsArg : uint8_t {
+  kLabelExistsName = 0,
+  kLabelExistsOutput = 1,
+  kLabelExistsTest = 2,
+  kLabelExistsArgCount = 3
+};
+// Operations on variable A (id 0) and B (id 1). Ids 17..28 are the reset's attribute switches:
+// 17..20 integers of attributes 1..4, 21..24 doubles, 25..28 texts.
+enum VarOperationArg : uint8_t {
+  kVarOpA = 0,
+  kVarOpB = 1,
+  kVarOpRemove = 2,
+  kVarOpCut = 3,
+  kVarOpStart = 4,
+  kVarOpCount = 5,
+  kVarOpConvert = 6,
+  kVarOpUpper = 7,
+  kVarOpUpperWide = 8,
+  kVarOpLower = 9,
+  kVarOpLowerWide = 10,
+  kVarOpWiden = 11,
+  kVarOpNarrow = 12,
+  kVarOpResize = 13,
+  kVarOpInsert = 14,
+  kVarOpDelete = 15,
+  kVarOpReset = 16,
+  kVarOpFirstResetInt = 17,
+  kVarOpFirstResetDouble = 21,
+  kVarOpFirstResetText = 25,
+  kVarOpArgCount = 29,
+};
+enum VarInfoArg : uint8_t {
+  kVarInfoSubject = 0,
+  kVarInfoOutput = 1,
+  kVarInfoType = 2,
+  kVarInfoCharWidth = 3,
+  kVarInfoDimensionCount = 4,
+  kVarInfoFirstDimension = 5,  // 5..12: dimensions 1..8
+  kVarInfoLength = 13,
+  kVarInfoSearch = 14,
+  kVarInfoSearchInt = 15,
+  kVarInfoSearchDouble = 16,
+  kVarInfoSearchText = 17,
+  kVarInfoSearchFrom = 18,
+  kVarInfoArgCount = 19,
+};
+
 // The text style of a font slot (slot 0 is also the message text's style). Ids 4 to 11 take an
 // operator.
 enum TextAttrArg : uint8_t {

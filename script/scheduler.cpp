@@ -101,6 +101,29 @@ void RunTask(ObjectNode* node, ScriptTask* task) {
   }
 }
 
+void FreeTaskSubtree(ObjectNode* node) {
+  for (ObjectNode* child = node->first_child; child;) {
+    ObjectNode* next = child->next_sibling;
+    FreeTaskSubtree(child);
+    child = next;
+  }
+  FreeScriptTask(static_cast<ScriptTask*>(node->payload));
+  FreeObjectNode(node);
+}
+
+// A removed folder's children keep their links, so a pass already inside it would still reach
+// them: clearing the run bytes keeps every one of them from running.
+void StopTaskSubtree(ObjectNode* node) {
+  if (auto* task = static_cast<ScriptTask*>(node->payload)) task->run_a = task->run_b = 0;
+  for (ObjectNode* child = node->first_child; child; child = child->next_sibling)
+    StopTaskSubtree(child);
+}
+
+void FreeRemovedTasks() {
+  for (ObjectNode* node : gScheduler.removed) FreeTaskSubtree(node);
+  gScheduler.removed.clear();
+}
+
 }  // namespace
 
 bool CurrentScriptPosition(ScriptPosition* position) {
@@ -117,11 +140,13 @@ bool CurrentScriptPosition(ScriptPosition* position) {
 void SetMessageWaitHook(MessageWaitHook hook) { gMessageWaitHook = hook; }
 
 void ResetScheduler() {
+  FreeRemovedTasks();
   gScheduler = SchedulerState();
   CurrentTask = CurrentTaskState();
 }
 
 int RunTaskTree(ObjectNode* folder) {
+  ++gScheduler.pass_depth;
   for (int64_t k = folder->child_count; k >= 1; --k) {
     ObjectNode* child = GetChildNode(folder, k);
     if (!child) continue;
@@ -133,7 +158,17 @@ int RunTaskTree(ObjectNode* folder) {
     }
     RunTask(child, task);
   }
+  if (--gScheduler.pass_depth == 0) FreeRemovedTasks();
   return 0;
+}
+
+void RemoveTaskNode(ObjectNode* node) {
+  TreeNodeUnlink(node);
+  StopTaskSubtree(node);
+  if (gScheduler.pass_depth > 0)
+    gScheduler.removed.push_back(node);
+  else
+    FreeTaskSubtree(node);
 }
 
 void SwitchTaskScript(ScriptTask* task, uint16_t script_number, uint32_t instruction) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
@@ -35,6 +36,8 @@ struct SchedulerState {
   uint8_t run_while_inactive = 1;
   uint8_t timer_running[kGameTimers] = {};
   uint32_t timer_base[kGameTimers] = {};
+  uint32_t pass_depth = 0;           // nesting of RunTaskTree: above 0 while a pass runs
+  std::vector<ObjectNode*> removed;  // task nodes taken out during the pass, freed at its end
 };
 
 extern SchedulerState gScheduler;
@@ -53,6 +56,11 @@ void SetMessageWaitHook(MessageWaitHook hook);
 
 // One pass over the children of a task-tree folder. Returns 0.
 int RunTaskTree(ObjectNode* folder);
+
+// Takes a task node, with everything under it, out of the task tree: none of its tasks runs
+// again. Outside a pass the nodes are freed at once; during one they are freed when the pass
+// ends, since the pass (and the running handler) may still hold them.
+void RemoveTaskNode(ObjectNode* node);
 
 // Points a task at a script: its position becomes the given instruction.
 void SwitchTaskScript(ScriptTask* task, uint16_t script_number, uint32_t instruction);

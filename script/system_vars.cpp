@@ -35,6 +35,7 @@ struct SysVarGetterTables {
   std::array<SysVarIntGetter, kSystemVariableCount> ints;
   std::array<SysVarFloatGetter, kSystemVariableCount> floats;
   std::array<SysVarStringGetter, kSystemVariableCount> strings;
+  std::array<SysVarStringSetter, kSystemVariableCount> string_setters;
 };
 
 SysVarGetterTables SysVarGetters;
@@ -354,6 +355,7 @@ void RegisterSysVarGetters() {
   auto& ints = SysVarGetters.ints;
   auto& floats = SysVarGetters.floats;
   auto& strings = SysVarGetters.strings;
+  SysVarGetters.string_setters.fill(nullptr);
   ints.fill(DefaultInt);
   floats.fill(DefaultFloat);
   strings.fill(DefaultString);
@@ -432,6 +434,14 @@ void RegisterSysVarGetter(uint32_t number, SysVarFloatGetter getter) {
 }
 void RegisterSysVarGetter(uint32_t number, SysVarStringGetter getter) {
   RegisterSysVarGetterRange(number, number, getter);
+}
+
+void RegisterSysVarSetter(uint32_t number, SysVarStringSetter setter) {
+  if (number < kSystemVariableCount) SysVarGetters.string_setters[number] = setter;
+}
+
+SysVarStringSetter SysVarSetterOf(uint32_t number) {
+  return number < kSystemVariableCount ? SysVarGetters.string_setters[number] : nullptr;
 }
 
 int64_t SysVarGetInt(uint32_t number, int64_t index) {

@@ -58,6 +58,13 @@ void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarIntGetter ge
 void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarFloatGetter getter);
 void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarStringGetter getter);
 
+// Text system variables that assignments may overwrite: their owner registers a setter, which
+// takes the assigned text (at most 4095 bytes). 0, or -1 after reporting. Without a setter the
+// number cannot be written.
+using SysVarStringSetter = int (*)(const char* text, size_t length);
+void RegisterSysVarSetter(uint32_t number, SysVarStringSetter setter);
+SysVarStringSetter SysVarSetterOf(uint32_t number);
+
 int64_t SysVarGetInt(uint32_t number, int64_t index);
 double SysVarGetFloat(uint32_t number, int64_t index);
 // Writes the text into buffer (capacity bytes, at least 1). Returns 0.

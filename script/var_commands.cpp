@@ -1,5 +1,7 @@
 #include "script/var_commands.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -8,9 +10,12 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/key_counters.h"
+#include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "script/assign_ops.h"
+#include "script/bind_args.h"
+#include "script/command_codes.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
 #include "script/script_loader.h"
@@ -93,6 +98,8 @@ int AssignScriptVariable(uint32_t n, int64_t e, bool whole, uint8_t op, const Op
       if (op == kAssignAdd) {
         const char* current = VarGetStringElement(n, e);
         text = std::string(current ? current : "") + text;
+        // A joined text is cut as the evaluator cuts every text, so that it still loads.
+        TruncateSjis(&text, kTextBytes - 1);
       }
       return VarSetStringBytes(n, e, text.data(), text.size());
     }
@@ -116,8 +123,11 @@ bool AssignInputVariable(uint32_t n, int64_t e, int64_t v) {
   const uint8_t low_byte = static_cast<uint8_t>(v);
   switch (n) {
     case 15: {
+      // The count says how many of the held names are read: a larger one would read names that
+      // were never dropped, so it is refused (a script clears the list with 0).
       std::lock_guard<std::mutex> guard(EngineLock);
-      DroppedFiles.count = static_cast<uint32_t>(v);
+      if (v >= 0 && static_cast<uint64_t>(v) <= DroppedFiles.names.size())
+        DroppedFiles.count = static_cast<uint32_t>(v);
       return true;
     }
     case 117:
@@ -194,6 +204,7 @@ int AssignSystemVariable(uint32_t n, int64_t e, uint8_t op, uint8_t target_type,
                           text.c_str());
     }
   }
+  if (SysVarStringSetter setter = SysVarSetterOf(n)) return setter(text.data(), text.size());
   ReportScriptErrorF(kErrNotWritable, true, {});
   return -1;
 }
@@ -231,6 +242,79 @@ int8_t CmdLet() {
                                  FindVariable(last.number) ? FindVariable(last.number)->type : 0,
                                  value);
   return result != 0 || StopRequested() ? -1 : 0;
+}
+
+namespace {
+
+int8_t DeclareVariable(uint8_t code, uint8_t type) {
+  if (BindCommandArgs(code) != 0) return -1;
+  const BoundArg* target = ArgById(kVarDeclareVariable);
+  const BoundArg* value = ArgById(kVarDeclareValue);
+  if (!target || !value) {
+    ReportScriptErrorF(kErrFileUnreadable, true,
+                       {ScriptFileName(CurrentTask.task->script_number).c_str()});
+    return -1;
+  }
+  ExprSetDeclaring(true);
+  ExprEvalIntOfType(static_cast<uint8_t>(target->evaluator_type), target->raw, target->length);
+  ExprSetDeclaring(false);
+  if (StopRequested()) return -1;
+  const ExprLastVariable last = ExprGetLastVariable();
+  Variable* variable = FindVariable(last.number);
+  if (!variable || last.number < kFirstScriptVariable) {
+    ReportScriptErrorF(kErrWrongVariableType, true, {});
+    return -1;
+  }
+  // The sizes are checked by the fill below, which leaves the old storage when they fail; the
+  // header takes them only when that succeeds.
+  Variable saved = *variable;
+  variable->dimension_count = static_cast<int8_t>(gExprEval.index_count);
+  for (int d = 0; d < kMaxDimensions; ++d)
+    variable->dimensions[d] =
+        d < gExprEval.index_count ? static_cast<uint32_t>(gExprEval.indices[d]) : 0;
+  const Operand v{static_cast<uint8_t>(value->evaluator_type), value->raw, value->length};
+  int result = -1;
+  if (type == kVarTypeInt) {
+    result = VarInitInt(variable, IntOf(v));
+  } else if (type == kVarTypeFloat) {
+    const double initial = DoubleOf(v);
+    result = StopRequested() ? -1 : VarInitFloat(variable, initial);
+  } else {
+    std::string text = TextOf(v);
+    result = StopRequested() ? -1 : VarInitString(variable, text.data(), text.size());
+  }
+  if (result != 0) {
+    variable->dimension_count = saved.dimension_count;
+    std::copy(std::begin(saved.dimensions), std::end(saved.dimensions), variable->dimensions);
+    return -1;
+  }
+  return StopRequested() ? -1 : 0;
+}
+
+}  // namespace
+
+int8_t CmdVarDeclareInt() { return DeclareVariable(kCmdCodeVarDeclareInt, kVarTypeInt); }
+int8_t CmdVarDeclareFloat() { return DeclareVariable(kCmdCodeVarDeclareFloat, kVarTypeFloat); }
+int8_t CmdVarDeclareString() { return DeclareVariable(kCmdCodeVarDeclareString, kVarTypeString); }
+
+int8_t CmdLabelExists() {
+  if (BindCommandArgs(kCmdCodeLabelExists) != 0) return -1;
+  const BoundArg* name = ArgById(kLabelExistsName);
+  const BoundArg* out = ArgById(kLabelExistsOutput);
+  if (!ArgById(kLabelExistsTest) || !out) return 0;
+  const bool found = FindLabel(gScripts.labels, name ? name->text : std::string()) >= 0;
+  const Variable* variable = FindVariable(out->variable);
+  const uint8_t type = variable ? variable->type : 0;
+  if (type == kVarTypeString) {
+    ReportScriptErrorF(kErrWrongVariableType, true, {});
+    return -1;
+  }
+  // An element outside the variable is left as it is (the setters refuse it silently).
+  if (type == kVarTypeFloat)
+    VarSetFloatElement(out->variable, out->element, found ? 1.0 : 0.0);
+  else
+    VarSetIntElement(out->variable, out->element, found ? 1 : 0);
+  return StopRequested() ? -1 : 0;
 }
 
 }  // namespace qv

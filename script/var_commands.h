@@ -9,4 +9,19 @@ namespace qv {
 // system variable), position 2 the value; the first record's operator combines them.
 int8_t CmdLet();
 
+// Declarations: the first record names the variable, its subscript giving the new sizes (none:
+// a scalar); every element gets the second record's value.
+int8_t CmdVarDeclareInt();
+int8_t CmdVarDeclareFloat();
+int8_t CmdVarDeclareString();
+
+// Writes 1 or 0 into the output: whether a label of the given name exists.
+int8_t CmdLabelExists();
+
+// Conversions between texts and numbers, cuts, width and case changes, and reshaping, inserting,
+// deleting and resetting of arrays, on variable A into variable B.
+int8_t CmdVarOperation();
+// One property of a variable (type, shape, text length, a search) into the output variable.
+int8_t CmdVarInfo();
+
 }  // namespace qv

@@ -179,6 +179,54 @@ inline constexpr CommandEntry kCommandList[] = {
     {kCmdCodeVarDeclareInt, "int", kStatementOnly, kVarDeclareArgCount, {{{kVarDeclareVariable, "var", kArgRaw, 0}, {kVarDeclareValue, "value", kArgRaw, 0}}}},
     {kCmdCodeVarDeclareFloat, "float", kStatementOnly, kVarDeclareArgCount, {{{kVarDeclareVariable, "var", kArgRaw, 0}, {kVarDeclareValue, "value", kArgRaw, 0}}}},
     {kCmdCodeVarDeclareString, "string", kStatementOnly, kVarDeclareArgCount, {{{kVarDeclareVariable, "var", kArgRaw, 0}, {kVarDeclareValue, "value", kArgRaw, 0}}}},
+    {kCmdCodeLabelExists, "label_exists", kPlainCommand, kLabelExistsArgCount, {{{kLabelExistsName, "label", kArgText, 0}, {kLabelExistsOutput, "out", kArgOutput, 0}, {kLabelExistsTest, "exists", kArgNumber, 0}}}},
+    {kCmdCodeVarOperation, "var_op", kPlainCommand, kVarOpArgCount, {{
+        {kVarOpA, "a", kArgOutput, 0}, {kVarOpB, "b", kArgOutput, 0}, {kVarOpRemove, "remove", kArgNumber, 0},
+        {kVarOpCut, "cut", kArgNumber, 0}, {kVarOpStart, "start", kArgNumber, 0}, {kVarOpCount, "count", kArgNumber, 0},
+        {kVarOpConvert, "convert", kArgNumber, 0}, {kVarOpUpper, "upper", kArgNumber, 0}, {kVarOpUpperWide, "upper_wide", kArgNumber, 0},
+        {kVarOpLower, "lower", kArgNumber, 0}, {kVarOpLowerWide, "lower_wide", kArgNumber, 0}, {kVarOpWiden, "widen", kArgNumber, 0},
+        {kVarOpNarrow, "narrow", kArgNumber, 0}, {kVarOpResize, "resize", kArgNumber, 0}, {kVarOpInsert, "insert", kArgNumber, 0},
+        {kVarOpDelete, "delete", kArgNumber, 0}, {kVarOpReset, "reset", kArgNumber, 0}, {kVarOpFirstResetInt + 0, "reset_int1", kArgNumber, 0},
+        {kVarOpFirstResetInt + 1, "reset_int2", kArgNumber, 0}, {kVarOpFirstResetInt + 2, "reset_int3", kArgNumber, 0}, {kVarOpFirstResetInt + 3, "reset_int4", kArgNumber, 0},
+        {kVarOpFirstResetDouble + 0, "reset_double1", kArgNumber, 0}, {kVarOpFirstResetDouble + 1, "reset_double2", kArgNumber, 0}, {kVarOpFirstResetDouble + 2, "reset_double3", kArgNumber, 0},
+        {kVarOpFirstResetDouble + 3, "reset_double4", kArgNumber, 0}, {kVarOpFirstResetText + 0, "reset_text1", kArgNumber, 0}, {kVarOpFirstResetText + 1, "reset_text2", kArgNumber, 0},
+        {kVarOpFirstResetText + 2, "reset_text3", kArgNumber, 0}, {kVarOpFirstResetText + 3, "reset_text4", kArgNumber, 0}
+    }}},
+    {kCmdCodeVarInfo, "var_info", kPlainCommand, kVarInfoArgCount, {{
+        {kVarInfoSubject, "var", kArgOutput, 0}, {kVarInfoOutput, "out", kArgOutput, 0}, {kVarInfoType, "type", kArgNumber, 0},
+        {kVarInfoCharWidth, "char_width", kArgNumber, 0}, {kVarInfoDimensionCount, "dimensions", kArgNumber, 0}, {kVarInfoFirstDimension + 0, "size1", kArgNumber, 0},
+        {kVarInfoFirstDimension + 1, "size2", kArgNumber, 0}, {kVarInfoFirstDimension + 2, "size3", kArgNumber, 0}, {kVarInfoFirstDimension + 3, "size4", kArgNumber, 0},
+        {kVarInfoFirstDimension + 4, "size5", kArgNumber, 0}, {kVarInfoFirstDimension + 5, "size6", kArgNumber, 0}, {kVarInfoFirstDimension + 6, "size7", kArgNumber, 0},
+        {kVarInfoFirstDimension + 7, "size8", kArgNumber, 0}, {kVarInfoLength, "length", kArgNumber, 0}, {kVarInfoSearch, "search", kArgNumber, 0},
+        {kVarInfoSearchInt, "find_int", kArgNumber, 0}, {kVarInfoSearchDouble, "find_double", kArgNumber, 0}, {kVarInfoSearchText, "find_text", kArgText, 0},
+        {kVarInfoSearchFrom, "from", kArgNumber, 0}
+    }}},
+    // Tasks.
+    {kCmdCodeTaskStart, "task", kPlainCommand, kTaskStartArgCount, {{
+        {kTaskStartPath, "task", kArgText, 0}, {kTaskStartRunA, "run_a", kArgNumber, 0}, {kTaskStartRunB, "run_b", kArgNumber, 0},
+        {kTaskStartOrder, "order", kArgNumber, 0}, {kTaskStartFirstInt + 0, "int1", kArgNumber, 0}, {kTaskStartFirstInt + 1, "int2", kArgNumber, 0},
+        {kTaskStartFirstInt + 2, "int3", kArgNumber, 0}, {kTaskStartFirstInt + 3, "int4", kArgNumber, 0}, {kTaskStartFirstInt + 4, "int5", kArgNumber, 0},
+        {kTaskStartFirstInt + 5, "int6", kArgNumber, 0}, {kTaskStartFirstInt + 6, "int7", kArgNumber, 0}, {kTaskStartFirstInt + 7, "int8", kArgNumber, 0},
+        {kTaskStartFirstInt + 8, "int9", kArgNumber, 0}, {kTaskStartFirstInt + 9, "int10", kArgNumber, 0}, {kTaskStartFirstDouble + 0, "double1", kArgNumber, 0},
+        {kTaskStartFirstDouble + 1, "double2", kArgNumber, 0}, {kTaskStartFirstDouble + 2, "double3", kArgNumber, 0}, {kTaskStartFirstDouble + 3, "double4", kArgNumber, 0},
+        {kTaskStartFirstDouble + 4, "double5", kArgNumber, 0}, {kTaskStartFirstDouble + 5, "double6", kArgNumber, 0}, {kTaskStartFirstDouble + 6, "double7", kArgNumber, 0},
+        {kTaskStartFirstDouble + 7, "double8", kArgNumber, 0}, {kTaskStartFirstDouble + 8, "double9", kArgNumber, 0}, {kTaskStartFirstDouble + 9, "double10", kArgNumber, 0},
+        {24, "reserved24", kArgNumber, 0}, {25, "reserved25", kArgNumber, 0}, {26, "reserved26", kArgNumber, 0},
+        {27, "reserved27", kArgNumber, 0}, {28, "reserved28", kArgNumber, 0}, {29, "reserved29", kArgNumber, 0},
+        {30, "reserved30", kArgNumber, 0}, {31, "reserved31", kArgNumber, 0}, {32, "reserved32", kArgNumber, 0},
+        {33, "reserved33", kArgNumber, 0}, {kTaskStartLabel, "label", kArgText, 0}, {kTaskStartSnapshot, "snapshot", kArgText, 0},
+        {36, "reserved36", kArgNumber, 0}, {kTaskStartRerun, "rerun", kArgNumber, 0}
+    }}},
+    {kCmdCodeTaskDelete, "task_delete", kPlainCommand, kTaskDeleteArgCount, {{{kTaskDeletePath, "task", kArgText, 0}}}},
+    {kCmdCodeTaskQuery, "task_query", kPlainCommand, kTaskQueryArgCount, {{
+        {kTaskQueryPath, "task", kArgText, 0}, {kTaskQueryOutput, "out", kArgOutput, 0}, {kTaskQueryExists, "exists", kArgNumber, 0},
+        {kTaskQueryRunA, "run_a", kArgNumber, 0}, {kTaskQueryRunB, "run_b", kArgNumber, 0}, {kTaskQueryOrder, "order", kArgNumber, 0},
+        {kTaskQueryScriptName, "script_name", kArgNumber, 0}, {kTaskQueryScript, "script", kArgNumber, 0}, {kTaskQueryLine, "line", kArgNumber, 0},
+        {kTaskQueryOuterScriptName, "outer_script_name", kArgNumber, 0}, {kTaskQueryOuterScript, "outer_script", kArgNumber, 0}, {kTaskQueryOuterLine, "outer_line", kArgNumber, 0},
+        {kTaskQueryTextWord1, "text_word1", kArgNumber, 0}, {kTaskQueryTextWord2, "text_word2", kArgNumber, 0}, {kTaskQueryReserved14, "reserved14", kArgNumber, 0},
+        {kTaskQueryReserved15, "reserved15", kArgNumber, 0}, {kTaskQueryBlockDepth, "block_depth", kArgNumber, 0}, {kTaskQueryCallDepth, "call_depth", kArgNumber, 0},
+        {kTaskQueryLoopDepth, "loop_depth", kArgNumber, 0}, {kTaskQuerySnapshot, "snapshot", kArgNumber, 0}
+    }}},
 };
 // clang-format on
 

@@ -1,0 +1,35 @@
+#include "graphics/cg_nodes.h"
+
+#include "foundation/window.h"
+#include "graphics/compositor.h"
+#include "graphics/image_payload.h"
+#include "graphics/message_text.h"
+
+namespace qv {
+
+void ReleaseCgNode(ObjectNode* node) {
+  if (!node) return;
+  auto* payload = static_cast<ImagePayload*>(node->payload);
+  if (payload && payload->window_root) {
+    payload->window_root = 0;
+    for (WindowRecord* window : gWindowRecords)
+      if (window && window->layer_root == node) window->layer_root = nullptr;
+  }
+  if (payload && payload->message_text) {
+    payload->message_text = 0;
+    if (gMessageText) gMessageText->text_layer = nullptr;
+  }
+  TreeNodeUnlink(node);
+  if (payload) {
+    if (payload->reference_count > 0) --payload->reference_count;
+    if (payload->reference_count == 0) {
+      // The read-back target is a payload pointer the compositor keeps between frames.
+      if (D3DReadBackTarget == payload) D3DReadBackTarget = nullptr;
+      FreeImagePayload(payload);
+    }
+    node->payload = nullptr;
+  }
+  FreeObjectNode(node);
+}
+
+}  // namespace qv

@@ -1,0 +1,14 @@
+// The life of image nodes in the layer tree outside the picture command: a node taken out of the
+// tree lets go of everything that still points at it (the windows' layer roots, the message text's
+// layer, the read-back target), so nothing draws into or reads a picture that is gone.
+#pragma once
+
+#include "foundation/object_tree.h"
+
+namespace qv {
+
+// Unlinks the node, drops its reference to its payload (freeing the payload with the last one) and
+// frees the node. The payload's textures and E-mote player are their owners' to release first.
+void ReleaseCgNode(ObjectNode* node);
+
+}  // namespace qv
