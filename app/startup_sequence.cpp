@@ -40,6 +40,7 @@
 #include "media/psd_psb_loader.h"
 #include "media/sound_device.h"
 #include "media/sound_system.h"
+#include "script/save_data.h"
 #include "script/engine_tables.h"
 #include "script/scheduler.h"
 #include "script/script_loader.h"
@@ -292,7 +293,7 @@ void ShutdownEngine() {
   RestoreCursor();
   EndTimerResolution();
   FreeGdiBuffers();
-  FreeSaveBuffers();
+  FreeDnoBuffers(-1);
   ReleaseFlash();
   FreeQvSnp();
   FreeEmoteLibrary();

@@ -183,8 +183,8 @@ uint64_t DnoMeasureVariable(uint32_t number, bool whole, int64_t element) {
 void DnoSerializeVariable(uint32_t number, bool whole, int64_t element, std::vector<uint8_t>* out) {
   out->clear();
   const Variable* variable = FindVariable(number);
-  uint8_t type = variable ? variable->type : kVarTypeNone;
-  PutI32(out, type);
+  uint8_t type = variable ? variable->type : uint8_t{kVarTypeNone};
+  PutI32(out, static_cast<int32_t>(type));
   if (type != kVarTypeInt && type != kVarTypeFloat && type != kVarTypeString) {
     PutI32(out, 0);
     return;
