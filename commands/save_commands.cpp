@@ -63,6 +63,15 @@ bool GroupOfArgs(uint8_t* type, uint8_t* attribute) {
   return row >= 0;
 }
 
+// A slot outside 0..499 (the binding has only refused negative ones). 0 or -1 after reporting.
+int CheckSlot(uint8_t code, int64_t slot) {
+  if (slot >= 0 && slot < kMemorySlotCount) return 0;
+  ReportScriptErrorF(
+      kErrArgOutOfRange, true,
+      {CommandName(code), ArgName(code, kSaveDataSlot), slot, 0, kMemorySlotCount - 1});
+  return -1;
+}
+
 int FillDno(int dno, ObjectNode* image) {
   const char* command = CommandName(kCmdCodeSaveData);
   if (dno < 1 || dno > kDnoCount) return -1;
@@ -112,7 +121,7 @@ int8_t CmdSaveData() {
     if (FillDno(static_cast<int>(dno->value), image) != 0) return -1;
   if (!file && !slot) return 0;
   if (slot) {
-    if (slot->value < 0 || slot->value >= kMemorySlotCount) return -1;
+    if (CheckSlot(kCmdCodeSaveData, slot->value) != 0) return -1;
     return SaveWriteSlot(static_cast<int>(slot->value)) != 0 ? -1 : 0;
   }
   return SaveWriteFile(path, CommandName(kCmdCodeSaveData)) != 0 ? -1 : 0;
@@ -134,7 +143,7 @@ int8_t CmdSaveDataLoad() {
   int found;
   if (slot) {
     path = "(mem)";
-    if (slot->value < 0 || slot->value >= kMemorySlotCount) return -1;
+    if (CheckSlot(kCmdCodeSaveDataLoad, slot->value) != 0) return -1;
     found = FindSlotRecord(static_cast<int>(slot->value), dno, command, dno_arg, &record);
   } else if (file) {
     if (SaveFilePath(file->text, &path) != 0) return -1;

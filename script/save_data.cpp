@@ -53,7 +53,8 @@ size_t ZlibBound(size_t raw) { return std::max<size_t>(raw * 15 / 10, compressBo
 
 size_t CompressedBound(SaveCompressor compressor, size_t raw) {
   if (compressor != kCompressVariable) return ZlibBound(raw);
-  return gVariableCodec.compressed_length ? gVariableCodec.compressed_length(raw) : raw + raw / 6 + 32;
+  return gVariableCodec.compressed_length ? gVariableCodec.compressed_length(raw)
+                                          : raw + raw / 6 + 32;
 }
 
 // Compresses into *out from its current end. false after the box of its kind.
@@ -171,8 +172,7 @@ uint64_t DnoMeasureVariable(uint32_t number, bool whole, int64_t element) {
   if (!variable) return kItemHeaderSize + 8;
   bool numeric = variable->type == kVarTypeInt || variable->type == kVarTypeFloat;
   if (!numeric && variable->type != kVarTypeString) return kItemHeaderSize + 8;
-  if (!whole)
-    return numeric ? 32 : 28 + std::strlen(VarGetStringElement(number, element));
+  if (!whole) return numeric ? 32 : 28 + std::strlen(VarGetStringElement(number, element));
   uint64_t size = 20 + 4 * static_cast<uint64_t>(variable->dimension_count) + 4;
   int64_t count = DeclaredElementCount(*variable);
   for (int64_t i = 0; i < count; ++i)
@@ -476,7 +476,8 @@ int SaveUncompress(const uint8_t* packed, size_t packed_size, uint8_t* out, size
 int SaveInflateItem(const SavedRecord& record, std::vector<uint8_t>* payload) {
   bool image = record.shape == kShapeImage;
   // Larger than any payload the engine writes: refused before memory is taken for it.
-  uint64_t limit = image ? kMaxImagePayload : uint64_t{kMaxSavedVariableBytes} + 12 + 4 * kMaxDimensions;
+  uint64_t limit =
+      image ? kMaxImagePayload : uint64_t{kMaxSavedVariableBytes} + 12 + 4 * kMaxDimensions;
   if (record.raw_size > limit) {
     ReportScriptError(kErrSavedTooLarge, true);
     return -1;
@@ -608,8 +609,7 @@ int SaveLoadMemorySlots(const SavedRecord& record) {
       return -1;
     }
     uLongf length = raw;
-    if (uncompress(slot.bytes.data(), &length, in.data + in.pos, packed) != Z_OK ||
-        length != raw) {
+    if (uncompress(slot.bytes.data(), &length, in.data + in.pos, packed) != Z_OK || length != raw) {
       ErrorBox("", "Load Error.");
       return -1;
     }
@@ -634,7 +634,8 @@ bool ParseSavedImage(const std::vector<uint8_t>& payload, SavedImage* image) {
     ReportScriptError(kErrOutOfMemory, true);
     return false;
   }
-  uint64_t expected = uint64_t(std::max(image->width, 0)) * 4 * uint64_t(std::max(image->height, 0));
+  uint64_t expected =
+      uint64_t(std::max(image->width, 0)) * 4 * uint64_t(std::max(image->height, 0));
   if (image->width < 0 || image->height < 0 || pixel_bytes != expected ||
       payload.size() - 8 - kImageRecordSize < expected) {
     ReportScriptError(kErrSavedImageDamaged, true);

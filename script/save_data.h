@@ -28,7 +28,7 @@
 namespace qv {
 
 inline constexpr int kDnoCount = 1024;
-inline constexpr int kSlotsDno = 1024;       // the DNO the memory slots are packed into
+inline constexpr int kSlotsDno = 1024;        // the DNO the memory slots are packed into
 inline constexpr int kSlotHighestDno = 1022;  // a slot keeps DNOs 1..1022
 inline constexpr int kMemorySlotCount = 500;
 inline constexpr int64_t kSlotsToDnoValue = 99999;  // slot argument that packs the slots
@@ -38,11 +38,11 @@ inline constexpr size_t kSaveRecordsOffset = 4112;
 inline constexpr size_t kItemHeaderSize = 12;
 inline constexpr size_t kSlotMinimumSize = 51200;
 inline constexpr uint32_t kMaxSavedVariableBytes = 40000000;  // 108070 beyond
-inline constexpr uint32_t kMaxSavedTextBytes = 4096;         // a longer text refuses the file
-inline constexpr uint32_t kImageRecordSize = 1600;           // 108110 for another
-inline constexpr size_t kImageWidthAt = 120;                 // inside the image record
+inline constexpr uint32_t kMaxSavedTextBytes = 4096;          // a longer text refuses the file
+inline constexpr uint32_t kImageRecordSize = 1600;            // 108110 for another
+inline constexpr size_t kImageWidthAt = 120;                  // inside the image record
 inline constexpr size_t kImageHeightAt = 124;
-inline constexpr size_t kMaxSaveNameBytes = 32;  // 102160 beyond
+inline constexpr size_t kMaxSaveNameBytes = 32;       // 102160 beyond
 inline constexpr int32_t kMaxSavedImageWidth = 8192;  // a wider saved image is refused (100010)
 
 enum ItemShape : uint8_t { kShapeVariable = 0, kShapeImage = 1, kShapeGroup = 2 };

@@ -465,8 +465,9 @@ int Compiler::Command() {
       CompiledExpr value;
       if (Expr(&value) != 0) return -1;
       const ArgEntry& arg = entry->args[id];
-      if (arg.value_kind == kArgOutput) {
-        if (!value.is_variable || value.has_sigil || value.whole_variable)
+      if (arg.value_kind == kArgOutput || arg.value_kind == kArgVariable) {
+        if (!value.is_variable || value.has_sigil ||
+            (value.whole_variable && arg.value_kind == kArgOutput))
           return Fail("argument '" + arg_name + "' takes the variable that receives the result");
         AddArg(&instruction, static_cast<uint8_t>(id), value);
         instruction.args.back().type = 1;  // evaluated only to name the variable
