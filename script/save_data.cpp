@@ -542,6 +542,7 @@ int SaveRestoreVariable(uint32_t number, bool whole, int64_t element, const uint
       ReportScriptError(kErrSaveDimensionMismatch, true);
       return -1;
     }
+    if (byte_count == 0) return 0;
     void* target = type == kVarTypeInt ? static_cast<void*>(variable->ints + first)
                                        : static_cast<void*>(variable->doubles + first);
     std::memcpy(target, payload + in.pos, byte_count);
