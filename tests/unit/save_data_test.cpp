@@ -14,8 +14,13 @@
 #include "foundation/error_numbers.h"
 #include "foundation/file_io.h"
 #include "foundation/settings.h"
+#include "foundation/system_objects.h"
+#include "graphics/blend_kernels.h"
+#include "graphics/image_payload.h"
+#include "graphics/row_ops.h"
 #include "script/save_data.h"
 #include "tests/unit/error_capture.h"
+#include "tests/unit/image_files.h"
 #include "tests/unit/script_engine_fixture.h"
 
 namespace qv {
@@ -23,13 +28,18 @@ namespace {
 
 class SaveDataTest : public ScriptEngineFixture {
  protected:
+  static void SetUpTestSuite() {
+    SetupRowOpTable();
+    RegisterBlendKernels();
+  }
   void SetUp() override {
     ScriptEngineFixture::SetUp();
     LoadQvSnp();
     folder_.Folder("save");
   }
   void TearDown() override {
-    for (const char* name : {"save/game.sd", "save/other.sd", "save/game.sd.tmp/x"})
+    for (const char* name :
+         {"a.bmp", "b.bmp", "save/game.sd", "save/other.sd", "save/game.sd.tmp/x"})
       std::remove(name);
     rmdir("save/game.sd.tmp");
     ScriptEngineFixture::TearDown();
@@ -374,6 +384,62 @@ TEST_F(SaveDataTest, FailedSaveKeepsTheOldFile) {
   rmdir("save/game.sd.tmp");
   EXPECT_EQ(SaveWriteFile("save\\game.sd", "save"), -1);
   EXPECT_EQ(File(), bad);
+}
+
+// An image item keeps the picture's size and pixels: zlib over the 1600-byte record (width at 120,
+// height at 124) and the rows; loading it gives an existing object that picture again.
+TEST_F(SaveDataTest, PicturesComeBackWithTheirSizeAndPixels) {
+  test::BmpLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  for (int i = 0; i < 6; ++i)
+    layout.rows.insert(layout.rows.end(), {uint8_t(i), 7, uint8_t(200 - i)});
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < 6; ++i)
+    expected.insert(expected.end(), {uint8_t(i), 7, uint8_t(200 - i), 255});
+  folder_.Write("a.bmp", test::EncodeBmp(layout));
+  layout.width = layout.height = 1;
+  layout.rows.resize(3);
+  folder_.Write("b.bmp", test::EncodeBmp(layout));
+  RunMain(
+      "global int a = 0\nlabel SYSTEM_START\n"
+      "cg(name = \"pic\", number = 1, file = \"a.bmp\")\n"
+      "save(dno = 1, cg = \"pic\", number = 1, file = \"game\")\n"
+      "cg(name = \"pic\", number = 1, file = \"b.bmp\")\n"
+      "load(file = \"game\", dno = 1, cg = \"pic\", number = 1)\n");
+  ASSERT_EQ(StopFlag.load(), 0) << gErrorReport.last_text;
+  const ImagePayload* image =
+      PayloadOf(FindObjectByPath(&gObjects.layers.root, "W0/pic.1", FindMode::kObject));
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->width, 3);
+  ASSERT_EQ(image->height, 2);
+  EXPECT_EQ(std::vector<uint8_t>(image->pixels, image->pixels + 24), expected);
+
+  std::vector<uint8_t> file = File();
+  const uint8_t* blob = &file[4112 + 4];
+  EXPECT_EQ(blob[0], kShapeImage);
+  std::vector<uint8_t> payload(LoadU32(blob + 8));
+  ASSERT_EQ(payload.size(), 8u + 1600 + 24);
+  SavedRecord record{kShapeImage, 0, LoadU32(blob + 8), blob + 12, LoadU32(blob + 4)};
+  ASSERT_EQ(SaveInflateItem(record, &payload), 0);
+  EXPECT_EQ(LoadU32(&payload[0]), 1600u);
+  EXPECT_EQ(LoadU32(&payload[4]), 24u);
+  EXPECT_EQ(LoadU32(&payload[8 + 120]), 3u);
+  EXPECT_EQ(LoadU32(&payload[8 + 124]), 2u);
+  EXPECT_EQ(std::vector<uint8_t>(payload.begin() + 1608, payload.end()), expected);
+
+  // An image DNO into a variable, a variable DNO into a picture.
+  for (const auto& [lines, error] :
+       {std::pair{"load(file = \"game\", dno = 1, var = a)", kErrSaveImageIntoVariable},
+        std::pair{"save(dno = 2, var = a, file = \"game\")\n"
+                  "load(file = \"game\", dno = 2, cg = \"pic\", number = 1)",
+                  kErrSaveVariableIntoImage}}) {
+    RunMain(std::string("global int a = 0\nlabel SYSTEM_START\n"
+                        "cg(name = \"pic\", number = 1, file = \"a.bmp\")\n") +
+            lines);
+    EXPECT_EQ(gErrorReport.last_number, error) << lines;
+    TakeReportedError();
+  }
 }
 
 TEST_F(SaveDataTest, SaveFolderIsMadeLevelByLevel) {
