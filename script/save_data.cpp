@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -23,6 +24,9 @@ VariableCodec gVariableCodec;
 SaveDataState gSaveData;
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "numbers are copied into save data as they lie in memory");
 
 constexpr char kMagic[4] = {'Q', 'V', 'S', 'D'};
 constexpr const char* kNoMemoryBox = "メモリ不足です.";
@@ -197,6 +201,16 @@ void DnoSerializeVariable(uint32_t number, bool whole, int64_t element, std::vec
       PutI32(out, static_cast<int32_t>(variable->dimensions[d]));
   size_t count_at = out->size();
   PutI32(out, 0);
+  const void* array = type == kVarTypeInt     ? static_cast<const void*>(variable->ints)
+                      : type == kVarTypeFloat ? static_cast<const void*>(variable->doubles)
+                                              : nullptr;
+  if (array && first >= 0 && first + count <= variable->element_count) {
+    // A script variable's numbers are stored as the file stores them (little-endian 64-bit).
+    const uint8_t* bytes = static_cast<const uint8_t*>(array) + first * 8;
+    out->insert(out->end(), bytes, bytes + count * 8);
+    StoreU32(out->data() + count_at, static_cast<uint32_t>(count * 8));
+    return;
+  }
   for (int64_t i = first; i < first + count; ++i) {
     if (type == kVarTypeInt) {
       PutU64(out, static_cast<uint64_t>(VarGetIntElement(number, i)));
