@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qv::SaveRestoreVariable(target, whole, 1, payload.data(), payload.size(), "load", "f");
     }
   }
+  qv::ResetSaveData();
   qv::StopFlag = 0;
   return 0;
 }

@@ -33,6 +33,10 @@ constexpr const char* kNoMemoryBox = "メモリ不足です.";
 // An image payload never exceeds its record and the largest picture the engine makes.
 constexpr uint64_t kMaxImagePayload = 8 + kImageRecordSize + uint64_t{8192} * 4 * 8192;
 
+// Deflate expands at most about 1032 to 1: a zlib stream claiming more than this is damaged, and
+// is refused before memory is taken for what it can never fill.
+uint64_t MaxInflatedSize(uint64_t packed) { return packed * 1032 + 64; }
+
 void PutI32(std::vector<uint8_t>* out, int32_t value) { PutU32(out, static_cast<uint32_t>(value)); }
 
 void PutItemHeader(std::vector<uint8_t>* out, uint8_t shape, uint16_t number, uint32_t packed,
@@ -490,8 +494,8 @@ int SaveUncompress(const uint8_t* packed, size_t packed_size, uint8_t* out, size
 int SaveInflateItem(const SavedRecord& record, std::vector<uint8_t>* payload) {
   bool image = record.shape == kShapeImage;
   // Larger than any payload the engine writes: refused before memory is taken for it.
-  uint64_t limit =
-      image ? kMaxImagePayload : uint64_t{kMaxSavedVariableBytes} + 12 + 4 * kMaxDimensions;
+  uint64_t limit = image ? std::min(kMaxImagePayload, MaxInflatedSize(record.packed_size))
+                         : uint64_t{kMaxSavedVariableBytes} + 12 + 4 * kMaxDimensions;
   if (record.raw_size > limit) {
     ReportScriptError(kErrSavedTooLarge, true);
     return -1;
@@ -611,9 +615,7 @@ int SaveLoadMemorySlots(const SavedRecord& record) {
       return -1;
     }
     if (raw == 0) continue;
-    // A slot image is at most the header and 1022 records of the largest variable blobs; refusing
-    // more keeps a damaged count from taking memory it never fills.
-    if (raw > (uint64_t{1} << 31)) {
+    if (raw > MaxInflatedSize(packed)) {
       ErrorBox("", "Load Error.");
       return -1;
     }
