@@ -289,8 +289,11 @@ int DnoCompress() {
     if (slot.used == 0) continue;
     uint32_t packed = 0;
     std::vector<uint8_t> used(slot.bytes.begin(), slot.bytes.begin() + slot.used);
-    // A failure leaves DNO 1024 incomplete, as far as it came.
-    if (!CompressAppend(kCompressSlots, used, &blob, &packed)) break;
+    // A half-built DNO 1024 would be saved as if whole: after the box it is emptied instead.
+    if (!CompressAppend(kCompressSlots, used, &blob, &packed)) {
+      FreeDnoBuffers(kSlotsDno);
+      return 0;
+    }
     StoreU32(blob.data() + at + 4, packed);
   }
   StoreU32(blob.data() + 4, static_cast<uint32_t>(blob.size() - kItemHeaderSize));

@@ -90,7 +90,8 @@ int DnoStoreVariable(int dno, uint32_t number, bool whole, int64_t element);
 int DnoStoreImage(int dno, int32_t width, int32_t height, const uint8_t* pixels);
 // Every script variable of the type and attribute, whole, in number order.
 int DnoStoreGroup(int dno, uint8_t type, uint8_t attribute);
-// Rebuilds DNO 1024 from the 500 memory slots. 0 (also after the box of a compression failure).
+// Rebuilds DNO 1024 from the 500 memory slots. 0 (also after the box of a compression failure,
+// which leaves DNO 1024 empty).
 int DnoCompress();
 
 // Writes DNOs 1..1022 into memory slot k and empties every DNO. 0, or -1 after a box.

@@ -457,6 +457,21 @@ TEST_F(SaveDataTest, SaveFolderIsMadeLevelByLevel) {
   rmdir("a");
 }
 
+// Without the library's entries a variable is refused with a number, never through a null call.
+TEST_F(SaveDataTest, AMissingCompressorIsRefused) {
+  RunMain("global int a = 1\nlabel SYSTEM_START\nsave(dno = 1, var = a, file = \"game\")\n");
+  const std::vector<uint8_t> saved = File();
+  gVariableCodec = VariableCodec();
+  EXPECT_EQ(DnoStoreVariable(2, 1000, true, 0), -1);
+  EXPECT_EQ(gErrorReport.last_number, kErrInternal);
+  EXPECT_TRUE(gSaveData.dnos[2].empty());
+  TakeReportedError();
+  SavedRecord record;
+  ASSERT_EQ(FindSavedRecord(saved.data(), saved.size(), 1, "load", "dno", &record), 1);
+  std::vector<uint8_t> payload;
+  EXPECT_EQ(SaveInflateItem(record, &payload), -1);  // its box
+}
+
 TEST_F(SaveDataTest, EmptyingTheDnosLetsThemBeFilledAgain) {
   RunMain(
       "global int a = 1\nlabel SYSTEM_START\n"
