@@ -33,7 +33,8 @@ struct SaveBench {
     qv::VarAllocate(qv::FindVariable(kInts), qv::kVarTypeInt, 1, &ints);
     qv::VarAllocate(qv::FindVariable(kTexts), qv::kVarTypeString, 1, &texts);
     qv::VarAllocate(qv::FindVariable(kSmall), qv::kVarTypeInt, 0, &ints);
-    for (int64_t i = 0; i < ints; ++i) qv::VarSetIntElement(kInts, i, i * 7 % 100003);
+    for (int64_t i = 0; i < ints; ++i)
+      qv::VarSetIntElement(kInts, i, i * 7919 % 1000);  // small numbers, as flags and scores are
     for (int64_t i = 0; i < texts; ++i)
       qv::VarSetString(kTexts, i, ("セーブの文 " + std::to_string(i * 31)).c_str());
     picture.resize(size_t{1280} * 720 * 4);
