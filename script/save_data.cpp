@@ -68,28 +68,32 @@ size_t CompressedBound(SaveCompressor compressor, size_t raw) {
 // Compresses into *out from its current end. false after the box of its kind.
 bool CompressAppend(SaveCompressor compressor, const std::vector<uint8_t>& raw,
                     std::vector<uint8_t>* out, uint32_t* packed_size) {
-  size_t start = out->size();
+  // Compressed into the kept buffer, sized by the bound, and only the packed bytes are appended:
+  // the blob never holds (nor clears) the room the bound asks for.
+  std::vector<uint8_t>& packed = gSaveData.packed;
   size_t room = CompressedBound(compressor, raw.size());
-  out->resize(start + room);
+  if (packed.size() < room) packed.resize(room);
   bool done;
   if (compressor == kCompressVariable) {
     if (!gVariableCodec.compress) {
-      out->resize(start);
       ReportScriptError(kErrInternal, true);
       return false;
     }
     done = gVariableCodec.compress(reinterpret_cast<const char*>(raw.data()), raw.size(),
-                                   reinterpret_cast<char*>(out->data() + start), &room) == 0;
+                                   reinterpret_cast<char*>(packed.data()), &room) == 0;
   } else {
     uLongf length = room;
-    done = compress2(out->data() + start, &length, raw.data(), raw.size(),
+    done = compress2(packed.data(), &length, raw.data(), raw.size(),
                      compressor == kCompressImage ? 9 : 1) == Z_OK;
     room = length;
   }
-  out->resize(done ? start + room : start);
-  if (!done) ErrorBox("", "圧縮エラー.");
+  if (!done) {
+    ErrorBox("", "圧縮エラー.");
+    return false;
+  }
+  out->insert(out->end(), packed.begin(), packed.begin() + static_cast<ptrdiff_t>(room));
   *packed_size = static_cast<uint32_t>(room);
-  return done;
+  return true;
 }
 
 // Appends one item (header and compressed payload of gSaveData.scratch).

@@ -69,6 +69,7 @@ struct SaveDataState {
   std::array<std::vector<uint8_t>, kDnoCount + 1> dnos;  // [n]: the blob of DNO n; empty = empty
   std::array<MemorySaveSlot, kMemorySlotCount> slots;
   std::vector<uint8_t> scratch;  // one item's payload before compression
+  std::vector<uint8_t> packed;   // one item compressed, before it joins its blob
 };
 extern SaveDataState gSaveData;
 
