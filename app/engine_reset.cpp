@@ -27,6 +27,7 @@
 #include "media/sound_system.h"
 #include "script/bind_args.h"
 #include "script/expr_eval.h"
+#include "script/save_data.h"
 #include "script/scheduler.h"
 #include "script/script_loader.h"
 #include "script/system_vars.h"
@@ -57,6 +58,7 @@ void ResetEngineState() {
 
   ResetExprEval();
   ResetVariables();
+  ResetSaveData();
   ResetScriptSet();
   ResetSysVarClocks();
 

@@ -27,7 +27,6 @@ void ReleaseDirect3D() {}
 void ReleaseMovie() {}
 void DestroyMenus() {}
 void LeaveFullScreen() {}
-void FreeSaveBuffers() {}
 void ReleaseFlash() {}
 
 }  // namespace qv

@@ -41,7 +41,6 @@ void ReleaseDirect3D();
 void ReleaseMovie();
 void DestroyMenus();
 void LeaveFullScreen();
-void FreeSaveBuffers();
 void ReleaseFlash();
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include "app/shell.h"
 #include "foundation/error_report.h"
 #include "outside/qvsnp/qvsnp_api.h"
+#include "script/save_data.h"
 
 namespace qv {
 
@@ -61,12 +62,15 @@ int LoadQvSnp() {
     entry.bind(found);
     if (!found && entry.required) ErrorBox("", "%s が見つかりません。", {entry.name});
   }
+  // The save data uses what was found; a missing entry is refused there with a number.
+  gVariableCodec = {gQvSnp.compressed_length, gQvSnp.compress, gQvSnp.uncompress};
   return 0;
 }
 
 void FreeQvSnp() {
   if (gQvSnp.module) FreeLibrary(gQvSnp.module);
   gQvSnp = QvSnpBinding();
+  gVariableCodec = VariableCodec();
 }
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 // Headless twin of the shell's verbs (see shell.h): a machine with one 1920 x 1080 screen of 32
 // bits, a Windows newer than the engine's table lists, no devices, no other instance and a
 // writable folder. Each verb is recorded; the ones that can fail answer what a test sets.
+#include <snappy-c.h>
+
 #include <thread>
 
 #include "app/shell.h"
@@ -8,10 +10,20 @@
 #include "foundation/startup.h"
 #include "foundation/window.h"
 #include "media/sound_device_fake.h"
+#include "script/save_data.h"
 
 namespace qv {
 
 NullShell gNullShell;
+
+namespace {
+int SnappyCompress(const char* source, size_t length, char* destination, size_t* room) {
+  return snappy_compress(source, length, destination, room) == SNAPPY_OK ? 0 : -1;
+}
+int SnappyUncompress(const char* source, size_t length, char* destination, size_t* room) {
+  return snappy_uncompress(source, length, destination, room) == SNAPPY_OK ? 0 : -1;
+}
+}  // namespace
 
 int NullVerb(const char* name, int answer) {
   if (gNullShell.record) gNullShell.calls.emplace_back(name);
@@ -34,7 +46,11 @@ void QuerySystemCaps() {
 }
 
 void StartSettingsTool() { NullVerb("StartSettingsTool", 0); }
-int LoadQvSnp() { return NullVerb("LoadQvSnp", 0); }
+// The headless engine has the library's compressor built in: snappy, as our "QVSnp.dll" uses it.
+int LoadQvSnp() {
+  gVariableCodec = {snappy_max_compressed_length, SnappyCompress, SnappyUncompress};
+  return NullVerb("LoadQvSnp", 0);
+}
 bool TakeInstanceMutex(int, const char*) { return NullVerb("TakeInstanceMutex", 1) != 0; }
 void ReleaseInstanceMutex(int) { NullVerb("ReleaseInstanceMutex", 0); }
 void ReleaseInstanceMutexes() { NullVerb("ReleaseInstanceMutexes", 0); }
@@ -75,7 +91,10 @@ void RestoreCursor() { NullVerb("RestoreCursor", 0); }
 // Every frame: not recorded, so that the frame's verbs stay readable.
 void ApplyDragRequest() { gWindowEvents.drag_request = 0; }
 void EndTimerResolution() { NullVerb("EndTimerResolution", 0); }
-void FreeQvSnp() { NullVerb("FreeQvSnp", 0); }
+void FreeQvSnp() {
+  gVariableCodec = VariableCodec();
+  NullVerb("FreeQvSnp", 0);
+}
 void FreeOptionalLibraries() { NullVerb("FreeOptionalLibraries", 0); }
 
 }  // namespace qv

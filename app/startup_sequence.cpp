@@ -41,6 +41,7 @@
 #include "media/sound_device.h"
 #include "media/sound_system.h"
 #include "script/engine_tables.h"
+#include "script/save_data.h"
 #include "script/scheduler.h"
 #include "script/script_loader.h"
 #include "script/system_vars.h"
@@ -292,7 +293,7 @@ void ShutdownEngine() {
   RestoreCursor();
   EndTimerResolution();
   FreeGdiBuffers();
-  FreeSaveBuffers();
+  FreeDnoBuffers(-1);
   ReleaseFlash();
   FreeQvSnp();
   FreeEmoteLibrary();

@@ -23,7 +23,9 @@ add_library(qvcore STATIC ${QV_CORE_SOURCES})
 target_include_directories(qvcore PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(qvcore PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 target_compile_options(qvcore PUBLIC ${QV_TEXT_FLAGS} PRIVATE ${QV_WARNINGS})
-target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG Vorbis::vorbisfile)
+# Snappy: the headless twin's built-in variable compressor (tools and unit tests); the engine
+# itself compresses through "QVSnp.dll".
+target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG Vorbis::vorbisfile Snappy::snappy)
 
 enable_language(RC)
 add_library(qvengine_objects OBJECT ${QV_WIN32_SOURCES})

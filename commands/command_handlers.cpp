@@ -3,6 +3,7 @@
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_set_command.h"
 #include "commands/input_commands.h"
+#include "commands/save_commands.h"
 #include "commands/sound_commands.h"
 #include "commands/text_commands.h"
 #include "foundation/error_report.h"
@@ -68,6 +69,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;
   CommandHandlerTable[kCmdCodeSoundDelete] = CmdSoundDelete;
   CommandHandlerTable[kCmdCodeSoundInfo] = CmdSoundInfo;
+  CommandHandlerTable[kCmdCodeSaveData] = CmdSaveData;
+  CommandHandlerTable[kCmdCodeSaveDataLoad] = CmdSaveDataLoad;
+  CommandHandlerTable[kCmdCodeDnoFreeAll] = CmdDnoFreeAll;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

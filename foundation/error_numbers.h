@@ -93,6 +93,23 @@ inline constexpr uint32_t kErrCutCount = 120020;              // a cut running b
 inline constexpr uint32_t kErrRemoveStart = 120110;           // a removal starting beyond the text
 inline constexpr uint32_t kErrRemoveCount = 120120;           // a removal running beyond the text
 
+// --- Save data (all fatal with the script prefix).
+inline constexpr uint32_t kErrSaveOpenFailed = 102100;     // command, argument name, file
+inline constexpr uint32_t kErrSaveDnoMissing = 102110;     // command, argument name
+inline constexpr uint32_t kErrSaveTypeMismatch = 102120;   // command, declaring command
+inline constexpr uint32_t kErrSaveWriteFailed = 102140;    // command, file, errno, its text
+inline constexpr uint32_t kErrSaveNameHasFolder = 102150;  // a save name holding '\' or '/'
+inline constexpr uint32_t kErrSaveNameTooLong = 102160;    // a save name above 32 bytes
+inline constexpr uint32_t kErrDnoFilled = 102170;          // command, argument name, DNO
+inline constexpr uint32_t kErrSaveNotSaveFile = 108030;    // bad magic, or damaged records
+inline constexpr uint32_t kErrSaveVersion = 108040;
+inline constexpr uint32_t kErrSaveImageIntoVariable = 108050;
+inline constexpr uint32_t kErrSavedTooLarge = 108070;          // above 40,000,000 bytes
+inline constexpr uint32_t kErrSaveWholeMismatch = 108080;      // whole against element
+inline constexpr uint32_t kErrSaveDimensionMismatch = 108090;  // sizes or byte count differ
+inline constexpr uint32_t kErrSaveVariableIntoImage = 108100;
+inline constexpr uint32_t kErrSavedImageDamaged = 108110;  // record not 1600, pixels short
+
 // --- Sound (not fatal: the game goes on).
 inline constexpr uint32_t kErrSoundCooperativeLevel = 110010;  // the device refused the window
 inline constexpr uint32_t kErrSoundRingFull = 110200;          // 1023 commands still outstanding

@@ -25,6 +25,8 @@ int64_t FileSize(FILE* file);
 int RenameReplacing(const std::string& from, const std::string& to);
 // Deletes a file. 0 or -1.
 int RemoveFile(const std::string& path);
+// Creates one folder; 0 when it exists afterwards, -1 otherwise.
+int CreateFolder(const std::string& path);
 
 // Results of ReadWholeFile and WriteFileAtomically besides 0.
 inline constexpr int kFileCannotOpen = -1;  // cannot open the file (or create the temporary)

@@ -62,4 +62,11 @@ int RemoveFile(const std::string& path) {
   return std::remove(NativePath(path).c_str()) == 0 ? 0 : -1;
 }
 
+int CreateFolder(const std::string& path) {
+  std::string native = NativePath(path);
+  struct stat info;
+  if (mkdir(native.c_str(), 0755) == 0) return 0;
+  return stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : -1;
+}
+
 }  // namespace qv

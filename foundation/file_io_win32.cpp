@@ -47,4 +47,10 @@ int RenameReplacing(const std::string& from, const std::string& to) {
 
 int RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) ? 0 : -1; }
 
+int CreateFolder(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return 0;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : -1;
+}
+
 }  // namespace qv

@@ -454,4 +454,18 @@ enum MouseArg : uint8_t {
 enum AppendTextArg : uint8_t { kAppendTextText = 0, kAppendTextArgCount = 1 };
 enum AppendValueTextArg : uint8_t { kAppendValueValue = 0, kAppendValueArgCount = 1 };
 
+// Save data: file name, memory slot (or 99999), DNO, variable, image object and its number; the
+// save command's ids 6..17 are the variable groups, 6 + 4 x (type - 1) + (attribute - 1).
+enum SaveDataArg : uint8_t {
+  kSaveDataFile = 0,
+  kSaveDataSlot = 1,
+  kSaveDataDno = 2,
+  kSaveDataVariable = 3,
+  kSaveDataImage = 4,
+  kSaveDataImageNumber = 5,
+  kSaveDataFirstGroup = 6,
+  kSaveDataLoadArgCount = 6,
+  kSaveDataArgCount = 18
+};
+
 }  // namespace qv

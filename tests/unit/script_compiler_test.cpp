@@ -401,6 +401,8 @@ TEST_F(ScriptCompilerTest, BadInputNamesTheFileAndLine) {
        "a.txt:2: argument 'frames' is given twice"},
       {"label SYSTEM_START\nwait(frames = \"1\")", "a.txt:2: argument 'frames' takes a number"},
       {"label SYSTEM_START\nargs0(text = 1)", "a.txt:2: argument 'text' takes a text"},
+      {"label SYSTEM_START\nsave(dno = 1, var = 1)",
+       "a.txt:2: argument 'var' takes a variable, whole (name[]) or one element"},
       {"label SYSTEM_START\nargs0(value = x)", "a.txt:2: unknown variable 'x'"},
       {"label SYSTEM_START\n\nlabel SYSTEM_START",
        "a.txt:3: label 'SYSTEM_START' is already defined at a.txt:1"},

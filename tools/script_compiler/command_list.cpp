@@ -78,7 +78,9 @@ CommandDefs BuildCommandDefs() {
     command.name = entry.name;
     for (const ArgEntry& arg : entry.args) {
       if (!arg.name) break;
-      const uint8_t kind = arg.value_kind == kArgOutput ? kArgNumber : arg.value_kind;
+      const uint8_t kind = arg.value_kind == kArgOutput || arg.value_kind == kArgVariable
+                               ? kArgNumber
+                               : arg.value_kind;
       command.args.push_back({arg.name, kind, arg.check_kind});
     }
   }

@@ -27,6 +27,8 @@ inline constexpr uint8_t kArgTarget =
 // The writer's own kind of a result's variable: any plain variable, whatever its type, evaluated
 // by the engine as a number only to name it (the definitions say kArgNumber).
 inline constexpr uint8_t kArgOutput = 4;
+// Also the writer's own: a variable named whole (`name[]`) or by one element, of any type.
+inline constexpr uint8_t kArgVariable = 5;
 
 // One argument: its id (which must be its position in the command's line), its name, how the
 // engine evaluates it and which range check it gets.
@@ -150,6 +152,19 @@ inline constexpr CommandEntry kCommandList[] = {
         {kSoundInfoBits, "bits", kArgNumber, 0}, {kSoundInfoRate, "rate", kArgNumber, 0}, {kSoundInfoLevelLeft, "level_left", kArgNumber, 0},
         {kSoundInfoLevelRight, "level_right", kArgNumber, 0}, {kSoundInfoForm, "form", kArgNumber, 0}, {kSoundInfoResult, "out", kArgOutput, 0}
     }}},
+    // Save data: the variable groups are given by naming them (any value), ids 6..17.
+    {kCmdCodeSaveData, "save", kPlainCommand, kSaveDataArgCount, {{
+        {kSaveDataFile, "file", kArgText, 0}, {kSaveDataSlot, "slot", kArgNumber, 1}, {kSaveDataDno, "dno", kArgNumber, 16},
+        {kSaveDataVariable, "var", kArgVariable, 0}, {kSaveDataImage, "cg", kArgText, 0}, {kSaveDataImageNumber, "number", kArgNumber, 0},
+        {6, "int_group1", kArgNumber, 0}, {7, "int_group2", kArgNumber, 0}, {8, "int_group3", kArgNumber, 0}, {9, "int_group4", kArgNumber, 0},
+        {10, "float_group1", kArgNumber, 0}, {11, "float_group2", kArgNumber, 0}, {12, "float_group3", kArgNumber, 0}, {13, "float_group4", kArgNumber, 0},
+        {14, "string_group1", kArgNumber, 0}, {15, "string_group2", kArgNumber, 0}, {16, "string_group3", kArgNumber, 0}, {17, "string_group4", kArgNumber, 0}
+    }}},
+    {kCmdCodeSaveDataLoad, "load", kPlainCommand, kSaveDataLoadArgCount, {{
+        {kSaveDataFile, "file", kArgText, 0}, {kSaveDataSlot, "slot", kArgNumber, 1}, {kSaveDataDno, "dno", kArgNumber, 16},
+        {kSaveDataVariable, "var", kArgVariable, 0}, {kSaveDataImage, "cg", kArgText, 0}, {kSaveDataImageNumber, "number", kArgNumber, 0}
+    }}},
+    {kCmdCodeDnoFreeAll, "dno_free_all", kPlainCommand, 0, {}},
     // Commands that do nothing.
     {kCmdCodeNoOp, "nop", kPlainCommand, 0, {}},
     {kCmdCodeNoOp52, "nop52", kPlainCommand, 0, {}},
@@ -241,7 +256,7 @@ consteval bool CommandListIsValid() {
     int named = 0;
     for (const ArgEntry& arg : entry.args) {
       if (!arg.name) break;
-      if (arg.id != named || arg.value_kind > kArgOutput || arg.check_kind > 28) return false;
+      if (arg.id != named || arg.value_kind > kArgVariable || arg.check_kind > 28) return false;
       ++named;
     }
     if (named != entry.arg_count) return false;

@@ -465,9 +465,12 @@ int Compiler::Command() {
       CompiledExpr value;
       if (Expr(&value) != 0) return -1;
       const ArgEntry& arg = entry->args[id];
-      if (arg.value_kind == kArgOutput) {
-        if (!value.is_variable || value.has_sigil || value.whole_variable)
-          return Fail("argument '" + arg_name + "' takes the variable that receives the result");
+      if (arg.value_kind == kArgOutput || arg.value_kind == kArgVariable) {
+        if (!value.is_variable || value.has_sigil ||
+            (value.whole_variable && arg.value_kind == kArgOutput))
+          return Fail("argument '" + arg_name + "' takes " +
+                      (arg.value_kind == kArgOutput ? "the variable that receives the result"
+                                                    : "a variable, whole (name[]) or one element"));
         AddArg(&instruction, static_cast<uint8_t>(id), value);
         instruction.args.back().type = 1;  // evaluated only to name the variable
       } else {
