@@ -12,6 +12,7 @@
 #include "foundation/error_report.h"
 #include "foundation/file_io.h"
 #include "foundation/system_objects.h"
+#include "graphics/cg_nodes.h"
 #include "graphics/compositor.h"
 #include "graphics/image_loader.h"
 #include "graphics/image_payload.h"
@@ -32,16 +33,17 @@ const char* ArgName(uint8_t code, uint32_t id) {
 
 // The image object the command names (ids 4 and 5), or null when it names none. -1 after
 // reporting a path that does not resolve or an object that does not exist.
-int FindImageArg(uint8_t code, ObjectNode** node) {
+int FindImageArg(uint8_t code, ObjectNode** node, std::string* path = nullptr) {
   *node = nullptr;
   const BoundArg* name = ArgById(kSaveDataImage);
   if (!name) return 0;
   std::string relative = name->text;
   if (const BoundArg* number = ArgById(kSaveDataImageNumber))
     relative += "." + std::to_string(number->value);
-  std::string path;
-  if (ResolveObjectPath(&path, relative, gObjects.layers.current_folder, false) < 0) return -1;
-  *node = FindObjectByPath(&gObjects.layers.root, path, FindMode::kEither);
+  std::string resolved;
+  if (ResolveObjectPath(&resolved, relative, gObjects.layers.current_folder, false) < 0) return -1;
+  *node = FindObjectByPath(&gObjects.layers.root, resolved, FindMode::kEither);
+  if (path) *path = resolved;
   if (StopRequested()) return -1;
   if (!*node || !PayloadOf(*node)) {
     ReportScriptErrorF(kErrObjectNotFound, true, {CommandName(code), relative.c_str()});
@@ -95,12 +97,19 @@ int FillDno(int dno, ObjectNode* image) {
 
 }  // namespace
 
-int SaveRestoreCg(ObjectNode* node, const uint8_t* payload, size_t size) {
+int SaveRestoreCg(ObjectNode* node, const std::string& path, const uint8_t* payload, size_t size) {
   std::vector<uint8_t> bytes(payload, payload + size);
   SavedImage saved;
   if (!ParseSavedImage(bytes, &saved)) return -1;
-  ImagePayload* image = PayloadOf(node);
   MarkLayerDirty(node);
+  // The picture comes back as it was saved, without the properties the object has now: the
+  // object is released and made anew at its path. A folder keeps its children and its object.
+  if (!node->first_child) {
+    ReleaseCgNode(node);
+    node = CreateObjectNode(&gObjects.layers.root, path, false, 1);
+    if (!node || CreateImagePayload(node) != 0) return -1;
+  }
+  ImagePayload* image = PayloadOf(node);
   if (SizeCgPicture(image, saved.width, saved.height, "") != 0) return -1;
   std::memcpy(image->pixels, saved.pixels, static_cast<size_t>(saved.width) * 4 * saved.height);
   MarkWholePictureDirty(image);
@@ -132,7 +141,8 @@ int8_t CmdSaveDataLoad() {
   const char* command = CommandName(kCmdCodeSaveDataLoad);
   const char* dno_arg = ArgName(kCmdCodeSaveDataLoad, kSaveDataDno);
   ObjectNode* image = nullptr;
-  if (FindImageArg(kCmdCodeSaveDataLoad, &image) != 0) return -1;
+  std::string image_path;
+  if (FindImageArg(kCmdCodeSaveDataLoad, &image, &image_path) != 0) return -1;
   const BoundArg* file = ArgById(kSaveDataFile);
   const BoundArg* slot = ArgById(kSaveDataSlot);
   const BoundArg* dno_given = ArgById(kSaveDataDno);
@@ -180,7 +190,7 @@ int8_t CmdSaveDataLoad() {
   std::vector<uint8_t> payload;
   if (SaveInflateItem(record, &payload) != 0) return -1;
   if (image) {
-    if (SaveRestoreCg(image, payload.data(), payload.size()) != 0) return -1;
+    if (SaveRestoreCg(image, image_path, payload.data(), payload.size()) != 0) return -1;
     StampLoadTime();
     return 0;
   }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qv {
 
@@ -16,7 +17,9 @@ int8_t CmdSaveData();
 int8_t CmdSaveDataLoad();
 int8_t CmdDnoFreeAll();
 
-// Gives an existing image object the saved picture: its size and pixels. 0 or -1 after reporting.
-int SaveRestoreCg(ObjectNode* node, const uint8_t* payload, size_t size);
+// Gives the image object at path (node) the saved picture: the object is made anew there with the
+// saved size and pixels and default properties (a folder keeps its object and children). 0 or -1
+// after reporting.
+int SaveRestoreCg(ObjectNode* node, const std::string& path, const uint8_t* payload, size_t size);
 
 }  // namespace qv

@@ -387,7 +387,8 @@ TEST_F(SaveDataTest, FailedSaveKeepsTheOldFile) {
 }
 
 // An image item keeps the picture's size and pixels: zlib over the 1600-byte record (width at 120,
-// height at 124) and the rows; loading it gives an existing object that picture again.
+// height at 124) and the rows; loading it makes the object anew with that picture, so what was
+// set on the object since (here its place) is gone.
 TEST_F(SaveDataTest, PicturesComeBackWithTheirSizeAndPixels) {
   test::BmpLayout layout;
   layout.width = 3;
@@ -405,7 +406,7 @@ TEST_F(SaveDataTest, PicturesComeBackWithTheirSizeAndPixels) {
       "global int a = 0\nlabel SYSTEM_START\n"
       "cg(name = \"pic\", number = 1, file = \"a.bmp\")\n"
       "save(dno = 1, cg = \"pic\", number = 1, file = \"game\")\n"
-      "cg(name = \"pic\", number = 1, file = \"b.bmp\")\n"
+      "cg(name = \"pic\", number = 1, file = \"b.bmp\", x = 40)\n"
       "load(file = \"game\", dno = 1, cg = \"pic\", number = 1)\n");
   ASSERT_EQ(StopFlag.load(), 0) << gErrorReport.last_text;
   const ImagePayload* image =
@@ -414,6 +415,7 @@ TEST_F(SaveDataTest, PicturesComeBackWithTheirSizeAndPixels) {
   ASSERT_EQ(image->width, 3);
   ASSERT_EQ(image->height, 2);
   EXPECT_EQ(std::vector<uint8_t>(image->pixels, image->pixels + 24), expected);
+  EXPECT_EQ(image->x, 0);
 
   std::vector<uint8_t> file = File();
   const uint8_t* blob = &file[4112 + 4];
