@@ -303,7 +303,7 @@ TEST_F(ScriptCompilerTest, CallsAndReturnsCarryTheirCountsAndLabels) {
 TEST_F(ScriptCompilerTest, AFolderCompilesLoadsAndRuns) {
   folder_.Folder("script");
   folder_.Write("script\\b.txt",
-                "global int hp = -3\nglobal float rate[2][3] = 1.5\n"
+                "global int hp = -3 group 2\nglobal float rate[2][3] = 1.5\n"
                 "global string title = \"はじめ\" + \"！\"\nnop\nlabel SYSTEM_START\n"
                 "args0(value = hp * 2, text = title)\nargs0(value += 1, flag = 2)\n");
   folder_.Write("script\\a.txt", "int own = 42\nlabel far\nnop\n");
@@ -338,6 +338,8 @@ TEST_F(ScriptCompilerTest, AFolderCompilesLoadsAndRuns) {
   EXPECT_EQ(VarGetIntElement(1000, 0), -3);
   EXPECT_EQ(VarGetFloatElement(1001, 5), 1.5);
   EXPECT_STREQ(VarGetStringElement(1002, 0), "はじめ！");
+  EXPECT_EQ(FindVariable(1000)->attribute, 2);  // its save group
+  EXPECT_EQ(FindVariable(1001)->attribute, 0);
   EXPECT_EQ(FindVariable(1003)->type, 0);  // a's own variable waits for its script
   ASSERT_EQ(LoadScript(1), 1);
   EXPECT_EQ(VarGetIntElement(1003, 0), 42);
@@ -409,6 +411,7 @@ TEST_F(ScriptCompilerTest, BadInputNamesTheFileAndLine) {
       {"int v\nglobal float v\nlabel SYSTEM_START",
        "a.txt:2: variable 'v' is already declared at a.txt:1"},
       {"label SYSTEM_START\nint wait", "a.txt:2: 'wait' is the name of a command"},
+      {"int v group 5\nlabel SYSTEM_START", "a.txt:1: a save group is 1, 2, 3 or 4"},
       {"label SYSTEM_START\njump elsewhere", "a.txt:2: unknown label 'elsewhere'"},
       {"label SYSTEM_START\nif 1\nloop 2\nend if",
        "a.txt:4: 'end if' but the innermost open block is the loop of line 3"},

@@ -31,6 +31,7 @@ struct Declaration {
   std::string name;
   VariableInfo info;
   bool global = false;
+  uint8_t attribute = 0;  // save group 1..4, 0 for none
   uint16_t script = 0;
   std::vector<uint32_t> sizes;
   int64_t int_value = 0;

@@ -140,6 +140,15 @@ int Compiler::Declare() {
       d.text_code = value.code;
     }
   }
+  // `group N` (1..4) puts the variable in save group N of its type, which the save and load
+  // commands name with their group arguments.
+  if (IsName("group")) {
+    ++pos;
+    if (Peek().kind != TokenKind::kInt || Peek().int_value < 1 || Peek().int_value > 4)
+      return Fail("a save group is 1, 2, 3 or 4");
+    d.attribute = static_cast<uint8_t>(Peek().int_value);
+    ++pos;
+  }
   if (ExpectEnd() != 0) return -1;
   uint32_t number = kFirstDeclaredVariable + static_cast<uint32_t>(vars.declarations.size());
   if (number > kMaxVariableNumber)

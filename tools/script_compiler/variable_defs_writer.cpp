@@ -29,7 +29,7 @@ std::vector<uint8_t> WriteVariableDefs(const Variables& vars) {
   }
   for (const Declaration& d : vars.declarations) {
     out.push_back(d.global ? 1 : 2);
-    out.push_back(0);
+    out.push_back(d.attribute);
     PutU16(&out, d.script);
     PutU16(&out, d.info.number);
     out.push_back(static_cast<uint8_t>(d.info.type));
