@@ -7,6 +7,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
+#include "foundation/sjis_text.h"
 #include "script/expr_eval.h"
 #include "script/script_loader.h"
 #include "script/system_vars.h"
@@ -469,7 +470,7 @@ int VarReinit(int32_t scope, uint32_t int_mask, uint32_t float_mask, uint32_t st
 
 void StrUpperSjis(char* text) {
   for (auto* p = reinterpret_cast<unsigned char*>(text); *p; ++p) {
-    if ((*p >= 0x81 && *p <= 0x9F) || (*p >= 0xE0 && *p <= 0xFC)) {
+    if (IsSjisLeadByte(*p)) {
       // A lead byte at the very end has no trail byte to step over.
       if (!p[1]) break;
       ++p;
