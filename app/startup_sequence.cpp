@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "app/world.h"
 #include "foundation/compiler_link.h"
+#include "foundation/crt_random.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
@@ -142,6 +143,7 @@ void InitEngine() {
   if (gInitEngineDone) return;
   gInitEngineDone = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
+  SeedCrtRandom(static_cast<uint32_t>(std::time(nullptr)));
   StartBuildingBlendLookupTables();
   FillBlendKernelTable();
   RegisterBlendJobs();

@@ -11,6 +11,7 @@
 #include "foundation/settings.h"
 #include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
+#include "graphics/cg_nodes.h"
 #include "graphics/compositor.h"
 #include "graphics/image_loader.h"
 #include "graphics/image_payload.h"
@@ -318,13 +319,6 @@ ObjectNode* CreatePictureObject(const std::string& path, int64_t key, int8_t* re
 }
 
 }  // namespace
-
-int RelinkLayerNode(ObjectNode* node, int64_t key) {
-  if (!node || !node->parent) return 0;
-  ObjectNode* parent = TreeNodeUnlink(node);
-  InsertChildOrdered(parent, node, key);
-  return 1;
-}
 
 ImagePayload* CreateNamedCg(const std::string& path, int32_t width, int32_t height, int64_t key) {
   if (path.empty()) {

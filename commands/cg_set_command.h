@@ -22,8 +22,4 @@ int8_t CmdCgSet();
 // composed. The folder's payload, or null after reporting.
 ImagePayload* CreateNamedCg(const std::string& path, int32_t width, int32_t height, int64_t key);
 
-// Moves a node among its siblings to a new order key. 0 for a missing node or one without parent,
-// else 1.
-int RelinkLayerNode(ObjectNode* node, int64_t key);
-
 }  // namespace qv

@@ -32,4 +32,11 @@ void ReleaseCgNode(ObjectNode* node) {
   FreeObjectNode(node);
 }
 
+int RelinkLayerNode(ObjectNode* node, int64_t key) {
+  if (!node || !node->parent) return 0;
+  ObjectNode* parent = TreeNodeUnlink(node);
+  InsertChildOrdered(parent, node, key);
+  return 1;
+}
+
 }  // namespace qv

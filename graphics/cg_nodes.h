@@ -3,6 +3,8 @@
 // layer, the read-back target), so nothing draws into or reads a picture that is gone.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/object_tree.h"
 
 namespace qv {
@@ -10,5 +12,9 @@ namespace qv {
 // Unlinks the node, drops its reference to its payload (freeing the payload with the last one) and
 // frees the node. The payload's textures and E-mote player are their owners' to release first.
 void ReleaseCgNode(ObjectNode* node);
+
+// Moves a node among its siblings to a new order key. 0 for a missing node or one without parent,
+// else 1.
+int RelinkLayerNode(ObjectNode* node, int64_t key);
 
 }  // namespace qv

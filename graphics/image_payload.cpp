@@ -1,6 +1,7 @@
 #include "graphics/image_payload.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
@@ -83,6 +84,37 @@ uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const
     return nullptr;
   }
   return static_cast<uint8_t*>(buffer);
+}
+
+void CopyImageProperties(ImagePayload* to, const ImagePayload& from) {
+  if (to == &from) return;
+  to->visible = from.visible;
+  to->opacity = from.opacity;
+  to->user_value1 = from.user_value1;
+  to->user_value2 = from.user_value2;
+  to->x = from.x;
+  to->y = from.y;
+  to->mask_opacity = from.mask_opacity;
+  to->mask_softness = from.mask_softness;
+  to->blend_mode = from.blend_mode;
+  to->has_alpha = from.has_alpha;
+  std::memcpy(to->mask_path, from.mask_path, kImageTextBytes);
+  std::memcpy(to->second_layer, from.second_layer, kImageTextBytes);
+  to->subpixel_x = from.subpixel_x;
+  to->subpixel_y = from.subpixel_y;
+  to->zoom_x = from.zoom_x;
+  to->zoom_y = from.zoom_y;
+  to->centre_x = from.centre_x;
+  to->centre_y = from.centre_y;
+  to->emote_origin_x = from.emote_origin_x;
+  to->emote_origin_y = from.emote_origin_y;
+  to->spare_value = from.spare_value;
+  to->rotation_y = from.rotation_y;
+  to->rotation_x = from.rotation_x;
+  to->rotation_z = from.rotation_z;
+  to->emote_saturation = from.emote_saturation;
+  to->emote_colour = from.emote_colour;
+  to->second_layer_fade = from.second_layer_fade;
 }
 
 }  // namespace qv

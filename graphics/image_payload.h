@@ -104,6 +104,11 @@ ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload);
 // Frees a payload's own memory (not its textures or E-mote player, which their owners release).
 void FreeImagePayload(ImagePayload* payload);
 
+// The properties every copy of a picture takes with it: placement, visibility, opacity, mask and
+// blend settings, has-alpha, the mask path and second-layer texts, the transform and the E-mote
+// look. Pixels, size, kind, file name, textures and E-mote state stay the destination's own.
+void CopyImageProperties(ImagePayload* to, const ImagePayload& from);
+
 // Reallocates (or allocates) a pixel buffer for width x height. Null after reporting: width above
 // the limit (message box, 100010), or no memory (100010 with a file name, else 104030).
 uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const char* file_name);
