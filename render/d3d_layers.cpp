@@ -7,5 +7,7 @@ namespace qv {
 
 void RenderFrameD3D() {}
 int UploadCgTextures(ImagePayload*, int32_t, int32_t) { return 0; }
+int PasteSpriteD3D(ObjectNode*, ObjectNode*) { return 0; }
+int CaptureScreenD3D(ObjectNode*, ObjectNode*) { return 0; }
 
 }  // namespace qv

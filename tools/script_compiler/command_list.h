@@ -39,7 +39,7 @@ struct ArgEntry {
   uint8_t check_kind;
 };
 
-inline constexpr int kMaxEntryArgs = kCgSetArgCount;
+inline constexpr int kMaxEntryArgs = kCgProcessArgCount;  // the longest line
 
 // How a script writes the command: as an ordinary command line, or only through a statement of
 // its own (block structure, assignment, declarations) that the writer turns into the records.
@@ -82,6 +82,32 @@ inline constexpr CommandEntry kCommandList[] = {
         {kCgSetReserved36, "reserved36", kArgNumber, 0}, {kCgSetMaskOpacity, "mask_opacity", kArgNumber, 0}, {kCgSetMaskPath, "mask", kArgText, 0},
         {kCgSetMaskNumber, "mask_number", kArgNumber, 0}, {kCgSetSoftness, "softness", kArgNumber, 0}, {kCgSetBlendMode, "blend", kArgNumber, 0},
         {kCgSetReserved42, "reserved42", kArgNumber, 0}, {kCgSetUserValue1, "user1", kArgNumber, 0}, {kCgSetUserValue2, "user2", kArgNumber, 0}
+    }}},
+    {kCmdCodeCgProcess, "cg_process", kPlainCommand, kCgProcessArgCount, {{
+        {kCgProcessName, "name", kArgText, 0}, {kCgProcessSource1, "s1", kArgText, 0}, {kCgProcessSource2, "s2", kArgText, 0},
+        {kCgProcessSource3, "s3", kArgText, 0}, {kCgProcessNumber, "number", kArgNumber, 0}, {kCgProcessSource1Number, "s1_number", kArgNumber, 0},
+        {kCgProcessSource2Number, "s2_number", kArgNumber, 0}, {kCgProcessSource3Number, "s3_number", kArgNumber, 0}, {kCgProcessReserved8, "reserved8", kArgNumber, 0},
+        {kCgProcessP1, "p1", kArgRaw, 0}, {kCgProcessP2, "p2", kArgRaw, 0}, {kCgProcessText, "text", kArgText, 0},
+        {kCgProcessX0, "x0", kArgNumber, 0}, {kCgProcessY0, "y0", kArgNumber, 0}, {kCgProcessX1, "x1", kArgNumber, 0},
+        {kCgProcessY1, "y1", kArgNumber, 0}, {kCgProcessWidth, "width", kArgNumber, 0}, {kCgProcessHeight, "height", kArgNumber, 0},
+        {kCgProcessSourceX0, "sx0", kArgNumber, 0}, {kCgProcessSourceY0, "sy0", kArgNumber, 0}, {kCgProcessSourceX1, "sx1", kArgNumber, 0},
+        {kCgProcessSourceY1, "sy1", kArgNumber, 0}, {kCgProcessWidth100, "width100", kArgNumber, 0}, {kCgProcessHeight100, "height100", kArgNumber, 0},
+        {kCgProcessScaleNearest, "scale_nearest", kArgNumber, 0}, {kCgProcessScaleFiltered, "scale_filtered", kArgNumber, 0}, {kCgProcessScaleBicubic, "scale_bicubic", kArgNumber, 0},
+        {kCgProcessScaleSupersampled, "scale_smooth", kArgNumber, 0}, {kCgProcessScaleLanczos, "scale_lanczos", kArgNumber, 0}, {kCgProcessRotate, "rotate", kArgNumber, 0},
+        {kCgProcessReserved30, "reserved30", kArgNumber, 0}, {kCgProcessSaturation, "saturation", kArgNumber, 0}, {kCgProcessColourBalance, "colour_balance", kArgNumber, 0},
+        {kCgProcessSepia, "sepia", kArgNumber, 0}, {kCgProcessBlit, "blit", kArgNumber, 0}, {kCgProcessBlitBlend, "blit_blend", kArgNumber, 0},
+        {kCgProcessMix, "mix", kArgNumber, 0}, {kCgProcessWipe, "wipe", kArgNumber, 0}, {kCgProcessDiff, "diff", kArgNumber, 0},
+        {kCgProcessSame, "same", kArgNumber, 0}, {kCgProcessTrim, "trim", kArgNumber, 0}, {kCgProcessResize, "resize", kArgNumber, 0},
+        {kCgProcessBrightness, "brightness", kArgNumber, 0}, {kCgProcessThreshold, "threshold", kArgNumber, 0}, {kCgProcessFlip, "flip", kArgNumber, 0},
+        {kCgProcessMirror, "mirror", kArgNumber, 0}, {kCgProcessMosaic, "mosaic", kArgNumber, 0}, {kCgProcessBlur, "blur", kArgNumber, 0},
+        {kCgProcessBlurRows, "blur_rows", kArgNumber, 0}, {kCgProcessBlurColumns, "blur_columns", kArgNumber, 0}, {kCgProcessBlurRunning, "blur_running", kArgNumber, 0},
+        {kCgProcessShadow, "shadow", kArgNumber, 0}, {kCgProcessShadowOrBlur, "shadow_blur", kArgNumber, 0}, {kCgProcessShuffle, "shuffle", kArgNumber, 0},
+        {kCgProcessWaveRows, "wave_rows", kArgNumber, 0}, {kCgProcessWaveColumns, "wave_columns", kArgNumber, 0}, {kCgProcessWave, "wave", kArgNumber, 0},
+        {kCgProcessNegative, "negative", kArgNumber, 0}, {kCgProcessFill, "fill", kArgNumber, 0}, {kCgProcessFillAlpha, "fill_alpha", kArgNumber, 0},
+        {kCgProcessFillArgb, "fill_argb", kArgNumber, 0}, {kCgProcessSwirl, "swirl", kArgNumber, 0}, {kCgProcessFontSlot, "font_slot", kArgNumber, 0},
+        {kCgProcessDrawText, "draw_text", kArgNumber, 0}, {kCgProcessCopy, "copy", kArgNumber, 0}, {kCgProcessMove, "move", kArgNumber, 0},
+        {kCgProcessSwap, "swap", kArgNumber, 0}, {kCgProcessSwapAll, "swap_all", kArgNumber, 0}, {kCgProcessPasteD3D, "paste_d3d", kArgNumber, 0},
+        {kCgProcessCaptureD3D, "capture_d3d", kArgNumber, 0}
     }}},
     // Message text. The literal text is written as a statement of its own: say "...".
     {kCmdCodeTextAttr, "text_attr", kPlainCommand, kTextAttrArgCount, {{
@@ -266,7 +292,8 @@ consteval bool CommandListIsValid() {
 static_assert(CommandListIsValid(),
               "the command list agrees with the command codes and argument ids");
 // Every argument id fits the id map of an instruction.
-static_assert(kGosubArgCount <= kMaxArgsPerInstruction + 1 && kCgSetArgCount <= kMaxEntryArgs);
+static_assert(kGosubArgCount <= kMaxArgsPerInstruction + 1 && kCgSetArgCount <= kMaxEntryArgs &&
+              kCgProcessArgCount <= kMaxArgsPerInstruction + 1);
 
 // The command with this code, or null.
 const CommandEntry* FindCommandEntry(uint8_t code);
