@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the demo game's pictures as PNG files into the folder given (nothing binary is kept in the
-tree): a sky-to-sea background, three soft balls with alpha, a translucent message window and the
-clear layer its text is typed into."""
+tree): a sky-to-sea background and the same view at sunset, the rule picture the sky wipes through,
+three soft balls with alpha, a star, a translucent message window and the clear layer its text is
+typed into."""
 import math
 import struct
 import sys
@@ -37,6 +38,32 @@ def background(x, y):
     return (int(20 + 20 * t) + wave, int(70 + 40 * t) + wave, int(130 + 50 * t) + wave, 255)
 
 
+def sunset(x, y):
+    if y < 300:  # orange at the horizon, violet above
+        t = y / 300
+        return (int(90 + 160 * t), int(40 + 90 * t), int(110 - 60 * t), 255)
+    t = (y - 300) / 180  # a darker sea with the sun's glitter
+    wave = 30 if (x // 16 + y // 6) % 7 == 0 and abs(x - 320) < 60 + y // 3 else 0
+    return (int(60 + 20 * t) + wave, int(40 + 20 * t) + wave // 2, int(70 + 20 * t), 255)
+
+
+def rule(x, y):
+    """The order in which the sky turns: from the horizon's middle outwards, a little ragged."""
+    d = math.hypot((x - 320) / 640, (y - 300) / 300)
+    level = min(255, int(d * 200) + (x * 7 + y * 13) % 24)
+    return (level, level, level, 255)
+
+
+def star(x, y):
+    dx, dy = x - 23.5, y - 23.5
+    r = math.hypot(dx, dy)
+    angle = math.atan2(dy, dx)
+    # Five points: the outline's radius swings between 9 and 22 pixels.
+    edge = 15.5 + 6.5 * math.cos(5 * (angle + math.pi / 2))
+    alpha = max(0.0, min(1.0, edge - r))
+    return (255, int(220 - 60 * r / 23), 60, int(255 * alpha))
+
+
 def ball(colour):
     def pixel(x, y):
         dx, dy = x - 31.5, y - 31.5
@@ -56,6 +83,9 @@ def window(x, y):
 def main():
     folder = sys.argv[1]
     write_png(f"{folder}/bg.png", 640, 480, background)
+    write_png(f"{folder}/sunset.png", 640, 480, sunset)
+    write_png(f"{folder}/rule.png", 640, 480, rule)
+    write_png(f"{folder}/star.png", 48, 48, star)
     for name, colour in (("red", (230, 60, 60)), ("green", (60, 200, 90)), ("gold", (240, 200, 60))):
         write_png(f"{folder}/ball_{name}.png", 64, 64, ball(colour))
     write_png(f"{folder}/window.png", 600, 120, window)
