@@ -13,7 +13,9 @@ JOBS=$(nproc)
 
 # In build order: vorbis needs ogg. Bump a library's revision when its recipe changes.
 LIBS=(ogg vorbis png jpeg snappy)
-declare -A PKG=([ogg]=libogg [vorbis]=libvorbis [png]=libpng1.6 [jpeg]=libjpeg-turbo [snappy]=snappy)
+# giflib is not built: the tests read its sample pictures only.
+declare -A PKG=([ogg]=libogg [vorbis]=libvorbis [png]=libpng1.6 [jpeg]=libjpeg-turbo [snappy]=snappy
+  [gif]=giflib)
 declare -A REV=([ogg]=1 [vorbis]=1 [png]=1 [jpeg]=1 [snappy]=1)
 declare -A DEP=([vorbis]=ogg)
 declare -A VER=()
@@ -136,19 +138,20 @@ fi
 
 # Resolving takes apt most of a second: redo it only after its lists or sources changed.
 versions=$SRC/versions
-if ! [[ -s $versions && $versions -nt /var/lib/apt/lists && $versions -nt /etc/apt/sources.list.d ]]; then
+if ! [[ -s $versions && $(wc -l <"$versions") -eq ${#PKG[@]} && $versions -nt /var/lib/apt/lists &&
+  $versions -nt /etc/apt/sources.list.d ]]; then
   v=$(resolve_versions)
   [[ $(wc -l <<<"$v") -eq ${#PKG[@]} ]] || { apt_update; v=$(resolve_versions); }
   [[ $(wc -l <<<"$v") -eq ${#PKG[@]} ]] || { echo "deps: source packages not found: $v" >&2; exit 1; }
   echo "$v" >"$versions"
 fi
 while read -r pkg ver; do
-  for lib in "${LIBS[@]}"; do [[ ${PKG[$lib]} != "$pkg" ]] || VER[$lib]=$ver; done
+  for lib in "${!PKG[@]}"; do [[ ${PKG[$lib]} != "$pkg" ]] || VER[$lib]=$ver; done
 done <"$versions"
 
-# The picture decoder tests read the sample pictures of these two source packages, whatever the
+# The picture decoder tests read the sample pictures of these source packages, whatever the
 # state of the builds: keep them unpacked under names without the version.
-for lib in png jpeg; do
+for lib in png jpeg gif; do
   fetch_source "$lib"
   ln -sfn "${PKG[$lib]}-${VER[$lib]}" "$SRC/${PKG[$lib]}"
 done
