@@ -4,6 +4,7 @@
 // truncated. A two-way blur averages along rows into a temporary picture of bytes first, then
 // along its columns.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -14,18 +15,45 @@ namespace qv {
 
 namespace {
 
+// Division of a window's sum by its pixel count as a multiply and a shift. It is exact for every
+// sum up to 255 x count: the multiplier's rounding adds less than sum / 2^shift, which stays below
+// 1 / count, the least distance between a quotient's fraction and the next whole number. Counts
+// beyond 2^20 would overflow the product and divide plainly.
+class CountDivider {
+ public:
+  void Set(uint64_t count) {
+    if (count == count_) return;
+    count_ = count;
+    if (count > (uint64_t{1} << 20)) {
+      multiplier_ = 0;
+      return;
+    }
+    shift_ = std::bit_width(255 * count * count);
+    multiplier_ = ((uint64_t{1} << shift_) + count - 1) / count;
+  }
+  uint8_t operator()(uint64_t sum) const {
+    return static_cast<uint8_t>(multiplier_ ? (sum * multiplier_) >> shift_ : sum / count_);
+  }
+
+ private:
+  uint64_t count_ = 0;
+  uint64_t multiplier_ = 0;
+  int shift_ = 0;
+};
+
 // Averages every row of a rows x length picture along the row, all four channels.
 template <typename Sum>
 void BlurRows(uint8_t* dst, const uint8_t* src, size_t src_stride, int64_t length, int64_t rows,
               int64_t radius) {
+  CountDivider divide;
   for (int64_t y = 0; y < rows; ++y, src += src_stride, dst += length * 4) {
     Sum sum[4] = {};
     int64_t low = 0, high = std::min(radius, length - 1);
     for (int64_t i = 0; i <= high; ++i)
       for (int c = 0; c < 4; ++c) sum[c] += src[i * 4 + c];
     for (int64_t x = 0; x < length; ++x) {
-      const Sum count = static_cast<Sum>(high - low + 1);
-      for (int c = 0; c < 4; ++c) dst[x * 4 + c] = static_cast<uint8_t>(sum[c] / count);
+      divide.Set(static_cast<uint64_t>(high - low + 1));
+      for (int c = 0; c < 4; ++c) dst[x * 4 + c] = divide(sum[c]);
       if (x + radius + 1 < length) {
         ++high;
         for (int c = 0; c < 4; ++c) sum[c] += src[high * 4 + c];
@@ -48,11 +76,12 @@ void BlurColumns(uint8_t* dst, const uint8_t* src, size_t src_stride, int64_t wi
     const uint8_t* row = src + static_cast<size_t>(y) * src_stride;
     for (int64_t i = 0; i < bytes; ++i) sums[i] += row[i];
   };
+  CountDivider divide;
   int64_t low = 0, high = std::min(radius, length - 1);
   for (int64_t y = 0; y <= high; ++y) add_row(y);
   for (int64_t y = 0; y < length; ++y, dst += bytes) {
-    const Sum count = static_cast<Sum>(high - low + 1);
-    for (int64_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>(sums[i] / count);
+    divide.Set(static_cast<uint64_t>(high - low + 1));
+    for (int64_t i = 0; i < bytes; ++i) dst[i] = divide(sums[i]);
     if (y + radius + 1 < length) add_row(++high);
     if (y - radius >= 0) {
       const uint8_t* row = src + static_cast<size_t>(low) * src_stride;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/crt_random.h"
@@ -400,6 +401,19 @@ TEST(CgFilters, EveryRectangleFilterMatchesItsReference) {
         if (filter == 39) p1 = c.p1 * 45 - 300;
         ExpectFilterMatches(filter, c, p1, has_alpha);
       }
+}
+
+// Windows thousands of pixels long, over bytes near 255, still divide exactly.
+TEST(CgFilters, LongWindowsAverageExactly) {
+  for (auto [width, height, filter] : {std::tuple{2501, 1, 3}, std::tuple{1, 2501, 4}}) {
+    Picture in = Sample(width, height, 5, 1);
+    for (size_t i = 0; i < in.pixels.size(); i += 7) in.pixels[i] = 255;
+    const Rect whole{0, 0, width - 1, height - 1};
+    for (int32_t radius : {1249, 1500, 2600})
+      EXPECT_EQ(RunFilter(uint8_t(filter), in, whole, radius, 0, Target::kInput).target,
+                Reference(uint8_t(filter), in, whole, radius, 0))
+          << filter << " radius " << radius;
+  }
 }
 
 // The rectangle filters put the input's has-alpha on the second object; the input's own flag and
