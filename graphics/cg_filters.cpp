@@ -125,6 +125,14 @@ void FinishCopy(uint8_t filter, ImagePayload* input, ImagePayload* second) {
   }
 }
 
+// The picture's old pixels go; the result and its size take their place.
+void GivePixels(ImagePayload* picture, uint8_t* pixels, int32_t width, int32_t height) {
+  std::free(picture->pixels);
+  picture->pixels = pixels;
+  picture->width = width;
+  picture->height = height;
+}
+
 }  // namespace
 
 void SetEmotePlayerMover(EmotePlayerMover mover) { gEmotePlayerMover = mover; }
@@ -185,10 +193,7 @@ int32_t ApplyCgFilter(uint8_t filter, ObjectNode* input, ObjectNode* second, int
 
   if (!target) {
     MarkLayerDirty(input);
-    std::free(picture->pixels);
-    picture->pixels = result;
-    picture->width = width;
-    picture->height = height;
+    GivePixels(picture, result, width, height);
     MarkLayerDirty(input);
     return 0;
   }
@@ -196,10 +201,7 @@ int32_t ApplyCgFilter(uint8_t filter, ObjectNode* input, ObjectNode* second, int
   // The input's pixels were read into the result before the second object lets go of its own,
   // which may be the very same buffer.
   const uint8_t input_has_alpha = picture->has_alpha;
-  std::free(target->pixels);
-  target->pixels = result;
-  target->width = width;
-  target->height = height;
+  GivePixels(target, result, width, height);
   MarkLayerDirty(second);
   if (copy) {
     FinishCopy(filter, picture, target);
