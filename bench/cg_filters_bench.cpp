@@ -120,19 +120,21 @@ std::string Name(uint8_t filter, const char* who, int radius) {
   return "cg_blur/" + std::to_string(filter) + "/" + who + "/r" + std::to_string(radius);
 }
 
+// The slow ones at large radii run once: enough to show the growth.
+bool RunsOnce(const char* who, int radius) { return radius >= 64 && std::string(who) != "ours"; }
+
 bool registered = [] {
   for (uint8_t filter : kFilters)
     for (int radius : kRadii) {
       benchmark::RegisterBenchmark(Name(filter, "ours", radius).c_str(), Ours, filter, radius)
           ->MinTime(0.05);
-      // The slow ones at large radii run once: enough to show the growth.
       using Run = void (*)(benchmark::State&, uint8_t, int);
       const std::pair<const char*, Run> others[] = {{"window_sums", WindowSums},
                                                     {"pixman", Pixman}};
       for (auto [who, run] : others) {
         auto* bench =
             benchmark::RegisterBenchmark(Name(filter, who, radius).c_str(), run, filter, radius);
-        if (radius >= 64)
+        if (RunsOnce(who, radius))
           bench->Iterations(1);
         else
           bench->MinTime(0.05);
@@ -141,18 +143,20 @@ bool registered = [] {
   return true;
 }();
 
-double Rate(const qv::BenchCounters& results, const std::string& name) {
-  return qv::BenchCounter(results, name, "Mpx/s");
+double Rate(const qv::BenchCounters& results, uint8_t filter, const char* who, int radius) {
+  const std::string run =
+      Name(filter, who, radius) + (RunsOnce(who, radius) ? "/iterations:1" : "/min_time:0.050");
+  return qv::BenchCounter(results, run, "Mpx/s");
 }
 
 void PrintRatios(const qv::BenchCounters& results) {
   bool header = false;
   for (uint8_t filter : kFilters) {
-    const double ours_r1 = Rate(results, Name(filter, "ours", 1));
+    const double ours_r1 = Rate(results, filter, "ours", 1);
     for (int radius : kRadii) {
-      const double ours = Rate(results, Name(filter, "ours", radius));
-      const double window = Rate(results, Name(filter, "window_sums", radius));
-      const double pixman = Rate(results, Name(filter, "pixman", radius));
+      const double ours = Rate(results, filter, "ours", radius);
+      const double window = Rate(results, filter, "window_sums", radius);
+      const double pixman = Rate(results, filter, "pixman", radius);
       if (ours == 0) continue;
       if (!header) {
         std::printf("\n%-22s %9s %9s %9s %12s %12s %12s\n", "blur 1280x720 (Mpx/s)", "ours",
