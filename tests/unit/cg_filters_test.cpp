@@ -725,6 +725,23 @@ TEST(CgFilters, RealPicturesMatchTheReferences) {
 }
 #endif
 
+// The swirl keeps its distance map while the size stays: a second swirl of that size asks for its
+// angle tables only.
+TEST(CgFilters, TheSwirlKeepsItsDistanceMapForTheSameSize) {
+  const Picture in = Sample(13, 11, 4, 1);
+  for (uint32_t failing : {0u, 2u}) {
+    FilterNodes nodes(Target::kSecond);
+    SetPicture(nodes.input, in);
+    FailAllocationAfter(failing);
+    const int32_t result =
+        ApplyCgFilter(39, &nodes.input_node, &nodes.second_node, 0, 0, 12, 10, 450, 0, 1, 0);
+    FailAllocationAfter(0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(GetPicture(nodes.second), ReferenceSwirl(in, {0, 0, 12, 10}, 450));
+  }
+  EXPECT_EQ(TakeReportedError(), "");
+}
+
 // Waves and swirl truncate sines, cosines and distances: this checksum is the same natively and
 // under Wine only when both builds compute them alike.
 TEST(CgFilters, WavesAndSwirlGiveTheSamePixelsOnEveryBuild) {
