@@ -1,5 +1,7 @@
 #include "media/emote_player.h"
 
+#include <cstring>
+
 #include "foundation/error_report.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
@@ -7,7 +9,6 @@
 namespace qv {
 
 namespace {
-
 
 using PrepareDataFn = intptr_t (*)(const void* data, uint32_t size, EmotePixelRoutine routine);
 using CreatePlayerFn = intptr_t (*)(void* driver, const void* data, uint32_t size,
@@ -52,6 +53,19 @@ void DeleteEmotePlayer(ImagePayload* payload) {
     delete_player(payload->emote_player);
   payload->emote_player = 0;
   payload->kind = 1;
+}
+
+void MoveEmotePlayer(ImagePayload* from, ImagePayload* to) {
+  if (!from || !to || from == to || from->kind != 2 || !from->emote_player) return;
+  if (to->kind == 2) DeleteEmotePlayer(to);
+  to->kind = 2;
+  to->emote_player = from->emote_player;
+  std::memcpy(to->file_name, from->file_name, kImageTextBytes);
+  for (ImagePayload*& slot : gEmote.slots)
+    if (slot == from) slot = to;
+  from->kind = 1;
+  from->emote_player = 0;
+  from->file_name[0] = '\0';
 }
 
 }  // namespace qv

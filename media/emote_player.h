@@ -28,4 +28,10 @@ void NotifyPsbPlayer(uint32_t player);
 // and the picture becomes a texture layer (kind 1).
 void DeleteEmotePlayer(ImagePayload* payload);
 
+// Gives the player of `from` (an E-mote layer with a player) to `to`: a player `to` had is deleted
+// first, `to` becomes the E-mote layer with the handle, the file name and every slot of the
+// player, and `from` a texture layer without player or file name. Nothing happens for one payload
+// or a `from` without player.
+void MoveEmotePlayer(ImagePayload* from, ImagePayload* to);
+
 }  // namespace qv
