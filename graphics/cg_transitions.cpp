@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
+
+#include <emmintrin.h>
 
 #include "graphics/cg_effects.h"
 #include "graphics/cg_effects_internal.h"
@@ -52,17 +53,37 @@ int32_t BlitCgMasked(ObjectNode* picture, ObjectNode* second, ObjectNode* third,
 void RuleTransitionRow(const uint8_t* picture_row, const uint8_t* second_row,
                        const uint8_t* rule_row, uint8_t* destination_row, const int32_t* rule_table,
                        size_t length) {
-  for (size_t i = 0; i + 4 <= length; i += 4) {
-    int32_t weight = rule_table[rule_row[i]];
-    if (weight < 2) {
-      std::memcpy(destination_row + i, second_row + i, 4);
-      continue;
-    }
-    for (size_t c = i; c < i + 4; ++c) {
-      int32_t a = picture_row[c];
-      int32_t b = second_row[c];
-      destination_row[c] = static_cast<uint8_t>(b - (((b - a) * weight) >> 8));
-    }
+  // b - (((b - a) w) >> 8) with an arithmetic shift is (b (256 - w) + a w + 255) >> 8, whose terms
+  // are never negative and never pass 65535: two pixels fit in 16-bit lanes. A weight below 2,
+  // which shows S1, is the weight 0 there.
+  auto weight = [rule_table](uint8_t level) -> int16_t {
+    int32_t w = rule_table[level];
+    return static_cast<int16_t>(w < 2 ? 0 : std::min(w, 256));
+  };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256);
+  const __m128i round = _mm_set1_epi16(255);
+  auto mix = [&](__m128i a, __m128i b, __m128i w) {
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(b, _mm_sub_epi16(full, w)), _mm_mullo_epi16(a, w));
+    return _mm_srli_epi16(_mm_add_epi16(sum, round), 8);
+  };
+  size_t i = 0;
+  for (; i + 16 <= length; i += 16) {
+    int16_t w0 = weight(rule_row[i]), w1 = weight(rule_row[i + 4]);
+    int16_t w2 = weight(rule_row[i + 8]), w3 = weight(rule_row[i + 12]);
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(picture_row + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second_row + i));
+    __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                      _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0));
+    __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                       _mm_set_epi16(w3, w3, w3, w3, w2, w2, w2, w2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination_row + i), _mm_packus_epi16(low, high));
+  }
+  for (; i + 4 <= length; i += 4) {
+    int32_t w = weight(rule_row[i]);
+    for (size_t c = i; c < i + 4; ++c)
+      destination_row[c] =
+          static_cast<uint8_t>((second_row[c] * (256 - w) + picture_row[c] * w + 255) >> 8);
   }
 }
 
