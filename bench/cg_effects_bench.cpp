@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,15 +57,22 @@ void SetRate(benchmark::State& state) {
                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Rotate45(benchmark::State& state) {
+// Times `effect` on `kCount` pictures of random pixels (the last one written), made once.
+template <size_t kCount, typename Effect>
+void TimeEffect(benchmark::State& state, Effect effect) {
   Pictures pictures;
-  ObjectNode* t = pictures.Add("t", 1);
-  ObjectNode* out = pictures.Add("out", 2);
+  std::array<ObjectNode*, kCount> nodes;
+  for (size_t i = 0; i < kCount; ++i)
+    nodes[i] = pictures.Add(std::to_string(i).c_str(), static_cast<uint32_t>(i + 1));
   for (auto _ : state) {
-    RotateCg(t, out, 0, 0, 0, 0, 45, 1, 11);
+    effect(nodes);
     benchmark::ClobberMemory();
   }
   SetRate(state);
+}
+
+void BM_Rotate45(benchmark::State& state) {
+  TimeEffect<2>(state, [](const auto& p) { RotateCg(p[0], p[1], 0, 0, 0, 0, 45, 1, 11); });
 }
 
 void BM_Rotate45Pixman(benchmark::State& state) {
@@ -97,28 +105,13 @@ void BM_Rotate45Pixman(benchmark::State& state) {
 }
 
 void BM_Wipe(benchmark::State& state) {
-  Pictures pictures;
-  ObjectNode* t = pictures.Add("t", 1);
-  ObjectNode* s1 = pictures.Add("s1", 2);
-  ObjectNode* rule = pictures.Add("rule", 3);
-  ObjectNode* out = pictures.Add("out", 4);
-  for (auto _ : state) {
-    RuleTransitionCg(t, s1, rule, out, 0, 0, 0, 0, 128, 64, 3);
-    benchmark::ClobberMemory();
-  }
-  SetRate(state);
+  TimeEffect<4>(state, [](const auto& p) {
+    RuleTransitionCg(p[0], p[1], p[2], p[3], 0, 0, 0, 0, 128, 64, 3);
+  });
 }
 
 void BM_Mix(benchmark::State& state) {
-  Pictures pictures;
-  ObjectNode* t = pictures.Add("t", 1);
-  ObjectNode* s1 = pictures.Add("s1", 2);
-  ObjectNode* out = pictures.Add("out", 3);
-  for (auto _ : state) {
-    BlitCgMasked(t, s1, out, 0, 0, 0, 0, 128, 2);
-    benchmark::ClobberMemory();
-  }
-  SetRate(state);
+  TimeEffect<3>(state, [](const auto& p) { BlitCgMasked(p[0], p[1], p[2], 0, 0, 0, 0, 128, 2); });
 }
 
 void BM_Memcpy(benchmark::State& state) {

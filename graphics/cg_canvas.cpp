@@ -57,15 +57,22 @@ uint8_t* NewCanvas(int64_t width, int64_t height) {
   return AllocCgBuffer(nullptr, static_cast<int32_t>(width), static_cast<int32_t>(height), nullptr);
 }
 
+// The object a canvas change writes (S1 when named, else T), marked dirty; null when there is
+// nothing to do (an object without payload, or T without pixels).
+ObjectNode* CanvasResult(ObjectNode* picture, ObjectNode* second, uint8_t n) {
+  ObjectNode* node = n >= 1 ? second : picture;
+  if (!PayloadOf(picture) || !PayloadOf(node)) return nullptr;
+  MarkLayerDirty(node);
+  return HasPixels(PayloadOf(picture)) ? node : nullptr;
+}
+
 }  // namespace
 
 int32_t TrimCg(ObjectNode* picture, ObjectNode* second, uint8_t n, uint8_t sides) {
+  ObjectNode* result_node = CanvasResult(picture, second, n);
+  if (!result_node) return 0;
   const ImagePayload* source = PayloadOf(picture);
-  ObjectNode* result_node = n >= 1 ? second : picture;
   ImagePayload* result = PayloadOf(result_node);
-  if (!source || !result) return 0;
-  MarkLayerDirty(result_node);
-  if (!HasPixels(source)) return 0;
 
   PixelBox found = VisibleBox(*source);
   // Nothing visible leaves no box to keep an edge of: the pictures stay as they are.
@@ -100,12 +107,10 @@ int32_t TrimCg(ObjectNode* picture, ObjectNode* second, uint8_t n, uint8_t sides
 
 int32_t ResizeCg(ObjectNode* picture, ObjectNode* second, uint8_t n, int32_t left, int32_t right,
                  int32_t top, int32_t bottom) {
+  ObjectNode* result_node = CanvasResult(picture, second, n);
+  if (!result_node) return 0;
   const ImagePayload* source = PayloadOf(picture);
-  ObjectNode* result_node = n >= 1 ? second : picture;
   ImagePayload* result = PayloadOf(result_node);
-  if (!source || !result) return 0;
-  MarkLayerDirty(result_node);
-  if (!HasPixels(source)) return 0;
 
   int64_t w = source->width;
   int64_t h = source->height;
