@@ -150,7 +150,7 @@ TEST_F(CgEffectsTest, RotationMatchesTheFormulaAtEveryAngleIntoEveryDestination)
   struct Size {
     int32_t w, h;
   };
-  const Size sizes[] = {{1, 1}, {2, 3}, {7, 5}, {13, 9}, {8, 8}};
+  const Size sizes[] = {{1, 1}, {2, 3}, {7, 5}, {13, 9}, {8, 8}, {31, 17}};
   const int32_t angles[] = {0,   1,   30,  45,  89,  90, 91,  135, 179,  180,       181,
                             270, 300, 359, 360, -90, -1, 765, -45, 3601, INT32_MIN, INT32_MAX};
   enum class Into { kItself, kSecond, kOtherSize, kBlank, kSameNode, kShared };
