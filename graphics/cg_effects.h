@@ -16,7 +16,8 @@ struct ImagePayload;
 struct ObjectNode;
 
 // Mode 11 clears what lies outside the rotated picture; mode 12 leaves it as the buffer held it (a
-// new buffer is cleared).
+// new buffer is cleared; at a quarter turn it clears beside the picture as mode 11 does). Any
+// other mode does nothing. The result goes into S1's buffer when S1 has T's width and height.
 int32_t RotateCg(ObjectNode* picture, ObjectNode* second, int32_t x0, int32_t y0, int32_t x1,
                  int32_t y1, int32_t angle, uint8_t n, uint8_t mode);
 
@@ -33,6 +34,7 @@ int32_t BlitCg(ObjectNode* picture, ObjectNode* second, int32_t x, int32_t y, in
                int32_t y1, uint8_t n);
 int32_t BlitCgBlend(ObjectNode* picture, ObjectNode* second, int32_t x, int32_t y, int32_t x1,
                     int32_t y1, uint8_t n);
+// The mix: S2 at (x, y) becomes T faded toward S1 by level (0..255; a negative level mixes as 0).
 int32_t BlitCgMasked(ObjectNode* picture, ObjectNode* second, ObjectNode* third, int32_t x,
                      int32_t y, int32_t x1, int32_t y1, int32_t level, uint8_t n);
 int32_t RuleTransitionCg(ObjectNode* picture, ObjectNode* second, ObjectNode* rule,
@@ -46,7 +48,10 @@ int32_t CopyCgDiff(ObjectNode* picture, ObjectNode* second, int32_t x, int32_t y
                    int32_t y1, uint8_t byte, uint8_t n);
 int32_t CopyCgDiff2(ObjectNode* picture, ObjectNode* second, int32_t x, int32_t y, int32_t x1,
                     int32_t y1, uint8_t byte, uint8_t n);
+// With no visible pixel and an edge to keep, T and S1 stay as they are.
 int32_t TrimCg(ObjectNode* picture, ObjectNode* second, uint8_t n, uint8_t sides);
+// A canvas wider than 8192 gets AllocCgBuffer's box and 100010; taller than any picture the
+// engine holds (8192), 104030.
 int32_t ResizeCg(ObjectNode* picture, ObjectNode* second, uint8_t n, int32_t left, int32_t right,
                  int32_t top, int32_t bottom);
 // Mode 1 exchanges names, drawing places and positions; mode 2 also visibility, opacity, mask
