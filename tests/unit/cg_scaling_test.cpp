@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -330,9 +331,10 @@ TEST(CgScaling, LanczosKernel) {
   EXPECT_EQ(LanczosKernel(0), 1.0);
   EXPECT_EQ(LanczosKernel(2), 0.0);
   EXPECT_EQ(LanczosKernel(-7.5), 0.0);
+  const double pi = std::numbers::pi;
   for (double x : {0.25, 0.5, 1.0, 1.5, 1.75})
-    EXPECT_NEAR(LanczosKernel(-x),
-                std::sin(M_PI * x) * std::sin(M_PI * x / 2) / (M_PI * x * M_PI * x / 2), 1e-7)
+    EXPECT_NEAR(LanczosKernel(-x), std::sin(pi * x) * std::sin(pi * x / 2) / (pi * x * pi * x / 2),
+                1e-7)
         << x;
 }
 
