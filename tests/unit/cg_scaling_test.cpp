@@ -384,6 +384,18 @@ TEST(CgScaling, LanczosWeightTableRefusesAbsurdReductions) {
   EXPECT_EQ(weights.At(static_cast<int32_t>(2 - weights.First(6)), 6), 65536);
 }
 
+// A column two million pixels tall reduced to one pixel would want a weight table of gigabytes:
+// refused as no memory, and the picture is left cleared rather than undrawn.
+TEST(CgScaling, LanczosWithoutItsTablesClearsTheDestination) {
+  const Picture s{1, 1 << 21, Pixels(size_t{4} << 21, 90)};
+  Pixels out(4, 0xCD);
+  gErrorReport.last_number = 0;
+  EXPECT_FALSE(ResampleCgLanczos(out.data(), s.pixels.data(), s.width, s.height, 1, 1));
+  EXPECT_EQ(gErrorReport.last_number, 104030u);
+  EXPECT_EQ(out, Pixels(4, 0));
+  TakeReportedError();
+}
+
 // The weights come from our own sine, so the outputs are the same in every build; the Windows
 // build runs this too.
 TEST(CgScaling, LanczosChecksumIsTheSameEverywhere) {
