@@ -57,28 +57,60 @@ void FillPositions(std::array<int64_t, kScaleTableSize>& positions,
   }
 }
 
-// Σ channel x weight over the taps that count, divided by Σ weight, for one output pixel.
-void BicubicPixel(uint8_t* out, const uint8_t* source, int64_t row, int64_t column, uint32_t fx,
-                  uint32_t fy, int64_t width, int64_t pixels) {
+// The kernel entries of the four taps at fraction f.
+struct TapWeights {
+  int32_t w[4];
+};
+
+TapWeights WeightsAt(uint32_t f) {
   const BicubicKernel& kernel = Kernel();
+  TapWeights t;
+  for (int m = 0; m < 4; ++m) t.w[m] = kernel.k[kernel.distance[m][f]];
+  return t;
+}
+
+void StoreQuotients(uint8_t* out, const int64_t* sum, int64_t weight_sum) {
+  if (weight_sum == 0) weight_sum = 1;
+  for (int c = 0; c < 4; ++c)
+    out[c] = static_cast<uint8_t>(std::clamp<int64_t>(sum[c] / weight_sum, 0, 255));
+}
+
+// Σ channel x weight over the taps that count, divided by Σ weight, for one output pixel.
+void BicubicPixel(uint8_t* out, const uint8_t* source, int64_t row, int64_t column,
+                  const TapWeights& wx, const TapWeights& wy, int64_t width, int64_t pixels) {
   int64_t sum[4] = {0, 0, 0, 0};
   int64_t weight_sum = 0;
   for (int m = 0; m < 4; ++m) {
-    const int32_t wy = kernel.k[kernel.distance[m][fy]];
     for (int n = 0; n < 4; ++n) {
       // A tap counts by its place in the picture's pixels taken as one run, so one beyond the
       // left or right edge reads the end of the row above or the start of the row below.
       const int64_t index = (row + m - 1) * width + column + n - 1;
       if (index < 0 || index >= pixels) continue;
-      const int32_t weight = wy * kernel.k[kernel.distance[n][fx]] / 256;
+      const int32_t weight = wy.w[m] * wx.w[n] / 256;
       const uint8_t* tap = source + static_cast<size_t>(index) * 4;
       for (int c = 0; c < 4; ++c) sum[c] += int64_t{tap[c]} * weight;
       weight_sum += weight;
     }
   }
-  if (weight_sum == 0) weight_sum = 1;
-  for (int c = 0; c < 4; ++c)
-    out[c] = static_cast<uint8_t>(std::clamp<int64_t>(sum[c] / weight_sum, 0, 255));
+  StoreQuotients(out, sum, weight_sum);
+}
+
+// The same where all 16 taps lie inside the picture: corner is the tap up and left.
+void BicubicInnerPixel(uint8_t* out, const uint8_t* corner, size_t stride, const TapWeights& wx,
+                       const TapWeights& wy) {
+  // Each term is at most 255 x 256 in size: the sums fit 32 bits.
+  int32_t sum[4] = {0, 0, 0, 0};
+  int32_t weight_sum = 0;
+  for (int m = 0; m < 4; ++m) {
+    const uint8_t* tap = corner + stride * static_cast<size_t>(m);
+    for (int n = 0; n < 4; ++n, tap += 4) {
+      const int32_t weight = wy.w[m] * wx.w[n] / 256;
+      for (int c = 0; c < 4; ++c) sum[c] += tap[c] * weight;
+      weight_sum += weight;
+    }
+  }
+  const int64_t wide[4] = {sum[0], sum[1], sum[2], sum[3]};
+  StoreQuotients(out, wide, weight_sum);
 }
 
 }  // namespace
@@ -104,17 +136,26 @@ void ResampleCgBicubic(uint8_t* destination, const uint8_t* source, int32_t x0, 
   RowZero(destination + stride * static_cast<size_t>(rows.end),
           stride * static_cast<size_t>(destination_height - rows.end));
   const int64_t pixels = int64_t{source_width} * source_height;
+  const size_t source_stride = static_cast<size_t>(source_width) * 4;
   for (int32_t j = rows.start; j < rows.end; ++j) {
     uint8_t* out = destination + stride * static_cast<size_t>(j);
     RowZero(out, static_cast<size_t>(columns.start) * 4);
     RowZero(out + static_cast<size_t>(columns.end) * 4,
             static_cast<size_t>(destination_width - columns.end) * 4);
     const int64_t row = y0 + (gRowPositions[j] >> 8);
-    const uint32_t fy = static_cast<uint32_t>(gRowPositions[j] & 255);
+    const TapWeights wy = WeightsAt(static_cast<uint32_t>(gRowPositions[j] & 255));
+    const bool inner_row = row >= 1 && row + 2 < source_height;
     for (int32_t i = columns.start; i < columns.end; ++i) {
       const int64_t column = x0 + (gColumnPositions[i] >> 8);
-      BicubicPixel(out + static_cast<size_t>(i) * 4, source, row, column,
-                   static_cast<uint32_t>(gColumnPositions[i] & 255), fy, source_width, pixels);
+      const TapWeights wx = WeightsAt(static_cast<uint32_t>(gColumnPositions[i] & 255));
+      uint8_t* pixel = out + static_cast<size_t>(i) * 4;
+      if (inner_row && column >= 1 && column + 2 < source_width)
+        BicubicInnerPixel(pixel,
+                          source + source_stride * static_cast<size_t>(row - 1) +
+                              static_cast<size_t>(column - 1) * 4,
+                          source_stride, wx, wy);
+      else
+        BicubicPixel(pixel, source, row, column, wx, wy, source_width, pixels);
     }
   }
 }
