@@ -76,17 +76,17 @@ int32_t ScaleCgToLayer(ObjectNode* picture, ObjectNode* second, int32_t sx0, int
     return 0;
   const int32_t width = w100 / 100, height = h100 / 100;
   if (width < 1 || height < 1) return 0;
+  // The scalers keep their positions in the shared tables: a taller picture than those hold
+  // could not be drawn, and is refused like one that does not fit in memory.
+  if (width <= kMaxImageWidth && height > kScaleTableSize) {
+    ReportErrorF(kErrFileNoMemory, true, {""});
+    return -1;
+  }
   MarkLayerDirty(destination_node);
 
   const Target target = ChooseTarget(*destination, n, width, height);
   uint8_t* buffer = destination->pixels;
   if (target == Target::kNewBuffer) {
-    // The scalers keep their positions in the shared tables: a taller picture than those hold
-    // could not be drawn, and is refused like one that does not fit in memory.
-    if (width <= kMaxImageWidth && height > kScaleTableSize) {
-      ReportErrorF(kErrFileNoMemory, true, {""});
-      return -1;
-    }
     buffer = AllocCgBuffer(nullptr, width, height, nullptr);
     if (!buffer) return -1;
   }

@@ -538,6 +538,11 @@ TEST_F(CgScalingObjects, RefusalsAndNothingToDo) {
   TakeReportedError();
   EXPECT_EQ(PictureOf(second).pixels, before.pixels);
   EXPECT_EQ(PayloadOf(second)->width, 5);
+  // Taller than the scalers' position tables: refused as no memory.
+  EXPECT_EQ(ScaleCgToLayer(t, second, 0, 0, 900, 900, 500, 1644900, 1, kScaleNearest), -1);
+  EXPECT_EQ(gErrorReport.last_number, 104030u);
+  TakeReportedError();
+  EXPECT_EQ(PictureOf(second).pixels, before.pixels);
 
   // A source without pixels scales to nothing.
   ObjectNode* empty = Node(1, 1, 0);
