@@ -19,8 +19,11 @@
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
 #include "foundation/portable_math.h"
+#include "foundation/settings.h"
 #include "graphics/cg_nodes.h"
 #include "graphics/cg_scaling.h"
+#include "graphics/cpu_features.h"
+#include "graphics/frame_scalers.h"
 #include "graphics/image_payload.h"
 #include "graphics/resample_lanczos.h"
 #include "graphics/scale_tables.h"
@@ -451,28 +454,52 @@ class CgScalingObjects : public testing::Test {
   std::vector<ObjectNode*> nodes_;
 };
 
-// Every mode into a new buffer equals its scaler; mode 51 takes the whole picture whatever the
-// rectangle.
+// Every mode into a new buffer equals its scaler, given the geometry in its unit (whole pixels
+// or hundredths); mode 21 takes the threaded bilinear only when SSE is there and allowed; mode 51
+// takes the whole picture whatever the rectangle.
 TEST_F(CgScalingObjects, EveryModeDrawsItsScaler) {
   ObjectNode* t = Node(11, 9, 3, 1);
   const Picture s = PictureOf(t);
   const int32_t sx0 = 150, sy0 = 220, sx1 = 940, sy1 = 700, w100 = 1700, h100 = 1300;
-  const Pixels expected[] = {
-      ReferenceBicubic(s, 1, 2, 9, 7, 17, 13),
-      ReferenceSupersampled(s, sx0, sy0, sx1, sy1, w100, h100),
-      ReferenceLanczos(s, 17, 13).pixels,
+  auto frame_scaler = [&](auto scaler, bool hundredths) {
+    Pixels out(17 * 13 * 4);
+    if (hundredths)
+      scaler(out.data(), s.pixels.data(), sx0, sy0, sx1, sy1, 11, 9, w100, h100);
+    else
+      scaler(out.data(), s.pixels.data(), 1, 2, 9, 7, 11, 9, 17, 13);
+    return out;
   };
-  const uint8_t modes[] = {kScaleBicubic, kScaleSupersampled, kScaleLanczos};
-  for (int k = 0; k < 3; ++k) {
-    SCOPED_TRACE(int{modes[k]});
+  struct Case {
+    uint8_t mode, sse, use_sse;
+    Pixels expected;
+  };
+  const Case cases[] = {
+      {kScaleNearest, 1, 1, frame_scaler(ScaleFrameNearest, false)},
+      {kScaleFiltered, 1, 1, frame_scaler(ScaleFrameThreaded, true)},
+      {kScaleFiltered, 0, 1, frame_scaler(ScaleFrameFiltered, true)},
+      {kScaleFiltered, 1, 0, frame_scaler(ScaleFrameFiltered, true)},
+      {kScaleBicubic, 1, 1, ReferenceBicubic(s, 1, 2, 9, 7, 17, 13)},
+      {kScaleSupersampled, 1, 1, ReferenceSupersampled(s, sx0, sy0, sx1, sy1, w100, h100)},
+      {kScaleLanczos, 1, 1, ReferenceLanczos(s, 17, 13).pixels},
+  };
+  // The two bilinear scalers round differently on this picture, so the choice shows.
+  ASSERT_NE(cases[1].expected, cases[2].expected);
+  const CpuFeatures saved_cpu = gCpuFeatures;
+  const uint8_t saved_switch = gSettings.use_sse;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.mode} << " sse " << int{c.sse} << int{c.use_sse});
+    gCpuFeatures.sse = c.sse;
+    gSettings.use_sse = c.use_sse;
     ObjectNode* second = Node(1, 1, 0);
-    ASSERT_EQ(ScaleCgToLayer(t, second, sx0, sy0, sx1, sy1, w100, h100, 1, modes[k]), 0);
+    ASSERT_EQ(ScaleCgToLayer(t, second, sx0, sy0, sx1, sy1, w100, h100, 1, c.mode), 0);
     const Picture out = PictureOf(second);
     EXPECT_EQ(out.width, 17);
     EXPECT_EQ(out.height, 13);
     EXPECT_EQ(PayloadOf(second)->has_alpha, 1);
-    EXPECT_EQ(DifferingPixels(out.pixels, expected[k]), 0u);
+    EXPECT_EQ(DifferingPixels(out.pixels, c.expected), 0u);
   }
+  gCpuFeatures = saved_cpu;
+  gSettings.use_sse = saved_switch;
 }
 
 // S1 already of the new size is drawn over in place; with the keep-buffer flag a smaller request
