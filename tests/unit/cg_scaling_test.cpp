@@ -662,8 +662,12 @@ std::string Folder(const char* variable, const char* built_in) {
 TEST(CgScaling, RealPicturesMatchTheReferences) {
   const std::string jpeg = Folder("QV_LIBJPEG_SOURCE", QV_LIBJPEG_SOURCE) + "/testimages/";
   const std::string png = Folder("QV_LIBPNG_SOURCE", QV_LIBPNG_SOURCE) + "/contrib/pngsuite/";
-  std::vector<Picture> pictures = {LoadJpeg(jpeg + "testorig.jpg"), LoadPng(png + "basn6a08.png"),
-                                   LoadPng(png + "basn3p04.png")};
+  // A photograph, and the suite's basic pictures of every colour type and depth (with and
+  // without alpha, palettes, grey).
+  std::vector<Picture> pictures = {LoadJpeg(jpeg + "testorig.jpg")};
+  for (const char* name : {"basn0g01", "basn0g08", "basn0g16", "basn2c08", "basn2c16", "basn3p02",
+                           "basn3p04", "basn3p08", "basn4a08", "basn4a16", "basn6a08", "basn6a16"})
+    pictures.push_back(LoadPng(png + name + ".png"));
   size_t loaded = 0;
   for (const Picture& s : pictures) {
     if (s.pixels.empty()) continue;
@@ -685,6 +689,7 @@ TEST(CgScaling, RealPicturesMatchTheReferences) {
 #ifndef _WIN32
   if (!loaded) GTEST_SKIP() << "sample pictures not unpacked";
 #endif
+  if (loaded) EXPECT_EQ(loaded, pictures.size());
 }
 
 }  // namespace
