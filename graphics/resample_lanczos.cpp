@@ -30,8 +30,8 @@ void ReportNoMemory() { ReportErrorF(kErrFileNoMemory, true, {""}); }
 struct TapSpans {
   std::vector<int64_t> first;  // source index of the first tap that counts
   std::vector<int32_t> count;
-  std::vector<size_t> offset;    // of the first weight in `weights`
-  std::vector<int64_t> divisor;  // 1 + Σ weight, never 0
+  std::vector<size_t> offset;   // of the first weight in `weights`
+  std::vector<double> divisor;  // 1 + Σ weight, never 0
   std::vector<int32_t> weights;
 };
 
@@ -54,7 +54,7 @@ bool CollectTaps(const ResampleWeights& w, int32_t length, int64_t limit, TapSpa
         sum += weight;
       }
       spans->count[i] = static_cast<int32_t>(spans->weights.size() - spans->offset[i]);
-      spans->divisor[i] = sum == -1 ? 1 : 1 + sum;
+      spans->divisor[i] = sum == -1 ? 1.0 : static_cast<double>(1 + sum);
     }
   } catch (const std::bad_alloc&) {
     ReportNoMemory();
@@ -63,8 +63,17 @@ bool CollectTaps(const ResampleWeights& w, int32_t length, int64_t limit, TapSpa
   return true;
 }
 
-uint8_t ClampChannel(int64_t value) {
-  return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
+// The weights of one pixel add up, in size, to at most 8 x 65536 whatever the scale (a weight is
+// at most 65536 x the scale, and there are at most 4 / scale + 4 of them), so a sum of channels
+// times weights stays below 2^28 and the divisor below 2^20.
+//
+// sum / divisor truncated toward zero, clamped to 0..255. The division is a double one: correctly
+// rounded, it lands on the whole number only when the quotient is one, since a quotient below 256
+// lies at least 1 / divisor (over 2^-20) from the next whole number, far above the rounding step
+// there (2^-44); beyond 0..255 the clamp decides alone.
+uint8_t QuotientByte(int32_t sum, double divisor) {
+  const double quotient = static_cast<double>(sum) / divisor;
+  return quotient <= 0 ? 0 : quotient >= 255 ? 255 : static_cast<uint8_t>(quotient);
 }
 
 // Each output pixel of a row is Σ channel x weight / (1 + Σ weight) over its taps along the row.
@@ -78,10 +87,10 @@ void HorizontalPass(uint8_t* out, const uint8_t* source, int32_t source_width,
     for (int32_t x = 0; x < out_width; ++x, pixel += 4) {
       const uint8_t* tap = row + static_cast<size_t>(spans.first[x]) * 4;
       const int32_t* weight = spans.weights.data() + spans.offset[x];
-      int64_t sum[4] = {0, 0, 0, 0};
+      int32_t sum[4] = {0, 0, 0, 0};
       for (int32_t k = 0; k < spans.count[x]; ++k, tap += 4)
-        for (int c = 0; c < 4; ++c) sum[c] += int64_t{tap[c]} * weight[k];
-      for (int c = 0; c < 4; ++c) pixel[c] = ClampChannel(sum[c] / spans.divisor[x]);
+        for (int c = 0; c < 4; ++c) sum[c] += tap[c] * weight[k];
+      for (int c = 0; c < 4; ++c) pixel[c] = QuotientByte(sum[c], spans.divisor[x]);
     }
   }
 }
@@ -90,7 +99,7 @@ void HorizontalPass(uint8_t* out, const uint8_t* source, int32_t source_width,
 bool VerticalPass(uint8_t* out, const uint8_t* source, int32_t width, int32_t out_height,
                   const TapSpans& spans) {
   const size_t stride = static_cast<size_t>(width) * 4;
-  std::vector<int64_t> sums;
+  std::vector<int32_t> sums;
   try {
     sums.resize(stride);
   } catch (const std::bad_alloc&) {
@@ -98,14 +107,20 @@ bool VerticalPass(uint8_t* out, const uint8_t* source, int32_t width, int32_t ou
     return false;
   }
   for (int32_t y = 0; y < out_height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0);
     const int32_t* weight = spans.weights.data() + spans.offset[y];
-    for (int32_t k = 0; k < spans.count[y]; ++k) {
-      const uint8_t* row = source + stride * static_cast<size_t>(spans.first[y] + k);
-      for (size_t b = 0; b < stride; ++b) sums[b] += int64_t{row[b]} * weight[k];
+    const int32_t count = spans.count[y];
+    const uint8_t* row = source + stride * static_cast<size_t>(spans.first[y]);
+    if (count == 0) {
+      std::fill(sums.begin(), sums.end(), 0);
+    } else {
+      for (size_t b = 0; b < stride; ++b) sums[b] = row[b] * weight[0];
+    }
+    for (int32_t k = 1; k < count; ++k) {
+      row += stride;
+      for (size_t b = 0; b < stride; ++b) sums[b] += row[b] * weight[k];
     }
     uint8_t* line = out + stride * static_cast<size_t>(y);
-    for (size_t b = 0; b < stride; ++b) line[b] = ClampChannel(sums[b] / spans.divisor[y]);
+    for (size_t b = 0; b < stride; ++b) line[b] = QuotientByte(sums[b], spans.divisor[y]);
   }
   return true;
 }
