@@ -199,9 +199,10 @@ void PrintRatios(const BenchCounters& results) {
       double best = ours[0];
       for (double t : ours)
         if (t > 0 && t < best) best = t;
-      std::printf("%-32s %8.2f %8.2f %8.2f %8.2f %8.2f %12.2f %12.2f\n",
-                  (std::string(mode.name) + " " + size.Name()).c_str(), ours[0], ours[1], ours[2],
-                  ours[3], pixman, pixman / ours[0], pixman / best);
+      std::printf("%-32s", (std::string(mode.name) + " " + size.Name()).c_str());
+      // A mode that runs on the calling thread alone has only the one-worker figure.
+      for (double t : ours) t > 0 ? std::printf(" %8.2f", t) : std::printf(" %8s", "-");
+      std::printf(" %8.2f %12.2f %12.2f\n", pixman, pixman / ours[0], pixman / best);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "graphics/cg_scaling.h"
+#include "graphics/resample_quotient.h"
 #include "graphics/row_ops.h"
 #include "graphics/scale_tables.h"
 
@@ -69,10 +70,10 @@ TapWeights WeightsAt(uint32_t f) {
   return t;
 }
 
+// The weights of one pixel add up to at most 16 x 256 in size.
 void StoreQuotients(uint8_t* out, const int64_t* sum, int64_t weight_sum) {
-  if (weight_sum == 0) weight_sum = 1;
-  for (int c = 0; c < 4; ++c)
-    out[c] = static_cast<uint8_t>(std::clamp<int64_t>(sum[c] / weight_sum, 0, 255));
+  const double divisor = weight_sum == 0 ? 1.0 : static_cast<double>(weight_sum);
+  for (int c = 0; c < 4; ++c) out[c] = QuotientByte(sum[c], divisor);
 }
 
 // Σ channel x weight over the taps that count, divided by Σ weight, for one output pixel.

@@ -14,6 +14,7 @@
 #include "foundation/portable_math.h"
 #include "graphics/cg_scaling.h"
 #include "graphics/image_payload.h"
+#include "graphics/resample_quotient.h"
 #include "graphics/row_ops.h"
 
 namespace qv {
@@ -63,20 +64,10 @@ bool CollectTaps(const ResampleWeights& w, int32_t length, int64_t limit, TapSpa
   return true;
 }
 
-// The weights of one pixel add up, in size, to at most 8 x 65536 whatever the scale (a weight is
-// at most 65536 x the scale, and there are at most 4 / scale + 4 of them), so a sum of channels
-// times weights stays below 2^28 and the divisor below 2^20.
-//
-// sum / divisor truncated toward zero, clamped to 0..255. The division is a double one: correctly
-// rounded, it lands on the whole number only when the quotient is one, since a quotient below 256
-// lies at least 1 / divisor (over 2^-20) from the next whole number, far above the rounding step
-// there (2^-44); beyond 0..255 the clamp decides alone.
-uint8_t QuotientByte(int32_t sum, double divisor) {
-  const double quotient = static_cast<double>(sum) / divisor;
-  return quotient <= 0 ? 0 : quotient >= 255 ? 255 : static_cast<uint8_t>(quotient);
-}
-
 // Each output pixel of a row is Σ channel x weight / (1 + Σ weight) over its taps along the row.
+// The weights of one pixel add up, in size, to less than 8 x 65536 whatever the scale (a weight
+// is at most 65536, times the scale when reducing, and there are at most 4 / scale + 3 of them),
+// so the sums fit 32 bits and the divisor is far below 2^24.
 void HorizontalPass(uint8_t* out, const uint8_t* source, int32_t source_width,
                     int32_t source_height, int32_t out_width, const TapSpans& spans) {
   const size_t in_stride = static_cast<size_t>(source_width) * 4;
