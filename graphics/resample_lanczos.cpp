@@ -76,11 +76,12 @@ void HorizontalPass(uint8_t* out, const uint8_t* source, int32_t source_width,
     const uint8_t* row = source + in_stride * static_cast<size_t>(y);
     uint8_t* pixel = out + out_stride * static_cast<size_t>(y);
     for (int32_t x = 0; x < out_width; ++x, pixel += 4) {
-      const uint8_t* tap = row + static_cast<size_t>(spans.first[x]) * 4;
       const int32_t* weight = spans.weights.data() + spans.offset[x];
       int32_t sum[4] = {0, 0, 0, 0};
-      for (int32_t k = 0; k < spans.count[x]; ++k, tap += 4)
+      for (int32_t k = 0; k < spans.count[x]; ++k) {
+        const uint8_t* tap = row + static_cast<size_t>(spans.first[x] + k) * 4;
         for (int c = 0; c < 4; ++c) sum[c] += tap[c] * weight[k];
+      }
       for (int c = 0; c < 4; ++c) pixel[c] = QuotientByte(sum[c], spans.divisor[x]);
     }
   }
@@ -100,15 +101,14 @@ bool VerticalPass(uint8_t* out, const uint8_t* source, int32_t width, int32_t ou
   for (int32_t y = 0; y < out_height; ++y) {
     const int32_t* weight = spans.weights.data() + spans.offset[y];
     const int32_t count = spans.count[y];
-    const uint8_t* row = source + stride * static_cast<size_t>(spans.first[y]);
-    if (count == 0) {
-      std::fill(sums.begin(), sums.end(), 0);
-    } else {
-      for (size_t b = 0; b < stride; ++b) sums[b] = row[b] * weight[0];
-    }
-    for (int32_t k = 1; k < count; ++k) {
-      row += stride;
-      for (size_t b = 0; b < stride; ++b) sums[b] += row[b] * weight[k];
+    if (count == 0) std::fill(sums.begin(), sums.end(), 0);
+    for (int32_t k = 0; k < count; ++k) {
+      const uint8_t* row = source + stride * static_cast<size_t>(spans.first[y] + k);
+      if (k == 0) {
+        for (size_t b = 0; b < stride; ++b) sums[b] = row[b] * weight[0];
+      } else {
+        for (size_t b = 0; b < stride; ++b) sums[b] += row[b] * weight[k];
+      }
     }
     uint8_t* line = out + stride * static_cast<size_t>(y);
     for (size_t b = 0; b < stride; ++b) line[b] = QuotientByte(sums[b], spans.divisor[y]);
@@ -176,8 +176,10 @@ bool BuildResampleWeights(ResampleWeights* weights, int direction, int32_t sourc
     weights->table = static_cast<int32_t*>(grown);
     weights->capacity = needed;
   }
-  // Reducing narrows the kernel to destination pixels and scales its weights down to match;
-  // enlarging keeps it two source pixels wide, so every output pixel has taps on both sides.
+  // Reducing takes the kernel in destination pixels (2 / scale source pixels each side) with its
+  // weights scaled down to match; enlarging takes it in source pixels, so that every output
+  // pixel has taps on both sides (in destination pixels the taps would fall on the kernel's
+  // zeros for every other output pixel).
   const double factor = weights->enlarging ? 1 : weights->scale;
   for (int32_t i = 0; i <= m; ++i) {
     const double centre = weights->Centre(i);
