@@ -559,17 +559,31 @@ TEST_F(CgScalingObjects, RefusalsAndNothingToDo) {
   ObjectNode* second = Node(5, 5, 2);
   const Picture before = PictureOf(second);
 
-  gErrorReport.last_number = 0;
-  EXPECT_EQ(ScaleCgToLayer(t, second, 0, 0, 900, 900, 819300, 1000, 1, kScaleNearest), -1);
-  EXPECT_EQ(gErrorReport.last_number, 100010u);
-  TakeReportedError();
-  EXPECT_EQ(PictureOf(second).pixels, before.pixels);
-  EXPECT_EQ(PayloadOf(second)->width, 5);
-  // Taller than the scalers' position tables: refused as no memory.
-  EXPECT_EQ(ScaleCgToLayer(t, second, 0, 0, 900, 900, 500, 1644900, 1, kScaleNearest), -1);
-  EXPECT_EQ(gErrorReport.last_number, 104030u);
-  TakeReportedError();
-  EXPECT_EQ(PictureOf(second).pixels, before.pixels);
+  // Wider than a picture may be, taller than the scalers' position tables (refused as no
+  // memory), or less than a pixel: an error or nothing, and the destination as it was.
+  struct Request {
+    int32_t w100, h100, result;
+    uint32_t error;
+  };
+  constexpr Request kRequests[] = {
+      {819300, 1000, -1, 100010},
+      {INT32_MAX, 100, -1, 100010},
+      {500, 1644900, -1, 104030},
+      {100, INT32_MAX, -1, 104030},
+      {99, 500, 0, 0},
+      {INT32_MIN, 500, 0, 0},
+      {500, -100, 0, 0},
+  };
+  for (const Request& r : kRequests) {
+    SCOPED_TRACE(testing::Message() << r.w100 << " x " << r.h100);
+    gErrorReport.last_number = 0;
+    EXPECT_EQ(ScaleCgToLayer(t, second, 0, 0, 900, 900, r.w100, r.h100, 1, kScaleNearest),
+              r.result);
+    EXPECT_EQ(gErrorReport.last_number, r.error);
+    TakeReportedError();
+    EXPECT_EQ(PayloadOf(second)->width, 5);
+    EXPECT_EQ(PictureOf(second).pixels, before.pixels);
+  }
 
   // A source without pixels scales to nothing.
   ObjectNode* empty = Node(1, 1, 0);
