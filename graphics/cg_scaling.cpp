@@ -101,7 +101,10 @@ int32_t ScaleCgToLayer(ObjectNode* picture, ObjectNode* second, int32_t sx0, int
       ReportErrorF(kErrFileNoMemory, true, {""});
       return -1;
     }
-    std::memcpy(copy, source->pixels, bytes);
+    // Only the picture itself: the scalers never read the spare row behind it.
+    const size_t picture_bytes = static_cast<size_t>(source->width) * 4 * source->height;
+    std::memcpy(copy, source->pixels, picture_bytes);
+    std::memset(copy + picture_bytes, 0, bytes - picture_bytes);
     pixels = copy;
   }
 
