@@ -6,7 +6,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
 #include "foundation/portable_math.h"
