@@ -318,6 +318,33 @@ TEST(CgScaling, SupersampledMatchesReferenceOnAnyWorkerCount) {
   }
 }
 
+// Random rectangles around tiny pictures (inside, across the edges, mirrored, far off) and
+// random sizes, for the three scalers of this operation's own.
+TEST(CgScaling, RandomRectanglesMatchTheReferences) {
+  uint32_t state = 99;
+  auto next = [&state](int32_t low, int32_t high) {
+    state = state * 1664525u + 1013904223u;
+    return low + static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(high - low + 1));
+  };
+  for (int k = 0; k < 300; ++k) {
+    const Picture s = MakePicture(next(1, 9), next(1, 9), static_cast<uint32_t>(k));
+    const int32_t x0 = next(-1200, 1200), y0 = next(-1200, 1200);
+    const int32_t x1 = next(-1200, 1200), y1 = next(-1200, 1200);
+    const int32_t w100 = next(100, 1300), h100 = next(100, 1300);
+    SCOPED_TRACE(testing::Message()
+                 << s.width << "x" << s.height << " (" << x0 << ", " << y0 << ")-(" << x1 << ", "
+                 << y1 << ") to " << w100 << " x " << h100);
+    EXPECT_EQ(DifferingPixels(RunSupersampled(s, x0, y0, x1, y1, w100, h100),
+                              ReferenceSupersampled(s, x0, y0, x1, y1, w100, h100)),
+              0u);
+    const int32_t dw = w100 / 100, dh = h100 / 100;
+    EXPECT_EQ(DifferingPixels(RunBicubic(s, x0 / 100, y0 / 100, x1 / 100, y1 / 100, dw, dh),
+                              ReferenceBicubic(s, x0 / 100, y0 / 100, x1 / 100, y1 / 100, dw, dh)),
+              0u);
+    EXPECT_EQ(DifferingPixels(RunLanczos(s, dw, dh), ReferenceLanczos(s, dw, dh).pixels), 0u);
+  }
+}
+
 // A whole 100 x 100 picture at twice the size: 400 sample columns from column 0 to column 99,
 // both at fraction 0.
 TEST(CgScaling, SupersampledColumnTableSpansTheSource) {
