@@ -19,8 +19,11 @@ enum CgScaleMode : uint8_t {
 
 // Source rectangle (sx0, sy0)..(sx1, sy1) and the new size w100 x h100, all in hundredths of a
 // pixel. The result goes to `second` when n >= 1, else back into `picture`. 0, or -1 after
-// reporting 100010 (wider than 8192) or 104030 (no memory), nothing changed. A mode without a
-// scaler leaves a cleared picture of the new size.
+// reporting 100010 (wider than 8192) or 104030 (no memory, or taller than the scalers' tables),
+// nothing changed. A mode without a scaler, and a Lanczos scaling that could not have its
+// temporary picture (reported, 104030; still 0), leave a cleared picture of the new size. A
+// picture without pixels scales to nothing (0). The second object may be the picture itself or
+// share its payload: the original is read.
 int32_t ScaleCgToLayer(ObjectNode* picture, ObjectNode* second, int32_t sx0, int32_t sy0,
                        int32_t sx1, int32_t sy1, int32_t w100, int32_t h100, uint8_t n,
                        uint8_t mode);
