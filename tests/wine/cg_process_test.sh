@@ -56,7 +56,7 @@ check "the operated pictures are on screen, pixel for pixel" grep -q ': 0 rows d
 # Refused operations. A canvas that would be empty shows its box and the game goes on; one too
 # wide shows the size box and stops the game with 100010.
 dir=$(game_folder)
-printf '%s\n' 'label SYSTEM_START' 'cg(name = "a", file = "small.bmp")' \
+printf '%s\n' 'label SYSTEM_START' 'cg(name = "a", file = "small.bmp", order = 1)' \
   'cg_process(name = "a", resize = 1, x0 = -40)' 'cg_process(name = "a", resize = 1, x0 = 9000)' \
   >"$dir/script/main.txt"
 run_engine "$dir"
@@ -66,7 +66,7 @@ check "and stops with 100010" log_has $'error\tnumber=100010\tfatal=1'
 
 for case in 'rotate = 1, x0 = 0|101282' 'brightness = 1, p1 = -1|101000'; do
   dir=$(game_folder)
-  printf '%s\n' 'label SYSTEM_START' 'cg(name = "a", file = "small.bmp")' \
+  printf '%s\n' 'label SYSTEM_START' 'cg(name = "a", file = "small.bmp", order = 1)' \
     "cg_process(name = \"a\", ${case%|*})" >"$dir/script/main.txt"
   run_engine "$dir"
   check "${case%|*} reports ${case#*|}" log_has $'error\tnumber='"${case#*|}"$'\tfatal=1'
