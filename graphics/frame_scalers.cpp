@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "graphics/row_ops.h"
+#include "graphics/scale_jobs.h"
 #include "graphics/scale_lanes.h"
 #include "graphics/scale_tables.h"
 #include "graphics/worker_pool.h"
@@ -24,32 +25,6 @@ size_t RowBytes(int32_t width) { return static_cast<size_t>(width) * 4; }
 
 void ZeroAll(uint8_t* destination, int32_t width, int32_t height) {
   RowZero(destination, RowBytes(width) * static_cast<size_t>(height));
-}
-
-// Zeroes the rows above and below the drawn range.
-void ZeroOutsideRows(uint8_t* destination, int32_t width, int32_t height, ScaleRange rows) {
-  RowZero(destination, RowBytes(width) * static_cast<size_t>(rows.start));
-  RowZero(destination + RowBytes(width) * static_cast<size_t>(rows.end),
-          RowBytes(width) * static_cast<size_t>(height - rows.end));
-}
-
-// The fields every scaling job shares; the output size is in the unit of the job.
-WorkerJob ScaleJobModel(WorkerJobCode code, ScaleRange columns, int32_t x0, int32_t y0,
-                        const uint8_t* source, int32_t source_width, int32_t source_height,
-                        uint8_t* destination, int32_t output_width, int32_t output_height) {
-  WorkerJob model;
-  model.code = code;
-  model.first_column = static_cast<uint32_t>(columns.start);
-  model.end_column = static_cast<uint32_t>(columns.end);
-  model.source_x = x0;
-  model.source_y = y0;
-  model.source_row_pixels = static_cast<uint32_t>(source_width);
-  model.source_rows = static_cast<uint32_t>(source_height);
-  model.output_width = static_cast<uint32_t>(output_width);
-  model.output_height = static_cast<uint32_t>(output_height);
-  model.output = destination;
-  model.source = source;
-  return model;
 }
 
 // The ranges of destination rows and columns of a bilinear scaling that map inside the source.
@@ -102,6 +77,30 @@ bool PrepareBilinear(uint8_t* destination, const uint8_t* source, const Bilinear
 }
 
 }  // namespace
+
+void ZeroOutsideRows(uint8_t* destination, int32_t width, int32_t height, ScaleRange rows) {
+  RowZero(destination, static_cast<size_t>(width) * 4 * static_cast<size_t>(rows.start));
+  RowZero(destination + static_cast<size_t>(width) * 4 * static_cast<size_t>(rows.end),
+          static_cast<size_t>(width) * 4 * static_cast<size_t>(height - rows.end));
+}
+
+WorkerJob ScaleJobModel(WorkerJobCode code, ScaleRange columns, int32_t x0, int32_t y0,
+                        const uint8_t* source, int32_t source_width, int32_t source_height,
+                        uint8_t* destination, int32_t output_width, int32_t output_height) {
+  WorkerJob model;
+  model.code = code;
+  model.first_column = static_cast<uint32_t>(columns.start);
+  model.end_column = static_cast<uint32_t>(columns.end);
+  model.source_x = x0;
+  model.source_y = y0;
+  model.source_row_pixels = static_cast<uint32_t>(source_width);
+  model.source_rows = static_cast<uint32_t>(source_height);
+  model.output_width = static_cast<uint32_t>(output_width);
+  model.output_height = static_cast<uint32_t>(output_height);
+  model.output = destination;
+  model.source = source;
+  return model;
+}
 
 BilinearGeometry MakeBilinearGeometry(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                       int32_t destination_width100, int32_t destination_height100) {

@@ -6,6 +6,7 @@
 #include "graphics/cg_scaling.h"
 #include "graphics/frame_scalers.h"
 #include "graphics/row_ops.h"
+#include "graphics/scale_jobs.h"
 #include "graphics/scale_tables.h"
 #include "graphics/worker_pool.h"
 
@@ -49,23 +50,11 @@ void ResampleCgThreaded(uint8_t* destination, const uint8_t* source, int32_t sx0
     ScaleColumnTable[j] = static_cast<uint32_t>((x & ~int64_t{255}) | ScaleWeightCurve[x & 255]);
   }
 
-  RowZero(destination, stride * static_cast<size_t>(rows.start));
-  RowZero(destination + stride * static_cast<size_t>(rows.end),
-          stride * static_cast<size_t>(g.height - rows.end));
+  ZeroOutsideRows(destination, g.width, g.height, rows);
 
-  WorkerJob model;
-  model.code = kJobResampleBilinear;
-  model.first_column = static_cast<uint32_t>(columns.start);
-  model.end_column = static_cast<uint32_t>(columns.end);
-  model.source_x = sx0;
-  model.source_y = sy0;
+  WorkerJob model = ScaleJobModel(kJobResampleBilinear, columns, sx0, sy0, source, source_width,
+                                  source_height, destination, w100, h100);
   model.source_bottom = sy1;
-  model.source_row_pixels = static_cast<uint32_t>(source_width);
-  model.source_rows = static_cast<uint32_t>(source_height);
-  model.output_width = static_cast<uint32_t>(w100);
-  model.output_height = static_cast<uint32_t>(h100);
-  model.output = destination;
-  model.source = source;
   DispatchRowBands(model, static_cast<uint32_t>(rows.start),
                    static_cast<uint32_t>(rows.end - rows.start), WorkerCount());
 }

@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
-namespace qv {
+#include "graphics/scale_tables.h"
+#include "graphics/worker_pool.h"
 
-struct WorkerJob;
+namespace qv {
 
 // Job 11: output (c, r) = source (source_x + ScaleColumnTable[c], source_y + ScaleRowTable[r]).
 void JobScaleNearest(WorkerJob& job);
@@ -20,6 +21,14 @@ void JobResampleRows(WorkerJob& job);
 // holds the 1/256-pixel positions of the 2 x width sample columns. Its dispatcher may round a
 // sample onto a row or column just outside the picture, so here every sample is kept inside.
 void JobResampleBilinear(WorkerJob& job);
+// What a scaling dispatcher shares with the others: zeroing the destination rows above and below
+// the range it draws, and the job fields every scaling job reads (the output size in the unit of
+// the job).
+void ZeroOutsideRows(uint8_t* destination, int32_t width, int32_t height, ScaleRange rows);
+WorkerJob ScaleJobModel(WorkerJobCode code, ScaleRange columns, int32_t x0, int32_t y0,
+                        const uint8_t* source, int32_t source_width, int32_t source_height,
+                        uint8_t* destination, int32_t output_width, int32_t output_height);
+
 // Enters jobs 11, 21 and 41 into the worker job table.
 void RegisterScaleJobs();
 

@@ -24,31 +24,7 @@ start_game "$dir" '"picture operations"'
 sleep 2
 qv_screenshot "$dir/screen.png" || true
 close_game
-result=$(python3 - "$dir/screen.png" "$dir/expected.rgb" "$(dirname "$0")" <<'PY'
-import sys
-sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path.insert(0, sys.argv[3])
-from png_rows import read_rgb_rows
-try:
-    width, height, screen = read_rgb_rows(sys.argv[1])
-except OSError:
-    print("no screenshot")
-    sys.exit(0)
-expected = open(sys.argv[2], "rb").read()
-ew, eh = 320, 240
-first = expected[:ew * 3]
-for y in range(height - eh + 1):
-    x = screen[y].find(first)
-    while x >= 0 and x % 3:
-        x = screen[y].find(first, x + 1)
-    if x < 0:
-        continue
-    diff = [r for r in range(eh) if screen[y + r][x:x + ew * 3] != expected[r * ew * 3:(r + 1) * ew * 3]]
-    print(f"found at {x // 3},{y}: {len(diff)} rows differ {diff[:8]}")
-    sys.exit(0)
-print("not found")
-PY
-)
+result=$(find_frame_in_screenshot "$dir/screen.png" "$dir/expected.rgb" 320 240)
 echo "screenshot: $result"
 check "the game runs without an error" log_lacks $'error\t'
 check "the operated pictures are on screen, pixel for pixel" grep -q ': 0 rows differ' <<<"$result"

@@ -160,3 +160,33 @@ run_game_and_close() {
 
 # The values of variable NUMBER in the variable dump of LOG.
 var_values() { sed -n "s/^var\tnumber=$1\t.*\tvalues=//p" <<<"$LOG"; }
+
+# Finds the expected frame (EXPECTED: WIDTH x HEIGHT 8-bit RGB rows) in the screenshot SCREEN by its
+# first row and prints where, and how many of its rows differ there: "found at X,Y: N rows differ",
+# "not found" or "no screenshot".
+find_frame_in_screenshot() {
+  python3 - "$1" "$2" "$3" "$4" "$QV_REPO/tests/wine" <<'PY'
+import sys
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+sys.path.insert(0, sys.argv[5])
+from png_rows import read_rgb_rows
+try:
+    width, height, screen = read_rgb_rows(sys.argv[1])
+except OSError:
+    print("no screenshot")
+    sys.exit(0)
+expected = open(sys.argv[2], "rb").read()
+ew, eh = int(sys.argv[3]), int(sys.argv[4])
+first = expected[:ew * 3]
+for y in range(height - eh + 1):
+    x = screen[y].find(first)
+    while x >= 0 and x % 3:
+        x = screen[y].find(first, x + 1)
+    if x < 0:
+        continue
+    diff = [r for r in range(eh) if screen[y + r][x:x + ew * 3] != expected[r * ew * 3:(r + 1) * ew * 3]]
+    print(f"found at {x // 3},{y}: {len(diff)} rows differ {diff[:8]}")
+    sys.exit(0)
+print("not found")
+PY
+}

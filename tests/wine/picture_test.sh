@@ -26,31 +26,7 @@ for engine_thread in 0 1; do
   close_game
 
   # Where the expected frame lies in the screenshot, and how many of its rows differ there.
-  result=$(python3 - "$dir/screen.png" "$dir/expected.rgb" "$(dirname "$0")" <<'PY'
-import sys
-sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path.insert(0, sys.argv[3])
-from png_rows import read_rgb_rows
-try:
-    width, height, screen = read_rgb_rows(sys.argv[1])
-except OSError:
-    print("no screenshot")
-    sys.exit(0)
-expected = open(sys.argv[2], "rb").read()
-ew, eh = 320, 240
-first = expected[:ew * 3]
-for y in range(height - eh + 1):
-    x = screen[y].find(first)
-    while x >= 0 and x % 3:
-        x = screen[y].find(first, x + 1)
-    if x < 0:
-        continue
-    diff = sum(screen[y + r][x:x + ew * 3] != expected[r * ew * 3:(r + 1) * ew * 3] for r in range(eh))
-    print(f"found at {x // 3},{y}: {diff} rows differ")
-    sys.exit(0)
-print("not found")
-PY
-  )
+  result=$(find_frame_in_screenshot "$dir/screen.png" "$dir/expected.rgb" 320 240)
   echo "engine thread $engine_thread, screenshot: $result"
 
   check "engine thread $engine_thread: the game runs without an error" log_lacks $'error\t'
