@@ -6,15 +6,19 @@
 //   draw(a, b) = min(a, b) + r % (max(a, b) - min(a, b) + 1)
 //   math.sin(3.5), math.tan(3.0), ...; zlib.crc32("日本語".encode("cp932"))
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "foundation/hashes.h"
 #include "foundation/mersenne_twister.h"
 #include "script/math_commands.h"
 #include "script/variables.h"
@@ -38,6 +42,42 @@ TEST(MersenneTwisterTest, GivesTheReferenceSequence) {
   EXPECT_EQ(draws[624], 4020325887u);
   EXPECT_EQ(draws[625], 4178893912u);
   EXPECT_EQ(draws[10000], 4123659995u);
+}
+
+// Real checksums: every changelog.Debian.gz the installed packages hold ends with the CRC-32 of its
+// contents (the gzip trailer), which Crc32 of the inflated bytes must equal.
+TEST(Crc32Test, AgreesWithTheTrailersOfInstalledChangelogs) {
+  const std::filesystem::path docs = "/usr/share/doc";
+  std::error_code error;
+  if (!std::filesystem::is_directory(docs, error)) GTEST_SKIP() << "no " << docs;
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(docs, error)) {
+    const std::filesystem::path path = entry.path() / "changelog.Debian.gz";
+    std::ifstream file(path, std::ios::binary);
+    if (!file) continue;
+    const std::string packed((std::istreambuf_iterator<char>(file)), {});
+    if (packed.size() < 18) continue;
+    uint32_t trailer = 0;
+    std::memcpy(&trailer, packed.data() + packed.size() - 8, 4);  // little-endian
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    std::string text;
+    char chunk[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+      z.next_out = reinterpret_cast<Bytef*>(chunk);
+      z.avail_out = sizeof chunk;
+      rc = inflate(&z, Z_NO_FLUSH);
+      text.append(chunk, sizeof chunk - z.avail_out);
+    }
+    inflateEnd(&z);
+    ASSERT_EQ(rc, Z_STREAM_END) << path;
+    EXPECT_EQ(Crc32(text.data(), text.size()), trailer) << path;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "no changelog.Debian.gz below " << docs;
 }
 
 // Distance in units in the last place between two finite doubles of the same sign.
