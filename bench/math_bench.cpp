@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/engine_reset.h"
+#include "app/world.h"
 #include "bench/bench_summary.h"
 #include "foundation/hashes.h"
 #include "foundation/main_loop.h"
