@@ -145,6 +145,7 @@ constexpr IntCase kIntCases[] = {
     {"x = -9223372036854775807 - 1, y = 9223372036854775807, random = 1",
      -9223372032693520417},             // all of i64: lo + r
     {"x = 2.9, y = 0, random = 1", 2},  // a floating bound is truncated: 0..2
+    {"x = 1.0e300, y = 0, random = 1", -9223372035905441823},  // beyond i64: -2^63..0
     {"text = \"\", crc32 = 1", 0},
     {"text = \"abc\", crc32 = 1", 891568578},
     {"text = \"日本語\", crc32 = 1", 1070753882},  // the Shift-JIS bytes
