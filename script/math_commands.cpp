@@ -29,8 +29,8 @@ struct MathFunction {
   double (*binary)(double, double);
 };
 
-// In the order the command looks for them: the first given is the one computed. The results come
-// from the runtime's own library, as scripts have always received them.
+// In the order the command looks for them: the first given is the one computed. The results are
+// the runtime library's own.
 constexpr MathFunction kMathFunctions[] = {
     {kMathSin, Operands::kFloatingX, [](double v) { return std::sin(v); }, nullptr},
     {kMathCos, Operands::kFloatingX, [](double v) { return std::cos(v); }, nullptr},
