@@ -20,6 +20,7 @@
 #include "foundation/input.h"
 #include "foundation/key_counters.h"
 #include "foundation/main_loop.h"
+#include "foundation/mersenne_twister.h"
 #include "foundation/message_box.h"
 #include "foundation/pack_index.h"
 #include "foundation/settings.h"
@@ -147,6 +148,7 @@ void InitEngine() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   SeedCrtRandom(static_cast<uint32_t>(std::time(nullptr)));
   SetEmotePlayerMover(MoveEmotePlayer);
+  SeedMersenneTwister(StartupRandomSeed());
   StartBuildingBlendLookupTables();
   FillBlendKernelTable();
   RegisterBlendJobs();

@@ -9,6 +9,8 @@
 // stopped at any step.
 #pragma once
 
+#include <cstdint>
+
 namespace qv {
 
 // 0 success; -1 failure; 1 when the script data could not be loaded (after RequestQuit). Any
@@ -18,6 +20,10 @@ int InitApplication();
 // Builds the engine's tables once (blend kernels, decoders, handlers); the compiler link calls it
 // early so the tables are built while the compiler works. A second call does nothing.
 void InitEngine();
+
+// The seed of the scripts' random generator: the millisecond clock. Each engine program builds it
+// on its own, so that a test variant of the engine can start from a known seed.
+uint32_t StartupRandomSeed();
 
 // Stops the threads, writes the variable dump to the headless log and releases what start-up made.
 void ShutdownEngine();

@@ -28,14 +28,18 @@ target_compile_options(qvcore PUBLIC ${QV_TEXT_FLAGS} PRIVATE ${QV_WARNINGS})
 target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG Vorbis::vorbisfile Snappy::snappy)
 
 enable_language(RC)
+# The random seed is compiled into each engine, so that a test variant can fix it.
+set(QV_ENGINE_SEED_SOURCE ${CMAKE_SOURCE_DIR}/app/random_seed_win32.cpp)
+list(REMOVE_ITEM QV_WIN32_SOURCES ${QV_ENGINE_SEED_SOURCE})
 add_library(qvengine_objects OBJECT ${QV_WIN32_SOURCES})
 target_compile_options(qvengine_objects PRIVATE ${QV_WARNINGS})
 target_link_libraries(qvengine_objects PUBLIC qvcore)
 
 # The engine, and variants that differ only in their resources (for the start-up tests).
 function(qv_add_engine target output_dir)
-  add_executable(${target} WIN32 $<TARGET_OBJECTS:qvengine_objects>
+  add_executable(${target} WIN32 $<TARGET_OBJECTS:qvengine_objects> ${QV_ENGINE_SEED_SOURCE}
                  ${CMAKE_SOURCE_DIR}/app/engine.rc)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QV_WARNINGS}>)
   target_link_libraries(${target} PRIVATE qvcore ${QV_STATIC_LINK}
                         ole32 oleaut32 uuid comctl32 shell32 dsound msacm32 winmm imm32 gdi32 user32)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME qvengine

@@ -12,6 +12,7 @@
 #include "script/bind_args.h"
 #include "script/command_table.h"
 #include "script/control_flow.h"
+#include "script/math_commands.h"
 #include "script/script_loader.h"
 #include "script/task_commands.h"
 #include "script/var_commands.h"
@@ -74,6 +75,8 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeSaveData] = CmdSaveData;
   CommandHandlerTable[kCmdCodeSaveDataLoad] = CmdSaveDataLoad;
   CommandHandlerTable[kCmdCodeDnoFreeAll] = CmdDnoFreeAll;
+  CommandHandlerTable[kCmdCodeMath] = CmdMath;
+  CommandHandlerTable[kCmdCodeParamBlockTransform] = CmdParamBlockTransform;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

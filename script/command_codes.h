@@ -545,4 +545,39 @@ enum SaveDataArg : uint8_t {
   kSaveDataArgCount = 18
 };
 
+// The math command: the output element, the operands (evaluated by the command itself) and a
+// text; ids 4..21 choose the function, the first given in the command's own order winning.
+enum MathArg : uint8_t {
+  kMathOutput = 0,
+  kMathX = 1,
+  kMathY = 2,
+  kMathText = 3,
+  kMathSin = 4,
+  kMathAsin = 5,
+  kMathSinh = 6,
+  kMathCos = 7,
+  kMathAcos = 8,
+  kMathCosh = 9,
+  kMathTan = 10,
+  kMathAtan = 11,
+  kMathAtan2 = 12,
+  kMathTanh = 13,
+  kMathSqrt = 14,
+  kMathAbs = 15,
+  kMathExp = 16,
+  kMathLog = 17,
+  kMathLog10 = 18,
+  kMathPow = 19,
+  kMathRandom = 20,
+  kMathCrc32 = 21,
+  kMathArgCount = 22,
+};
+
+// The parameter-block transform: an integer array and a double array variable.
+enum ParamBlockTransformArg : uint8_t {
+  kParamBlockInts = 0,
+  kParamBlockDoubles = 1,
+  kParamBlockTransformArgCount = 2,
+};
+
 }  // namespace qv

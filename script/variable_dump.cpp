@@ -1,5 +1,6 @@
 #include "script/variable_dump.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "foundation/headless_log.h"
@@ -32,8 +33,8 @@ std::string EscapeElement(const char* text) {
 std::string VariableDumpRecord(uint32_t number, const Variable& variable) {
   static constexpr const char* kTypeNames[] = {"", "int", "float", "string"};
   if (variable.type < 1 || variable.type > 3) return "";
-  std::string record = "var\tnumber=" + std::to_string(number) + "\ttype=" + kTypeNames[variable.type] +
-                       "\tdims=";
+  std::string record =
+      "var\tnumber=" + std::to_string(number) + "\ttype=" + kTypeNames[variable.type] + "\tdims=";
   for (int d = 0; d < variable.dimension_count; ++d) {
     if (d) record += ',';
     record += std::to_string(variable.dimensions[d]);
@@ -46,10 +47,17 @@ std::string VariableDumpRecord(uint32_t number, const Variable& variable) {
       case kVarTypeInt:
         record += std::to_string(variable.ints ? variable.ints[i] : 0);
         break;
-      case kVarTypeFloat:
-        std::snprintf(number_text, sizeof number_text, "%.17g", variable.doubles ? variable.doubles[i] : 0.0);
-        record += number_text;
+      case kVarTypeFloat: {
+        const double value = variable.doubles ? variable.doubles[i] : 0.0;
+        // The runtimes disagree on the sign they print for a NaN: every build writes "nan".
+        if (std::isnan(value))
+          record += "nan";
+        else {
+          std::snprintf(number_text, sizeof number_text, "%.17g", value);
+          record += number_text;
+        }
         break;
+      }
       default:
         record += EscapeElement(variable.strings ? variable.strings[i] : "");
     }
