@@ -2,6 +2,7 @@
 // script machine knows its own commands (control flow, variables); the handlers that reach into
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_set_command.h"
+#include "commands/general_commands.h"
 #include "commands/input_commands.h"
 #include "commands/save_commands.h"
 #include "commands/sound_commands.h"
@@ -72,6 +73,13 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeSaveData] = CmdSaveData;
   CommandHandlerTable[kCmdCodeSaveDataLoad] = CmdSaveDataLoad;
   CommandHandlerTable[kCmdCodeDnoFreeAll] = CmdDnoFreeAll;
+  CommandHandlerTable[kCmdCodeClipboardSet] = CmdClipboardSet;
+  CommandHandlerTable[kCmdCodeClipboardGet] = CmdClipboardGet;
+  CommandHandlerTable[kCmdCodeLoadTextArray] = CmdLoadTextArray;
+  CommandHandlerTable[kCmdCodeEndProgram] = CmdEndProgram;
+  CommandHandlerTable[kCmdCodeEnableCommands] = CmdEnableCommands;
+  CommandHandlerTable[kCmdCodeFrameRate] = CmdFrameRate;
+  CommandHandlerTable[kCmdCodeScriptListQuery] = CmdScriptListQuery;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 
