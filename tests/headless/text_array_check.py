@@ -3,9 +3,9 @@
 
 Usage: text_array_check.py HEADLESS_LOG CSV...  The game loaded CSV number k into variable
 1000 + 2k (a string array) and counted it into element 0 of variable 1001 + 2k. Each file is read
-twice in Python: by the csv module (the files hold no quotes, so its rows are the engine's fields,
-with one empty field more for the line end that ends the file) and by a plain rendering of the
-engine's field scan. Exits 1 on a difference.
+by a plain rendering of the engine's field scan and, unless its name is given as "scan:NAME", by
+the csv module too (the release tables hold no quotes, so its rows are the engine's fields, with
+one empty field more for the line end that ends the file). Exits 1 on a difference.
 """
 import csv
 import sys
@@ -74,7 +74,10 @@ def dumped(log, number):
             escapes = {ord("\\"): b"\\", ord("t"): b"\t", ord("r"): b"\r", ord("n"): b"\n",
                        ord("|"): b"|"}
             while i < len(raw):
-                if raw[i] == ord("\\") and i + 1 < len(raw):
+                if is_lead(raw[i]) and i + 1 < len(raw):  # a second byte is never escaped
+                    cur += raw[i:i + 2]
+                    i += 2
+                elif raw[i] == ord("\\") and i + 1 < len(raw):
                     cur += escapes.get(raw[i + 1], raw[i:i + 2])
                     i += 2
                 elif raw[i] == ord("|"):
@@ -93,15 +96,18 @@ def main():
     log = open(sys.argv[1], "rb").read()
     failed = False
     for k, path in enumerate(sys.argv[2:]):
+        scan_only = path.startswith("scan:")
+        path = path[5:] if scan_only else path
         data = open(path, "rb").read()
-        with open(path, newline="", encoding="ascii") as f:
-            rows = [field.encode() for row in csv.reader(f) for field in row]
         loaded, _ = scan(data + b"\r\n")
+        if not scan_only:
+            with open(path, newline="", encoding="ascii") as f:
+                rows = [field.encode() for row in csv.reader(f) for field in row]
         counted, open_line = scan(data)
         engine = dumped(log, 1000 + 2 * k)
         engine_count = int(dumped(log, 1001 + 2 * k)[0])
-        checks = [
-            ("csv module", rows + [b""] == loaded),
+        checks = [] if scan_only else [("csv module", rows + [b""] == loaded)]
+        checks += [
             ("loaded fields", engine[:len(loaded)] == loaded),
             ("elements past the fields untouched", set(engine[len(loaded):]) <= {b"-"}),
             ("count", engine_count == len(counted) + 1 == len(loaded) + open_line),
