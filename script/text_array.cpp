@@ -4,6 +4,9 @@
 
 namespace qv {
 
+namespace {
+
+// The length of the field's first bytes that fit the field buffer, ending on a character boundary.
 size_t CutTextField(const char* text, size_t length) {
   if (length <= kMaxTextFieldBytes) return length;
   const std::string_view field(text, length);
@@ -11,6 +14,8 @@ size_t CutTextField(const char* text, size_t length) {
   for (size_t step; (step = SjisCharLength(field, pos)) + pos <= kMaxTextFieldBytes;) pos += step;
   return pos;
 }
+
+}  // namespace
 
 TextArrayScan ScanTextArray(const char* data, size_t size, TextFieldSink sink, void* context) {
   TextArrayScan result;

@@ -30,7 +30,4 @@ struct TextArrayScan {
 // Scans size bytes (any bytes; a lead byte at the very end stands alone).
 TextArrayScan ScanTextArray(const char* data, size_t size, TextFieldSink sink, void* context);
 
-// The length of the field's first bytes that fit the field buffer, ending on a character boundary.
-size_t CutTextField(const char* text, size_t length);
-
 }  // namespace qv
