@@ -1,6 +1,7 @@
 #include "app/engine_reset.h"
 
 #include "foundation/appended_data.h"
+#include "foundation/clipboard.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
@@ -73,6 +74,7 @@ void ResetEngineState() {
   ResetFramePacing();
   ResetPlatformState();
   ResetInputState();
+  ResetClipboard();
   FailAllocationAfter(0);
 
   // Last, so that nothing reported while freeing outlives the reset.

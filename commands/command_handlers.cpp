@@ -3,6 +3,7 @@
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_process_command.h"
 #include "commands/cg_set_command.h"
+#include "commands/general_commands.h"
 #include "commands/input_commands.h"
 #include "commands/save_commands.h"
 #include "commands/sound_commands.h"
@@ -77,6 +78,13 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeDnoFreeAll] = CmdDnoFreeAll;
   CommandHandlerTable[kCmdCodeMath] = CmdMath;
   CommandHandlerTable[kCmdCodeParamBlockTransform] = CmdParamBlockTransform;
+  CommandHandlerTable[kCmdCodeClipboardSet] = CmdClipboardSet;
+  CommandHandlerTable[kCmdCodeClipboardGet] = CmdClipboardGet;
+  CommandHandlerTable[kCmdCodeLoadTextArray] = CmdLoadTextArray;
+  CommandHandlerTable[kCmdCodeEndProgram] = CmdEndProgram;
+  CommandHandlerTable[kCmdCodeEnableCommands] = CmdEnableCommands;
+  CommandHandlerTable[kCmdCodeFrameRate] = CmdFrameRate;
+  CommandHandlerTable[kCmdCodeScriptListQuery] = CmdScriptListQuery;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

@@ -580,4 +580,35 @@ enum ParamBlockTransformArg : uint8_t {
   kParamBlockTransformArgCount = 2,
 };
 
+// The clipboard: id 0 must be given (its value is not read); the text to put there, or the string
+// element that receives the clipboard's text.
+enum ClipboardArg : uint8_t { kClipboardGo = 0, kClipboardText = 1, kClipboardArgCount = 2 };
+// A comma-separated text file into a string array: count its fields, or load them into elements
+// 0, 1, 2, ... of the variable (the count goes into the element named).
+enum LoadTextArrayArg : uint8_t {
+  kLoadTextArrayFile = 0,
+  kLoadTextArrayCount = 1,
+  kLoadTextArrayLoad = 2,
+  kLoadTextArrayVariable = 3,
+  kLoadTextArrayArgCount = 4
+};
+// The low byte of the value asks for a restart when it is not 0.
+enum EndProgramArg : uint8_t { kEndProgramRestart = 0, kEndProgramArgCount = 1 };
+// Id j (2..120) switches command slot j - 1; ids 0 and 1 are not used.
+enum EnableCommandsArg : uint8_t {
+  kEnableCommandsFirstSlot = 2,
+  kEnableCommandsArgCount = 121,
+};
+enum FrameRateArg : uint8_t { kFrameRateRate = 0, kFrameRateSkip = 1, kFrameRateArgCount = 2 };
+// One answer about the script list: the first given of count, value, name, E-mote availability.
+enum ScriptListQueryArg : uint8_t {
+  kScriptListName = 0,
+  kScriptListCount = 1,
+  kScriptListValue = 2,
+  kScriptListEmote = 3,
+  kScriptListEntry = 4,  // 1-based
+  kScriptListOutput = 5,
+  kScriptListArgCount = 6
+};
+
 }  // namespace qv

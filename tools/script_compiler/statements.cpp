@@ -462,6 +462,9 @@ int Compiler::Command() {
       for (int i = 0; i < kMaxEntryArgs && entry->args[i].name; ++i)
         if (arg_name == entry->args[i].name) id = entry->args[i].id;
       if (id < 0) return Fail("command '" + name + "' has no argument '" + arg_name + "'");
+      // The engine reads argument ids 0..99 only (the enable command names ids up to 120).
+      if (id > kMaxArgsPerInstruction)
+        return Fail("argument '" + arg_name + "' is beyond the ids the engine reads");
       if (!given.insert(static_cast<uint8_t>(id)).second)
         return Fail("argument '" + arg_name + "' is given twice");
       ++pos;
