@@ -295,7 +295,32 @@ inline constexpr CommandEntry kCommandList[] = {
         {kTaskQueryReserved15, "reserved15", kArgNumber, 0}, {kTaskQueryBlockDepth, "block_depth", kArgNumber, 0}, {kTaskQueryCallDepth, "call_depth", kArgNumber, 0},
         {kTaskQueryLoopDepth, "loop_depth", kArgNumber, 0}, {kTaskQuerySnapshot, "snapshot", kArgNumber, 0}
     }}},
-inline constexpr int kMaxEntryArgs = kEnableCommandsArgCount;  // the longest line
+    // Math: the first function named is computed from x and y (or text) into out.
+    {kCmdCodeMath, "math", kPlainCommand, kMathArgCount, {{
+        {kMathOutput, "out", kArgOutput, 0}, {kMathX, "x", kArgRaw, 0}, {kMathY, "y", kArgRaw, 0}, {kMathText, "text", kArgText, 0},
+        {kMathSin, "sin", kArgNumber, 0}, {kMathAsin, "asin", kArgNumber, 0}, {kMathSinh, "sinh", kArgNumber, 0},
+        {kMathCos, "cos", kArgNumber, 0}, {kMathAcos, "acos", kArgNumber, 0}, {kMathCosh, "cosh", kArgNumber, 0},
+        {kMathTan, "tan", kArgNumber, 0}, {kMathAtan, "atan", kArgNumber, 0}, {kMathAtan2, "atan2", kArgNumber, 0},
+        {kMathTanh, "tanh", kArgNumber, 0}, {kMathSqrt, "sqrt", kArgNumber, 0}, {kMathAbs, "abs", kArgNumber, 0},
+        {kMathExp, "exp", kArgNumber, 0}, {kMathLog, "log", kArgNumber, 0}, {kMathLog10, "log10", kArgNumber, 0},
+        {kMathPow, "pow", kArgNumber, 0}, {kMathRandom, "random", kArgNumber, 0}, {kMathCrc32, "crc32", kArgNumber, 0}
+    }}},
+    {kCmdCodeParamBlockTransform, "param_transform", kPlainCommand, kParamBlockTransformArgCount, {{
+        {kParamBlockInts, "ints", kArgVariable, 0}, {kParamBlockDoubles, "doubles", kArgVariable, 0}
+    }}},
+    // The general commands.
+    {kCmdCodeClipboardSet, "clipboard_set", kPlainCommand, kClipboardArgCount, {{{kClipboardGo, "go", kArgNumber, 0}, {kClipboardText, "text", kArgText, 0}}}},
+    {kCmdCodeClipboardGet, "clipboard_get", kPlainCommand, kClipboardArgCount, {{{kClipboardGo, "go", kArgNumber, 0}, {kClipboardText, "out", kArgOutput, 0}}}},
+    {kCmdCodeLoadTextArray, "text_array", kPlainCommand, kLoadTextArrayArgCount, {{
+        {kLoadTextArrayFile, "file", kArgText, 0}, {kLoadTextArrayCount, "count", kArgNumber, 0},
+        {kLoadTextArrayLoad, "load", kArgNumber, 0}, {kLoadTextArrayVariable, "var", kArgVariable, 0}
+    }}},
+    {kCmdCodeEndProgram, "end_program", kPlainCommand, kEndProgramArgCount, {{{kEndProgramRestart, "restart", kArgNumber, 0}}}},
+    {kCmdCodeEnableCommands, "enable_commands", kPlainCommand, kEnableCommandsArgCount, EnableCommandsArgs()},
+    {kCmdCodeFrameRate, "frame_rate", kPlainCommand, kFrameRateArgCount, {{{kFrameRateRate, "fps", kArgNumber, 0}, {kFrameRateSkip, "skip", kArgNumber, 0}}}},
+    {kCmdCodeScriptListQuery, "script_list", kPlainCommand, kScriptListArgCount, {{
+        {kScriptListName, "name", kArgNumber, 0}, {kScriptListCount, "count", kArgNumber, 0}, {kScriptListValue, "value", kArgNumber, 0},
+        {kScriptListEmote, "emote", kArgNumber, 0}, {kScriptListEntry, "entry", kArgNumber, 0}, {kScriptListOutput, "out", kArgOutput, 0}
     }}},
 };
 // clang-format on
