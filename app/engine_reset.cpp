@@ -19,6 +19,7 @@
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "graphics/fonts.h"
+#include "graphics/gif_decoder.h"
 #include "graphics/image_loader.h"
 #include "graphics/message_text.h"
 #include "graphics/worker_pool.h"
@@ -49,6 +50,7 @@ void ResetEngineState() {
   ResetCpuFrame();
   ResetCompositor();
   ResetSaturationRoutine();
+  ResetGifDecoder();
   // The message text's layer lives in the layer tree.
   FreeMessageTextRecord();
   ResetFontSlots();
