@@ -215,28 +215,23 @@ void ReadColourTable(ByteReader* in, uint8_t packed, uint8_t* colours) {
   for (size_t i = 0; i < entries * 3; ++i) colours[i] = in->U8();
 }
 
-// An extension: its first block (the fields of the graphic control and looping extensions) and
-// the sub-blocks after it, skipped up to the zero-length one whatever their number. False for a
-// label this reader does not know.
+// An extension: a first block (holding the fields of the graphic control and looping
+// extensions; a comment's text starts in it) and the sub-blocks after it, skipped up to the
+// zero-length one whatever their number. A zero-length first block ends the extension. False for
+// a label this reader does not know.
 bool ReadExtension(ByteReader* in, GifControl* control) {
   uint8_t label = in->U8();
   if (label != kGraphicControlLabel && label != kCommentLabel && label != kPlainTextLabel &&
       label != kApplicationLabel)
     return false;
   uint32_t size = in->U8();
+  if (size == 0) return true;
   const uint8_t* block = in->data + in->pos;
-  bool whole = in->Left() >= size;
-  if (label == kGraphicControlLabel && size >= 4 && whole) {
+  if (label == kGraphicControlLabel && size >= 4 && in->Left() >= size) {
     control->disposal = (block[0] >> 2) & 7;
     control->transparent = block[0] & 1;
     control->delay = LoadU16(block + 1);
     control->transparent_index = block[3];
-  }
-  if (label == kCommentLabel) {
-    // A comment has no first block of its own: its first length starts its text.
-    in->Skip(size);
-    if (size) SkipSubBlocks(in);
-    return true;
   }
   in->Skip(size);
   if (label == kApplicationLabel && size == 11) {
