@@ -73,8 +73,11 @@ struct GifLzw {
   uint32_t depth;
   uint32_t damaged_rows;
   uint8_t stack[kStackSize];
-  uint8_t suffix[kLzwTableSize];
-  uint16_t prefix[kLzwTableSize];
+  // One entry more than the codes: kNoCode, whose prefix is kNoCode, so a damaged chain that
+  // reaches it stays inside the table until its length runs out.
+  uint8_t suffix[kNoCode + 1];
+  uint16_t prefix[kNoCode + 1];
+  uint16_t length[kNoCode + 1];  // of each code's string
 };
 
 void ResetLzwTable(GifLzw* s) {
@@ -96,6 +99,7 @@ void StartLzw(GifLzw* s, ByteReader* in, uint32_t minimum_code_size) {
   s->end = s->clear + 1;
   s->first_width = minimum_code_size + 1;
   s->depth = 0;
+  for (uint32_t i = 0; i < s->clear; ++i) s->length[i] = 1;
   ResetLzwTable(s);
 }
 
@@ -151,6 +155,34 @@ uint32_t ReadCode(GifLzw* s) {
   return code;
 }
 
+// Writes the string of code, whose length is known, backwards from out + length and returns its
+// first index; kNoCode when the chain does not have that length (damaged data).
+uint32_t WriteString(const GifLzw* s, uint32_t code, uint8_t* out, uint32_t length) {
+  uint8_t* end = out + length - 1;
+  while (code > s->clear && end > out) {
+    *end-- = s->suffix[code];
+    code = s->prefix[code];
+  }
+  *end = static_cast<uint8_t>(code);
+  return end == out && code <= s->clear ? code : kNoCode;
+}
+
+// Pushes the string of code onto the stack, with its first index repeated below it when the
+// code was the entry not yet made. False when the chain is damaged.
+bool StackString(GifLzw* s, uint32_t code, bool unmade, uint32_t* first) {
+  s->depth = unmade ? 1 : 0;
+  while (code > s->clear) {
+    // An undefined link, or a chain that would overfill the stack, is damaged data.
+    if (code >= kLzwTableSize || s->depth >= kStackSize - 1) return false;
+    s->stack[s->depth++] = s->suffix[code];
+    code = s->prefix[code];
+  }
+  s->stack[s->depth++] = static_cast<uint8_t>(code);
+  if (unmade) s->stack[0] = static_cast<uint8_t>(code);
+  *first = code;
+  return true;
+}
+
 // Decodes count indices into row. A row that damaged data stops keeps the bytes it has.
 void DecodeRow(GifLzw* s, uint8_t* row, uint32_t count) {
   uint32_t written = 0;
@@ -180,31 +212,35 @@ void DecodeRow(GifLzw* s, uint8_t* row, uint32_t count) {
       bool unmade = s->prefix[code] == kNoCode;
       if (unmade) {
         // Only the entry being made may be used before it exists: the previous string followed
-        // by its own first index, which goes to the bottom of the stack once it is known.
+        // by its own first index.
         if (code != s->counter - 2 || s->previous == kNoCode) {
           ++s->damaged_rows;
           return;
         }
-        s->depth = 1;
         walk = s->previous;
       }
-      while (walk > s->clear) {
-        // An undefined link, or a chain that would overfill the stack, is damaged data.
-        if (walk >= kLzwTableSize || s->depth >= kStackSize - 1) {
+      uint32_t length = s->length[walk] + (unmade ? 1 : 0);
+      if (length <= count - written) {
+        first = WriteString(s, walk, row + written, s->length[walk]);
+        if (first > s->clear) {
           ++s->damaged_rows;
           return;
         }
-        s->stack[s->depth++] = s->suffix[walk];
-        walk = s->prefix[walk];
+        if (unmade) row[written + length - 1] = static_cast<uint8_t>(first);
+        written += length;
+      } else {
+        // The string runs over the row's end: the rest waits on the stack for the next row.
+        if (!StackString(s, walk, unmade, &first)) {
+          ++s->damaged_rows;
+          return;
+        }
+        while (s->depth > 0 && written < count) row[written++] = s->stack[--s->depth];
       }
-      first = walk;
-      s->stack[s->depth++] = static_cast<uint8_t>(first);
-      if (unmade) s->stack[0] = static_cast<uint8_t>(first);
-      while (s->depth > 0 && written < count) row[written++] = s->stack[--s->depth];
     }
     if (s->previous != kNoCode && s->counter - 2 < kLzwTableSize) {
       s->prefix[s->counter - 2] = static_cast<uint16_t>(s->previous);
       s->suffix[s->counter - 2] = static_cast<uint8_t>(first);
+      s->length[s->counter - 2] = static_cast<uint16_t>(s->length[s->previous] + 1);
     }
     s->previous = code;
   }
