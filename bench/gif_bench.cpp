@@ -3,9 +3,7 @@
 // beside giflib's DGifSlurp of the same file from memory. Figures in decoded Mpx/s (every
 // frame's pixels counted); the summary prints ours / giflib.
 #include <benchmark/benchmark.h>
-#include <gif_lib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "graphics/gif_decoder.h"
 #include "graphics/image_payload.h"
 #include "tests/unit/gif_files.h"
+#include "tests/unit/giflib_reader.h"
 #include "tests/unit/image_files.h"
 
 namespace qv {
@@ -92,28 +91,16 @@ void BM_GifOurs(benchmark::State& state, const GifSample* sample) {
   FreeImagePayload(payload);
 }
 
-struct GifMemory {
-  const uint8_t* data;
-  size_t size;
-  size_t offset;
-};
-
-int ReadGifMemory(GifFileType* gif, GifByteType* out, int length) {
-  auto* source = static_cast<GifMemory*>(gif->UserData);
-  size_t count = std::min<size_t>(static_cast<size_t>(length), source->size - source->offset);
-  std::memcpy(out, source->data + source->offset, count);
-  source->offset += count;
-  return static_cast<int>(count);
-}
-
 void BM_GifGiflib(benchmark::State& state, const GifSample* sample) {
   for (auto _ : state) {
-    GifMemory source{sample->file.data(), sample->file.size(), 0};
+    GifFileType* gif = test::GiflibSlurp(sample->file.data(), sample->file.size());
+    if (!gif) {
+      state.SkipWithError("giflib did not read the file");
+      break;
+    }
+    benchmark::DoNotOptimize(gif->SavedImages);
     int error = 0;
-    GifFileType* gif = DGifOpen(&source, ReadGifMemory, &error);
-    if (!gif || DGifSlurp(gif) != GIF_OK) state.SkipWithError("giflib did not read the file");
-    if (gif) benchmark::DoNotOptimize(gif->SavedImages);
-    if (gif) DGifCloseFile(gif, &error);
+    DGifCloseFile(gif, &error);
   }
   Figures(state, *sample);
 }

@@ -1,7 +1,6 @@
 // GIF pictures: the block loop, every extension, the LZW of every image and the frame records.
 // Where giflib (the fuzz build links it when it is installed) reads the input cleanly and the
 // decoder met no damaged row, the two must agree on every frame kept: its place and indices.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,43 +9,26 @@
 #include "graphics/gif_frames.h"
 
 #ifdef QV_HAVE_GIFLIB
-#include <gif_lib.h>
+#include "tests/unit/giflib_reader.h"
 
 namespace {
 
-struct GifMemory {
-  const uint8_t* data;
-  size_t size;
-  size_t offset;
-};
-
-int ReadGifMemory(GifFileType* gif, GifByteType* out, int length) {
-  auto* source = static_cast<GifMemory*>(gif->UserData);
-  size_t count = std::min<size_t>(static_cast<size_t>(length), source->size - source->offset);
-  std::memcpy(out, source->data + source->offset, count);
-  source->offset += count;
-  return static_cast<int>(count);
-}
-
 void CompareWithGiflib(const uint8_t* data, size_t size, const qv::ImagePayload* payload) {
-  GifMemory source{data, size, 0};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&source, ReadGifMemory, &error);
+  GifFileType* gif = qv::test::GiflibSlurp(data, size);
   if (!gif) return;
-  if (DGifSlurp(gif) == GIF_OK) {
-    size_t kept = qv::GifFrameCount(payload);
-    if (kept > static_cast<size_t>(gif->ImageCount)) std::abort();
-    for (size_t i = 0; i < kept; ++i) {
-      const qv::GifFrame& frame = *qv::GifFrameOf(payload, i);
-      const GifImageDesc& desc = gif->SavedImages[i].ImageDesc;
-      if (frame.left != uint32_t(desc.Left) || frame.top != uint32_t(desc.Top) ||
-          frame.width != uint32_t(desc.Width) || frame.height != uint32_t(desc.Height))
-        std::abort();
-      size_t count = size_t{frame.width} * frame.height;
-      if (count && std::memcmp(frame.Indices(), gif->SavedImages[i].RasterBits, count) != 0)
-        std::abort();
-    }
+  size_t kept = qv::GifFrameCount(payload);
+  if (kept > static_cast<size_t>(gif->ImageCount)) std::abort();
+  for (size_t i = 0; i < kept; ++i) {
+    const qv::GifFrame& frame = *qv::GifFrameOf(payload, i);
+    const GifImageDesc& desc = gif->SavedImages[i].ImageDesc;
+    if (frame.left != uint32_t(desc.Left) || frame.top != uint32_t(desc.Top) ||
+        frame.width != uint32_t(desc.Width) || frame.height != uint32_t(desc.Height))
+      std::abort();
+    size_t count = size_t{frame.width} * frame.height;
+    if (count && std::memcmp(frame.Indices(), gif->SavedImages[i].RasterBits, count) != 0)
+      std::abort();
   }
+  int error = 0;
   DGifCloseFile(gif, &error);
 }
 
