@@ -3,9 +3,10 @@
 //
 // LZW here: codes of minimum + 1 up to 12 bits, least significant bit first, in data sub-blocks
 // of up to 255 bytes; a clear code and an end code above the plain indices; a 4096-entry string
-// table whose strings are unwound onto a stack. A string may run over from one row into the next:
-// what is left on the stack starts the next row. The table is frozen once full: an encoder may
-// go on with 12-bit codes without a clear code, and later codes then add no entries.
+// table of prefix code, last index and length. A string that fits its row is written in place
+// from its end; one that runs over the row's end is unwound onto a stack, and what is left there
+// starts the next row. The table is frozen once full: an encoder may go on with 12-bit codes
+// without a clear code, and later codes then add no entries.
 #include "graphics/gif_decoder.h"
 
 #include <algorithm>

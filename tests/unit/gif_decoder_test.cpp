@@ -211,9 +211,11 @@ TEST_F(GifDecoderTest, EveryImageIsKeptAsAFrameRecord) {
 }
 
 TEST_F(GifDecoderTest, LzwTableEdges) {
-  // 256 colours of noise fill the table many times over.
-  std::vector<uint8_t> noise = TestPicture(64, 64, 3);
-  noise.resize(64 * 64);
+  // 256 colours of noise: nearly every code makes an entry, so the table is full after about
+  // 3800 codes. The noise comes twice, so the second time strings of the last entries made
+  // before the table filled come again and their codes are used once it is full.
+  std::vector<uint8_t> noise = TestPicture(64, 64, 3);  // 16384 bytes: 128 x 128 indices
+  noise.insert(noise.end(), noise.begin(), noise.end());
   std::vector<uint8_t> runs(40 * 40);
   for (size_t i = 0; i < runs.size(); ++i) runs[i] = (i / 300) % 2;
   std::vector<uint8_t> small(16 * 16);
@@ -228,10 +230,10 @@ TEST_F(GifDecoderTest, LzwTableEdges) {
     size_t block_size;
   };
   const Case cases[] = {
-      {"table cleared when full", 64, noise, 8, true, 255},
-      {"full table frozen without a clear code", 64, noise, 8, false, 255},
+      {"table cleared when full", 128, noise, 8, true, 255},
+      {"full table frozen without a clear code", 128, noise, 8, false, 255},
       {"long runs (codes used as they are made)", 40, runs, 2, true, 255},
-      {"widest minimum code size", 16, small, 11, false, 1},
+      {"widest minimum code size, one-byte sub-blocks", 16, small, 11, false, 1},
       {"narrowest minimum code size", 16, std::vector<uint8_t>(256, 1), 1, true, 3},
   };
   for (const Case& c : cases) {
