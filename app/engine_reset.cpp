@@ -20,6 +20,7 @@
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "graphics/fonts.h"
+#include "graphics/gif_decoder.h"
 #include "graphics/image_loader.h"
 #include "graphics/message_text.h"
 #include "graphics/worker_pool.h"
@@ -50,6 +51,7 @@ void ResetEngineState() {
   ResetCpuFrame();
   ResetCompositor();
   ResetSaturationRoutine();
+  ResetGifDecoder();
   // The message text's layer lives in the layer tree.
   FreeMessageTextRecord();
   ResetFontSlots();

@@ -211,7 +211,7 @@ Bytes PicturePack() {
       {"bg\\sea.bmp", "fuzz_bmp_decoder/seed_24bit.bmp", qv::kTypeBmp},
       {"cg\\photo.jpg", "fuzz_jpeg_decoder/seed_colour.jpg", qv::kTypeJpg},
       {"cg\\ball.png", "fuzz_qcg_decoder/seed_zlib.qcg", qv::kTypeQcg},
-      {"cg\\anim.gif", "fuzz_bmp_decoder/seed_4bit.bmp", qv::kTypeGif},
+      {"cg\\anim.gif", "fuzz_gif_decoder/seed_sample_2_animation_green.gif", qv::kTypeGif},
   };
   std::vector<qv::PackInput> inputs;
   for (const Picture& picture : pictures) {

@@ -5,6 +5,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
+#include "graphics/gif_decoder.h"
 #include "graphics/row_ops.h"
 
 namespace qv {
@@ -23,19 +24,18 @@ struct CgDecoderEntry {
   uint32_t failure_error;  // reported here when the decoder fails; 0 = the decoder reports
 };
 
-// By FileTypeCode. The GIF slot stays empty until the GIF decoder is linked in; a GIF file then
-// fails as one that cannot be decoded. PSD and PSB are registered by the E-mote binding.
+// By FileTypeCode. PSD and PSB are registered by the E-mote binding.
 CgDecoderEntry gCgDecoders[] = {
-    {nullptr, 0},        // 0 unknown
-    {LoadBmp, 0},        // 1 bmp
-    {LoadPng, 0},        // 2 png
+    {nullptr, 0},              // 0 unknown
+    {LoadBmp, 0},              // 1 bmp
+    {LoadPng, 0},              // 2 png
     {LoadJpeg, kErrJpegLoad},  // 3 jpg
-    {nullptr, kErrGifLoad},   // 4 gif
-    {nullptr, 0},        // 5 wav
-    {nullptr, 0},        // 6 ogg
-    {nullptr, 0},        // 7 psd
-    {LoadQcg, 0},        // 8 qcg
-    {nullptr, 0},        // 9 psb
+    {LoadGif, kErrGifLoad},    // 4 gif
+    {nullptr, 0},              // 5 wav
+    {nullptr, 0},              // 6 ogg
+    {nullptr, 0},              // 7 psd
+    {LoadQcg, 0},              // 8 qcg
+    {nullptr, 0},              // 9 psb
 };
 
 const char* (*gPictureCommandName)() = nullptr;

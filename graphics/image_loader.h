@@ -65,7 +65,8 @@ int DecodeLocatedFile(FileLocator* locator, ImagePayload* payload, const std::st
 
 // Decoders: each reads the located file whole (the reader of its data source) and decodes it.
 // 0 success, non-zero failure. The failures each decoder reports itself are listed with its
-// in-memory twin below; LoadCg adds 100210 for any JPEG failure.
+// in-memory twin below; LoadCg adds 100210 for any JPEG failure and 100215 for any GIF failure
+// (LoadGif and DecodeGif are in graphics/gif_decoder.h).
 int LoadBmp(FileLocator* locator, ImagePayload* payload, const std::string& file_name);
 int LoadPng(FileLocator* locator, ImagePayload* payload, const std::string& file_name);
 int LoadJpeg(FileLocator* locator, ImagePayload* payload, const std::string& file_name);

@@ -6,6 +6,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
+#include "graphics/gif_frames.h"
 
 namespace qv {
 
@@ -61,6 +62,7 @@ ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload) {
 void FreeImagePayload(ImagePayload* payload) {
   if (!payload) return;
   std::free(payload->pixels);
+  FreeGifFrames(payload);
   FreeMemory(payload->mask_path);
   FreeMemory(payload->saved_variables);
   FreeMemory(payload->main_timeline);
