@@ -20,6 +20,8 @@ packages=(
   g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpixman-1-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libsnappy-dev
   netpbm shellcheck
+  # The JPEG writer's test sets its files beside the library's own command-line encoder.
+  libjpeg-turbo-progs
   # The script benchmark sets the engine's loop beside these interpreters.
   lua5.4
   # Japanese prose for the message text's layout test.
