@@ -150,8 +150,8 @@ const bool kSummary = qv::AddBenchSummary([](const qv::BenchCounters& results) {
   std::printf("Saving a 1280x720 picture, writer / bare library call into the file:\n");
   for (int kind = 0; kind < 5; ++kind) {
     const std::string base = "BM_SavePicture/kind:" + std::to_string(kind);
-    const double ours = qv::BenchCounter(results, base + "/bare:0", "ms");
-    const double bare = qv::BenchCounter(results, base + "/bare:1", "ms");
+    const double ours = qv::BenchCounter(results, base + "/bare:0/real_time", "ms");
+    const double bare = qv::BenchCounter(results, base + "/bare:1/real_time", "ms");
     if (ours > 0 && bare > 0)
       std::printf("  %-12s %7.2f ms / %7.2f ms = %.2f\n", names[kind], ours, bare, ours / bare);
   }
