@@ -22,6 +22,8 @@ packages=(
   netpbm shellcheck
   # Reference decoders and data the picture and text tests compare against.
   libgif-dev python3-pil distro-info-data
+  # The JPEG writer's test sets its files beside the library's own command-line encoder.
+  libjpeg-turbo-progs
   # The script benchmark sets the engine's loop beside these interpreters.
   lua5.4
   # Japanese prose for the message text's layout test.
