@@ -31,6 +31,7 @@
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
 #include "graphics/box_downscale.h"
+#include "graphics/cg_nodes.h"
 #include "graphics/fonts.h"
 #include "graphics/message_text.h"
 #include "graphics/qcg_decoder.h"
@@ -38,6 +39,7 @@
 #include "graphics/scale_jobs.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
+#include "media/emote_player.h"
 #include "media/psd_psb_loader.h"
 #include "media/sound_device.h"
 #include "media/sound_system.h"
@@ -147,6 +149,7 @@ void InitEngine() {
   StartBuildingBlendLookupTables();
   FillBlendKernelTable();
   RegisterBlendJobs();
+  SetPayloadOwnerRelease(ReleaseEmoteOfPayload);
   RegisterScaleJobs();
   RegisterBoxDownscaleJob();
   RegisterQcgJobs();

@@ -1,6 +1,7 @@
 // The command layer: joins every subsystem's command handlers to the script machine's codes. The
 // script machine knows its own commands (control flow, variables); the handlers that reach into
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
+#include "commands/cg_query_commands.h"
 #include "commands/cg_set_command.h"
 #include "commands/input_commands.h"
 #include "commands/save_commands.h"
@@ -64,6 +65,8 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeTaskDelete] = CmdTaskDelete;
   CommandHandlerTable[kCmdCodeTaskQuery] = CmdTaskQuery;
   CommandHandlerTable[kCmdCodeCgSet] = CmdCgSet;
+  CommandHandlerTable[kCmdCodeCgDelete] = CmdCgDelete;
+  CommandHandlerTable[kCmdCodeCgInfo] = CmdCgInfo;
   CommandHandlerTable[kCmdCodeMouse] = CmdMouse;
   RegisterTextCommands();
   CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;

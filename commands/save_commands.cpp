@@ -25,12 +25,6 @@ namespace qv {
 
 namespace {
 
-const char* ArgName(uint8_t code, uint32_t id) {
-  const std::vector<CommandDef>& commands = gScripts.defs.commands;
-  if (code >= commands.size() || id >= commands[code].args.size()) return "";
-  return commands[code].args[id].name.c_str();
-}
-
 // The image object the command names (ids 4 and 5), or null when it names none. -1 after
 // reporting a path that does not resolve or an object that does not exist.
 int FindImageArg(uint8_t code, ObjectNode** node, std::string* path = nullptr) {

@@ -36,12 +36,6 @@ namespace {
 // Longest value text the value append takes.
 constexpr int64_t kValueTextMaxBytes = 1024;
 
-const char* ArgName(uint8_t code, uint32_t id) {
-  if (code >= gScripts.defs.commands.size()) return "";
-  const CommandDef& command = gScripts.defs.commands[code];
-  return id < command.args.size() ? command.args[id].name.c_str() : "";
-}
-
 // Given with the value 1: the switches of the text commands.
 bool IsOn(uint32_t id) {
   const BoundArg* arg = ArgById(id);

@@ -1,13 +1,13 @@
 #include "media/emote_player.h"
 
 #include "foundation/error_report.h"
+#include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
 
 namespace qv {
 
 namespace {
-
 
 using PrepareDataFn = intptr_t (*)(const void* data, uint32_t size, EmotePixelRoutine routine);
 using CreatePlayerFn = intptr_t (*)(void* driver, const void* data, uint32_t size,
@@ -52,6 +52,12 @@ void DeleteEmotePlayer(ImagePayload* payload) {
     delete_player(payload->emote_player);
   payload->emote_player = 0;
   payload->kind = 1;
+}
+
+void ReleaseEmoteOfPayload(ImagePayload* payload) {
+  if (!gEmote.available) return;
+  DeleteEmotePlayer(payload);
+  D3DRedrawRequest = 1;
 }
 
 }  // namespace qv

@@ -28,4 +28,8 @@ void NotifyPsbPlayer(uint32_t player);
 // and the picture becomes a texture layer (kind 1).
 void DeleteEmotePlayer(ImagePayload* payload);
 
+// A picture's last reference is going: with E-mote available its player is deleted and the
+// Direct3D layers are drawn again. Installed as the layer tree's payload-owner release.
+void ReleaseEmoteOfPayload(ImagePayload* payload);
+
 }  // namespace qv

@@ -14,6 +14,12 @@ const char* CommandName(uint8_t code) {
   return code < commands.size() ? commands[code].name.c_str() : "";
 }
 
+const char* ArgName(uint8_t code, uint32_t id) {
+  const std::vector<CommandDef>& commands = gScripts.defs.commands;
+  if (code >= commands.size() || id >= commands[code].args.size()) return "";
+  return commands[code].args[id].name.c_str();
+}
+
 int8_t CmdUndefined() {
   ReportError(kErrUndefinedCommand, true);
   return -1;

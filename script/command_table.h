@@ -30,6 +30,8 @@ void FillCommandHandlerTable();
 // The command's name from the command definitions ("" before they are loaded); error reports
 // show it.
 const char* CommandName(uint8_t code);
+// The name of the command's argument with this id ("" when the definitions have none).
+const char* ArgName(uint8_t code, uint32_t id);
 
 // A code without a command: error 900050, and the task's turn ends.
 int8_t CmdUndefined();

@@ -322,12 +322,6 @@ int64_t Search(const Slot& s) {
   return v->type >= kVarTypeInt && v->type <= kVarTypeString ? -1 : 0;
 }
 
-const char* ArgName(uint8_t code, uint8_t id) {
-  const std::vector<CommandDef>& commands = gScripts.defs.commands;
-  if (code >= commands.size() || id >= commands[code].args.size()) return "";
-  return commands[code].args[id].name.c_str();
-}
-
 }  // namespace
 
 int8_t CmdVarOperation() {
