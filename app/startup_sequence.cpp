@@ -33,6 +33,7 @@
 #include "graphics/blend_tables.h"
 #include "graphics/box_downscale.h"
 #include "graphics/cg_filters.h"
+#include "graphics/cg_nodes.h"
 #include "graphics/fonts.h"
 #include "graphics/message_text.h"
 #include "graphics/qcg_decoder.h"
@@ -152,6 +153,7 @@ void InitEngine() {
   StartBuildingBlendLookupTables();
   FillBlendKernelTable();
   RegisterBlendJobs();
+  SetPayloadOwnerRelease(ReleaseEmoteOfPayload);
   RegisterScaleJobs();
   RegisterBoxDownscaleJob();
   RegisterQcgJobs();

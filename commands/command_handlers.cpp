@@ -2,6 +2,7 @@
 // script machine knows its own commands (control flow, variables); the handlers that reach into
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_process_command.h"
+#include "commands/cg_query_commands.h"
 #include "commands/cg_set_command.h"
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
@@ -68,6 +69,8 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeTaskQuery] = CmdTaskQuery;
   CommandHandlerTable[kCmdCodeCgSet] = CmdCgSet;
   CommandHandlerTable[kCmdCodeCgProcess] = CmdCgProcess;
+  CommandHandlerTable[kCmdCodeCgDelete] = CmdCgDelete;
+  CommandHandlerTable[kCmdCodeCgInfo] = CmdCgInfo;
   CommandHandlerTable[kCmdCodeMouse] = CmdMouse;
   RegisterTextCommands();
   CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;

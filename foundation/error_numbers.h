@@ -57,6 +57,7 @@ inline constexpr uint32_t kErrBlitWithoutSource = 101298;     // command, argume
 inline constexpr uint32_t kErrFileForSoundFolder =
     101292;                                               // command name: a sound file for a folder
 inline constexpr uint32_t kErrTaskPathIsFolder = 101293;  // command name, path
+inline constexpr uint32_t kErrPointMissing = 101295;      // command, argument: x and y needed
 inline constexpr uint32_t kErrTaskMissing = 101400;       // command name, path
 inline constexpr uint32_t kErrTaskNotDeletable = 101420;  // command name: the main task
 inline constexpr uint32_t kErrEmptyText = 101450;         // command name, argument name

@@ -7,6 +7,12 @@
 
 namespace qv {
 
+namespace {
+PayloadOwnerRelease gPayloadOwnerRelease = nullptr;
+}  // namespace
+
+void SetPayloadOwnerRelease(PayloadOwnerRelease release) { gPayloadOwnerRelease = release; }
+
 void ReleaseCgNode(ObjectNode* node) {
   if (!node) return;
   auto* payload = static_cast<ImagePayload*>(node->payload);
@@ -25,11 +31,27 @@ void ReleaseCgNode(ObjectNode* node) {
     if (payload->reference_count == 0) {
       // The read-back target is a payload pointer the compositor keeps between frames.
       if (D3DReadBackTarget == payload) D3DReadBackTarget = nullptr;
+      if (gPayloadOwnerRelease) gPayloadOwnerRelease(payload);
       FreeImagePayload(payload);
     }
     node->payload = nullptr;
   }
   FreeObjectNode(node);
+}
+
+void DeleteCgChildren(ObjectNode* folder) {
+  if (!folder) return;
+  for (ObjectNode* child = folder->first_child; child;) {
+    ObjectNode* next = child->next_sibling;
+    if (child->kind == kNodeFolder) DeleteCgChildren(child);
+    ReleaseCgNode(child);
+    child = next;
+  }
+}
+
+void DeleteCgTree(ObjectNode* folder) {
+  DeleteCgChildren(folder);
+  ReleaseCgNode(folder);
 }
 
 int RelinkLayerNode(ObjectNode* node, int64_t key) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/error_report.h"
+#include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
 
@@ -66,6 +67,12 @@ void MoveEmotePlayer(ImagePayload* from, ImagePayload* to) {
   from->kind = 1;
   from->emote_player = 0;
   from->file_name[0] = '\0';
+}
+
+void ReleaseEmoteOfPayload(ImagePayload* payload) {
+  if (!gEmote.available) return;
+  DeleteEmotePlayer(payload);
+  D3DRedrawRequest = 1;
 }
 
 }  // namespace qv

@@ -34,4 +34,8 @@ void DeleteEmotePlayer(ImagePayload* payload);
 // or a `from` without player.
 void MoveEmotePlayer(ImagePayload* from, ImagePayload* to);
 
+// A picture's last reference is going: with E-mote available its player is deleted and the
+// Direct3D layers are drawn again. Installed as the layer tree's payload-owner release.
+void ReleaseEmoteOfPayload(ImagePayload* payload);
+
 }  // namespace qv

@@ -247,6 +247,47 @@ enum CgProcessArg : uint8_t {
   kCgProcessArgCount = 70,
 };
 
+// The picture delete command: a picture or a folder with everything in it.
+enum CgDeleteArg : uint8_t { kCgDeleteName = 0, kCgDeleteNumber = 1, kCgDeleteArgCount = 2 };
+// The picture query command: the first given selector (ids 2..29) decides what is written into
+// the variable of kCgInfoResult.
+enum CgInfoArg : uint8_t {
+  kCgInfoName = 0,
+  kCgInfoNumber = 1,
+  kCgInfoExists = 2,
+  kCgInfoVisible = 3,
+  kCgInfoOpacity = 4,
+  kCgInfoX = 5,
+  kCgInfoY = 6,
+  kCgInfoOrder = 7,
+  kCgInfoReserved8 = 8,
+  kCgInfoMaskOpacity = 9,
+  kCgInfoMaskPath = 10,
+  kCgInfoSoftness = 11,
+  kCgInfoBlendMode = 12,
+  kCgInfoWidth = 13,
+  kCgInfoHeight = 14,
+  kCgInfoSubpixelX = 15,
+  kCgInfoSubpixelY = 16,
+  kCgInfoZoomX = 17,
+  kCgInfoZoomY = 18,
+  kCgInfoEmoteOriginX = 19,
+  kCgInfoEmoteOriginY = 20,
+  kCgInfoSpare = 21,
+  kCgInfoKind = 22,
+  kCgInfoWindowColour = 23,  // the value names the window (cut to 0..3)
+  kCgInfoWindowAlpha = 24,
+  kCgInfoWindowArgb = 25,
+  kCgInfoPixelColour = 26,
+  kCgInfoVisibleEdge = 27,  // x selects 1 top, 2 bottom, 3 left, 4 right
+  kCgInfoUserValue1 = 28,
+  kCgInfoUserValue2 = 29,
+  kCgInfoResult = 30,
+  kCgInfoPointX = 31,
+  kCgInfoPointY = 32,
+  kCgInfoArgCount = 33,
+};
+
 // The sound command: a sound (or folder) of the sound tree and what to do with it.
 enum SoundSetArg : uint8_t {
   kSoundSetName = 0,

@@ -136,6 +136,22 @@ inline constexpr CommandEntry kCommandList[] = {
         {kCgProcessSwap, "swap", kArgNumber, 0}, {kCgProcessSwapAll, "swap_all", kArgNumber, 0}, {kCgProcessPasteD3D, "paste_d3d", kArgNumber, 0},
         {kCgProcessCaptureD3D, "capture_d3d", kArgNumber, 0}
     }}},
+    {kCmdCodeCgDelete, "cg_delete", kPlainCommand, kCgDeleteArgCount, {{
+        {kCgDeleteName, "name", kArgText, 0}, {kCgDeleteNumber, "number", kArgNumber, 0}
+    }}},
+    {kCmdCodeCgInfo, "cg_info", kPlainCommand, kCgInfoArgCount, {{
+        {kCgInfoName, "name", kArgText, 0}, {kCgInfoNumber, "number", kArgNumber, 0}, {kCgInfoExists, "exists", kArgNumber, 0},
+        {kCgInfoVisible, "visible", kArgNumber, 0}, {kCgInfoOpacity, "opacity", kArgNumber, 0}, {kCgInfoX, "x", kArgNumber, 0},
+        {kCgInfoY, "y", kArgNumber, 0}, {kCgInfoOrder, "order", kArgNumber, 0}, {kCgInfoReserved8, "reserved8", kArgNumber, 0},
+        {kCgInfoMaskOpacity, "mask_opacity", kArgNumber, 0}, {kCgInfoMaskPath, "mask", kArgNumber, 0}, {kCgInfoSoftness, "softness", kArgNumber, 0},
+        {kCgInfoBlendMode, "blend", kArgNumber, 0}, {kCgInfoWidth, "width", kArgNumber, 0}, {kCgInfoHeight, "height", kArgNumber, 0},
+        {kCgInfoSubpixelX, "sub_x", kArgNumber, 0}, {kCgInfoSubpixelY, "sub_y", kArgNumber, 0}, {kCgInfoZoomX, "zoom_x", kArgNumber, 0},
+        {kCgInfoZoomY, "zoom_y", kArgNumber, 0}, {kCgInfoEmoteOriginX, "emote_x", kArgNumber, 0}, {kCgInfoEmoteOriginY, "emote_y", kArgNumber, 0},
+        {kCgInfoSpare, "spare", kArgNumber, 0}, {kCgInfoKind, "kind", kArgNumber, 0}, {kCgInfoWindowColour, "window_colour", kArgNumber, 0},
+        {kCgInfoWindowAlpha, "window_alpha", kArgNumber, 0}, {kCgInfoWindowArgb, "window_argb", kArgNumber, 0}, {kCgInfoPixelColour, "pixel_colour", kArgNumber, 0},
+        {kCgInfoVisibleEdge, "visible_edge", kArgNumber, 0}, {kCgInfoUserValue1, "user1", kArgNumber, 0}, {kCgInfoUserValue2, "user2", kArgNumber, 0},
+        {kCgInfoResult, "out", kArgOutput, 0}, {kCgInfoPointX, "px", kArgNumber, 0}, {kCgInfoPointY, "py", kArgNumber, 0}
+    }}},
     // Message text. The literal text is written as a statement of its own: say "...".
     {kCmdCodeTextAttr, "text_attr", kPlainCommand, kTextAttrArgCount, {{
         {kTextAttrSlot, "slot", kArgNumber, 0}, {kTextAttrFontNumber, "font", kArgNumber, 0}, {kTextAttrFaceName, "face", kArgText, 0},
