@@ -28,6 +28,7 @@
 #include "graphics/row_ops.h"
 #include "tests/unit/headless_log_capture.h"
 #include "tests/unit/image_files.h"
+#include "tests/unit/sample_files.h"
 #include "tests/unit/test_pixels.h"
 
 namespace qv {
@@ -865,16 +866,11 @@ TEST_F(CgEffectsTest, SwapKeepsEachNodesKindAndSurvivesOneNodeTwice) {
 // ----- A real picture through every effect
 
 #ifndef _WIN32
-#ifndef QV_LIBJPEG_SOURCE
-#define QV_LIBJPEG_SOURCE ""
-#endif
 
 // A photograph of the JPEG library's test set as B, G, R, A bytes (alpha from the red byte, so
 // that it varies), or an empty picture when the set is not unpacked here.
 Pic SamplePhoto(const char* file) {
-  const char* folder = std::getenv("QV_LIBJPEG_SOURCE");
-  std::string path =
-      std::string(folder && *folder ? folder : QV_LIBJPEG_SOURCE) + "/testimages/" + file;
+  std::string path = test::LibjpegSource() + "/testimages/" + file;
   FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) return {};
   Bytes bytes;

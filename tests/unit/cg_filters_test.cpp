@@ -25,11 +25,8 @@
 #include "media/emote_player.h"
 #include "tests/unit/error_capture.h"
 #include "tests/unit/image_files.h"
+#include "tests/unit/sample_files.h"
 #include "tests/unit/test_pixels.h"
-
-#ifndef QV_LIBJPEG_SOURCE
-#define QV_LIBJPEG_SOURCE ""
-#endif
 
 namespace qv {
 namespace {
@@ -696,7 +693,7 @@ TEST(CgFilters, AMissingTemporaryIsReportedAndChangesNothing) {
 #ifndef _WIN32
 // The test pictures the JPEG library ships, through every rectangle filter, whole and in part.
 TEST(CgFilters, RealPicturesMatchTheReferences) {
-  const std::string folder = std::string(QV_LIBJPEG_SOURCE) + "/testimages/";
+  const std::string folder = test::LibjpegSource() + "/testimages/";
   int pictures = 0;
   for (const char* name : {"testorig.jpg", "testimgint.jpg"}) {
     std::vector<uint8_t> file;

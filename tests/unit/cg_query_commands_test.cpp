@@ -13,15 +13,15 @@
 #include "graphics/image_payload.h"
 #include "image_files.h"
 #include "script/variables.h"
-#include "tests/unit/script_engine_fixture.h"
+#include "tests/unit/cg_script_fixture.h"
 
 namespace qv {
 namespace {
 
-class CgQueryTest : public ScriptEngineFixture {
+class CgQueryTest : public CgScriptFixture {
  protected:
   void SetUp() override {
-    ScriptEngineFixture::SetUp();
+    CgScriptFixture::SetUp();
     // Window 0, 20 x 20, showing the W0 folder.
     window_ = WindowRecord{};
     window_.client_rect[2] = 20;
@@ -46,19 +46,9 @@ class CgQueryTest : public ScriptEngineFixture {
     white.samples.assign(4 * 3 * 3, 255);
     folder_.Write("w.png", test::EncodePng(white));
   }
-  void Run(const std::string& lines) {
-    ScriptSources sources;
-    sources.scripts = {{"main.txt", "label SYSTEM_START\n" + lines +
-                                        "\nlabel HALT\nwait(frames = 1)\njump HALT\n"}};
-    ASSERT_EQ(CompileAndLoad(sources), 0) << gErrorReport.last_text;
-    RunPass();
-  }
-  ObjectNode* Node(const std::string& path, FindMode mode = FindMode::kObject) {
-    return FindObjectByPath(&gObjects.layers.root, path, mode);
-  }
   void TearDown() override {
     gWindowRecords[0] = saved_window_;
-    ScriptEngineFixture::TearDown();
+    CgScriptFixture::TearDown();
   }
   int64_t Int(uint32_t number) { return FindVariable(number)->ints[0]; }
 

@@ -28,14 +28,8 @@
 #include "graphics/worker_pool.h"
 #include "tests/unit/error_capture.h"
 #include "tests/unit/image_files.h"
+#include "tests/unit/sample_files.h"
 #include "tests/unit/test_pixels.h"
-
-#ifndef QV_LIBPNG_SOURCE
-#define QV_LIBPNG_SOURCE ""
-#endif
-#ifndef QV_LIBJPEG_SOURCE
-#define QV_LIBJPEG_SOURCE ""
-#endif
 
 namespace qv {
 namespace {
@@ -693,14 +687,9 @@ Picture LoadPng(const std::string& path) {
   return picture;
 }
 
-std::string Folder(const char* variable, const char* built_in) {
-  const char* value = std::getenv(variable);
-  return value && *value ? value : built_in;
-}
-
 TEST(CgScaling, RealPicturesMatchTheReferences) {
-  const std::string jpeg = Folder("QV_LIBJPEG_SOURCE", QV_LIBJPEG_SOURCE) + "/testimages/";
-  const std::string png = Folder("QV_LIBPNG_SOURCE", QV_LIBPNG_SOURCE) + "/contrib/pngsuite/";
+  const std::string jpeg = test::LibjpegSource() + "/testimages/";
+  const std::string png = test::LibpngSource() + "/contrib/pngsuite/";
   // A photograph, and the suite's basic pictures of every colour type and depth (with and
   // without alpha, palettes, grey).
   std::vector<Picture> pictures = {LoadJpeg(jpeg + "testorig.jpg")};

@@ -28,13 +28,6 @@
 #include "tests/unit/image_files.h"
 #include "tests/unit/sample_files.h"
 
-#ifndef QV_LIBPNG_SOURCE
-#define QV_LIBPNG_SOURCE ""
-#endif
-#ifndef QV_LIBJPEG_SOURCE
-#define QV_LIBJPEG_SOURCE ""
-#endif
-
 namespace qv {
 namespace {
 
@@ -193,7 +186,7 @@ Reference ReferencePng(const std::string& path, const std::vector<uint8_t>& file
   return ref;
 }
 
-std::string PngFolder() { return SourceFolder("QV_LIBPNG_SOURCE", QV_LIBPNG_SOURCE) + "/contrib"; }
+std::string PngFolder() { return test::LibpngSource() + "/contrib"; }
 
 TEST(ImageSamples, PngSuiteAndTestPicturesDecodeLikeLibpng) {
   std::vector<std::string> files;
@@ -255,9 +248,7 @@ TEST(ImageSamples, DamagedPngFilesAreRefusedWithoutACrash) {
 
 // --- libjpeg's test pictures -------------------------------------------------------------------
 
-std::string JpegFolder() {
-  return SourceFolder("QV_LIBJPEG_SOURCE", QV_LIBJPEG_SOURCE) + "/testimages";
-}
+std::string JpegFolder() { return test::LibjpegSource() + "/testimages"; }
 
 TEST(ImageSamples, JpegTestPicturesDecodeLikeLibjpeg) {
   std::vector<std::string> files = FilesIn(JpegFolder(), ".jpg");

@@ -13,6 +13,13 @@
 
 #include "foundation/file_io.h"
 
+#ifndef QV_LIBPNG_SOURCE
+#define QV_LIBPNG_SOURCE ""
+#endif
+#ifndef QV_LIBJPEG_SOURCE
+#define QV_LIBJPEG_SOURCE ""
+#endif
+
 namespace qv::test {
 
 // The unpacked source package: the environment variable when set, else what the build found.
@@ -20,6 +27,10 @@ inline std::string SourceFolder(const char* variable, const char* built_in) {
   const char* value = std::getenv(variable);
   return value && *value ? value : built_in;
 }
+
+// The unpacked libpng and libjpeg-turbo source packages, whose sample pictures the tests read.
+inline std::string LibpngSource() { return SourceFolder("QV_LIBPNG_SOURCE", QV_LIBPNG_SOURCE); }
+inline std::string LibjpegSource() { return SourceFolder("QV_LIBJPEG_SOURCE", QV_LIBJPEG_SOURCE); }
 
 inline std::vector<std::string> FilesIn(const std::string& folder, const char* extension) {
   std::vector<std::string> files;
