@@ -4,11 +4,13 @@
 // variable dump written to that log at the end. The clock is the engine's own and moves only as
 // the frames are paced, so frame N of a run is the same picture every time.
 //
-//   qvheadless [--frames N] [--png FRAME=FILE]... [--log FILE] [--start-ms MS] FOLDER [ARG]...
+//   qvheadless [--frames N] [--png FRAME=FILE]... [--log FILE] [--start-ms MS] [--seed N] FOLDER
+//   [ARG]...
 //
 // --frames ends the run after N frames (otherwise it runs until the game ends); --png saves the
 // picture of window 0 after that frame as an 8-bit RGB PNG file; --log names the headless log
-// (else QV_HEADLESS_LOG does); --start-ms sets the clock's first reading. ARGs are the game's
+// (else QV_HEADLESS_LOG does); --start-ms sets the clock's first reading and --seed the random
+// numbers' seed (else the clock's first reading seeds them). ARGs are the game's
 // command line. The summary line on standard output gives the frames run, why the run ended and
 // the wall time the frames took. Exit code: 0 after a run, 1 when start-up ended the program,
 // 2 for a bad command line.
@@ -44,6 +46,8 @@ struct HeadlessOptions {
   std::map<uint64_t, std::string> pictures;
   const char* log = nullptr;
   uint32_t start_ms = 0;
+  bool seed_given = false;
+  uint32_t seed = 0;
   std::string folder;
   std::vector<std::string> game_args;
 };
@@ -52,7 +56,7 @@ int Usage(const char* problem) {
   std::fprintf(stderr,
                "qvheadless: %s\n"
                "usage: qvheadless [--frames N] [--png FRAME=FILE]... [--log FILE] [--start-ms MS] "
-               "FOLDER [ARG]...\n",
+               "[--seed N] FOLDER [ARG]...\n",
                problem);
   return 2;
 }
@@ -88,6 +92,12 @@ int ParseOptions(int argc, char** argv, HeadlessOptions* options) {
       uint64_t ms = 0;
       if (!ParseCount(value, &ms) || ms > UINT32_MAX) return Usage("--start-ms takes milliseconds");
       options->start_ms = static_cast<uint32_t>(ms);
+    } else if (option == "--seed") {
+      uint64_t seed = 0;
+      if (!ParseCount(value, &seed) || seed > UINT32_MAX)
+        return Usage("--seed takes 0..4294967295");
+      options->seed_given = true;
+      options->seed = static_cast<uint32_t>(seed);
     } else {
       return Usage(("unknown option " + option).c_str());
     }
@@ -205,6 +215,8 @@ int main(int argc, char** argv) {
 
   gHeadlessPlatform.time_fixed = true;
   gHeadlessPlatform.time_ms = options.start_ms;
+  gHeadlessPlatform.random_seed_fixed = options.seed_given;
+  gHeadlessPlatform.random_seed = options.seed;
   std::vector<char*> game_argv = {argv[0]};
   for (std::string& arg : options.game_args) game_argv.push_back(arg.data());
   CopyCommandLine(static_cast<int>(game_argv.size()), game_argv.data(), &gCommandArgs);

@@ -59,6 +59,9 @@ struct HeadlessPlatform {
   // so frame N of a run is the same frame every time.
   bool time_fixed = false;
   uint32_t time_ms = 0;
+  // When set, the engine's random numbers start from this seed instead of the clock's reading.
+  bool random_seed_fixed = false;
+  uint32_t random_seed = 0;
 };
 extern HeadlessPlatform gHeadlessPlatform;
 

@@ -13,14 +13,15 @@ bash "$repo/scripts/build.sh" native --target qvscript qvpack qvdemosounds
 
 # The demo game (demo/) is built as a game author builds one: its scripts compiled by the script
 # writer, its pictures drawn by demo/make_pictures.py, its sounds encoded by demo/make_sounds.cpp,
-# and all packed into one pack file, so the
-# engine starts no script compiler.
+# its data files (demo/data) copied as they are, and all packed into one pack file, so the engine
+# starts no script compiler.
 demo=$repo/out/demo
 stage=$repo/out/demo-data
 rm -rf "$demo" "$stage"
 mkdir -p "$demo" "$stage"
 "$repo/out/native/tools/qvscript" "$repo/demo/script" "$stage"
 python3 "$repo/demo/make_pictures.py" "$stage"
+cp "$repo/demo/data/"* "$stage/"
 "$repo/out/native/tools/qvdemosounds" "$stage"
 "$repo/out/native/tools/qvpack" "$demo/data.qpf" "$stage"
 cp "$repo/out/win64/bin/qvengine.exe" "$repo/out/win64/bin/QVSnp.dll" "$demo/"

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # The demo game, built as scripts/demo.sh builds it, through the headless engine: frame 60 is the
-# same picture in every run, with the background and the balls where the script puts them.
+# same picture in every run of the same seed, with the background and the balls where the script
+# puts them.
 # shellcheck source=tests/headless/lib.sh source-path=SCRIPTDIR/../..
 source "$(dirname "$0")/lib.sh"
 
 compile_game "$QV_REPO/demo/script" "$work/stage"
 python3 "$QV_REPO/demo/make_pictures.py" "$work/stage"
+cp "$QV_REPO/demo/data/"* "$work/stage/"
 mkdir -p "$work/game"
 "$QV_TOOLS/qvpack" "$work/game/data.qpf" "$work/stage" >/dev/null
 
-run_headless "$work/game" --frames 60 --png 60="$work/first.png"
+run_headless "$work/game" --frames 60 --seed 5489 --png 60="$work/first.png"
 check "the run ends at the frame limit" [ "$RC" -eq 0 ]
 check "no error" log_lacks $'error\t'
 check "the script counted 60 frames" [ "$(var_values 1000)" = "60" ]
 check "the red ball rolled 4 a frame" [ "$(var_values 1001)" = "176" ]
-run_headless "$work/game" --frames 60 --png 60="$work/second.png" --start-ms 123456
+run_headless "$work/game" --frames 60 --seed 5489 --png 60="$work/second.png" --start-ms 123456
 check "frame 60 is the same picture in another run" cmp -s "$work/first.png" "$work/second.png"
 
 check "the frame shows the background and the balls where the script put them" \
