@@ -2,6 +2,7 @@
 // script machine knows its own commands (control flow, variables); the handlers that reach into
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
 #include "commands/cg_set_command.h"
+#include "commands/file_commands.h"
 #include "commands/input_commands.h"
 #include "commands/save_commands.h"
 #include "commands/sound_commands.h"
@@ -72,6 +73,8 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeSaveData] = CmdSaveData;
   CommandHandlerTable[kCmdCodeSaveDataLoad] = CmdSaveDataLoad;
   CommandHandlerTable[kCmdCodeDnoFreeAll] = CmdDnoFreeAll;
+  CommandHandlerTable[kCmdCodeFile] = CmdFile;
+  CommandHandlerTable[kCmdCodeFileQuery] = CmdFileQuery;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

@@ -1,5 +1,8 @@
 #include "foundation/file_cache.h"
 
+#include <mutex>
+
+#include "foundation/engine_state.h"
 #include "foundation/file_locator.h"
 #include "foundation/file_locator_internal.h"
 #include "foundation/sjis_text.h"
@@ -20,6 +23,38 @@ int FindInFileCache(FileLocator* locator, const std::string& name) {
       return 4;
     }
   }
+  return 0;
+}
+
+FileCacheEntry FileCacheRemoveAt(uint32_t group, uint32_t index) {
+  auto& entries = gFileCache.groups[group];
+  FileCacheEntry entry = std::move(entries[index]);
+  entries.erase(entries.begin() + index);
+  gFileCache.group_bytes[group] -= entry.data.size();
+  return entry;
+}
+
+int FileCacheAdd(uint32_t group, const std::string& name, uint8_t kind) {
+  if (group >= kFileCacheGroups) return 0;
+  FileLocator locator;
+  std::string file;
+  const int found = ResolveResourceFile(&locator, &file, name, kind);
+  if (found != 0) return found < 0 ? -1 : 0;
+  auto& entries = gFileCache.groups[group];
+  // Only this thread changes the cache, so it may look and read without the lock.
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    if (!EqualsNoCase(entries[i].name, file)) continue;
+    std::lock_guard<std::mutex> guard(EngineLock);
+    FileCacheEntry entry = FileCacheRemoveAt(group, i);
+    gFileCache.group_bytes[group] += entry.data.size();
+    entries.push_back(std::move(entry));
+    return 0;
+  }
+  if (ReadLocatedFile(&locator, file) != 0) return -1;
+  std::lock_guard<std::mutex> guard(EngineLock);
+  if (entries.size() >= kFileCacheEntries) FileCacheRemoveAt(group, 0);
+  gFileCache.group_bytes[group] += locator.data.size();
+  entries.push_back({file, locator.type, std::move(locator.data)});
   return 0;
 }
 

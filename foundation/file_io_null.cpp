@@ -1,6 +1,7 @@
 // Native twin of the file verbs: '\' in engine paths becomes '/'.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/file_io.h"
 
@@ -67,6 +68,19 @@ int CreateFolder(const std::string& path) {
   struct stat info;
   if (mkdir(native.c_str(), 0755) == 0) return 0;
   return stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : -1;
+}
+
+int RemoveFolder(const std::string& path) { return rmdir(NativePath(path).c_str()) == 0 ? 0 : -1; }
+
+DiskEntry FindDiskEntry(const std::string& path) {
+  DiskEntry entry;
+  struct stat info;
+  if (path.find_first_of("*?") != std::string::npos || stat(NativePath(path).c_str(), &info) != 0)
+    return entry;
+  entry.exists = true;
+  entry.is_folder = S_ISDIR(info.st_mode);
+  entry.size = entry.is_folder ? 0 : static_cast<uint64_t>(info.st_size);
+  return entry;
 }
 
 }  // namespace qv
