@@ -59,4 +59,13 @@ int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& byt
 // opened.
 int CopyFileAtomically(const std::string& from, const std::string& to);
 
+// Headless twin only: makes the file layer fail, so that tests can show what a failure costs. While
+// set, a file opened for writing fails every write or its close, and every rename fails.
+struct NullFileFaults {
+  bool fail_write = false;
+  bool fail_close = false;
+  bool fail_rename = false;
+};
+extern NullFileFaults gNullFileFaults;
+
 }  // namespace qv
