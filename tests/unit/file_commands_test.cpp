@@ -128,7 +128,6 @@ class FileCommandsTest : public ScriptEngineFixture {
   }
   void TearDown() override {
     RemoveTree(EnginePath(folder_.path()));
-    gNullFileFaults = NullFileFaults();
     gNullPrograms = NullPrograms();
     ScriptEngineFixture::TearDown();
   }
