@@ -75,12 +75,20 @@ bool ResolveFullPath(const std::string& path, const std::string& current_folder,
     joined += path;
   }
   std::vector<std::string_view> parts = SplitComponents(joined);
-  // The root: "x:" or, for a native path starting with '\', nothing.
-  std::string_view root = parts.front();
-  if (!root.empty() && !(root.size() == 2 && HasDrive(root))) return false;
+  // The root: "x:", a share's "\\server\share" (a game run from the network; the script's own
+  // path may not name one), or nothing for a native path starting with '\'.
+  std::string root(parts.front());
+  size_t first = 1;
+  if (joined.compare(0, 2, "\\\\") == 0) {
+    if (parts.size() < 4 || parts[2].empty() || parts[3].empty()) return false;
+    root = "\\\\" + std::string(parts[2]) + "\\" + std::string(parts[3]);
+    first = 4;
+  } else if (!root.empty() && !(root.size() == 2 && HasDrive(root))) {
+    return false;
+  }
   const bool trailing = parts.back().empty();
   std::vector<std::string_view> kept;
-  for (size_t i = 1; i < parts.size(); ++i) {
+  for (size_t i = first; i < parts.size(); ++i) {
     std::string_view part = parts[i];
     if (part.empty() || part == ".") continue;
     if (part == "..") {
@@ -91,7 +99,7 @@ bool ResolveFullPath(const std::string& path, const std::string& current_folder,
     if (part.back() == '.' || part.back() == ' ' || IsDeviceName(part)) return false;
     kept.push_back(part);
   }
-  std::string result(root);
+  std::string result = root;
   for (std::string_view part : kept) {
     result += '\\';
     result += part;

@@ -11,11 +11,24 @@ namespace qv {
 
 FileCache gFileCache;
 
+namespace {
+
+// EqualsNoCase, compared from the end: cached names mostly share their folder and differ in the
+// last characters, so a full group is passed over several times faster.
+bool SameFileName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = a.size(); i-- > 0;)
+    if (a[i] != b[i] && !EqualsNoCase(a.substr(i, 1), b.substr(i, 1))) return false;
+  return true;
+}
+
+}  // namespace
+
 int FindInFileCache(FileLocator* locator, const std::string& name) {
   for (uint32_t group = 0; group < kFileCacheGroups; ++group) {
     const auto& entries = gFileCache.groups[group];
     for (uint32_t i = 0; i < entries.size(); ++i) {
-      if (!EqualsNoCase(entries[i].name, name)) continue;
+      if (!SameFileName(entries[i].name, name)) continue;
       locator->source = DataSource::kCache;
       locator->cache_group = group;
       locator->cache_entry = i;
@@ -43,7 +56,7 @@ int FileCacheAdd(uint32_t group, const std::string& name, uint8_t kind) {
   auto& entries = gFileCache.groups[group];
   // Only this thread changes the cache, so it may look and read without the lock.
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    if (!EqualsNoCase(entries[i].name, file)) continue;
+    if (!SameFileName(entries[i].name, file)) continue;
     std::lock_guard<std::mutex> guard(EngineLock);
     FileCacheEntry entry = FileCacheRemoveAt(group, i);
     gFileCache.group_bytes[group] += entry.data.size();

@@ -86,13 +86,16 @@ TEST(ConfinedPath, OnlyPathsInsideARootPass) {
       {"..\\other\\a", false},
       {"save\\..\\..\\a", false},
   };
+  std::string full;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string full;
     EXPECT_EQ(ConfinePath(c.path, "c:\\game\\", roots, &full), c.inside);
   }
+  // A game run from a share keeps the share as its root.
+  EXPECT_TRUE(ConfinePath("save\\a.sd", "\\\\srv\\games\\g\\", {"\\\\srv\\games\\g"}, &full));
+  EXPECT_EQ(full, "\\\\srv\\games\\g\\save\\a.sd");
+  EXPECT_FALSE(ConfinePath("..\\..\\x", "\\\\srv\\games\\g\\", {"\\\\srv\\games\\"}, &full));
   // Native folders start with '\' and have no drive.
-  std::string full;
   EXPECT_TRUE(ConfinePath("a\\b", "\\tmp\\game\\", {"\\tmp\\game\\"}, &full));
   EXPECT_EQ(full, "\\tmp\\game\\a\\b");
   EXPECT_FALSE(ConfinePath("..\\b", "\\tmp\\game\\", {"\\tmp\\game\\"}, &full));
