@@ -51,17 +51,16 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
   return parts;
 }
 
-}  // namespace
-
-bool ResolveFullPath(const std::string& path, const std::string& current_folder,
-                     std::string* full) {
+// ResolveFullPath; a folder the engine names itself may lie on a share ("\\server\share\...").
+bool Resolve(const std::string& path, const std::string& current_folder, bool share_allowed,
+             std::string* full) {
   if (path.empty()) return false;
   for (size_t i = 0; i < path.size(); i += SjisCharLength(path, i)) {
     const auto c = static_cast<uint8_t>(path[i]);
     if (SjisCharLength(path, i) == 2) continue;
     if (IsForbiddenByte(c) || (c == ':' && !(i == 1 && HasDrive(path)))) return false;
   }
-  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return false;
+  if (!share_allowed && path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return false;
   // The text to split: a drive-relative "x:name" was refused above, so a drive is followed by '\'.
   std::string joined;
   if (HasDrive(path)) {
@@ -110,6 +109,13 @@ bool ResolveFullPath(const std::string& path, const std::string& current_folder,
   return true;
 }
 
+}  // namespace
+
+bool ResolveFullPath(const std::string& path, const std::string& current_folder,
+                     std::string* full) {
+  return Resolve(path, current_folder, false, full);
+}
+
 bool ConfinePath(const std::string& path, const std::string& current_folder,
                  const std::vector<std::string>& roots, std::string* full) {
   std::string resolved;
@@ -119,7 +125,7 @@ bool ConfinePath(const std::string& path, const std::string& current_folder,
   if (lowered.back() != '\\') lowered += '\\';
   for (const std::string& root : roots) {
     std::string folder;
-    if (root.empty() || !ResolveFullPath(root, current_folder, &folder)) continue;
+    if (root.empty() || !Resolve(root, current_folder, true, &folder)) continue;
     ToLowerPath(&folder);
     if (folder.back() != '\\') folder += '\\';
     if (lowered.compare(0, folder.size(), folder) == 0) {
