@@ -203,17 +203,38 @@ TEST_F(FileCommandsTest, PicturesAreSavedInTheChosenFormatWithTheirExtension) {
 
 TEST_F(FileCommandsTest, SavesOutsideTheFoldersOrOfNothingFail) {
   HeadlessLogCapture log;
-  for (const char* path : {"../escape", "con", "c:/windows/x", "out/a*"}) {
+  const char* refused[] = {"../escape", "con", "c:/windows/x", "out/a*"};
+  for (const char* path : refused) {
     SCOPED_TRACE(path);
     RunWithPicture(std::string("file(path = \"") + path + "\", cg = \"pic\", number = 1)\n");
     EXPECT_EQ(TakeReportedError(), "");
-    EXPECT_NE(log.Read().find("text=File Create Error."), std::string::npos);
   }
+  // Each refused save shows the box of a file that cannot be made.
+  const std::string text = log.Read();
+  size_t boxes = 0;
+  for (size_t at = 0; (at = text.find("text=File Create Error.", at)) != std::string::npos; ++at)
+    ++boxes;
+  EXPECT_EQ(boxes, std::size(refused));
   EXPECT_FALSE(FileExists("..\\escape.png"));
   RunWithPicture("file(path = \"x\", cg = \"missing\")\n");
   EXPECT_EQ(gErrorReport.last_number, kErrObjectNotFound);
   EXPECT_NE(TakeReportedError(), "");
   EXPECT_FALSE(FileExists("x.png"));
+  // An object without pixels is not saved in any format: the writer fails, the task's turn ends.
+  for (const char* format : {"png = 1", "bmp = 1", "jpeg = 1"}) {
+    SCOPED_TRACE(format);
+    RunMain(std::string("int done = 0\nlabel SYSTEM_START\nwait(frames = 1)\ndone = 1\n") +
+            "file(path = \"b\", cg = \"bare\", number = 1, " + format + ")\ndone = 2\n");
+    if (!FindObjectByPath(&gObjects.layers.root, "W0/bare.1", FindMode::kObject)) {
+      ObjectNode* bare = CreateObjectNode(&gObjects.layers.root, "W0/bare.1", false, 1);
+      ASSERT_NE(bare, nullptr);
+      ASSERT_EQ(CreateImagePayload(bare), 0u);
+    }
+    RunPass();
+    EXPECT_EQ(TakeReportedError(), "");
+    EXPECT_EQ(VarGetIntElement(1000, 0), 1);
+  }
+  for (const char* file : {"b.png", "b.bmp", "b.jpg"}) EXPECT_FALSE(FileExists(file)) << file;
 }
 
 TEST_F(FileCommandsTest, DeletesOnlySaveFilesAndEmptyFolders) {
