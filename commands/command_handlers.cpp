@@ -4,6 +4,7 @@
 #include "commands/cg_process_command.h"
 #include "commands/cg_query_commands.h"
 #include "commands/cg_set_command.h"
+#include "commands/file_commands.h"
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
 #include "commands/save_commands.h"
@@ -88,6 +89,8 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeEnableCommands] = CmdEnableCommands;
   CommandHandlerTable[kCmdCodeFrameRate] = CmdFrameRate;
   CommandHandlerTable[kCmdCodeScriptListQuery] = CmdScriptListQuery;
+  CommandHandlerTable[kCmdCodeFile] = CmdFile;
+  CommandHandlerTable[kCmdCodeFileQuery] = CmdFileQuery;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

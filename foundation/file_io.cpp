@@ -42,4 +42,18 @@ int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& byt
   });
 }
 
+int CopyFileAtomically(const std::string& from, const std::string& to) {
+  FILE* source = OpenFile(from, "rb");
+  if (!source) return kFileCannotOpen;
+  const int result = WriteFileAtomically(to, [source](FILE* file) {
+    char buffer[64 * 1024];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, source)) > 0)
+      if (std::fwrite(buffer, 1, got, file) != got) return false;
+    return std::ferror(source) == 0;
+  });
+  std::fclose(source);
+  return result;
+}
+
 }  // namespace qv

@@ -27,6 +27,16 @@ int RenameReplacing(const std::string& from, const std::string& to);
 int RemoveFile(const std::string& path);
 // Creates one folder; 0 when it exists afterwards, -1 otherwise.
 int CreateFolder(const std::string& path);
+// Removes an empty folder. 0 or -1.
+int RemoveFolder(const std::string& path);
+// What a search on disk finds under the name: a folder, or a file and its size. A name holding a
+// wildcard finds nothing (it would stand for whichever file came first).
+struct DiskEntry {
+  bool exists = false;
+  bool is_folder = false;
+  uint64_t size = 0;
+};
+DiskEntry FindDiskEntry(const std::string& path);
 
 // Results of ReadWholeFile and WriteFileAtomically besides 0.
 inline constexpr int kFileCannotOpen = -1;  // cannot open the file (or create the temporary)
@@ -45,5 +55,17 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes,
 inline constexpr const char* kTemporarySuffix = ".tmp";
 int WriteFileAtomically(const std::string& path, const std::function<bool(FILE* file)>& write);
 int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+// Copies a file over `to` through WriteFileAtomically. kFileCannotOpen also when `from` cannot be
+// opened.
+int CopyFileAtomically(const std::string& from, const std::string& to);
+
+// Headless twin only: makes the file layer fail, so that tests can show what a failure costs. While
+// set, a file opened for writing fails every write or its close, and every rename fails.
+struct NullFileFaults {
+  bool fail_write = false;
+  bool fail_close = false;
+  bool fail_rename = false;
+};
+extern NullFileFaults gNullFileFaults;
 
 }  // namespace qv

@@ -1,21 +1,49 @@
 // Native twin of the file verbs: '\' in engine paths becomes '/'.
 #include <dirent.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "foundation/file_io.h"
+#include "foundation/sjis_text.h"
 
 namespace qv {
 
+NullFileFaults gNullFileFaults;
+
 namespace {
+
+// A file for writing whose writes or close fail as gNullFileFaults says; it writes through to the
+// real file otherwise.
+ssize_t FaultyWrite(void* cookie, const char* bytes, size_t size) {
+  if (gNullFileFaults.fail_write) return -1;
+  return static_cast<ssize_t>(std::fwrite(bytes, 1, size, static_cast<FILE*>(cookie)));
+}
+int FaultyClose(void* cookie) {
+  const int closed = std::fclose(static_cast<FILE*>(cookie));
+  return gNullFileFaults.fail_close ? EOF : closed;
+}
+FILE* OpenFaulty(FILE* file) {
+  if (!file) return nullptr;
+  cookie_io_functions_t functions = {nullptr, FaultyWrite, nullptr, FaultyClose};
+  FILE* faulty = fopencookie(file, "wb", functions);
+  if (!faulty) std::fclose(file);
+  return faulty;
+}
+
+// The second byte of a double-byte character may be '\' ('ソ' is 0x83 0x5C) and stays.
 std::string NativePath(std::string path) {
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  ReplaceCharSjis(&path, '\\', '/');
   return path;
 }
 }  // namespace
 
 FILE* OpenFile(const std::string& path, const char* mode) {
-  return std::fopen(NativePath(path).c_str(), mode);
+  FILE* file = std::fopen(NativePath(path).c_str(), mode);
+  const bool faulty = gNullFileFaults.fail_write || gNullFileFaults.fail_close;
+  return faulty && std::strchr(mode, 'w') ? OpenFaulty(file) : file;
 }
 
 bool FileExists(const std::string& path) {
@@ -55,6 +83,7 @@ int64_t FileSize(FILE* file) {
 
 // POSIX rename replaces the target in one step.
 int RenameReplacing(const std::string& from, const std::string& to) {
+  if (gNullFileFaults.fail_rename) return -1;
   return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0 ? 0 : -1;
 }
 
@@ -67,6 +96,19 @@ int CreateFolder(const std::string& path) {
   struct stat info;
   if (mkdir(native.c_str(), 0755) == 0) return 0;
   return stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : -1;
+}
+
+int RemoveFolder(const std::string& path) { return rmdir(NativePath(path).c_str()) == 0 ? 0 : -1; }
+
+DiskEntry FindDiskEntry(const std::string& path) {
+  DiskEntry entry;
+  struct stat info;
+  if (path.find_first_of("*?") != std::string::npos || stat(NativePath(path).c_str(), &info) != 0)
+    return entry;
+  entry.exists = true;
+  entry.is_folder = S_ISDIR(info.st_mode);
+  entry.size = entry.is_folder ? 0 : static_cast<uint64_t>(info.st_size);
+  return entry;
 }
 
 }  // namespace qv

@@ -53,4 +53,19 @@ int CreateFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : -1;
 }
 
+int RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) ? 0 : -1; }
+
+DiskEntry FindDiskEntry(const std::string& path) {
+  DiskEntry entry;
+  if (path.find_first_of("*?") != std::string::npos) return entry;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return entry;
+  FindClose(search);
+  entry.exists = true;
+  entry.is_folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+  return entry;
+}
+
 }  // namespace qv

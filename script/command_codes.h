@@ -652,4 +652,40 @@ enum ScriptListQueryArg : uint8_t {
   kScriptListArgCount = 6
 };
 
+// The file command: path A (written, cached, deleted, copied from or started), path B (the copy),
+// a folder; what to do with them; the picture to save as A and its format and level.
+enum FileArg : uint8_t {
+  kFilePathA = 0,
+  kFilePathB = 1,
+  kFileFolder = 2,
+  kFileMakeFolders = 3,
+  kFileCopy = 4,
+  kFileDelete = 5,
+  kFileStart = 6,
+  kFileStartAndWait = 7,
+  kFileParameters = 8,
+  kFileLevel = 9,
+  kFileImage = 10,
+  kFileImageNumber = 11,
+  kFileBmp = 12,
+  kFilePng = 13,
+  kFileJpeg = 14,
+  kFileCacheImage = 15,
+  kFileCacheSound = 16,
+  kFileArgCount = 17
+};
+
+// The file query: the name (the highest of ids 0..3 given), the question, the output variable.
+enum FileQueryArg : uint8_t {
+  kFileQueryFolder = 0,
+  kFileQueryFile = 1,
+  kFileQueryImage = 2,
+  kFileQuerySound = 3,
+  kFileQueryExists = 4,
+  kFileQuerySize = 5,
+  kFileQueryProgram = 6,
+  kFileQueryOutput = 7,
+  kFileQueryArgCount = 8
+};
+
 }  // namespace qv

@@ -234,6 +234,20 @@ inline constexpr CommandEntry kCommandList[] = {
         {kSaveDataVariable, "var", kArgVariable, 0}, {kSaveDataImage, "cg", kArgText, 0}, {kSaveDataImageNumber, "number", kArgNumber, 0}
     }}},
     {kCmdCodeDnoFreeAll, "dno_free_all", kPlainCommand, 0, {}},
+    // Files: groups of the file cache are 1..4 (0 caches nothing).
+    {kCmdCodeFile, "file", kPlainCommand, kFileArgCount, {{
+        {kFilePathA, "path", kArgText, 0}, {kFilePathB, "to", kArgText, 0}, {kFileFolder, "folder", kArgText, 0},
+        {kFileMakeFolders, "make_folders", kArgNumber, 0}, {kFileCopy, "copy", kArgNumber, 0}, {kFileDelete, "delete", kArgNumber, 0},
+        {kFileStart, "start", kArgNumber, 0}, {kFileStartAndWait, "start_wait", kArgNumber, 0}, {kFileParameters, "params", kArgText, 0},
+        {kFileLevel, "level", kArgNumber, 0}, {kFileImage, "cg", kArgText, 0}, {kFileImageNumber, "number", kArgNumber, 0},
+        {kFileBmp, "bmp", kArgNumber, 0}, {kFilePng, "png", kArgNumber, 0}, {kFileJpeg, "jpeg", kArgNumber, 0},
+        {kFileCacheImage, "cache_image", kArgNumber, 7}, {kFileCacheSound, "cache_sound", kArgNumber, 7}
+    }}},
+    {kCmdCodeFileQuery, "file_query", kPlainCommand, kFileQueryArgCount, {{
+        {kFileQueryFolder, "folder", kArgText, 0}, {kFileQueryFile, "file", kArgText, 0}, {kFileQueryImage, "image", kArgText, 0},
+        {kFileQuerySound, "sound", kArgText, 0}, {kFileQueryExists, "exists", kArgNumber, 0}, {kFileQuerySize, "size", kArgNumber, 0},
+        {kFileQueryProgram, "program", kArgNumber, 0}, {kFileQueryOutput, "out", kArgOutput, 0}
+    }}},
     // Commands that do nothing.
     {kCmdCodeNoOp, "nop", kPlainCommand, 0, {}},
     {kCmdCodeNoOp52, "nop52", kPlainCommand, 0, {}},
