@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Draws the demo game's pictures as PNG files into the folder given (nothing binary is kept in the
 tree): a sky-to-sea background and the same view at sunset, the rule picture the sky wipes through,
-three soft balls with alpha, a star, a translucent message window and the clear layer its text is
-typed into."""
+three soft balls with alpha, a star (kept as a GIF, as netpbm's pamtogif writes it from the PNG), a
+translucent message window and the clear layer its text is typed into."""
 import math
+import os
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -86,6 +88,13 @@ def main():
     write_png(f"{folder}/sunset.png", 640, 480, sunset)
     write_png(f"{folder}/rule.png", 640, 480, rule)
     write_png(f"{folder}/star.png", 48, 48, star)
+    # The star as a GIF: one colour table, pixels under half alpha transparent.
+    with open(f"{folder}/star.gif", "wb") as gif:
+        pam = subprocess.run(["pngtopam", "-alphapam", f"{folder}/star.png"], check=True,
+                             stdout=subprocess.PIPE).stdout
+        gif.write(subprocess.run(["pamtogif"], input=pam, check=True, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL).stdout)
+    os.remove(f"{folder}/star.png")
     for name, colour in (("red", (230, 60, 60)), ("green", (60, 200, 90)), ("gold", (240, 200, 60))):
         write_png(f"{folder}/ball_{name}.png", 64, 64, ball(colour))
     write_png(f"{folder}/window.png", 600, 120, window)

@@ -40,4 +40,15 @@ green = pictures.ball((60, 200, 90))(31, 31)
 assert pixel(176 + 31, 230 + 31) == red[:3], pixel(176 + 31, 230 + 31)
 assert pixel(300 + 31, 182 + 31) == green[:3], pixel(300 + 31, 182 + 31)
 PY
+
+run_headless "$work/game" --frames 250 --seed 5489
+check "the game saved a 160 x 120 thumbnail of the screen at its fourth second" \
+  python3 - "$work/game/thumb.png" "$QV_REPO/tests/wine" <<'PY'
+import sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[2])
+from png_rows import read_rgb_rows
+width, height, rows = read_rgb_rows(sys.argv[1])
+assert (width, height) == (160, 120), (width, height)
+PY
 finish
