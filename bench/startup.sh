@@ -36,6 +36,7 @@ trap cleanup EXIT
 mkdir -p "$work/stage"
 "$tools/qvscript" "$repo/demo/script" "$work/stage" >/dev/null
 python3 "$repo/demo/make_pictures.py" "$work/stage"
+cp "$repo/demo/data/"* "$work/stage/"
 "$tools/qvpack" "$work/data.qpf" "$work/stage" >/dev/null
 for e in "${!engines[@]}"; do
   mkdir -p "$work/game$e"
