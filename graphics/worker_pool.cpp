@@ -35,12 +35,15 @@ struct HandOverPolicy {
 };
 
 // The pool's state. A dispatch publishes its job array by moving `claim` to a new generation
-// (upper 32 bits) with the next job to take at 0 (lower 32 bits). Every thread that runs jobs,
-// the dispatcher included, takes the next job by a compare-and-swap that only succeeds while the
-// generation is still the one it read, so a worker that wakes late never takes a job of a
-// dispatch that has ended, nor reads its array: a dispatch ends only after every one of its jobs
-// was taken and finished. Threads that find nothing to do sleep on `wake`; the dispatcher, once
-// no job is left to take, waits on `finished` for the jobs that others took.
+// (upper 32 bits) with its job count (bits 16..31) and the next job to take at 0 (bits 0..15).
+// Every thread that runs jobs, the dispatcher included, takes the next job by a compare-and-swap
+// that only succeeds while the generation is still the one it read, so a worker that wakes late
+// never takes a job of a dispatch that has ended, nor reads its array: a dispatch ends only after
+// every one of its jobs was taken and finished. The count travels in the same word as the
+// generation: read from a field of its own, a late worker could pair the ended dispatch's claim
+// with the next dispatch's count and take a job that is not there. Threads that find nothing to do
+// sleep on `wake`; the dispatcher, once no job is left to take, waits on `finished` for the jobs
+// that others took.
 struct WorkerPool {
   std::vector<std::thread> threads;  // workers 1..n-1; worker 0 is the dispatching thread
   // The thread that starts the workers at engine start-up; `threads` is its own until it is
@@ -53,7 +56,6 @@ struct WorkerPool {
 
   std::atomic<uint64_t> claim{0};
   std::atomic<WorkerJob*> jobs{nullptr};
-  std::atomic<uint32_t> count{0};
   std::atomic<uint32_t> done{0};  // jobs of the current dispatch finished
   std::atomic<bool> quit{false};
 
@@ -97,6 +99,9 @@ bool SpinUntil(int spins, Condition condition) {
 }
 
 uint32_t GenerationOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 32); }
+uint32_t CountOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 16) & 0xFFFF; }
+uint32_t NextOf(uint64_t claim) { return static_cast<uint32_t>(claim) & 0xFFFF; }
+static_assert(kMaxDispatchJobs <= 0xFFFF, "a dispatch's job count fits its 16 bits of the claim");
 
 int ClampWorkers(int count) { return count < 1 ? 1 : (count > kMaxWorkers ? kMaxWorkers : count); }
 
@@ -116,8 +121,8 @@ int RunJobsOf(uint32_t generation) {
   uint64_t claim = gPool.claim.load(std::memory_order_acquire);
   for (;;) {
     if (GenerationOf(claim) != generation) return ran;
-    const uint32_t next = static_cast<uint32_t>(claim);
-    const uint32_t count = gPool.count.load(std::memory_order_relaxed);
+    const uint32_t next = NextOf(claim);
+    const uint32_t count = CountOf(claim);
     if (next >= count) return ran;
     if (!gPool.claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel,
                                            std::memory_order_acquire))
@@ -309,9 +314,9 @@ void DispatchWorkerJobs(WorkerJob* jobs, int count) {
   const uint64_t start = Ticks();
   const uint32_t generation = ++gPool.generation;
   gPool.jobs.store(jobs, std::memory_order_relaxed);
-  gPool.count.store(static_cast<uint32_t>(count), std::memory_order_relaxed);
   gPool.done.store(0, std::memory_order_relaxed);
-  gPool.claim.store(static_cast<uint64_t>(generation) << 32, std::memory_order_seq_cst);
+  gPool.claim.store(static_cast<uint64_t>(generation) << 32 | static_cast<uint64_t>(count) << 16,
+                    std::memory_order_seq_cst);
   if (gPool.sleepers.load(std::memory_order_seq_cst) > 0) {
     { std::lock_guard<std::mutex> hold(gPool.lock); }
     gPool.wake.notify_all();

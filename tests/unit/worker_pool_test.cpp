@@ -45,6 +45,10 @@ void JobCountRuns(WorkerJob& job) {
 // must not take a job of a dispatch that has ended). A negative count starts that many workers
 // as the engine's start-up does, so that the first dispatches run while they are being made.
 TEST(WorkerPool, EveryJobRunsOnceInItsOwnDispatch) {
+  // A failed assertion leaves the loop early: the workers still stop, so the program can end.
+  struct StopAtEnd {
+    ~StopAtEnd() { StopWorkers(); }
+  } stop_at_end;
   ASSERT_EQ(RegisterWorkerJob(kJobCountRuns, JobCountRuns), 0);
   const int configured = gSystemCaps.worker_count;
   for (int threads : {0, 2, 4, 8, -4}) {
