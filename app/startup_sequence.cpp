@@ -111,7 +111,7 @@ void SizeMainWindow() {
   gDisplay.client_height = client_height;
   FrameSizeFor(client_width, client_height, gSystemCaps.screen_width, gSystemCaps.screen_height,
                &gFrame.width, &gFrame.height);
-  AllocFrameBuffer();  // a failure is reported as fatal; the stopped run then ends by itself
+  ReallocFrameBuffer();  // a failure is reported as fatal; the stopped run then ends by itself
 }
 
 int OpenMainWindow() {

@@ -119,7 +119,7 @@ class PresentTest : public ::testing::Test {
     }
     gFrame.width = kImageW;
     gFrame.height = kImageH;
-    ASSERT_EQ(AllocFrameBuffer(), 0);
+    ASSERT_EQ(ReallocFrameBuffer(), 0);
   }
   void TearDown() override {
     for (int index = 0; index < 2; ++index) {
@@ -143,7 +143,7 @@ class PresentTest : public ::testing::Test {
   void SetFrame(int32_t w, int32_t h) {
     gFrame.width = w;
     gFrame.height = h;
-    ASSERT_EQ(AllocFrameBuffer(), 0);
+    ASSERT_EQ(ReallocFrameBuffer(), 0);
   }
   std::vector<uint8_t> Scaled(void (*scaler)(uint8_t*, const uint8_t*, int32_t, int32_t, int32_t,
                                              int32_t, int32_t, int32_t, int32_t, int32_t),
