@@ -142,9 +142,10 @@ int ApplyWindowedMode(WindowRecord* record) {
 // Leaves a failed switch: the window and the sizes it had come back.
 int FailFullscreen(WindowRecord* record) {
   gDisplay.full_screen_active = 0;
+  // The style change sizes the window as a free one: the saved sizes are put back after it.
+  ApplyWindowedMode(record);
   RestoreSizes(gDisplay.saved_full_screen);
   gDisplay.saved_full_screen = SavedSizes();
-  ApplyWindowedMode(record);
   ReallocFrameBuffer();
   ApplyClientSize(static_cast<HWND>(record->handle));
   return -1;

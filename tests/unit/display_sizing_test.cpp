@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/engine_reset.h"
+#include "foundation/display_state.h"
+#include "foundation/engine_config.h"
+#include "foundation/engine_state.h"
+#include "foundation/error_numbers.h"
+#include "foundation/error_report.h"
+#include "foundation/settings.h"
+#include "foundation/startup.h"
+
 namespace qv {
 namespace {
 
@@ -128,6 +137,28 @@ TEST(DisplaySizing, ResizedClientSnapsToTheAspect) {
   EXPECT_EQ(AspectClientSize(3000, 3000, 1920, 1080, a), (Size32{1440, 1080}));  // screen caps
   EXPECT_EQ(AspectClientSize(0, 0, 1920, 1080, a), (Size32{0, 0}));  // a minimised window
   EXPECT_EQ(AspectClientSize(-5, 10, 1920, 1080, a), (Size32{0, 0}));
+}
+
+TEST(DisplaySizing, ScreenBuffersFollowTheChosenFrame) {
+  ResetEngineState();
+  gSystemCaps.screen_width = 1920;
+  gSystemCaps.screen_height = 1080;
+  gSettings.frame_scaling = 3;
+  gDisplay.window_maximized = 1;  // maximised as a window: fitted inside whatever the mode
+  ASSERT_EQ(AllocScreenBuffers(800, 600, 1920, 1017), 0);
+  EXPECT_EQ((Size32{gFrame.width, gFrame.height}), (Size32{1356, 1017}));
+  ASSERT_NE(gFrame.buffer, nullptr);
+  const uint32_t reallocations = gFrame.reallocations;
+  ASSERT_EQ(AllocScreenBuffers(800, 600, 1920, 1017), 0);  // same size: kept
+  EXPECT_EQ(gFrame.reallocations, reallocations);
+
+  // Filling a wide client with a tall picture asks for a frame taller than the limit: refused.
+  gDisplay.window_maximized = 0;
+  gSettings.frame_scaling = 2;
+  EXPECT_EQ(AllocScreenBuffers(100, 1000, 1920, 1080), -1);
+  EXPECT_EQ(gErrorReport.last_number, kErrOutOfMemory);
+  EXPECT_EQ(StopFlag, 1);
+  ResetEngineState();
 }
 
 }  // namespace
