@@ -40,11 +40,6 @@ std::vector<SavedPlacement> saved_placements;
 
 HWND MainWindow() { return static_cast<HWND>(gWindowRecords[0]->handle); }
 
-bool GpuResetAllowed() {
-  return (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) &&
-         gSettings.display_mode_change;
-}
-
 template <typename F>
 void Lookup(HMODULE module, const char* name, F* out) {
   *out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));

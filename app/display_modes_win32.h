@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/display_sizing.h"
+#include "foundation/settings.h"
 
 namespace qv {
 
@@ -44,6 +45,13 @@ BOOL GetMonitorRect(HMONITOR monitor, MONITORINFO* info);
 int32_t FindDisplayDevice(HWND window, char* device_name, size_t name_bytes);
 // The device's display modes as listed (mode numbers from 0 until the first that fails).
 std::vector<DisplayModeEntry> ReadDisplayModes(const char* device_name);
+
+// Whether a display change may ask for a Direct3D device reset: a GPU mode is in use and the
+// settings allow display-mode changes.
+inline bool GpuResetAllowed() {
+  return (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) &&
+         gSettings.display_mode_change;
+}
 
 // The frame's extra size around a client area, from the window's current styles.
 Size32 FrameExtra(HWND window);

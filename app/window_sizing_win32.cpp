@@ -17,11 +17,6 @@ namespace qv {
 
 namespace {
 
-bool GpuResetAllowed() {
-  return (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) &&
-         gSettings.display_mode_change;
-}
-
 // The picture's scale in the client, each 1.0 for an empty side.
 void RepositionChildren(const WindowRecord* record, int32_t width, int32_t height) {
   const double sx = record->width == 0 ? 1.0 : static_cast<double>(width) / record->width;
