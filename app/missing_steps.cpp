@@ -4,7 +4,6 @@
 namespace qv {
 
 // Nothing to set up yet.
-void EnumMonitors() {}
 void CreateMenuBarWindow() {}
 void WriteSystemInfo() {}
 
@@ -16,8 +15,6 @@ void RequestEmoteRedraw() {}
 
 // The window procedure: no filter graph plays, no tray icon, menu bar or Direct3D device exists.
 int OnGraphEvent() { return 0; }
-void PrepareMaximize(WindowRecord*) {}
-void PrepareRestore(WindowRecord*) {}
 void TrayIconRemove() {}
 void DestroyMenuBarHandles() {}
 void RequestDeviceReset() {}
@@ -26,7 +23,11 @@ void RequestDeviceReset() {}
 void ReleaseDirect3D() {}
 void ReleaseMovie() {}
 void DestroyMenus() {}
-void LeaveFullScreen() {}
 void ReleaseFlash() {}
+
+// No movie, Flash or E-mote picture is shown yet.
+void RepositionFlashWindow(double, double) {}
+void RepositionMovieWindow(double, double) {}
+void ResetEmoteTransforms() {}
 
 }  // namespace qv

@@ -12,7 +12,6 @@ namespace qv {
 struct WindowRecord;
 
 // Start-up.
-void EnumMonitors();
 void CreateMenuBarWindow();
 // 0 when the device is set up; 1 without one (the game draws on the processor); -1 when the
 // set-up failed in a way that ends the run.
@@ -27,8 +26,6 @@ void RequestEmoteRedraw();
 
 // The window procedure.
 int OnGraphEvent();  // 1 when the movie's filter graph reports its end
-void PrepareMaximize(WindowRecord* record);
-void PrepareRestore(WindowRecord* record);
 // Removes the notification-area icon when it is shown.
 void TrayIconRemove();
 // Destroys and forgets the menu bar's menu handles.
@@ -40,7 +37,11 @@ void RequestDeviceReset();
 void ReleaseDirect3D();
 void ReleaseMovie();
 void DestroyMenus();
-void LeaveFullScreen();
 void ReleaseFlash();
+
+// The movie, Flash and E-mote pictures follow the main window's scale (sx, sy: client over image).
+void RepositionFlashWindow(double sx, double sy);
+void RepositionMovieWindow(double sx, double sy);
+void ResetEmoteTransforms();
 
 }  // namespace qv

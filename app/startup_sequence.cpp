@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/display_modes.h"
 #include "app/frame.h"
 #include "app/missing_steps.h"
 #include "app/shell.h"
@@ -109,9 +110,10 @@ void SizeMainWindow() {
   gEngineConfig.client_height = client_height;
   gDisplay.client_width = client_width;
   gDisplay.client_height = client_height;
+  gDisplay.full_screen_colour_depth = gSystemCaps.colour_depth;
   FrameSizeFor(client_width, client_height, gSystemCaps.screen_width, gSystemCaps.screen_height,
                &gFrame.width, &gFrame.height);
-  AllocFrameBuffer();  // a failure is reported as fatal; the stopped run then ends by itself
+  ReallocFrameBuffer();  // a failure is reported as fatal; the stopped run then ends by itself
 }
 
 int OpenMainWindow() {

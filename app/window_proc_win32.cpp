@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/display_modes.h"
 #include "app/missing_steps.h"
 #include "app/window_hit_test.h"
 #include "app/window_win32.h"

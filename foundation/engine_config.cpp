@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/byte_reader.h"
+#include "foundation/display_sizing.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
@@ -86,34 +87,58 @@ int LoadEngineConfig() {
 
 namespace {
 
-int ReallocFrameBuffer() {
-  if (gFrame.width > kMaxImageWidth) {
-    ErrorBox("", "ＣＧサイズが大きすぎます。X=%d, Y=%d", {gFrame.width, gFrame.height});
+size_t gFrameBufferBytes = 0;  // what the buffer holds, which may exceed the frame's need
+
+// Makes the buffer hold a width x height frame; grow_only keeps a larger buffer as it is.
+int ResizeFrameBuffer(int32_t width, int32_t height, bool grow_only) {
+  if (!FrameSizeAllowed(width, height)) {
+    ErrorBox("", "ＣＧサイズが大きすぎます。X=%d, Y=%d", {width, height});
     ReportError(kErrOutOfMemory, true);
     return -1;
   }
-  size_t bytes = CgBufferBytes(gFrame.width, gFrame.height);
+  size_t bytes = CgBufferBytes(width, height);
+  if (grow_only && gFrame.buffer && bytes <= gFrameBufferBytes) return 0;
   void* buffer = bytes ? std::realloc(gFrame.buffer, bytes) : nullptr;
   if (!buffer) {
     ReportErrorF(kErrFileNoMemory, true, {"FrameBuffer"});
     return -1;
   }
   gFrame.buffer = static_cast<uint8_t*>(buffer);
+  gFrameBufferBytes = bytes;
+  ++gFrame.reallocations;
   return 0;
+}
+
+struct ResizeRequest {
+  int32_t width, height;
+  bool grow_only;
+  int result;
+};
+
+int ResizeOnWindowThread(int32_t width, int32_t height, bool grow_only) {
+  // The window thread presents from the buffer; it is replaced only there, never under it.
+  ResizeRequest request{width, height, grow_only, 0};
+  RunOnWindowThread(
+      [](void* data) {
+        auto* r = static_cast<ResizeRequest*>(data);
+        r->result = ResizeFrameBuffer(r->width, r->height, r->grow_only);
+      },
+      &request);
+  return request.result;
 }
 
 }  // namespace
 
-int AllocFrameBuffer() {
-  // The window thread presents from the buffer; it is replaced only there, never under it.
-  int result = 0;
-  RunOnWindowThread([](void* out) { *static_cast<int*>(out) = ReallocFrameBuffer(); }, &result);
-  return result;
+int ReallocFrameBuffer() { return ResizeOnWindowThread(gFrame.width, gFrame.height, false); }
+
+int GrowFrameBuffer(int32_t width, int32_t height) {
+  return ResizeOnWindowThread(width, height, true);
 }
 
 void FreeFrameBuffer() {
   std::free(gFrame.buffer);
   gFrame.buffer = nullptr;
+  gFrameBufferBytes = 0;
 }
 
 void ResetCpuFrame() {

@@ -23,13 +23,18 @@ struct CpuFrame {
   // screen, maximised); 0 while the picture fills the window.
   int32_t present_offset_x = 0;
   int32_t present_offset_y = 0;
+  uint32_t reallocations = 0;  // times the buffer was (re)allocated, for the sizing benchmark
 };
 
 extern CpuFrame gFrame;
 
-// (Re)allocates the frame buffer for gFrame's size. Returns -1 after reporting: a width above the
-// image limit (message box and 100010) or no memory (104030), both fatal.
-int AllocFrameBuffer();
+// The frame-buffer reallocation: (re)allocates the buffer for gFrame's size. Returns -1 after
+// reporting: a side above the picture limit (message box and 100010) or no memory (104030), both
+// fatal.
+int ReallocFrameBuffer();
+// Makes sure the buffer can hold a width x height frame without changing gFrame's size; a larger
+// buffer is kept, so that a window being dragged does not reallocate at every step. Same failures.
+int GrowFrameBuffer(int32_t width, int32_t height);
 void FreeFrameBuffer();
 // Frees the buffer and forgets the frame's size and offsets.
 void ResetCpuFrame();

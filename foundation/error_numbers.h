@@ -83,8 +83,9 @@ inline constexpr uint32_t kErrTooManyPackEntries = 104140;  // argument: the lim
 inline constexpr uint32_t kErrDuplicatePackEntry = 104150;  // a name in two ordinary packs
 
 // --- Data versions, decompression.
-inline constexpr uint32_t kErrDataVersion = 105000;      // compiled scripts of another version
-inline constexpr uint32_t kErrInflateNoMemory = 106010;  // zlib failed other than on the data
+inline constexpr uint32_t kErrDataVersion = 105000;           // compiled scripts of another version
+inline constexpr uint32_t kErrDisplayChangeRefused = 105210;  // full screen: the mode switch failed
+inline constexpr uint32_t kErrInflateNoMemory = 106010;       // zlib failed other than on the data
 
 // --- Expressions and variables.
 inline constexpr uint32_t kErrIndexBeyondDimension = 107010;

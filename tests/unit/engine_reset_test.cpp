@@ -30,7 +30,7 @@ TEST(EngineReset, AUsedEngineComesBackToItsDefaults) {
   ASSERT_EQ(AttachMainWindowLayerRoot(), 0);
   gFrame.width = 16;
   gFrame.height = 8;
-  ASSERT_EQ(AllocFrameBuffer(), 0);
+  ASSERT_EQ(ReallocFrameBuffer(), 0);
   ASSERT_EQ(AllocVariableTable(1010), 0);
   const uint32_t two[] = {2};
   ASSERT_EQ(VarAllocate(FindVariable(1000), kVarTypeString, 1, two), 0);

@@ -281,7 +281,7 @@ TEST_F(PresentStateTest, AppliesOffsetsAndHeader) {
 TEST_F(PresentStateTest, ScalesIntoTheFrameBuffer) {
   gFrame.width = 100;
   gFrame.height = 50;
-  ASSERT_EQ(AllocFrameBuffer(), 0);
+  ASSERT_EQ(ReallocFrameBuffer(), 0);
   const size_t bytes = 100 * 50 * 4;
   std::vector<uint8_t> expected(bytes);
   for (FrameScaler scaler :

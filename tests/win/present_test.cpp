@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/display_modes_win32.h"
 #include "app/engine_reset.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"
@@ -109,9 +110,15 @@ class PresentTest : public ::testing::Test {
       record->layer_root = &nodes_[index];
       WindowExists[index] = 1;
       window_[index] = WindowHandle(record);
+      // A sub-window's client follows its record's size: the record asks for the larger client
+      // while the window is sized, then goes back to the picture's size.
+      const Size32 extra = FrameExtra(window_[index]);
+      if (index != 0) record->width = 270 - extra.width, record->height = 170 - extra.height;
       SetWindowPos(window_[index], HWND_TOPMOST, 1000, index == 0 ? 580 : 790, 270, 170,
                    SWP_SHOWWINDOW);
       Pump();
+      record->width = kImageW;
+      record->height = kImageH;
       RECT client;
       GetClientRect(window_[index], &client);
       ASSERT_GE(client.right, 220);
@@ -119,7 +126,7 @@ class PresentTest : public ::testing::Test {
     }
     gFrame.width = kImageW;
     gFrame.height = kImageH;
-    ASSERT_EQ(AllocFrameBuffer(), 0);
+    ASSERT_EQ(ReallocFrameBuffer(), 0);
   }
   void TearDown() override {
     for (int index = 0; index < 2; ++index) {
@@ -143,7 +150,7 @@ class PresentTest : public ::testing::Test {
   void SetFrame(int32_t w, int32_t h) {
     gFrame.width = w;
     gFrame.height = h;
-    ASSERT_EQ(AllocFrameBuffer(), 0);
+    ASSERT_EQ(ReallocFrameBuffer(), 0);
   }
   std::vector<uint8_t> Scaled(void (*scaler)(uint8_t*, const uint8_t*, int32_t, int32_t, int32_t,
                                              int32_t, int32_t, int32_t, int32_t, int32_t),

@@ -1,0 +1,153 @@
+// The main window's size handlers: a dragged window keeps the picture's aspect ratio, cannot be
+// dragged smaller than a quarter of the picture nor larger than the monitor, and a maximised or
+// full-screen window re-applies the size the engine tracks. Sub-windows only get their size back.
+#include <windows.h>
+
+#include "app/display_modes.h"
+#include "app/display_modes_win32.h"
+#include "app/missing_steps.h"
+#include "app/window_win32.h"
+#include "foundation/display_state.h"
+#include "foundation/engine_config.h"
+#include "foundation/settings.h"
+#include "foundation/startup.h"
+#include "foundation/window.h"
+
+namespace qv {
+
+namespace {
+
+// The picture's scale in the client, each 1.0 for an empty side.
+void RepositionChildren(const WindowRecord* record, int32_t width, int32_t height) {
+  const double sx = record->width == 0 ? 1.0 : static_cast<double>(width) / record->width;
+  const double sy = record->height == 0 ? 1.0 : static_cast<double>(height) / record->height;
+  RepositionFlashWindow(sx, sy);
+  RepositionMovieWindow(sx, sy);
+}
+
+void SaveFrameExtra(HWND window) {
+  const Size32 extra = FrameExtra(window);
+  gDisplay.frame_change_extra_x = extra.width;
+  gDisplay.frame_change_extra_y = extra.height;
+  gDisplay.frame_toggled = 1;
+}
+
+}  // namespace
+
+Size32 FrameExtra(HWND window) {
+  RECT rect{0, 0, 320, 240};
+  AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+  return {rect.right - rect.left - 320, rect.bottom - rect.top - 240};
+}
+
+void OnMonitorChanged(WindowRecord*) {
+  const int32_t index = MainWindowMonitor();
+  if (index == gDisplay.display_device_index) return;
+  gDisplay.display_device_index = index;
+  if (GpuResetAllowed() && !gDisplay.full_screen_active && !gDisplay.window_maximized)
+    RequestDeviceReset();
+}
+
+void OnSizing(WindowRecord* record, WPARAM edge, RECT* rectangle) {
+  if (record->index != 0 || !rectangle) return;
+  const Size32 extra = FrameExtra(static_cast<HWND>(record->handle));
+  SizingRect rect{rectangle->left, rectangle->top, rectangle->right, rectangle->bottom};
+  CorrectSizingRect(static_cast<int>(edge), extra.width, extra.height,
+                    AspectRatio(record->width, record->height), &rect);
+  *rectangle = {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void OnGetMinMaxInfo(WindowRecord* record, MINMAXINFO* info) {
+  if (record->index != 0 || !info || gDisplay.full_screen_active || gDisplay.window_maximized ||
+      gFrame.width == 0 || gFrame.height == 0)
+    return;
+  const Size32 extra = FrameExtra(static_cast<HWND>(record->handle));
+  if (extra.width < 0 || extra.height < 0) return;
+  const TrackLimits limits =
+      ComputeTrackLimits(record->width, record->height, gSystemCaps.screen_width,
+                         gSystemCaps.screen_height, extra.width, extra.height);
+  info->ptMinTrackSize = {limits.min_track.width, limits.min_track.height};
+  info->ptMaxTrackSize = {limits.max_track.width, limits.max_track.height};
+  // Any size the user can drag to then fits the buffer without a reallocation per step.
+  GrowFrameBuffer(limits.largest_client.width, limits.largest_client.height);
+}
+
+void OnSize(WindowRecord* record) {
+  HWND window = static_cast<HWND>(record->handle);
+  // A minimised window reports an empty client: nothing to fit.
+  if (IsIconic(window)) return;
+  RECT rect;
+  if (!GetWindowRect(window, &rect)) return;
+  const Size32 extra = FrameExtra(window);
+  const bool main_window = record->index == 0;
+  if (!main_window || gDisplay.frame_toggled || gDisplay.full_screen_active ||
+      gDisplay.window_maximized) {
+    if (gDisplay.frame_toggled) {
+      gDisplay.frame_toggled = 0;
+      rect.left += (gDisplay.frame_change_extra_x - extra.width) / 2;
+      rect.top += (gDisplay.frame_change_extra_y - extra.height) / 2;
+    }
+    const int32_t w = main_window ? gDisplay.client_width : record->width;
+    const int32_t h = main_window ? gDisplay.client_height : record->height;
+    MoveWindow(window, rect.left, rect.top, w + extra.width, h + extra.height, TRUE);
+    if (main_window) RepositionChildren(record, gDisplay.client_width, gDisplay.client_height);
+  } else {
+    const Size32 client =
+        AspectClientSize(rect.right - rect.left - extra.width,
+                         rect.bottom - rect.top - extra.height, gSystemCaps.screen_width,
+                         gSystemCaps.screen_height, AspectRatio(record->width, record->height));
+    if (client.width > 0 && client.height > 0) {
+      MoveWindow(window, rect.left, rect.top, client.width + extra.width,
+                 client.height + extra.height, TRUE);
+      gDisplay.client_width = gFrame.width = client.width;
+      gDisplay.client_height = gFrame.height = client.height;
+      // While dragging the buffer only grows; its rows are read at the frame's own width.
+      GrowFrameBuffer(gFrame.width, gFrame.height);
+      RepositionChildren(record, gFrame.width, gFrame.height);
+    }
+  }
+  ResetEmoteTransforms();
+}
+
+void OnWindowPosChanged(WindowRecord* record) {
+  if (record->index != 0 || gDisplay.full_screen_active) return;
+  if (gDisplay.restore_pending) {
+    gDisplay.restore_pending = 0;
+    gDisplay.window_maximized = 0;
+    RestoreSizes(gDisplay.saved_maximize);
+    gDisplay.saved_maximize = SavedSizes();
+    ReallocFrameBuffer();
+    if (gSettings.gpu_mode_selected && gSettings.display_mode_change) RequestDeviceReset();
+    return;
+  }
+  if (!gDisplay.window_maximized) return;
+  RECT client;
+  if (!GetClientRect(static_cast<HWND>(record->handle), &client)) return;
+  if (client.right == gDisplay.client_width && client.bottom == gDisplay.client_height) return;
+  gDisplay.client_width = client.right;
+  gDisplay.client_height = client.bottom;
+  AllocScreenBuffers(record->width, record->height, gDisplay.client_width, gDisplay.client_height);
+}
+
+void PrepareMaximize(WindowRecord* record) {
+  HWND window = static_cast<HWND>(record->handle);
+  if (!gEngineConfig.resizable) {
+    SaveFrameExtra(window);
+    SetWindowStyle(window, GetWindowStyle(window) | WS_THICKFRAME);
+  }
+  gDisplay.window_maximized = 1;
+  gDisplay.saved_maximize = CurrentSizes();
+  if (GpuResetAllowed()) RequestDeviceReset();
+}
+
+void PrepareRestore(WindowRecord* record) {
+  HWND window = static_cast<HWND>(record->handle);
+  if (!gEngineConfig.resizable) {
+    SaveFrameExtra(window);
+    SetWindowStyle(window, GetWindowStyle(window) & ~WS_THICKFRAME);
+  }
+  gDisplay.restore_pending = 1;
+}
+
+}  // namespace qv
