@@ -5,27 +5,22 @@ namespace qv {
 
 // Nothing to set up yet.
 void EnumMonitors() {}
-void CreateMenuBarWindow() {}
 void WriteSystemInfo() {}
 
-// The frame: no movies, menus or E-mote redraws yet.
+// The frame: no movies or E-mote redraws yet.
 bool MovieCoversScreen() { return false; }
-void UpdateFullscreenMenuWindow() {}
-void ShowPendingPopupMenu() {}
 void RequestEmoteRedraw() {}
 
-// The window procedure: no filter graph plays, no tray icon, menu bar or Direct3D device exists.
+// The window procedure: no filter graph plays, no tray icon or Direct3D device exists.
 int OnGraphEvent() { return 0; }
 void PrepareMaximize(WindowRecord*) {}
 void PrepareRestore(WindowRecord*) {}
 void TrayIconRemove() {}
-void DestroyMenuBarHandles() {}
 void RequestDeviceReset() {}
 
 // Shutdown: nothing of these was made.
 void ReleaseDirect3D() {}
 void ReleaseMovie() {}
-void DestroyMenus() {}
 void LeaveFullScreen() {}
 void ReleaseFlash() {}
 

@@ -13,7 +13,6 @@ struct WindowRecord;
 
 // Start-up.
 void EnumMonitors();
-void CreateMenuBarWindow();
 // 0 when the device is set up; 1 without one (the game draws on the processor); -1 when the
 // set-up failed in a way that ends the run.
 int InitDirect3D();
@@ -21,8 +20,6 @@ void WriteSystemInfo();
 
 // The frame.
 bool MovieCoversScreen();
-void UpdateFullscreenMenuWindow();
-void ShowPendingPopupMenu();
 void RequestEmoteRedraw();
 
 // The window procedure.
@@ -31,15 +28,12 @@ void PrepareMaximize(WindowRecord* record);
 void PrepareRestore(WindowRecord* record);
 // Removes the notification-area icon when it is shown.
 void TrayIconRemove();
-// Destroys and forgets the menu bar's menu handles.
-void DestroyMenuBarHandles();
 // Asks the Direct3D device to be reset before its next use.
 void RequestDeviceReset();
 
 // Shutdown.
 void ReleaseDirect3D();
 void ReleaseMovie();
-void DestroyMenus();
 void LeaveFullScreen();
 void ReleaseFlash();
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/frame.h"
+#include "app/menu_bar.h"
 #include "app/missing_steps.h"
 #include "app/shell.h"
 #include "app/world.h"
