@@ -133,14 +133,7 @@ void MenuTreeFreeNode(ObjectNode* node) {
   FreeObjectNode(node);
 }
 
-void MenuTreeDeleteChildren(ObjectNode* folder) {
-  for (ObjectNode* child = folder->first_child; child;) {
-    ObjectNode* next = child->next_sibling;
-    if (child->kind == kNodeFolder) MenuTreeDeleteChildren(child);
-    MenuTreeFreeNode(child);
-    child = next;
-  }
-}
+void MenuTreeDeleteChildren(ObjectNode* folder) { DeleteChildNodes(folder, MenuTreeFreeNode); }
 
 void MenuTreeDeleteFolder(ObjectNode* folder) {
   MenuTreeDeleteChildren(folder);
