@@ -1,6 +1,7 @@
 #include "app/frame.h"
 
 #include "app/input_poll.h"
+#include "app/menu_bar.h"
 #include "app/missing_steps.h"
 #include "app/shell.h"
 #include "foundation/engine_state.h"

@@ -4,25 +4,20 @@
 namespace qv {
 
 // Nothing to set up yet.
-void CreateMenuBarWindow() {}
 void WriteSystemInfo() {}
 
-// The frame: no movies, menus or E-mote redraws yet.
+// The frame: no movies or E-mote redraws yet.
 bool MovieCoversScreen() { return false; }
-void UpdateFullscreenMenuWindow() {}
-void ShowPendingPopupMenu() {}
 void RequestEmoteRedraw() {}
 
-// The window procedure: no filter graph plays, no tray icon, menu bar or Direct3D device exists.
+// The window procedure: no filter graph plays, no tray icon or Direct3D device exists.
 int OnGraphEvent() { return 0; }
 void TrayIconRemove() {}
-void DestroyMenuBarHandles() {}
 void RequestDeviceReset() {}
 
 // Shutdown: nothing of these was made.
 void ReleaseDirect3D() {}
 void ReleaseMovie() {}
-void DestroyMenus() {}
 void ReleaseFlash() {}
 
 // No movie, Flash or E-mote picture is shown yet.

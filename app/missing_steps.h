@@ -12,7 +12,6 @@ namespace qv {
 struct WindowRecord;
 
 // Start-up.
-void CreateMenuBarWindow();
 // 0 when the device is set up; 1 without one (the game draws on the processor); -1 when the
 // set-up failed in a way that ends the run.
 int InitDirect3D();
@@ -20,23 +19,18 @@ void WriteSystemInfo();
 
 // The frame.
 bool MovieCoversScreen();
-void UpdateFullscreenMenuWindow();
-void ShowPendingPopupMenu();
 void RequestEmoteRedraw();
 
 // The window procedure.
 int OnGraphEvent();  // 1 when the movie's filter graph reports its end
 // Removes the notification-area icon when it is shown.
 void TrayIconRemove();
-// Destroys and forgets the menu bar's menu handles.
-void DestroyMenuBarHandles();
 // Asks the Direct3D device to be reset before its next use.
 void RequestDeviceReset();
 
 // Shutdown.
 void ReleaseDirect3D();
 void ReleaseMovie();
-void DestroyMenus();
 void ReleaseFlash();
 
 // The movie, Flash and E-mote pictures follow the main window's scale (sx, sy: client over image).

@@ -6,6 +6,7 @@
 
 #include "app/display_modes.h"
 #include "app/frame.h"
+#include "app/menu_bar.h"
 #include "app/missing_steps.h"
 #include "app/shell.h"
 #include "app/world.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/display_modes.h"
+#include "app/menu_bar.h"
 #include "app/missing_steps.h"
 #include "app/window_hit_test.h"
 #include "app/window_win32.h"
@@ -19,6 +20,7 @@
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/main_loop.h"
+#include "foundation/menu_build.h"
 #include "foundation/message_box.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
@@ -38,8 +40,6 @@ constexpr WPARAM kTrayIconId = 123;
 // The MCI movie's end, also posted under this number.
 constexpr UINT kMciEndMessage = WM_USER + 200;
 constexpr UINT kGraphEventMessage = WM_APP + 1;
-// The tray menu set of the pop-up menus.
-constexpr uint8_t kTrayMenuSet = 2;
 
 ImagePayload* RootImage(WindowRecord* record) { return PayloadOf(record->layer_root); }
 

@@ -7,6 +7,7 @@
 #include "commands/file_commands.h"
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
+#include "commands/menu_commands.h"
 #include "commands/save_commands.h"
 #include "commands/sound_commands.h"
 #include "commands/text_commands.h"
@@ -91,6 +92,10 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeScriptListQuery] = CmdScriptListQuery;
   CommandHandlerTable[kCmdCodeFile] = CmdFile;
   CommandHandlerTable[kCmdCodeFileQuery] = CmdFileQuery;
+  CommandHandlerTable[kCmdCodeMenuItemDefine] = CmdMenuItemDefine;
+  CommandHandlerTable[kCmdCodeMenuPopup] = CmdMenuPopup;
+  CommandHandlerTable[kCmdCodeMenuItemDelete] = CmdMenuItemDelete;
+  CommandHandlerTable[kCmdCodeMenuItemQuery] = CmdMenuItemQuery;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

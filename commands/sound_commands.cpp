@@ -245,14 +245,7 @@ void DeleteSoundNode(ObjectNode* node) {
   FreeObjectNode(node);
 }
 
-void DeleteSoundChildren(ObjectNode* folder) {
-  for (ObjectNode* child = folder->first_child; child;) {
-    ObjectNode* next = child->next_sibling;
-    if (child->kind == kNodeFolder) DeleteSoundChildren(child);
-    DeleteSoundNode(child);
-    child = next;
-  }
-}
+void DeleteSoundChildren(ObjectNode* folder) { DeleteChildNodes(folder, DeleteSoundNode); }
 
 void DeleteSoundFolder(ObjectNode* folder) {
   DeleteSoundChildren(folder);

@@ -26,6 +26,7 @@ inline constexpr uint32_t kErrGifLoad = 100215;            // any failure of the
 inline constexpr uint32_t kErrPsdNotShown = 100220;        // PSD pictures are never shown
 inline constexpr uint32_t kErrFolderMissing = 100230;      // a path names a folder that is absent
 inline constexpr uint32_t kErrNoOrderKey = 100240;         // a new object without its order key
+inline constexpr uint32_t kErrNoMenuCaption = 100260;      // a new menu item without its caption
 inline constexpr uint32_t kErrBlankInPath = 100242;        // a blank where names allow none
 inline constexpr uint32_t kErrCanvasHalfSize = 100243;     // only one of width and height
 inline constexpr uint32_t kErrCanvasWithoutFile = 100244;  // a canvas size without a file

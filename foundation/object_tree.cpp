@@ -131,7 +131,8 @@ namespace {
 ObjectNode* WalkFolders(ObjectNode* start, std::string_view path, std::string_view* last) {
   ObjectNode* folder = start;
   size_t pos = 0;
-  for (size_t slash; (slash = FindSeparator(path, pos)) != std::string_view::npos; pos = slash + 1) {
+  for (size_t slash; (slash = FindSeparator(path, pos)) != std::string_view::npos;
+       pos = slash + 1) {
     std::string_view component = path.substr(pos, slash - pos);
     folder = FindChildFolder(folder, component);
     if (!folder) {
@@ -154,9 +155,15 @@ ObjectNode* FindObjectByPath(ObjectNode* start, std::string_view path, FindMode 
   for (ObjectNode* child = folder->first_child; child; child = child->next_sibling) {
     bool match = false;
     switch (mode) {
-      case FindMode::kObject: match = child->name_hash == hash; break;
-      case FindMode::kFolder: match = child->name_hash == (hash | kFolderHashBit); break;
-      case FindMode::kEither: match = (child->name_hash & 0x7FFFFFFFu) == hash; break;
+      case FindMode::kObject:
+        match = child->name_hash == hash;
+        break;
+      case FindMode::kFolder:
+        match = child->name_hash == (hash | kFolderHashBit);
+        break;
+      case FindMode::kEither:
+        match = (child->name_hash & 0x7FFFFFFFu) == hash;
+        break;
     }
     if (match && NameEquals(child, name)) return child;
   }
@@ -178,14 +185,18 @@ void InsertChildOrdered(ObjectNode* parent, ObjectNode* node, int64_t order_key)
   while (after && after->order_key <= order_key) after = after->next_sibling;
   if (!after) {
     node->prev_sibling = parent->last_child;
-    if (parent->last_child) parent->last_child->next_sibling = node;
-    else parent->first_child = node;
+    if (parent->last_child)
+      parent->last_child->next_sibling = node;
+    else
+      parent->first_child = node;
     parent->last_child = node;
   } else {
     node->next_sibling = after;
     node->prev_sibling = after->prev_sibling;
-    if (after->prev_sibling) after->prev_sibling->next_sibling = node;
-    else parent->first_child = node;
+    if (after->prev_sibling)
+      after->prev_sibling->next_sibling = node;
+    else
+      parent->first_child = node;
     after->prev_sibling = node;
   }
   ++parent->child_count;
@@ -237,6 +248,15 @@ void FreeObjectNode(ObjectNode* node) {
   if (!node) return;
   FreeMemory(node->name);
   FreeMemory(node);
+}
+
+void DeleteChildNodes(ObjectNode* folder, void (*delete_node)(ObjectNode*)) {
+  for (ObjectNode* child = folder->first_child; child;) {
+    ObjectNode* next = child->next_sibling;
+    if (child->kind == kNodeFolder) DeleteChildNodes(child, delete_node);
+    delete_node(child);
+    child = next;
+  }
 }
 
 }  // namespace qv

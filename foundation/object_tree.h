@@ -65,5 +65,8 @@ ObjectNode* CreateObjectNode(ObjectNode* root, std::string_view path, bool folde
                              int64_t order_key);
 // Frees a node and its name (not its payload, nor its children); the node must be unlinked.
 void FreeObjectNode(ObjectNode* node);
+// Deletes a folder's children depth first: each folder child loses its own children before it
+// goes; the next sibling is read before delete_node runs.
+void DeleteChildNodes(ObjectNode* folder, void (*delete_node)(ObjectNode*));
 
 }  // namespace qv

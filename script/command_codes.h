@@ -688,4 +688,31 @@ enum FileQueryArg : uint8_t {
   kFileQueryArgCount = 8
 };
 
+// The menu commands. A path ending in '/' names a folder (a sub-menu), any other an item.
+enum MenuItemDefineArg : uint8_t {
+  kMenuDefinePath = 0,
+  kMenuDefineCaption = 1,
+  kMenuDefineOrder = 2,  // with its assignment operator
+  kMenuDefineShown = 3,
+  kMenuDefineEnabled = 4,
+  kMenuDefineChecked = 5,
+  kMenuDefineId = 6,
+  kMenuDefineArgCount = 7
+};
+enum MenuPopupArg : uint8_t { kMenuPopupPath = 0, kMenuPopupShow = 1, kMenuPopupArgCount = 2 };
+enum MenuItemDeleteArg : uint8_t { kMenuDeletePath = 0, kMenuDeleteArgCount = 1 };
+// The menu query: one property into the variable of kMenuQueryOutput.
+enum MenuItemQueryArg : uint8_t {
+  kMenuQueryOutput = 0,
+  kMenuQueryPath = 1,
+  kMenuQueryCaption = 2,
+  kMenuQueryExists = 3,
+  kMenuQueryOrder = 4,
+  kMenuQueryShown = 5,
+  kMenuQueryEnabled = 6,
+  kMenuQueryChecked = 7,
+  kMenuQueryId = 8,
+  kMenuQueryArgCount = 9
+};
+
 }  // namespace qv

@@ -352,6 +352,21 @@ inline constexpr CommandEntry kCommandList[] = {
         {kScriptListName, "name", kArgNumber, 0}, {kScriptListCount, "count", kArgNumber, 0}, {kScriptListValue, "value", kArgNumber, 0},
         {kScriptListEmote, "emote", kArgNumber, 0}, {kScriptListEntry, "entry", kArgNumber, 0}, {kScriptListOutput, "out", kArgOutput, 0}
     }}},
+    // Menus.
+    {kCmdCodeMenuItemDefine, "menu", kPlainCommand, kMenuDefineArgCount, {{
+        {kMenuDefinePath, "path", kArgText, 0}, {kMenuDefineCaption, "caption", kArgText, 0}, {kMenuDefineOrder, "order", kArgNumber, 0},
+        {kMenuDefineShown, "shown", kArgNumber, 0}, {kMenuDefineEnabled, "enabled", kArgNumber, 0}, {kMenuDefineChecked, "check", kArgNumber, 0},
+        {kMenuDefineId, "id", kArgNumber, 0}
+    }}},
+    {kCmdCodeMenuPopup, "menu_popup", kPlainCommand, kMenuPopupArgCount, {{
+        {kMenuPopupPath, "path", kArgText, 0}, {kMenuPopupShow, "show", kArgNumber, 0}
+    }}},
+    {kCmdCodeMenuItemDelete, "menu_delete", kPlainCommand, kMenuDeleteArgCount, {{{kMenuDeletePath, "path", kArgText, 0}}}},
+    {kCmdCodeMenuItemQuery, "menu_query", kPlainCommand, kMenuQueryArgCount, {{
+        {kMenuQueryOutput, "out", kArgOutput, 0}, {kMenuQueryPath, "path", kArgText, 0}, {kMenuQueryCaption, "caption", kArgNumber, 0},
+        {kMenuQueryExists, "exists", kArgNumber, 0}, {kMenuQueryOrder, "order", kArgNumber, 0}, {kMenuQueryShown, "shown", kArgNumber, 0},
+        {kMenuQueryEnabled, "enabled", kArgNumber, 0}, {kMenuQueryChecked, "check", kArgNumber, 0}, {kMenuQueryId, "id", kArgNumber, 0}
+    }}},
 };
 // clang-format on
 

@@ -1,0 +1,25 @@
+// The program shell's menu steps: the menu-bar window that carries window 0's menu bar in full
+// screen, the pop-up menu the frame shows, and the release of the menus. Windows does them in
+// menu_bar_win32.cpp; the headless twin (menu_bar_null.cpp) keeps its menus in memory and answers
+// a pop-up with "nothing chosen".
+#pragma once
+
+namespace qv {
+
+class RecordingMenuBuilder;
+
+// Start-up: makes the platform's menu builder current and the hidden menu-bar window.
+void CreateMenuBarWindow();
+// The frame: in full screen, shows the menu-bar window while the cursor is in the top band.
+void UpdateFullscreenMenuWindow();
+// The frame's end: shows the pending pop-up menu and posts the chosen identifier (0 for none).
+void ShowPendingPopupMenu();
+// Destroys and forgets the menu bars' menu handles.
+void DestroyMenuBarHandles();
+// Shutdown: every menu set and the menu-bar window.
+void DestroyMenus();
+
+// Headless twin only: its builder, for tests to read back.
+RecordingMenuBuilder& HeadlessMenus();
+
+}  // namespace qv

@@ -1,0 +1,204 @@
+// The Windows side of the menus: Win32 menus made by the builder, each window's menu bar, the
+// menu-bar window that carries window 0's bar in full screen, and the pop-up menu the frame shows.
+#include <windows.h>
+
+#include "app/menu_bar.h"
+#include "app/window_win32.h"
+#include "foundation/display_state.h"
+#include "foundation/engine_config.h"
+#include "foundation/main_loop.h"
+#include "foundation/menu_build.h"
+#include "foundation/platform.h"
+#include "foundation/win32_state.h"
+#include "foundation/window.h"
+#include "graphics/compositor.h"
+#include "graphics/image_payload.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kMenuBarClass = "qvMncl";
+constexpr int kMenuBarIcon = 10001;
+
+HWND MenuBarWindow = nullptr;
+int MenuBarHeight = 0;
+bool MenuBarShown = false;
+
+HMENU AsMenu(MenuHandle menu) { return reinterpret_cast<HMENU>(menu); }
+
+HWND GameWindow(int window) {
+  const WindowRecord* record = gWindowRecords[window];
+  return record ? WindowHandle(record) : nullptr;
+}
+
+struct AttachWork {
+  HWND window;
+  HMENU menu;
+};
+
+void AttachOnWindowThread(void* context) {
+  const auto* work = static_cast<const AttachWork*>(context);
+  SetMenu(work->window, work->menu);
+  DrawMenuBar(work->window);
+}
+
+class Win32MenuBuilder final : public MenuBuilder {
+ public:
+  MenuHandle CreateMenu() override { return reinterpret_cast<MenuHandle>(::CreateMenu()); }
+
+  bool InsertItem(MenuHandle menu, uint32_t position, const MenuEntry& entry,
+                  MenuHandle submenu) override {
+    std::string caption(entry.caption);
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE | MIIM_ID | MIIM_TYPE | (submenu ? MIIM_SUBMENU : 0);
+    info.wID = entry.id;
+    info.fState =
+        (entry.grayed ? MFS_GRAYED | MFS_DISABLED : 0) | (entry.checked ? MFS_CHECKED : 0);
+    info.fType = entry.separator ? MFT_SEPARATOR : MFT_STRING;
+    if (!entry.separator) {
+      info.dwTypeData = caption.data();
+      info.cch = static_cast<UINT>(caption.size());
+    }
+    info.hSubMenu = AsMenu(submenu);
+    return InsertMenuItemA(AsMenu(menu), position, TRUE, &info) != FALSE;
+  }
+
+  void DestroyMenu(MenuHandle menu) override {
+    if (IsMenu(AsMenu(menu))) ::DestroyMenu(AsMenu(menu));
+  }
+
+  void AttachMenuBar(int window, MenuHandle menu) override {
+    AttachWork work = {GameWindow(window), AsMenu(menu)};
+    // In full screen window 0's bar is carried by the menu-bar window.
+    if (window == 0 && gDisplay.full_screen_active && MenuBarWindow) work.window = MenuBarWindow;
+    if (!work.window) return;
+    RunOnWindowThread(AttachOnWindowThread, &work);
+  }
+
+  void CursorPosition(int32_t* x, int32_t* y) override {
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    *x = cursor.x;
+    *y = cursor.y;
+  }
+};
+
+Win32MenuBuilder gWin32Menus;
+
+LRESULT CALLBACK MenuClientWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      gWindowEvents.menu_command_id = LOWORD(wparam);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_CLOSE) return 0;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// The cursor's y in window 0's client area.
+LONG CursorClientY(HWND main) {
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  ScreenToClient(main, &cursor);
+  return cursor.y;
+}
+
+struct PopupWork {
+  HMENU menu;
+  int x, y;
+  UINT chosen;
+};
+
+void TrackOnWindowThread(void* context) {
+  auto* work = static_cast<PopupWork*>(context);
+  work->chosen =
+      static_cast<UINT>(TrackPopupMenu(work->menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, work->x,
+                                       work->y, 0, gWin32.main_window, nullptr));
+}
+
+void DestroyLiveSet(MenuSet* set) { DestroyMenuSet(&gWin32Menus, set); }
+
+}  // namespace
+
+void CreateMenuBarWindow() {
+  gMenuBuilder = &gWin32Menus;
+  MenuBarHeight = GetSystemMetrics(SM_CYMENU);
+  WNDCLASSA window_class = {};
+  window_class.style = CS_HREDRAW | CS_VREDRAW | CS_BYTEALIGNCLIENT;
+  window_class.lpfnWndProc = MenuClientWndProc;
+  window_class.hInstance = gWin32.instance;
+  window_class.hIcon = LoadIconA(gWin32.instance, MAKEINTRESOURCEA(kMenuBarIcon));
+  window_class.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // the arrow
+  window_class.lpszClassName = kMenuBarClass;
+  if (!RegisterClassA(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
+  const WindowRecord* main = gWindowRecords[0];
+  const int width = main ? main->width : 0;
+  MenuBarWindow =
+      CreateWindowExA(0, kMenuBarClass, kMenuBarClass, WS_POPUP, 0, 0, width, MenuBarHeight,
+                      gWin32.main_window, nullptr, gWin32.instance, nullptr);
+  if (MenuBarWindow)
+    SetWindowPos(MenuBarWindow, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER | SWP_FRAMECHANGED |
+                     SWP_NOOWNERZORDER);
+}
+
+void UpdateFullscreenMenuWindow() {
+  if (!MenuBarWindow) return;
+  if (!gDisplay.full_screen_active) {
+    if (MenuBarShown) {
+      ShowWindow(MenuBarWindow, SW_HIDE);
+      MenuBarShown = false;
+    }
+    return;
+  }
+  HWND main = gWin32.main_window;
+  if (!main) return;
+  LONG y = CursorClientY(main);
+  if (y < MenuBarHeight) {
+    if (!MenuBarShown && gMenuBarSets[0].handles[0]) {
+      ShowWindow(MenuBarWindow, SW_SHOW);
+      MenuBarShown = true;
+    }
+    y = CursorClientY(main);
+  }
+  if (y >= MenuBarHeight && MenuBarShown) {
+    ShowWindow(MenuBarWindow, SW_HIDE);
+    MenuBarShown = false;
+    const WindowRecord* record = gWindowRecords[0];
+    if (ImagePayload* root = record ? PayloadOf(record->layer_root) : nullptr)
+      MarkWholePictureDirty(root);
+  }
+}
+
+void ShowPendingPopupMenu() {
+  const uint8_t set = gLoop.pending_popup_menu;
+  if (set == 0) return;
+  gLoop.pending_popup_menu = 0;
+  HWND main = gWin32.main_window;
+  if (set >= kMenuSetCount || !main) return;
+  PopupWork work = {GetSubMenu(AsMenu(gMenuSets[set].handles[0]), 0), gLoop.popup_x, gLoop.popup_y,
+                    0};
+  if (work.menu) RunOnWindowThread(TrackOnWindowThread, &work);
+  PostMessageA(main, WM_COMMAND, work.chosen, 0);
+}
+
+void DestroyMenuBarHandles() {
+  // A destroyed window has destroyed its menu with it; the builder skips what is gone.
+  for (MenuSet& set : gMenuBarSets) DestroyLiveSet(&set);
+}
+
+void DestroyMenus() {
+  DestroyMenuBarHandles();
+  for (MenuSet& set : gMenuSets) DestroyLiveSet(&set);
+  if (MenuBarWindow) DestroyWindow(MenuBarWindow);
+  MenuBarWindow = nullptr;
+  MenuBarShown = false;
+}
+
+}  // namespace qv
