@@ -53,6 +53,15 @@ for i, (l, r) in enumerate(levels):
 if current:
     runs.append(current)
 runs = [r for r in runs if len(r) >= 5]
+# A busy machine can drop a few milliseconds of the recording: a gap shorter than the 0.5 s
+# between the sounds joins its two halves again.
+merged = []
+for r in runs:
+    if merged and r[0] - merged[-1][-1] <= 15:
+        merged[-1] = merged[-1] + list(range(merged[-1][-1] + 1, r[0])) + r
+    else:
+        merged.append(r)
+runs = merged
 if len(runs) < 2:
     print("only %d loud stretches" % len(runs))
     sys.exit(0)
@@ -64,9 +73,15 @@ second = runs[1][2:-2]
 l1 = median([levels[i][0] for i in first]); r1 = median([levels[i][1] for i in first])
 l2 = median([levels[i][0] for i in second]); r2 = median([levels[i][1] for i in second])
 def pitch(run):
+    # The median over 0.1 s pieces, so that a dropped stretch spoils one piece, not the figure.
     seg = left[run[0] * win:(run[-1] + 1) * win]
-    crossings = sum(1 for j in range(1, len(seg)) if (seg[j - 1] < 0) != (seg[j] < 0))
-    return crossings / 2 / (len(seg) / rate)
+    piece = rate // 10
+    figures = []
+    for start in range(0, len(seg) - piece + 1, piece):
+        part = seg[start:start + piece]
+        crossings = sum(1 for j in range(1, len(part)) if (part[j - 1] < 0) != (part[j] < 0))
+        figures.append(crossings / 2 / (piece / rate))
+    return median(figures) if figures else 0
 adpcm = "%.0f" % pitch(runs[3][2:-2]) if len(runs) > 3 else "0"
 fast = "%.0f" % pitch(runs[4][2:-2]) if len(runs) > 4 else "0"
 print("centre %.1f/%.1f dBFS, left %.1f/%.1f dBFS, %d stretches, adpcm %s Hz, fast %s Hz"
