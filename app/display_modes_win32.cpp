@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/display_modes.h"
+#include "app/menu_bar.h"
 #include "app/missing_steps.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"
@@ -14,6 +15,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/menu_build.h"
 #include "foundation/platform.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
@@ -109,6 +111,12 @@ LONG WindowedStyle(LONG style) {
 
 // Gives the window the tracked client size; a borderless window gets no WM_SIZE from a style
 // change, so its size is set here.
+// The main window's menu bar from its menu path, on the menu-bar window while in full screen. A
+// window being left is windowed again before its bar is made, so the bar lands on the window.
+void RebuildMenuBar(const WindowRecord* record) {
+  if (!StopRequested()) BuildMenuBar(record->menu_path, record->index, "");
+}
+
 void ApplyClientSize(HWND window) {
   const Size32 extra = FrameExtra(window);
   SetWindowPos(window, nullptr, 0, 0, gDisplay.client_width + extra.width,
@@ -139,6 +147,7 @@ int FailFullscreen(WindowRecord* record) {
   gDisplay.full_screen_active = 0;
   // The style change sizes the window as a free one: the saved sizes are put back after it.
   ApplyWindowedMode(record);
+  RebuildMenuBar(record);
   RestoreSizes(gDisplay.saved_full_screen);
   gDisplay.saved_full_screen = SavedSizes();
   ReallocFrameBuffer();
@@ -205,10 +214,12 @@ void SwitchToFullscreen(WindowRecord* record) {
   RefreshWindowFrame(window);
   ApplyClientSize(window);
   CursorToMonitorCentre(index);
+  RebuildMenuBar(record);
 }
 
 void SwitchToWindowed(WindowRecord* record) {
   HWND window = static_cast<HWND>(record->handle);
+  DetachMenuBarWindowMenu();
   RestoreSizes(gDisplay.saved_full_screen);
   gDisplay.saved_full_screen = SavedSizes();
   ApplyWindowedMode(record);
@@ -336,6 +347,7 @@ int SetFullscreenMode(int mode) {
           SwitchToWindowed(record);
           gDisplay.full_screen_active = 0;
           gDisplay.window_maximized = 0;
+          RebuildMenuBar(record);
         }
       },
       &work);

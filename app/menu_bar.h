@@ -16,6 +16,8 @@ void UpdateFullscreenMenuWindow();
 void ShowPendingPopupMenu();
 // Destroys and forgets the menu bars' menu handles.
 void DestroyMenuBarHandles();
+// Leaving full screen: the menu-bar window lets go of window 0's bar, which the window takes back.
+void DetachMenuBarWindowMenu();
 // Shutdown: every menu set and the menu-bar window.
 void DestroyMenus();
 

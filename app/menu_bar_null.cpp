@@ -51,6 +51,8 @@ void ShowPendingPopupMenu() {
   gWindowEvents.menu_command_id = 0;
 }
 
+void DetachMenuBarWindowMenu() {}
+
 void DestroyMenuBarHandles() {
   for (MenuSet& set : gMenuBarSets) DestroyMenuSet(&gHeadlessMenus, &set);
 }

@@ -188,6 +188,10 @@ void ShowPendingPopupMenu() {
   PostMessageA(main, WM_COMMAND, work.chosen, 0);
 }
 
+void DetachMenuBarWindowMenu() {
+  if (MenuBarWindow) SetMenu(MenuBarWindow, nullptr);
+}
+
 void DestroyMenuBarHandles() {
   // A destroyed window has destroyed its menu with it; the builder skips what is gone.
   for (MenuSet& set : gMenuBarSets) DestroyLiveSet(&set);

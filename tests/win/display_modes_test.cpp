@@ -8,14 +8,21 @@
 #include "app/display_modes.h"
 #include "app/display_modes_win32.h"
 #include "app/engine_reset.h"
+#include "app/menu_bar.h"
 #include "app/window_win32.h"
+#include "app/world.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/menu_build.h"
+#include "foundation/menu_item.h"
+#include "foundation/object_tree.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
+#include "foundation/system_objects.h"
+#include "foundation/win32_state.h"
 #include "foundation/window.h"
 
 namespace qv {
@@ -188,6 +195,38 @@ TEST_F(DisplayModesTest, TheDeviceSearchFindsTheMonitorsDevice) {
   EXPECT_EQ(FindDisplayDevice(window_, name, sizeof name), 1);
   EXPECT_EQ(FindDisplayDevice(nullptr, name, sizeof name), 0);
   EXPECT_STREQ(name, "");
+}
+
+TEST_F(DisplayModesTest, TheMenuBarMovesToTheMenuBarWindowInFullScreenAndBack) {
+  ASSERT_EQ(CreateSystemObjects(64, 32), 0);
+  gWin32.main_window = window_;
+  gWin32.instance = GetModuleHandleA(nullptr);
+  CreateMenuBarWindow();
+  HWND bar_window = FindWindowA("qvMncl", "qvMncl");
+  ASSERT_NE(bar_window, nullptr);
+  ObjectNode* node = CreateObjectNode(&gObjects.menus.root, "M0/quit", false, 1);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(CreateMenuItemPayload(node, "Quit"), nullptr);
+  std::strcpy(record_->menu_path, ":M0/");
+  ASSERT_EQ(BuildMenuBar(record_->menu_path, 0, "window"), 0);
+  auto items = [](HWND window) { return GetMenuItemCount(GetMenu(window)); };
+  EXPECT_EQ(items(window_), 1);
+
+  SetFullscreenMode(1);
+  EXPECT_EQ(GetMenu(window_), nullptr);
+  EXPECT_EQ(items(bar_window), 1);
+  SetFullscreenMode(0);
+  EXPECT_EQ(GetMenu(bar_window), nullptr);
+  EXPECT_EQ(items(window_), 1);  // a window left full screen has its bar again
+
+  // A refused switch goes back to the window with its bar.
+  fake.change_answer = DISP_CHANGE_BADMODE;
+  SetFullscreenMode(1);
+  EXPECT_EQ(items(window_), 1);
+  EXPECT_EQ(GetMenu(bar_window), nullptr);
+  DestroyMenus();
+  UnregisterClassA("qvMncl", GetModuleHandleA(nullptr));
+  gMenuBuilder = nullptr;
 }
 
 TEST_F(DisplayModesTest, DraggingTheRightEdgeKeepsTheShape) {
