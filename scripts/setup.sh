@@ -14,6 +14,8 @@ packages=(
   wine wine64 xvfb xauth x11-apps x11-utils libgl1-mesa-dri libglx-mesa0
   # Drives the virtual display as a player's keyboard and mouse in the input tests.
   xdotool
+  # Adds display modes to the virtual display for the full-screen test (xrandr).
+  x11-xserver-utils
   # X libraries Wine's display driver loads at run time (only recommended by the wine packages).
   libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxxf86vm1
   locales fonts-ipafont-gothic pulseaudio pulseaudio-utils
