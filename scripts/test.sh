@@ -47,6 +47,8 @@ trap qv_env_stop EXIT
 bash "$repo/bench/startup.sh"
 # The input poll with joystick polling off and on, beside the 60 Hz frame.
 bash "$repo/bench/input_poll.sh"
+# The main window's size handlers in a drag, beside a window without them and the 60 Hz frame.
+bash "$repo/bench/window_sizing.sh"
 qv_env_stop
 trap - EXIT
 

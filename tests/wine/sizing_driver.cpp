@@ -8,6 +8,7 @@
 //   "origin"           prints "origin X Y", the client area's top-left corner on the screen
 //   "workarea"         prints "workarea W H"
 //   "command ID"       posts WM_COMMAND with ID, as a menu choice does
+//   "close"            posts WM_CLOSE, as the frame's close button does
 // Every wait is bounded; a step that times out prints "timeout STEP" and the driver exits with 3.
 // Exits with 1 when the window is not found, 2 on a bad step.
 #include <windows.h>
@@ -178,6 +179,8 @@ int main(int argc, char** argv) {
       std::printf("workarea %ld %ld\n", work.right - work.left, work.bottom - work.top);
     } else if (std::strcmp(step, "command") == 0 && i + 1 < argc) {
       PostMessageA(gWindow, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[++i])), 0);
+    } else if (std::strcmp(step, "close") == 0) {
+      PostMessageA(gWindow, WM_CLOSE, 0, 0);
     } else {
       return 2;
     }

@@ -24,7 +24,7 @@ drive() {
   local rc=0
   DRIVEN=$(QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" \
     "sizing test" "$@" 2>/dev/null | tr -d '\r') || rc=$?
-  printf '%s\n' "$DRIVEN" | sed 's/^/  driver: /'
+  [ -z "$DRIVEN" ] || printf '%s\n' "$DRIVEN" | sed 's/^/  driver: /'
   check "the driver's steps finish in time: $*" [ "$rc" -eq 0 ]
 }
 # The values of the Nth line of DRIVEN that starts with WORD (1 by default).
@@ -131,6 +131,12 @@ check "minimising and back changes nothing" [ "$(said client 3)" = "$w2 $h2" ]
 check "the window is never dragged below a quarter of the picture ($w3 x $h3)" [ "$w3 $h3" = "80 60" ]
 screenshot_until_fits "$w3" "$h3"
 check "the smallest window still shows the whole picture" [ "$FITS" = ok ]
+# Closed as the player closes it, the game ends by itself.
+drive close
+for _ in $(seq 1 100); do
+  kill -0 "$GAME_PID" 2>/dev/null || break
+  sleep 0.1
+done
 close_game
 
 check "the game runs without an error" log_lacks $'error\t'
