@@ -31,58 +31,21 @@ drive() {
 said() { awk -v word="$1" -v n="${2:-1}" '$1 == word && ++seen == n { $1 = ""; print substr($0, 2) }' <<<"$DRIVEN"; }
 between() { [ "$1" -le "$2" ] && [ "$2" -le "$3" ]; }
 
-# Checks the screenshot SCREEN against the picture shown in the client at X, Y of size W x H: the
-# picture fitted inside at its shape and centred, each part's colour where the scaled picture has
-# it, black bars beside it. Prints "ok" or what differs.
-picture_fits() {
-  python3 - "$@" "$games/sizing" "$QV_REPO/tests/wine" <<'PY'
-import sys
-sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path[:0] = sys.argv[6:8]
-from make_pictures import HEIGHT, SPLIT_X, SPLIT_Y, WIDTH, colour_at
-from png_rows import read_rgb_rows
-screen, x0, y0, cw, ch = sys.argv[1], *map(int, sys.argv[2:6])
-try:
-    _, _, rows = read_rgb_rows(screen)
-except (OSError, ValueError):
-    print("no screenshot")
-    sys.exit(0)
-# The picture's size at its shape inside the client, and where it starts.
-if cw * HEIGHT > ch * WIDTH:
-    pw, ph = ch * WIDTH // HEIGHT, ch
-else:
-    pw, ph = cw, cw * HEIGHT // WIDTH
-px, py = x0 + (cw - pw) // 2, y0 + (ch - ph) // 2
-def pixel(x, y):
-    return tuple(rows[y][3 * x:3 * x + 3])
-wrong = []
-def expect(x, y, colour, what):
-    seen = pixel(x, y)
-    if any(abs(a - b) > 4 for a, b in zip(seen, colour)):
-        wrong.append(f"{what} at {x},{y}: {seen} not {colour}")
-# Fractions of the picture on both sides of its splits (at 0.75), away from the scaler's blur.
-for fx in (0.05, 0.4, 0.7, 0.8, 0.95):
-    for fy in (0.05, 0.4, 0.7, 0.8, 0.95):
-        expect(px + int(pw * fx), py + int(ph * fy), colour_at(int(WIDTH * fx), int(HEIGHT * fy)),
-               "picture")
-if py - y0 >= 4:
-    expect(x0 + cw // 2, y0 + (py - y0) // 2, (0, 0, 0), "bar above")
-    expect(x0 + cw // 2, y0 + ch - 1 - (py - y0) // 2, (0, 0, 0), "bar below")
-if px - x0 >= 4:
-    expect(x0 + (px - x0) // 2, y0 + ch // 2, (0, 0, 0), "bar left")
-print("ok" if not wrong else "; ".join(wrong[:4]))
-PY
-}
+# Checks screenshots against the picture the client should show (games/sizing/check_screen.py),
+# one process for the whole test.
+coproc CHECKER { exec python3 "$games/sizing/check_screen.py" "$QV_REPO/tests/wine"; }
+background_pids+=("$CHECKER_PID")
 
 # Photographs the screen until the client of size W x H, at the origin the driver said last, shows
 # the picture as it should, or a few seconds have passed (the engine presents the new size with its
-# next frame); sets FITS.
+# next frame); sets FITS to "ok" or what differs.
 screenshot_until_fits() {
   local shot=$QV_TEST_TEMP/screen.png x y
   read -r x y <<<"$(said origin)"
   for _ in $(seq 1 25); do
     qv_screenshot "$shot" || true
-    FITS=$(picture_fits "$shot" "$x" "$y" "$@")
+    echo "$shot $x $y $1 $2" >&"${CHECKER[1]}"
+    read -r -t 30 FITS <&"${CHECKER[0]}" || FITS="the checker did not answer"
     [ "$FITS" = ok ] && return 0
     sleep 0.2
   done
