@@ -116,7 +116,7 @@ bool Drag(const char* edge, int dx, int dy) {
   std::printf("drag %s hit %ld\n", edge, static_cast<long>(hit));
   Button(false);
   if (!InMoveSize(true)) return false;
-  // Steps of a few pixels, each seen by the sizing loop before the next, as a hand moves.
+  // Steps of a few pixels, as a hand moves: the cursor is where it was sent before the next.
   constexpr int kSteps = 12;
   for (int i = 1; i <= kSteps; ++i) {
     const int x = from.x + dx * i / kSteps, y = from.y + dy * i / kSteps;

@@ -37,19 +37,19 @@ coproc CHECKER { exec python3 "$games/sizing/check_screen.py" "$QV_REPO/tests/wi
 background_pids+=("$CHECKER_PID")
 
 # Photographs the screen until the client of size W x H, at the origin the driver said last, shows
-# the picture as it should, or a few seconds have passed (the engine presents the new size with its
+# the picture as it should, or ten seconds have passed (the engine presents the new size with its
 # next frame); sets FITS to "ok" or what differs.
 screenshot_until_fits() {
-  local shot=$QV_TEST_TEMP/screen.png x y
+  local shot=$QV_TEST_TEMP/screen.png x y end=$((SECONDS + 10))
   read -r x y <<<"$(said origin)"
-  for _ in $(seq 1 25); do
+  while :; do
     qv_screenshot "$shot" || true
     echo "$shot $x $y $1 $2" >&"${CHECKER[1]}"
     read -r -t 30 FITS <&"${CHECKER[0]}" || FITS="the checker did not answer"
-    [ "$FITS" = ok ] && return 0
+    if [ "$FITS" = ok ] || ((SECONDS >= end)); then break; fi
     sleep 0.2
   done
-  echo "  screenshot: $FITS"
+  [ "$FITS" = ok ] || echo "  screenshot: $FITS"
 }
 
 LOG=""  # the engine's log, read once the game has ended
