@@ -215,6 +215,13 @@ TEST_F(DisplayModesTest, TheMenuBarMovesToTheMenuBarWindowInFullScreenAndBack) {
   SetFullscreenMode(1);
   EXPECT_EQ(GetMenu(window_), nullptr);
   EXPECT_EQ(items(bar_window), 1);
+  // The bar shows while the cursor is in the top band of the screen, and only then.
+  SetCursorPos(40, 2);
+  UpdateFullscreenMenuWindow();
+  EXPECT_TRUE(IsWindowVisible(bar_window));
+  SetCursorPos(40, 300);
+  UpdateFullscreenMenuWindow();
+  EXPECT_FALSE(IsWindowVisible(bar_window));
   SetFullscreenMode(0);
   EXPECT_EQ(GetMenu(bar_window), nullptr);
   EXPECT_EQ(items(window_), 1);  // a window left full screen has its bar again
