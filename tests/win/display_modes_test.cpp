@@ -207,7 +207,7 @@ TEST_F(DisplayModesTest, TheMenuBarMovesToTheMenuBarWindowInFullScreenAndBack) {
   ObjectNode* node = CreateObjectNode(&gObjects.menus.root, "M0/quit", false, 1);
   ASSERT_NE(node, nullptr);
   ASSERT_NE(CreateMenuItemPayload(node, "Quit"), nullptr);
-  std::strcpy(record_->menu_path, ":M0/");
+  std::strcpy(record_->menu_path, "M0");
   ASSERT_EQ(BuildMenuBar(record_->menu_path, 0, "window"), 0);
   auto items = [](HWND window) { return GetMenuItemCount(GetMenu(window)); };
   EXPECT_EQ(items(window_), 1);
