@@ -47,6 +47,9 @@ trap qv_env_stop EXIT
 bash "$repo/bench/startup.sh"
 # The input poll with joystick polling off and on, beside the 60 Hz frame.
 bash "$repo/bench/input_poll.sh"
+# Full screen and back on a real display-mode switch, beside the 60 Hz frame: the Wine tests
+# (win.fullscreen) measured it above.
+cat "$repo/out/win64/fullscreen_bench.txt"
 qv_env_stop
 trap - EXIT
 

@@ -267,15 +267,33 @@ TEST_F(RealDisplayModesTest, FullScreenSwitchesToTheModeAndLeavingPutsEverything
     enters.push_back(EnterFullScreen({1280, 720}));
     leaves.push_back(LeaveFullScreenAndWait());
   }
+  // The system's own switch there and back, timed alone: the floor under both figures.
+  std::vector<double> system_enters, system_leaves;
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  mode.dmPelsWidth = 1280;
+  mode.dmPelsHeight = 720;
+  mode.dmBitsPerPel = depth_;
+  mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+  for (int round = 0; round < 3 && !HasFailure(); ++round) {
+    double start = NowMs();
+    ASSERT_EQ(ChangeDisplaySettingsExA(nullptr, &mode, nullptr, 0, nullptr),
+              DISP_CHANGE_SUCCESSFUL);
+    system_enters.push_back(NowMs() - start);
+    start = NowMs();
+    ChangeDisplaySettingsA(nullptr, 0);
+    system_leaves.push_back(NowMs() - start);
+  }
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? 0.0 : v[v.size() / 2];
   };
   std::printf(
-      "bench: full screen 640x480 game on 1920x1080 -> 1280x720 mode: enter %.1f ms, leave %.1f ms "
-      "(median of %zu; one 60 Hz frame %.1f ms: %.1f and %.1f frames)\n",
-      median(enters), median(leaves), enters.size(), kFrameMs, median(enters) / kFrameMs,
-      median(leaves) / kFrameMs);
+      "bench: full screen, 640x480 game on 1920x1080 to the 1280x720 mode: enter %.1f ms, leave "
+      "%.1f ms (median of %zu), the system's mode switch alone %.1f and %.1f ms; one 60 Hz frame "
+      "%.1f ms: enter %.1f frames, leave %.1f frames\n",
+      median(enters), median(leaves), enters.size(), median(system_enters), median(system_leaves),
+      kFrameMs, median(enters) / kFrameMs, median(leaves) / kFrameMs);
 }
 
 TEST_F(RealDisplayModesTest, ABorderlessGameComesBackBorderlessAtItsSize) {
