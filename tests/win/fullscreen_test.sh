@@ -20,7 +20,7 @@ trap qv_env_stop EXIT
 
 out=$(mktemp)
 QV_REAL_DISPLAY_MODES=1 QV_TIMEOUT=60 "$repo/scripts/wine_run.sh" "$exe" \
-    --gtest_filter='RealDisplayModesTest.*' >"$out" 2>&1
+    --gtest_filter='*RealDisplayModes*' >"$out" 2>&1
 rc=$?
 cat "$out"
 grep '^bench:' "$out" >"$bench" || true

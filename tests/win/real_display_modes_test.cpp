@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,6 +26,9 @@
 #include "foundation/headless_log.h"
 #include "foundation/settings.h"
 #include "foundation/window.h"
+#include "graphics/image_payload.h"
+#include "render/present.h"
+#include "tests/win/client_pixels.h"
 
 namespace qv {
 namespace {
@@ -34,6 +38,7 @@ constexpr const char* kOtherTitle = "qv other program";
 constexpr Size32 kDesktop{1920, 1080};
 constexpr Size32 kGame{640, 480};
 constexpr double kFrameMs = 1000.0 / 60;
+constexpr uint8_t kColour[4] = {0x30, 0x80, 0xC0, 0xFF};  // BGRA
 
 Size32 ScreenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 Size32 ClientSize(HWND window) {
@@ -136,8 +141,9 @@ class RealDisplayModesTest : public ::testing::Test {
     gDisplayModeApi = DisplayModeApi();
     depth_ = DesktopColourDepth();
   }
-  void MakeWindow(bool framed) {
+  void MakeWindow(bool framed, bool resizable = false) {
     gEngineConfig.framed = framed ? 1 : 0;
+    gEngineConfig.resizable = resizable ? 1 : 0;
     ASSERT_EQ(CreateWindowRecords(), 0);
     record_ = gWindowRecords[0];
     record_->width = kGame.width;
@@ -208,6 +214,33 @@ class RealDisplayModesTest : public ::testing::Test {
     EXPECT_EQ((Size32{gFrame.width, gFrame.height}), kGame);
   }
 
+  // A one-colour picture of the game's size presented now shows as 960 x 720 in the middle of
+  // the 1280 x 720 mode, the bands beside it left as they were (black).
+  void ExpectPictureFittedInTheMode() {
+    std::vector<uint8_t> pixels(static_cast<size_t>(kGame.width) * kGame.height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) std::memcpy(&pixels[i], kColour, 4);
+    ImagePayload picture{};
+    picture.width = kGame.width;
+    picture.height = kGame.height;
+    picture.pixels = pixels.data();
+    picture.visible = 1;
+    picture.drawn_right = kGame.width - 1;
+    picture.drawn_bottom = kGame.height - 1;
+    HDC dc = GetDC(window_);
+    const RECT client{0, 0, 1280, 720};
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(window_, dc);
+    PresentFrame(record_, &picture);
+    auto shown = [&](int x, int y) {
+      const std::vector<uint8_t> pixel = ReadClient(window_, x, y, 1, 1);
+      return std::memcmp(pixel.data(), kColour, 3) == 0;
+    };
+    for (const POINT inside : {POINT{160, 0}, POINT{1119, 719}, POINT{640, 360}})
+      EXPECT_TRUE(shown(inside.x, inside.y)) << inside.x << "," << inside.y;
+    for (const POINT outside : {POINT{159, 360}, POINT{1120, 360}})
+      EXPECT_FALSE(shown(outside.x, outside.y)) << outside.x << "," << outside.y;
+  }
+
   WindowRecord* record_ = nullptr;
   HWND window_ = nullptr;
   uint32_t depth_ = 0;
@@ -252,6 +285,7 @@ TEST_F(RealDisplayModesTest, FullScreenSwitchesToTheModeAndLeavingPutsEverything
   EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME));
   EXPECT_EQ((Size32{gDisplay.client_width, gDisplay.client_height}), (Size32{1280, 720}));
   EXPECT_EQ((Size32{gFrame.width, gFrame.height}), (Size32{960, 720}));  // fitted inside
+  ExpectPictureFittedInTheMode();
   // The smaller desktop moves the other window into view.
   SetWindowPos(other.window(), nullptr, 0, 0, 300, 150, SWP_NOZORDER | SWP_NOACTIVATE);
   ASSERT_TRUE(WaitFor([&] { return !SameRect(other.normal_position(), other_before); }));
@@ -296,13 +330,45 @@ TEST_F(RealDisplayModesTest, FullScreenSwitchesToTheModeAndLeavingPutsEverything
       kFrameMs, median(enters) / kFrameMs, median(leaves) / kFrameMs);
 }
 
-TEST_F(RealDisplayModesTest, ABorderlessGameComesBackBorderlessAtItsSize) {
-  ASSERT_NO_FATAL_FAILURE(MakeWindow(false));
+struct WindowKind {
+  const char* name;
+  bool framed, resizable;
+};
+class RealDisplayModesWindowTest : public RealDisplayModesTest,
+                                   public ::testing::WithParamInterface<WindowKind> {};
+
+TEST_P(RealDisplayModesWindowTest, ComesBackFromFullScreenWithItsStyleAndSize) {
+  ASSERT_NO_FATAL_FAILURE(MakeWindow(GetParam().framed, GetParam().resizable));
   EnterFullScreen({1280, 720});
   LeaveFullScreenAndWait();
-  ExpectWindowedAsBefore();
-  EXPECT_TRUE(GetWindowStyle(window_) & WS_POPUP);
-  EXPECT_FALSE(GetWindowStyle(window_) & WS_CAPTION);
+  ExpectWindowedAsBefore();  // a borderless window stays borderless, a sizing frame stays
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RealDisplayModesWindowTest,
+                         ::testing::Values(WindowKind{"Resizable", true, true},
+                                           WindowKind{"Borderless", false, false}),
+                         [](const ::testing::TestParamInfo<WindowKind>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(RealDisplayModesTest, AMaximisedGameComesBackAsTheWindowItWasBeforeMaximising) {
+  ASSERT_NO_FATAL_FAILURE(MakeWindow(true));
+  SendMessageA(window_, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  ASSERT_TRUE(
+      WaitFor([&] { return IsZoomed(window_) && ClientSize(window_).width > kGame.width; }));
+  EXPECT_EQ(gDisplay.window_maximized, 1);
+
+  EnterFullScreen({1280, 720});
+  EXPECT_EQ((Size32{gFrame.width, gFrame.height}), (Size32{960, 720}));
+  EXPECT_EQ(SetFullscreenMode(0), 1);
+  EXPECT_TRUE(WaitFor([&] {
+    return ScreenSize() == kDesktop && !IsZoomed(window_) && ClientSize(window_) == kGame;
+  })) << "window "
+      << Describe(WindowRect(window_)) << (IsZoomed(window_) ? " maximised" : "");
+  EXPECT_EQ(gDisplay.window_maximized, 0);
+  EXPECT_EQ(GetWindowStyle(window_), windowed_style_);
+  EXPECT_EQ((Size32{gDisplay.client_width, gDisplay.client_height}), kGame);
+  EXPECT_EQ((Size32{gFrame.width, gFrame.height}), kGame);
 }
 
 TEST_F(RealDisplayModesTest, AColourDepthWithoutModesShowsTheBoxAndStaysWindowed) {
