@@ -24,6 +24,7 @@
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"
+#include "tests/win/main_window.h"
 
 namespace qv {
 namespace {
@@ -79,16 +80,8 @@ class DisplayModesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEngineState();
-    ASSERT_EQ(CreateWindowRecords(), 0);
-    record_ = gWindowRecords[0];
-    record_->width = 800;
-    record_->height = 600;
-    SetupWindowRecord(record_, "display");
-    ASSERT_EQ(
-        CreateGameWindow(record_, GetModuleHandleA(nullptr), SW_HIDE, kClassName, record_->title),
-        1);
+    ASSERT_NO_FATAL_FAILURE(MakeMainWindow(800, 600, "display", kClassName, SW_HIDE, &record_));
     window_ = static_cast<HWND>(record_->handle);
-    WindowExists[0] = 1;
     LoadMultiMonitorApi();
     real_monitors_ = gMultiMonitorApi;
     gMultiMonitorApi.enum_display_monitors = FakeEnumMonitors;

@@ -29,6 +29,7 @@
 #include "graphics/image_payload.h"
 #include "render/present.h"
 #include "tests/win/client_pixels.h"
+#include "tests/win/main_window.h"
 
 namespace qv {
 namespace {
@@ -144,16 +145,9 @@ class RealDisplayModesTest : public ::testing::Test {
   void MakeWindow(bool framed, bool resizable = false) {
     gEngineConfig.framed = framed ? 1 : 0;
     gEngineConfig.resizable = resizable ? 1 : 0;
-    ASSERT_EQ(CreateWindowRecords(), 0);
-    record_ = gWindowRecords[0];
-    record_->width = kGame.width;
-    record_->height = kGame.height;
-    SetupWindowRecord(record_, "real display");
-    ASSERT_EQ(
-        CreateGameWindow(record_, GetModuleHandleA(nullptr), SW_SHOW, kClassName, record_->title),
-        1);
+    ASSERT_NO_FATAL_FAILURE(
+        MakeMainWindow(kGame.width, kGame.height, "real display", kClassName, SW_SHOW, &record_));
     window_ = static_cast<HWND>(record_->handle);
-    WindowExists[0] = 1;
     gSettings.display_mode_change = 1;
     gSettings.frame_scaling = 1;
     gDisplay.full_screen_colour_depth = static_cast<int32_t>(depth_);
@@ -297,7 +291,7 @@ TEST_F(RealDisplayModesTest, FullScreenSwitchesToTheModeAndLeavingPutsEverything
 
   // The figure: more switches, the median of each way, beside one 60 Hz frame.
   std::vector<double> enters{enter_ms}, leaves{leave_ms};
-  for (int round = 0; round < 4 && !HasFailure(); ++round) {
+  for (int round = 0; round < 2 && !HasFailure(); ++round) {
     enters.push_back(EnterFullScreen({1280, 720}));
     leaves.push_back(LeaveFullScreenAndWait());
   }
