@@ -1,0 +1,313 @@
+// Job 41: bilinear with two samples per output pixel in each direction, averaged. Each sample is
+// mixed across first (left and right neighbours, cut to a byte), then down (that row and the row
+// below, cut to a byte again); the four samples of an output pixel are averaged in pairs, the two
+// sample rows first, rounding up at each step.
+//
+// The plain job follows that order sample by sample. The SSE2 job gives the same bytes with less
+// work: a source row mixed across depends only on the row and the sample columns, not on the
+// output row, so each source row is mixed across once per pass and kept while the sample rows move
+// down over it.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "graphics/frame_scalers.h"
+#include "graphics/row_ops.h"
+#include "graphics/scale_jobs.h"
+#include "graphics/scale_jobs_internal.h"
+#include "graphics/scale_lanes.h"
+#include "graphics/scale_tables.h"
+#include "graphics/worker_pool.h"
+
+namespace qv {
+
+namespace {
+
+// A sample row of an output row: the source row above the sample and the one below it, both kept
+// inside the picture, and the weight of the lower one.
+struct SampleRow {
+  int64_t upper, lower;
+  uint32_t fy;
+};
+
+// The vertical positions of the job's sample rows: twice as many as output rows over the same
+// span, the origin's fraction added before the scaling when shrinking and after it when growing.
+class SampleRows {
+ public:
+  explicit SampleRows(const WorkerJob& job)
+      : origin_(job.source_y / 100),
+        span_(static_cast<int64_t>(job.source_bottom) - job.source_y),
+        divisor_(2 * static_cast<int64_t>(job.output_height) - 100),
+        bottom_row_(static_cast<int64_t>(job.source_rows) - 1) {
+    const int64_t fraction = static_cast<int64_t>(job.source_y % 100) * 256 / 100;
+    const bool shrinking = job.output_height < span_;
+    before_ = shrinking ? fraction : 0;
+    after_ = shrinking ? 0 : fraction;
+    if (divisor_ == 0) divisor_ = 100;
+  }
+
+  // Sample row k (0 or 1) of output row r.
+  SampleRow At(uint32_t r, int k) const {
+    const int64_t y = ScalePosition(span_, 2 * int64_t{r} + k, before_, divisor_, after_);
+    const int64_t sy = origin_ + (y >> 8);
+    return {std::clamp<int64_t>(sy, 0, bottom_row_), std::clamp<int64_t>(sy + 1, 0, bottom_row_),
+            static_cast<uint32_t>(y & 255)};
+  }
+
+ private:
+  int64_t origin_, span_, divisor_, bottom_row_;
+  int64_t before_ = 0, after_ = 0;
+};
+
+}  // namespace
+
+void ResampleBilinearPlain(WorkerJob& job) {
+  const uint32_t width = job.output_width / 100;
+  // Two table entries per output column.
+  const ColumnSpan columns = ClipColumns(job, width, kScaleTableSize / 2);
+  if (job.source_row_pixels == 0 || job.source_rows == 0) {
+    RowZero(job.output + static_cast<size_t>(job.first_row) * width * 4,
+            static_cast<size_t>(job.end_row - job.first_row) * width * 4);
+    return;
+  }
+  const int64_t origin_x = job.source_x / 100;
+  const int64_t last_column = static_cast<int64_t>(job.source_row_pixels) - 1;
+  const size_t stride = static_cast<size_t>(job.source_row_pixels) * 4;
+  const SampleRows sample_rows(job);
+  for (uint32_t r = job.first_row; r < job.end_row; ++r) {
+    uint8_t* out = job.output + static_cast<size_t>(r) * width * 4;
+    ZeroOutsideColumns(out, columns, width);
+    const uint8_t* upper[2];
+    const uint8_t* lower[2];
+    uint32_t fy[2];
+    for (int k = 0; k < 2; ++k) {
+      const SampleRow row = sample_rows.At(r, k);
+      upper[k] = job.source + stride * static_cast<size_t>(row.upper);
+      lower[k] = job.source + stride * static_cast<size_t>(row.lower);
+      fy[k] = row.fy;
+    }
+    auto sample = [&](int k, uint32_t j) {
+      const int32_t e = static_cast<int32_t>(ScaleColumnTable[j]);
+      const int64_t sx = origin_x + (e >> 8);
+      const size_t left = static_cast<size_t>(std::clamp<int64_t>(sx, 0, last_column)) * 4;
+      const size_t right = static_cast<size_t>(std::clamp<int64_t>(sx + 1, 0, last_column)) * 4;
+      const uint32_t fx = static_cast<uint32_t>(e & 255);
+      const uint64_t top = MixLanes(LoadLanes(upper[k] + left), LoadLanes(upper[k] + right), fx);
+      const uint64_t bottom = MixLanes(LoadLanes(lower[k] + left), LoadLanes(lower[k] + right), fx);
+      return MixLanes(top, bottom, fy[k]);
+    };
+    for (uint32_t c = columns.first; c < columns.end; ++c) {
+      const uint64_t even = AverageLanes(sample(0, 2 * c), sample(1, 2 * c));
+      const uint64_t odd = AverageLanes(sample(0, 2 * c + 1), sample(1, 2 * c + 1));
+      StoreLanes(out + static_cast<size_t>(c) * 4, AverageLanes(even, odd));
+    }
+  }
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Output columns per pass: the pass's sample columns and mixed rows (about 12 KB) stay on the
+// stack and in the first-level cache.
+constexpr uint32_t kPassColumns = 256;
+constexpr uint32_t kPassSamples = 2 * kPassColumns;
+
+// The sample columns of a pass, each as a pair of neighbouring pixels with their weights.
+struct SampleColumns {
+  alignas(16) uint32_t offset[kPassSamples];   // byte offset of the left pixel of the pair
+  alignas(16) uint32_t weights[kPassSamples];  // 256 - fx in the low half, fx in the high half
+};
+
+// Samples first .. first + count - 1 of the column table, then dummies up to a whole group of
+// eight (pixel 0, computed and never stored). A sample past an edge, whose two neighbours are
+// both the edge pixel, reads the pair that ends (or starts) with that pixel and puts all the
+// weight on it: p x 256 >> 8 is p, the same byte as the clamped neighbours give.
+uint32_t FillSampleColumns(SampleColumns& columns, int64_t origin_x, int64_t last_column,
+                           uint32_t first, uint32_t count) {
+  uint32_t i = 0;
+  for (; i < count; ++i) {
+    const int32_t e = static_cast<int32_t>(ScaleColumnTable[first + i]);
+    int64_t x = origin_x + (e >> 8);
+    uint32_t fx = static_cast<uint32_t>(e & 255);
+    if (x < 0) {
+      x = 0;
+      fx = 0;
+    } else if (x >= last_column) {
+      x = last_column - 1;
+      fx = 256;
+    }
+    columns.offset[i] = static_cast<uint32_t>(x * 4);
+    columns.weights[i] = (256 - fx) | fx << 16;
+  }
+  for (; i % 8 != 0; ++i) {
+    columns.offset[i] = 0;
+    columns.weights[i] = 256;
+  }
+  return i;
+}
+
+// Two samples from their pixel pairs [L0 R0 L1 R1], in 16-bit lanes: (L x (256 - fx) + R x fx)
+// >> 8 for each channel of each, the products summed in 32 bits.
+__m128i MixPairs(__m128i pairs, __m128i weights0, __m128i weights1) {
+  const __m128i zero = _mm_setzero_si128();
+  // [L0 L1 R0 R1], then each channel of L beside the same channel of R.
+  pairs = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 1, 2, 0));
+  pairs = _mm_unpacklo_epi8(pairs, _mm_srli_si128(pairs, 8));
+  const __m128i sum0 = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), weights0);
+  const __m128i sum1 = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), weights1);
+  return _mm_packs_epi32(_mm_srli_epi32(sum0, 8), _mm_srli_epi32(sum1, 8));
+}
+
+__m128i LoadPair(const uint8_t* row, uint32_t offset) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offset));
+}
+
+// One source row mixed across at samples 0 .. count - 1 (a multiple of four): four bytes each.
+void MixRowAcross(uint8_t* mixed, const uint8_t* row, const SampleColumns& columns,
+                  uint32_t count) {
+  for (uint32_t j = 0; j < count; j += 4) {
+    const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(columns.weights + j));
+    const __m128i pairs01 =
+        _mm_unpacklo_epi64(LoadPair(row, columns.offset[j]), LoadPair(row, columns.offset[j + 1]));
+    const __m128i pairs23 = _mm_unpacklo_epi64(LoadPair(row, columns.offset[j + 2]),
+                                               LoadPair(row, columns.offset[j + 3]));
+    const __m128i low =
+        MixPairs(pairs01, _mm_shuffle_epi32(weights, 0x00), _mm_shuffle_epi32(weights, 0x55));
+    const __m128i high =
+        MixPairs(pairs23, _mm_shuffle_epi32(weights, 0xAA), _mm_shuffle_epi32(weights, 0xFF));
+    _mm_store_si128(reinterpret_cast<__m128i*>(mixed + static_cast<size_t>(j) * 4),
+                    _mm_packus_epi16(low, high));
+  }
+}
+
+// The source rows of the pass mixed across, by row. An output row needs at most four (each of its
+// two sample rows and the row below it) and the next output row mostly the same ones.
+struct MixedRows {
+  static constexpr int kSlots = 4;
+  alignas(16) uint8_t bytes[kSlots][kPassSamples * 4];
+  int64_t source_row[kSlots];
+
+  void Clear() { std::fill(std::begin(source_row), std::end(source_row), -1); }
+
+  // Row y mixed across, mixing it into a slot that none of the rows `needed` holds when it is not
+  // there yet: with at most four rows needed and four slots, one is always free.
+  const uint8_t* Get(int64_t y, const int64_t (&needed)[kSlots], const uint8_t* source,
+                     size_t stride, const SampleColumns& columns, uint32_t count) {
+    int slot = 0;
+    while (slot < kSlots && source_row[slot] != y) ++slot;
+    if (slot < kSlots) return bytes[slot];
+    slot = 0;
+    while (std::find(std::begin(needed), std::end(needed), source_row[slot]) != std::end(needed))
+      ++slot;
+    MixRowAcross(bytes[slot], source + stride * static_cast<size_t>(y), columns, count);
+    source_row[slot] = y;
+    return bytes[slot];
+  }
+};
+
+// (upper x (256 - fy) + lower x fy) >> 8 in 16-bit lanes.
+__m128i MixDown(__m128i upper, __m128i lower, __m128i weight_upper, __m128i weight_lower) {
+  return _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(upper, weight_upper), _mm_mullo_epi16(lower, weight_lower)), 8);
+}
+
+// Four samples at byte `at` of the mixed rows (upper and lower of sample row 0, then of sample
+// row 1), each mixed down and the two sample rows averaged.
+__m128i AverageSampleRows(const uint8_t* const (&mixed)[4], const __m128i (&weights)[4],
+                          size_t at) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i rows[4];
+  for (int i = 0; i < 4; ++i)
+    rows[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(mixed[i] + at));
+  const __m128i low =
+      _mm_avg_epu16(MixDown(_mm_unpacklo_epi8(rows[0], zero), _mm_unpacklo_epi8(rows[1], zero),
+                            weights[0], weights[1]),
+                    MixDown(_mm_unpacklo_epi8(rows[2], zero), _mm_unpacklo_epi8(rows[3], zero),
+                            weights[2], weights[3]));
+  const __m128i high =
+      _mm_avg_epu16(MixDown(_mm_unpackhi_epi8(rows[0], zero), _mm_unpackhi_epi8(rows[1], zero),
+                            weights[0], weights[1]),
+                    MixDown(_mm_unpackhi_epi8(rows[2], zero), _mm_unpackhi_epi8(rows[3], zero),
+                            weights[2], weights[3]));
+  return _mm_packus_epi16(low, high);
+}
+
+// Output columns c .. c + 3 of the pass: the even and the odd sample of each averaged.
+__m128i FourPixels(const uint8_t* const (&mixed)[4], const __m128i (&weights)[4], uint32_t c) {
+  const size_t at = static_cast<size_t>(c) * 8;
+  const __m128i a =
+      _mm_shuffle_epi32(AverageSampleRows(mixed, weights, at), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i b =
+      _mm_shuffle_epi32(AverageSampleRows(mixed, weights, at + 16), _MM_SHUFFLE(3, 1, 2, 0));
+  return _mm_avg_epu8(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+}
+
+void ResampleBilinearSse2Body(WorkerJob& job) {
+  // A pair needs a second pixel in the row.
+  if (job.source_row_pixels < 2 || job.source_rows == 0) {
+    ResampleBilinearPlain(job);
+    return;
+  }
+  const uint32_t width = job.output_width / 100;
+  const ColumnSpan columns = ClipColumns(job, width, kScaleTableSize / 2);
+  for (uint32_t r = job.first_row; r < job.end_row; ++r)
+    ZeroOutsideColumns(job.output + static_cast<size_t>(r) * width * 4, columns, width);
+  const int64_t origin_x = job.source_x / 100;
+  const int64_t last_column = static_cast<int64_t>(job.source_row_pixels) - 1;
+  const size_t stride = static_cast<size_t>(job.source_row_pixels) * 4;
+  const SampleRows sample_rows(job);
+  SampleColumns sample_columns;
+  MixedRows mixed_rows;
+  for (uint32_t first = columns.first; first < columns.end; first += kPassColumns) {
+    const uint32_t count = std::min(kPassColumns, columns.end - first);
+    const uint32_t samples =
+        FillSampleColumns(sample_columns, origin_x, last_column, 2 * first, 2 * count);
+    mixed_rows.Clear();
+    for (uint32_t r = job.first_row; r < job.end_row; ++r) {
+      const SampleRow row0 = sample_rows.At(r, 0), row1 = sample_rows.At(r, 1);
+      // A row below with no weight is not read.
+      const int64_t needed[4] = {row0.upper, row0.fy ? row0.lower : row0.upper, row1.upper,
+                                 row1.fy ? row1.lower : row1.upper};
+      const uint8_t* mixed[4];
+      for (int i = 0; i < 4; ++i)
+        mixed[i] = mixed_rows.Get(needed[i], needed, job.source, stride, sample_columns, samples);
+      const __m128i weights[4] = {_mm_set1_epi16(static_cast<int16_t>(256 - row0.fy)),
+                                  _mm_set1_epi16(static_cast<int16_t>(row0.fy)),
+                                  _mm_set1_epi16(static_cast<int16_t>(256 - row1.fy)),
+                                  _mm_set1_epi16(static_cast<int16_t>(row1.fy))};
+      uint8_t* out = job.output + (static_cast<size_t>(r) * width + first) * 4;
+      uint32_t c = 0;
+      for (; c + 4 <= count; c += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(c) * 4),
+                         FourPixels(mixed, weights, c));
+      if (c < count) {
+        alignas(16) uint8_t tail[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(tail), FourPixels(mixed, weights, c));
+        std::memcpy(out + static_cast<size_t>(c) * 4, tail, static_cast<size_t>(count - c) * 4);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+const WorkerJobFn ResampleBilinearSse2 = ResampleBilinearSse2Body;
+#else
+const WorkerJobFn ResampleBilinearSse2 = nullptr;
+#endif
+
+void JobResampleBilinear(WorkerJob& job) {
+  // Every x86 build has SSE2 (the i686 one is compiled for it); other processors take the plain
+  // job.
+#if defined(__SSE2__)
+  ResampleBilinearSse2Body(job);
+#else
+  ResampleBilinearPlain(job);
+#endif
+}
+
+}  // namespace qv
