@@ -111,28 +111,36 @@ void ResampleBilinearPlain(WorkerJob& job) {
 #if defined(__SSE2__)
 namespace {
 
-// Output columns per pass: the pass's sample columns and mixed rows (about 12 KB) stay on the
+// Output columns per pass: the pass's sample columns and mixed rows (about 14 KB) stay on the
 // stack and in the first-level cache.
 constexpr uint32_t kPassColumns = 256;
 constexpr uint32_t kPassSamples = 2 * kPassColumns;
 
-// The sample columns of a pass, each as a pair of neighbouring pixels with their weights.
+// (a x (256 - w) + b x w) >> 8 in each 16-bit lane (bytes a and b, w in 0..256), given 2w: it
+// is a + floor((b - a) x w / 256), the product taken as ((b - a) x 128) x 2w, whose high half
+// is that quotient and whose factors fit signed 16 bits.
+[[gnu::always_inline]] inline __m128i MixLanes16(__m128i a, __m128i b, __m128i twice_weight) {
+  return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 7), twice_weight));
+}
+
+// The sample columns of a pass, each as a pair of neighbouring pixels with the right one's
+// weight.
 struct SampleColumns {
-  alignas(16) uint32_t offset[kPassSamples];   // byte offset of the left pixel of the pair
-  alignas(16) uint32_t weights[kPassSamples];  // 256 - fx in the low half, fx in the high half
+  alignas(16) uint32_t offset[kPassSamples];  // byte offset of the left pixel of the pair
+  alignas(16) uint64_t weight[kPassSamples];  // 2 fx in each of four 16-bit lanes
 };
 
 // Samples first .. first + count - 1 of the column table, then dummies up to a whole group of
 // eight (pixel 0, computed and never stored). A sample past an edge, whose two neighbours are
 // both the edge pixel, reads the pair that ends (or starts) with that pixel and puts all the
-// weight on it: p x 256 >> 8 is p, the same byte as the clamped neighbours give.
+// weight on it: that gives the edge pixel exactly, as the clamped neighbours do.
 uint32_t FillSampleColumns(SampleColumns& columns, int64_t origin_x, int64_t last_column,
                            uint32_t first, uint32_t count) {
   uint32_t i = 0;
   for (; i < count; ++i) {
     const int32_t e = static_cast<int32_t>(ScaleColumnTable[first + i]);
     int64_t x = origin_x + (e >> 8);
-    uint32_t fx = static_cast<uint32_t>(e & 255);
+    uint64_t fx = static_cast<uint64_t>(e & 255);
     if (x < 0) {
       x = 0;
       fx = 0;
@@ -141,47 +149,37 @@ uint32_t FillSampleColumns(SampleColumns& columns, int64_t origin_x, int64_t las
       fx = 256;
     }
     columns.offset[i] = static_cast<uint32_t>(x * 4);
-    columns.weights[i] = (256 - fx) | fx << 16;
+    columns.weight[i] = 2 * fx * 0x0001000100010001ull;
   }
   for (; i % 8 != 0; ++i) {
     columns.offset[i] = 0;
-    columns.weights[i] = 256;
+    columns.weight[i] = 0;
   }
   return i;
-}
-
-// Two samples from their pixel pairs [L0 R0 L1 R1], in 16-bit lanes: (L x (256 - fx) + R x fx)
-// >> 8 for each channel of each, the products summed in 32 bits.
-__m128i MixPairs(__m128i pairs, __m128i weights0, __m128i weights1) {
-  const __m128i zero = _mm_setzero_si128();
-  // [L0 L1 R0 R1], then each channel of L beside the same channel of R.
-  pairs = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 1, 2, 0));
-  pairs = _mm_unpacklo_epi8(pairs, _mm_srli_si128(pairs, 8));
-  const __m128i sum0 = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), weights0);
-  const __m128i sum1 = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), weights1);
-  return _mm_packs_epi32(_mm_srli_epi32(sum0, 8), _mm_srli_epi32(sum1, 8));
 }
 
 __m128i LoadPair(const uint8_t* row, uint32_t offset) {
   return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + offset));
 }
 
+// Samples j and j + 1 of a row, in 16-bit lanes.
+[[gnu::always_inline]] inline __m128i MixTwoSamples(const uint8_t* row,
+                                                    const SampleColumns& columns, uint32_t j) {
+  const __m128i zero = _mm_setzero_si128();
+  // [L0 L1 R0 R1] from the pairs [L0 R0] and [L1 R1].
+  const __m128i pixels =
+      _mm_unpacklo_epi32(LoadPair(row, columns.offset[j]), LoadPair(row, columns.offset[j + 1]));
+  return MixLanes16(_mm_unpacklo_epi8(pixels, zero), _mm_unpackhi_epi8(pixels, zero),
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(columns.weight + j)));
+}
+
 // One source row mixed across at samples 0 .. count - 1 (a multiple of four): four bytes each.
 void MixRowAcross(uint8_t* mixed, const uint8_t* row, const SampleColumns& columns,
                   uint32_t count) {
-  for (uint32_t j = 0; j < count; j += 4) {
-    const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(columns.weights + j));
-    const __m128i pairs01 =
-        _mm_unpacklo_epi64(LoadPair(row, columns.offset[j]), LoadPair(row, columns.offset[j + 1]));
-    const __m128i pairs23 = _mm_unpacklo_epi64(LoadPair(row, columns.offset[j + 2]),
-                                               LoadPair(row, columns.offset[j + 3]));
-    const __m128i low =
-        MixPairs(pairs01, _mm_shuffle_epi32(weights, 0x00), _mm_shuffle_epi32(weights, 0x55));
-    const __m128i high =
-        MixPairs(pairs23, _mm_shuffle_epi32(weights, 0xAA), _mm_shuffle_epi32(weights, 0xFF));
-    _mm_store_si128(reinterpret_cast<__m128i*>(mixed + static_cast<size_t>(j) * 4),
-                    _mm_packus_epi16(low, high));
-  }
+  for (uint32_t j = 0; j < count; j += 4)
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(mixed + static_cast<size_t>(j) * 4),
+        _mm_packus_epi16(MixTwoSamples(row, columns, j), MixTwoSamples(row, columns, j + 2)));
 }
 
 // The source rows of the pass mixed across, by row. An output row needs at most four (each of its
@@ -209,40 +207,31 @@ struct MixedRows {
   }
 };
 
-// (upper x (256 - fy) + lower x fy) >> 8 in 16-bit lanes.
-__m128i MixDown(__m128i upper, __m128i lower, __m128i weight_upper, __m128i weight_lower) {
-  return _mm_srli_epi16(
-      _mm_add_epi16(_mm_mullo_epi16(upper, weight_upper), _mm_mullo_epi16(lower, weight_lower)), 8);
-}
-
 // Four samples at byte `at` of the mixed rows (upper and lower of sample row 0, then of sample
-// row 1), each mixed down and the two sample rows averaged.
-__m128i AverageSampleRows(const uint8_t* const (&mixed)[4], const __m128i (&weights)[4],
-                          size_t at) {
+// row 1), each mixed down with twice its sample row's weight and the two sample rows averaged.
+[[gnu::always_inline]] inline __m128i AverageSampleRows(const uint8_t* const (&mixed)[4],
+                                                        const __m128i (&twice_fy)[2], size_t at) {
   const __m128i zero = _mm_setzero_si128();
   __m128i rows[4];
   for (int i = 0; i < 4; ++i)
     rows[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(mixed[i] + at));
-  const __m128i low =
-      _mm_avg_epu16(MixDown(_mm_unpacklo_epi8(rows[0], zero), _mm_unpacklo_epi8(rows[1], zero),
-                            weights[0], weights[1]),
-                    MixDown(_mm_unpacklo_epi8(rows[2], zero), _mm_unpacklo_epi8(rows[3], zero),
-                            weights[2], weights[3]));
-  const __m128i high =
-      _mm_avg_epu16(MixDown(_mm_unpackhi_epi8(rows[0], zero), _mm_unpackhi_epi8(rows[1], zero),
-                            weights[0], weights[1]),
-                    MixDown(_mm_unpackhi_epi8(rows[2], zero), _mm_unpackhi_epi8(rows[3], zero),
-                            weights[2], weights[3]));
+  const __m128i low = _mm_avg_epu16(
+      MixLanes16(_mm_unpacklo_epi8(rows[0], zero), _mm_unpacklo_epi8(rows[1], zero), twice_fy[0]),
+      MixLanes16(_mm_unpacklo_epi8(rows[2], zero), _mm_unpacklo_epi8(rows[3], zero), twice_fy[1]));
+  const __m128i high = _mm_avg_epu16(
+      MixLanes16(_mm_unpackhi_epi8(rows[0], zero), _mm_unpackhi_epi8(rows[1], zero), twice_fy[0]),
+      MixLanes16(_mm_unpackhi_epi8(rows[2], zero), _mm_unpackhi_epi8(rows[3], zero), twice_fy[1]));
   return _mm_packus_epi16(low, high);
 }
 
 // Output columns c .. c + 3 of the pass: the even and the odd sample of each averaged.
-__m128i FourPixels(const uint8_t* const (&mixed)[4], const __m128i (&weights)[4], uint32_t c) {
+[[gnu::always_inline]] inline __m128i FourPixels(const uint8_t* const (&mixed)[4],
+                                                 const __m128i (&twice_fy)[2], uint32_t c) {
   const size_t at = static_cast<size_t>(c) * 8;
   const __m128i a =
-      _mm_shuffle_epi32(AverageSampleRows(mixed, weights, at), _MM_SHUFFLE(3, 1, 2, 0));
+      _mm_shuffle_epi32(AverageSampleRows(mixed, twice_fy, at), _MM_SHUFFLE(3, 1, 2, 0));
   const __m128i b =
-      _mm_shuffle_epi32(AverageSampleRows(mixed, weights, at + 16), _MM_SHUFFLE(3, 1, 2, 0));
+      _mm_shuffle_epi32(AverageSampleRows(mixed, twice_fy, at + 16), _MM_SHUFFLE(3, 1, 2, 0));
   return _mm_avg_epu8(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
 }
 
@@ -275,18 +264,16 @@ void ResampleBilinearSse2Body(WorkerJob& job) {
       const uint8_t* mixed[4];
       for (int i = 0; i < 4; ++i)
         mixed[i] = mixed_rows.Get(needed[i], needed, job.source, stride, sample_columns, samples);
-      const __m128i weights[4] = {_mm_set1_epi16(static_cast<int16_t>(256 - row0.fy)),
-                                  _mm_set1_epi16(static_cast<int16_t>(row0.fy)),
-                                  _mm_set1_epi16(static_cast<int16_t>(256 - row1.fy)),
-                                  _mm_set1_epi16(static_cast<int16_t>(row1.fy))};
+      const __m128i twice_fy[2] = {_mm_set1_epi16(static_cast<int16_t>(2 * row0.fy)),
+                                   _mm_set1_epi16(static_cast<int16_t>(2 * row1.fy))};
       uint8_t* out = job.output + (static_cast<size_t>(r) * width + first) * 4;
       uint32_t c = 0;
       for (; c + 4 <= count; c += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(c) * 4),
-                         FourPixels(mixed, weights, c));
+                         FourPixels(mixed, twice_fy, c));
       if (c < count) {
         alignas(16) uint8_t tail[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(tail), FourPixels(mixed, weights, c));
+        _mm_store_si128(reinterpret_cast<__m128i*>(tail), FourPixels(mixed, twice_fy, c));
         std::memcpy(out + static_cast<size_t>(c) * 4, tail, static_cast<size_t>(count - c) * 4);
       }
     }
