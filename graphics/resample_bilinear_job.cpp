@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -209,30 +210,56 @@ struct MixedRows {
 
 // Four samples at byte `at` of the mixed rows (upper and lower of sample row 0, then of sample
 // row 1), each mixed down with twice its sample row's weight and the two sample rows averaged.
+// kFlat: both weights are 0, each sample is its upper row's bytes, and the lower rows are not
+// read.
+template <bool kFlat>
 [[gnu::always_inline]] inline __m128i AverageSampleRows(const uint8_t* const (&mixed)[4],
                                                         const __m128i (&twice_fy)[2], size_t at) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i rows[4];
-  for (int i = 0; i < 4; ++i)
-    rows[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(mixed[i] + at));
-  const __m128i low = _mm_avg_epu16(
-      MixLanes16(_mm_unpacklo_epi8(rows[0], zero), _mm_unpacklo_epi8(rows[1], zero), twice_fy[0]),
-      MixLanes16(_mm_unpacklo_epi8(rows[2], zero), _mm_unpacklo_epi8(rows[3], zero), twice_fy[1]));
-  const __m128i high = _mm_avg_epu16(
-      MixLanes16(_mm_unpackhi_epi8(rows[0], zero), _mm_unpackhi_epi8(rows[1], zero), twice_fy[0]),
-      MixLanes16(_mm_unpackhi_epi8(rows[2], zero), _mm_unpackhi_epi8(rows[3], zero), twice_fy[1]));
-  return _mm_packus_epi16(low, high);
+  auto row = [&mixed, at](int i) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(mixed[i] + at));
+  };
+  if constexpr (kFlat) {
+    return _mm_avg_epu8(row(0), row(2));
+  } else {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rows[4] = {row(0), row(1), row(2), row(3)};
+    const __m128i low = _mm_avg_epu16(
+        MixLanes16(_mm_unpacklo_epi8(rows[0], zero), _mm_unpacklo_epi8(rows[1], zero), twice_fy[0]),
+        MixLanes16(_mm_unpacklo_epi8(rows[2], zero), _mm_unpacklo_epi8(rows[3], zero),
+                   twice_fy[1]));
+    const __m128i high = _mm_avg_epu16(
+        MixLanes16(_mm_unpackhi_epi8(rows[0], zero), _mm_unpackhi_epi8(rows[1], zero), twice_fy[0]),
+        MixLanes16(_mm_unpackhi_epi8(rows[2], zero), _mm_unpackhi_epi8(rows[3], zero),
+                   twice_fy[1]));
+    return _mm_packus_epi16(low, high);
+  }
 }
 
 // Output columns c .. c + 3 of the pass: the even and the odd sample of each averaged.
+template <bool kFlat>
 [[gnu::always_inline]] inline __m128i FourPixels(const uint8_t* const (&mixed)[4],
                                                  const __m128i (&twice_fy)[2], uint32_t c) {
   const size_t at = static_cast<size_t>(c) * 8;
   const __m128i a =
-      _mm_shuffle_epi32(AverageSampleRows(mixed, twice_fy, at), _MM_SHUFFLE(3, 1, 2, 0));
-  const __m128i b =
-      _mm_shuffle_epi32(AverageSampleRows(mixed, twice_fy, at + 16), _MM_SHUFFLE(3, 1, 2, 0));
+      _mm_shuffle_epi32(AverageSampleRows<kFlat>(mixed, twice_fy, at), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i b = _mm_shuffle_epi32(AverageSampleRows<kFlat>(mixed, twice_fy, at + 16),
+                                      _MM_SHUFFLE(3, 1, 2, 0));
   return _mm_avg_epu8(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+}
+
+// Output columns 0 .. count - 1 of the pass from its mixed rows.
+template <bool kFlat>
+void AverageRow(uint8_t* out, const uint8_t* const (&mixed)[4], const __m128i (&twice_fy)[2],
+                uint32_t count) {
+  uint32_t c = 0;
+  for (; c + 4 <= count; c += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(c) * 4),
+                     FourPixels<kFlat>(mixed, twice_fy, c));
+  if (c < count) {
+    alignas(16) uint8_t tail[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(tail), FourPixels<kFlat>(mixed, twice_fy, c));
+    std::memcpy(out + static_cast<size_t>(c) * 4, tail, static_cast<size_t>(count - c) * 4);
+  }
 }
 
 void ResampleBilinearSse2Body(WorkerJob& job) {
@@ -267,14 +294,10 @@ void ResampleBilinearSse2Body(WorkerJob& job) {
       const __m128i twice_fy[2] = {_mm_set1_epi16(static_cast<int16_t>(2 * row0.fy)),
                                    _mm_set1_epi16(static_cast<int16_t>(2 * row1.fy))};
       uint8_t* out = job.output + (static_cast<size_t>(r) * width + first) * 4;
-      uint32_t c = 0;
-      for (; c + 4 <= count; c += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(c) * 4),
-                         FourPixels(mixed, twice_fy, c));
-      if (c < count) {
-        alignas(16) uint8_t tail[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(tail), FourPixels(mixed, twice_fy, c));
-        std::memcpy(out + static_cast<size_t>(c) * 4, tail, static_cast<size_t>(count - c) * 4);
+      if (row0.fy == 0 && row1.fy == 0) {
+        AverageRow<true>(out, mixed, twice_fy, count);
+      } else {
+        AverageRow<false>(out, mixed, twice_fy, count);
       }
     }
   }
