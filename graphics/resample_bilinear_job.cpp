@@ -112,7 +112,7 @@ void ResampleBilinearPlain(WorkerJob& job) {
 #if defined(__SSE2__)
 namespace {
 
-// Output columns per pass: the pass's sample columns and mixed rows (about 14 KB) stay on the
+// Output columns per pass: the pass's sample columns and mixed rows (about 22 KB) stay on the
 // stack and in the first-level cache.
 constexpr uint32_t kPassColumns = 256;
 constexpr uint32_t kPassSamples = 2 * kPassColumns;
@@ -174,90 +174,84 @@ __m128i LoadPair(const uint8_t* row, uint32_t offset) {
                     _mm_load_si128(reinterpret_cast<const __m128i*>(columns.weight + j)));
 }
 
-// One source row mixed across at samples 0 .. count - 1 (a multiple of four): four bytes each.
-void MixRowAcross(uint8_t* mixed, const uint8_t* row, const SampleColumns& columns,
+// One source row mixed across at samples 0 .. count - 1 (a multiple of four): four 16-bit lanes
+// each, so that mixing down needs no unpacking.
+void MixRowAcross(uint16_t* mixed, const uint8_t* row, const SampleColumns& columns,
                   uint32_t count) {
-  for (uint32_t j = 0; j < count; j += 4)
-    _mm_store_si128(
-        reinterpret_cast<__m128i*>(mixed + static_cast<size_t>(j) * 4),
-        _mm_packus_epi16(MixTwoSamples(row, columns, j), MixTwoSamples(row, columns, j + 2)));
+  for (uint32_t j = 0; j < count; j += 4) {
+    __m128i* to = reinterpret_cast<__m128i*>(mixed + static_cast<size_t>(j) * 4);
+    _mm_store_si128(to, MixTwoSamples(row, columns, j));
+    _mm_store_si128(to + 1, MixTwoSamples(row, columns, j + 2));
+  }
 }
 
 // The source rows of the pass mixed across, by row. An output row needs at most four (each of its
 // two sample rows and the row below it) and the next output row mostly the same ones.
 struct MixedRows {
   static constexpr int kSlots = 4;
-  alignas(16) uint8_t bytes[kSlots][kPassSamples * 4];
+  alignas(16) uint16_t lanes[kSlots][kPassSamples * 4];
   int64_t source_row[kSlots];
 
   void Clear() { std::fill(std::begin(source_row), std::end(source_row), -1); }
 
   // Row y mixed across, mixing it into a slot that none of the rows `needed` holds when it is not
   // there yet: with at most four rows needed and four slots, one is always free.
-  const uint8_t* Get(int64_t y, const int64_t (&needed)[kSlots], const uint8_t* source,
-                     size_t stride, const SampleColumns& columns, uint32_t count) {
+  const uint16_t* Get(int64_t y, const int64_t (&needed)[kSlots], const uint8_t* source,
+                      size_t stride, const SampleColumns& columns, uint32_t count) {
     int slot = 0;
     while (slot < kSlots && source_row[slot] != y) ++slot;
-    if (slot < kSlots) return bytes[slot];
+    if (slot < kSlots) return lanes[slot];
     slot = 0;
     while (std::find(std::begin(needed), std::end(needed), source_row[slot]) != std::end(needed))
       ++slot;
-    MixRowAcross(bytes[slot], source + stride * static_cast<size_t>(y), columns, count);
+    MixRowAcross(lanes[slot], source + stride * static_cast<size_t>(y), columns, count);
     source_row[slot] = y;
-    return bytes[slot];
+    return lanes[slot];
   }
 };
 
-// Four samples at byte `at` of the mixed rows (upper and lower of sample row 0, then of sample
-// row 1), each mixed down with twice its sample row's weight and the two sample rows averaged.
-// kFlat: both weights are 0, each sample is its upper row's bytes, and the lower rows are not
-// read.
+// The two samples of output column c of the pass from the mixed rows (upper and lower of sample
+// row 0, then of sample row 1), each mixed down with twice its sample row's weight, and the two
+// sample rows averaged. kFlat: both weights are 0, each sample is its upper row's value, and the
+// lower rows are not read.
 template <bool kFlat>
-[[gnu::always_inline]] inline __m128i AverageSampleRows(const uint8_t* const (&mixed)[4],
-                                                        const __m128i (&twice_fy)[2], size_t at) {
-  auto row = [&mixed, at](int i) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(mixed[i] + at));
+[[gnu::always_inline]] inline __m128i AverageSampleRows(const uint16_t* const (&mixed)[4],
+                                                        const __m128i (&twice_fy)[2], uint32_t c) {
+  auto row = [&mixed, c](int i) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(mixed[i] + static_cast<size_t>(c) * 8));
   };
   if constexpr (kFlat) {
-    return _mm_avg_epu8(row(0), row(2));
+    return _mm_avg_epu16(row(0), row(2));
   } else {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i rows[4] = {row(0), row(1), row(2), row(3)};
-    const __m128i low = _mm_avg_epu16(
-        MixLanes16(_mm_unpacklo_epi8(rows[0], zero), _mm_unpacklo_epi8(rows[1], zero), twice_fy[0]),
-        MixLanes16(_mm_unpacklo_epi8(rows[2], zero), _mm_unpacklo_epi8(rows[3], zero),
-                   twice_fy[1]));
-    const __m128i high = _mm_avg_epu16(
-        MixLanes16(_mm_unpackhi_epi8(rows[0], zero), _mm_unpackhi_epi8(rows[1], zero), twice_fy[0]),
-        MixLanes16(_mm_unpackhi_epi8(rows[2], zero), _mm_unpackhi_epi8(rows[3], zero),
-                   twice_fy[1]));
-    return _mm_packus_epi16(low, high);
+    return _mm_avg_epu16(MixLanes16(row(0), row(1), twice_fy[0]),
+                         MixLanes16(row(2), row(3), twice_fy[1]));
   }
 }
 
-// Output columns c .. c + 3 of the pass: the even and the odd sample of each averaged.
+// Output columns c and c + 1: the even and the odd sample of each averaged, in 16-bit lanes.
 template <bool kFlat>
-[[gnu::always_inline]] inline __m128i FourPixels(const uint8_t* const (&mixed)[4],
-                                                 const __m128i (&twice_fy)[2], uint32_t c) {
-  const size_t at = static_cast<size_t>(c) * 8;
-  const __m128i a =
-      _mm_shuffle_epi32(AverageSampleRows<kFlat>(mixed, twice_fy, at), _MM_SHUFFLE(3, 1, 2, 0));
-  const __m128i b = _mm_shuffle_epi32(AverageSampleRows<kFlat>(mixed, twice_fy, at + 16),
-                                      _MM_SHUFFLE(3, 1, 2, 0));
-  return _mm_avg_epu8(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+[[gnu::always_inline]] inline __m128i TwoPixels(const uint16_t* const (&mixed)[4],
+                                                const __m128i (&twice_fy)[2], uint32_t c) {
+  const __m128i a = AverageSampleRows<kFlat>(mixed, twice_fy, c);
+  const __m128i b = AverageSampleRows<kFlat>(mixed, twice_fy, c + 1);
+  return _mm_avg_epu16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
 }
 
-// Output columns 0 .. count - 1 of the pass from its mixed rows.
+// Output columns 0 .. count - 1 of the pass from its mixed rows, four at a time (the mixed rows
+// reach the next multiple of four).
 template <bool kFlat>
-void AverageRow(uint8_t* out, const uint8_t* const (&mixed)[4], const __m128i (&twice_fy)[2],
+void AverageRow(uint8_t* out, const uint16_t* const (&mixed)[4], const __m128i (&twice_fy)[2],
                 uint32_t count) {
   uint32_t c = 0;
+  auto four = [&](uint32_t c) {
+    return _mm_packus_epi16(TwoPixels<kFlat>(mixed, twice_fy, c),
+                            TwoPixels<kFlat>(mixed, twice_fy, c + 2));
+  };
   for (; c + 4 <= count; c += 4)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(c) * 4),
-                     FourPixels<kFlat>(mixed, twice_fy, c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(c) * 4), four(c));
   if (c < count) {
     alignas(16) uint8_t tail[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(tail), FourPixels<kFlat>(mixed, twice_fy, c));
+    _mm_store_si128(reinterpret_cast<__m128i*>(tail), four(c));
     std::memcpy(out + static_cast<size_t>(c) * 4, tail, static_cast<size_t>(count - c) * 4);
   }
 }
@@ -288,7 +282,7 @@ void ResampleBilinearSse2Body(WorkerJob& job) {
       // A row below with no weight is not read.
       const int64_t needed[4] = {row0.upper, row0.fy ? row0.lower : row0.upper, row1.upper,
                                  row1.fy ? row1.lower : row1.upper};
-      const uint8_t* mixed[4];
+      const uint16_t* mixed[4];
       for (int i = 0; i < 4; ++i)
         mixed[i] = mixed_rows.Get(needed[i], needed, job.source, stride, sample_columns, samples);
       const __m128i twice_fy[2] = {_mm_set1_epi16(static_cast<int16_t>(2 * row0.fy)),
