@@ -9,7 +9,6 @@
 #endif
 
 #include "graphics/frame_scalers.h"
-#include "graphics/row_ops.h"
 #include "graphics/scale_jobs_internal.h"
 #include "graphics/scale_lanes.h"
 #include "graphics/scale_tables.h"
