@@ -1,16 +1,8 @@
 #!/usr/bin/env bash
 # The registry read under Wine: microseconds per value read through the engine's verbs beside the
 # bare RegOpenKeyExA + RegQueryValueExA on the same key (bench/win/registry_bench.cpp). Needs the
-# x86_64 build (scripts/build.sh win64); runs in the Wine environment of the caller, or starts one.
+# x86_64 build (scripts/build.sh win64); runs in the Wine environment of the caller, or in one
+# that wine_run.sh starts for it.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source-path=SCRIPTDIR source=../scripts/wine_env.sh
-source "$repo/scripts/wine_env.sh"
-own_env=0
-if [[ -z ${QV_ENV_DIR:-} ]]; then
-  QV_QUIET=1 qv_env_start
-  own_env=1
-fi
-cleanup() { if ((own_env)); then qv_env_stop; fi; }
-trap cleanup EXIT
 QV_TIMEOUT=120 "$repo/scripts/wine_run.sh" "$repo/out/win64/bin/registry_bench.exe"

@@ -12,25 +12,12 @@ namespace qv {
 
 namespace {
 
-HKEY RootKey(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::kClassesRoot:
-      return HKEY_CLASSES_ROOT;
-    case RegistryRoot::kCurrentUser:
-      return HKEY_CURRENT_USER;
-    case RegistryRoot::kLocalMachine:
-      return HKEY_LOCAL_MACHINE;
-    case RegistryRoot::kUsers:
-      return HKEY_USERS;
-    case RegistryRoot::kPerformanceData:
-      return HKEY_PERFORMANCE_DATA;
-    case RegistryRoot::kCurrentConfig:
-      return HKEY_CURRENT_CONFIG;
-    case RegistryRoot::kDynData:
-      return HKEY_DYN_DATA;
-  }
-  return HKEY_CLASSES_ROOT;
-}
+// The root keys in the order of RegistryRoot.
+const HKEY kRootKeys[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,     HKEY_LOCAL_MACHINE,
+                          HKEY_USERS,        HKEY_PERFORMANCE_DATA, HKEY_CURRENT_CONFIG,
+                          HKEY_DYN_DATA};
+static_assert(sizeof kRootKeys / sizeof kRootKeys[0] ==
+              static_cast<size_t>(RegistryRoot::kDynData) + 1);
 
 }  // namespace
 
@@ -41,8 +28,8 @@ int RegistryQueryValue(RegistryRoot root, const std::string& subkey, const char*
   value->type = 0;
   value->size = 0;
   HKEY key = nullptr;
-  if (RegOpenKeyExA(RootKey(root), subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExA(kRootKeys[static_cast<size_t>(root)], subkey.c_str(), 0,
+                    KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
     return -1;
   DWORD type = 0;
   DWORD size = static_cast<DWORD>(value->data.size());

@@ -7,20 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/win/microseconds.h"
 #include "foundation/registry.h"
 
 namespace {
-
-template <typename Work>
-double MicrosecondsPer(int count, Work work) {
-  LARGE_INTEGER frequency, start, end;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
-  for (int i = 0; i < count; ++i) work();
-  QueryPerformanceCounter(&end);
-  return 1e6 * static_cast<double>(end.QuadPart - start.QuadPart) /
-         static_cast<double>(frequency.QuadPart) / count;
-}
 
 constexpr char kBenchKey[] = "Software\\QvRegistryBench";
 
