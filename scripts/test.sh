@@ -50,6 +50,8 @@ bash "$repo/bench/input_poll.sh"
 # Full screen and back on a real display-mode switch, beside the 60 Hz frame: the Wine tests
 # (win.fullscreen) measured it above.
 cat "$repo/out/win64/fullscreen_bench.txt"
+# A registry read beside the bare system calls.
+bash "$repo/bench/registry_read.sh"
 qv_env_stop
 trap - EXIT
 
