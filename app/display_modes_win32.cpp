@@ -82,10 +82,26 @@ BOOL CALLBACK SaveWindowPlacementProc(HWND window, LPARAM) {
   return TRUE;
 }
 
+// Puts a window back where it was. The system may refuse to place another process's window (Wine
+// does): its normal rectangle, kept in work-area coordinates, is then applied as a move that does
+// not wait for a hung program, and its show state after it.
+void PlaceWindow(HWND window, const WINDOWPLACEMENT& placement) {
+  if (SetWindowPlacement(window, &placement)) return;
+  if (!IsIconic(window)) {
+    RECT work{0, 0, 0, 0};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT& normal = placement.rcNormalPosition;
+    SetWindowPos(window, nullptr, work.left + normal.left, work.top + normal.top,
+                 normal.right - normal.left, normal.bottom - normal.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_ASYNCWINDOWPOS);
+  }
+  if (placement.showCmd != SW_SHOWNORMAL) ShowWindowAsync(window, placement.showCmd);
+}
+
 BOOL CALLBACK RestoreWindowPlacementProc(HWND window, LPARAM) {
   for (const SavedPlacement& entry : saved_placements)
     if (entry.window == window) {
-      SetWindowPlacement(window, &entry.placement);
+      PlaceWindow(window, entry.placement);
       break;
     }
   return TRUE;

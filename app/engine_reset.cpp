@@ -14,6 +14,7 @@
 #include "foundation/memory.h"
 #include "foundation/pack_index.h"
 #include "foundation/platform.h"
+#include "foundation/registry.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
@@ -77,6 +78,7 @@ void ResetEngineState() {
   ResetPlatformState();
   ResetInputState();
   ResetClipboard();
+  ResetRegistry();
   FailAllocationAfter(0);
 
   // Last, so that nothing reported while freeing outlives the reset.

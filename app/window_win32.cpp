@@ -12,6 +12,7 @@
 
 #include "app/shell.h"
 #include "foundation/engine_config.h"
+#include "foundation/headless_log.h"
 #include "foundation/platform.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
@@ -46,13 +47,23 @@ bool RegisterWindowClass(WindowRecord* record, HINSTANCE instance, const char* c
   return RegisterClassA(&window_class) != 0;
 }
 
+// The system's reason goes to the test log, since the box the player sees cannot say it.
+void LogWindowFailure(const char* call) {
+  if (HeadlessLogEnabled())
+    HeadlessLogRecord("window_failure",
+                      {{"call", call}, {"code", static_cast<uint32_t>(GetLastError())}});
+}
+
 }  // namespace
 
 namespace {
 
 int CreateGameWindowHere(WindowRecord* record, HINSTANCE instance, const char* class_name,
                          const char* title) {
-  if (!record->class_registered && !RegisterWindowClass(record, instance, class_name)) return 0;
+  if (!record->class_registered && !RegisterWindowClass(record, instance, class_name)) {
+    LogWindowFailure("RegisterClassA");
+    return 0;
+  }
 
   const bool main_window = record->index == 0;
   const bool framed = gEngineConfig.framed != 0;
@@ -80,7 +91,10 @@ int CreateGameWindowHere(WindowRecord* record, HINSTANCE instance, const char* c
   HWND window = CreateWindowExA(ex_style, class_name, title, style, x, y, frame.right - frame.left,
                                 frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
   record->handle = window;
-  if (!window) return 0;
+  if (!window) {
+    LogWindowFailure("CreateWindowExA");
+    return 0;
+  }
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record));
 
   if (main_window) {

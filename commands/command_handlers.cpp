@@ -8,6 +8,7 @@
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/registry_command.h"
 #include "commands/save_commands.h"
 #include "commands/sound_commands.h"
 #include "commands/text_commands.h"
@@ -96,6 +97,7 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeMenuPopup] = CmdMenuPopup;
   CommandHandlerTable[kCmdCodeMenuItemDelete] = CmdMenuItemDelete;
   CommandHandlerTable[kCmdCodeMenuItemQuery] = CmdMenuItemQuery;
+  CommandHandlerTable[kCmdCodeRegistryRead] = CmdRegistryRead;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

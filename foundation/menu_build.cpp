@@ -96,10 +96,7 @@ int BuildMenuBar(std::string_view path, int window, const char* command) {
     DestroyMenuSet(gMenuBuilder, &bar);
     return 0;
   }
-  std::string normalised;
-  const int kind = ResolveObjectPath(&normalised, path, gObjects.menus.current_folder, true);
-  ObjectNode* node =
-      kind < 0 ? nullptr : FindObjectByPath(&gObjects.menus.root, normalised, FindMode::kEither);
+  ObjectNode* node = FindObjectByPath(&gObjects.menus.root, path, FindMode::kEither);
   if (!node) {
     const std::string shown(path);
     ReportScriptErrorF(kErrObjectNotFound, true, {command ? command : "", shown.c_str()});

@@ -75,7 +75,9 @@ void DestroyMenuSet(MenuBuilder* builder, MenuSet* set);
 int BuildMenuSet(MenuBuilder* builder, MenuSet* set, ObjectNode* folder,
                  std::string_view wrapper = {});
 
-// The window's menu bar from the menu tree node of the path: an empty path takes the bar away. The
+// The window's menu bar from the menu tree node of the path, normalised from the tree's root as the
+// window keeps it (the script's path resolved once, when it was given): an empty path takes the
+// bar away. The
 // new menus are attached before the old ones are destroyed, and a failed build keeps the old bar.
 // 0, or -1 after reporting a path that names no node (with `command` as the command's name).
 int BuildMenuBar(std::string_view path, int window, const char* command);

@@ -9,7 +9,7 @@
 #endif
 
 #include "graphics/frame_scalers.h"
-#include "graphics/row_ops.h"
+#include "graphics/scale_jobs_internal.h"
 #include "graphics/scale_lanes.h"
 #include "graphics/scale_tables.h"
 #include "graphics/worker_pool.h"
@@ -17,21 +17,6 @@
 namespace qv {
 
 namespace {
-
-// The job's column range kept inside its output row and the tables.
-struct ColumnSpan {
-  uint32_t first, end;
-};
-
-ColumnSpan ClipColumns(const WorkerJob& job, uint32_t width, uint32_t table_limit) {
-  const uint32_t end = std::min({job.end_column, width, table_limit});
-  return {std::min(job.first_column, end), end};
-}
-
-void ZeroOutsideColumns(uint8_t* out, ColumnSpan columns, uint32_t width) {
-  RowZero(out, static_cast<size_t>(columns.first) * 4);
-  RowZero(out + static_cast<size_t>(columns.end) * 4, static_cast<size_t>(width - columns.end) * 4);
-}
 
 #if defined(__SSE2__)
 void ResampleRowSse2Body(uint8_t* out, const uint8_t* upper, const uint8_t* lower, int64_t origin,
@@ -144,63 +129,6 @@ void JobResampleRows(WorkerJob& job) {
     kResampleRow(out, upper, lower, origin, last, ScaleColumnTable.data(),
                  ScaleColumnWeights.data(), columns.first, columns.end,
                  static_cast<uint32_t>(y & 255));
-  }
-}
-
-void JobResampleBilinear(WorkerJob& job) {
-  const uint32_t width = job.output_width / 100;
-  // Two table entries per output column.
-  const ColumnSpan columns = ClipColumns(job, width, kScaleTableSize / 2);
-  const int64_t source_width = job.source_row_pixels;
-  const int64_t source_height = job.source_rows;
-  const int64_t origin_x = job.source_x / 100;
-  const int64_t origin_y = job.source_y / 100;
-  const int64_t fraction_y = static_cast<int64_t>(job.source_y % 100) * 256 / 100;
-  const int64_t span = static_cast<int64_t>(job.source_bottom) - job.source_y;
-  int64_t divisor = 2 * static_cast<int64_t>(job.output_height) - 100;
-  if (divisor == 0) divisor = 100;
-  const bool shrinking = job.output_height < span;
-  const int64_t before = shrinking ? fraction_y : 0;
-  const int64_t after = shrinking ? 0 : fraction_y;
-  const size_t stride = static_cast<size_t>(source_width) * 4;
-  const int64_t last_column = source_width - 1;
-  const int64_t bottom_row = source_height - 1;
-
-  if (source_width <= 0 || source_height <= 0) {
-    RowZero(job.output + static_cast<size_t>(job.first_row) * width * 4,
-            static_cast<size_t>(job.end_row - job.first_row) * width * 4);
-    return;
-  }
-  for (uint32_t r = job.first_row; r < job.end_row; ++r) {
-    uint8_t* out = job.output + static_cast<size_t>(r) * width * 4;
-    ZeroOutsideColumns(out, columns, width);
-    // The two sample rows of this output row, each with the row below it and its weight.
-    const uint8_t* upper[2];
-    const uint8_t* lower[2];
-    uint32_t fy[2];
-    for (int k = 0; k < 2; ++k) {
-      const int64_t y = ScalePosition(span, 2 * int64_t{r} + k, before, divisor, after);
-      const int64_t sy = origin_y + (y >> 8);
-      upper[k] = job.source + stride * static_cast<size_t>(std::clamp<int64_t>(sy, 0, bottom_row));
-      lower[k] =
-          job.source + stride * static_cast<size_t>(std::clamp<int64_t>(sy + 1, 0, bottom_row));
-      fy[k] = static_cast<uint32_t>(y & 255);
-    }
-    auto sample = [&](int k, uint32_t j) {
-      const int32_t e = static_cast<int32_t>(ScaleColumnTable[j]);
-      const int64_t sx = origin_x + (e >> 8);
-      const size_t left = static_cast<size_t>(std::clamp<int64_t>(sx, 0, last_column)) * 4;
-      const size_t right = static_cast<size_t>(std::clamp<int64_t>(sx + 1, 0, last_column)) * 4;
-      const uint32_t fx = static_cast<uint32_t>(e & 255);
-      const uint64_t top = MixLanes(LoadLanes(upper[k] + left), LoadLanes(upper[k] + right), fx);
-      const uint64_t bottom = MixLanes(LoadLanes(lower[k] + left), LoadLanes(lower[k] + right), fx);
-      return MixLanes(top, bottom, fy[k]);
-    };
-    for (uint32_t c = columns.first; c < columns.end; ++c) {
-      const uint64_t even = AverageLanes(sample(0, 2 * c), sample(1, 2 * c));
-      const uint64_t odd = AverageLanes(sample(0, 2 * c + 1), sample(1, 2 * c + 1));
-      StoreLanes(out + static_cast<size_t>(c) * 4, AverageLanes(even, odd));
-    }
   }
 }
 

@@ -21,6 +21,11 @@ void JobResampleRows(WorkerJob& job);
 // holds the 1/256-pixel positions of the 2 x width sample columns. Its dispatcher may round a
 // sample onto a row or column just outside the picture, so here every sample is kept inside.
 void JobResampleBilinear(WorkerJob& job);
+// Job 41 one sample at a time: the reference for the vector version and the job where the build
+// has no SSE2.
+void ResampleBilinearPlain(WorkerJob& job);
+// The same with SSE2 integer instructions, byte for byte; null where the build has no SSE2.
+extern const WorkerJobFn ResampleBilinearSse2;
 // What a scaling dispatcher shares with the others: zeroing the destination rows above and below
 // the range it draws, and the job fields every scaling job reads (the output size in the unit of
 // the job).

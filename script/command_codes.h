@@ -715,4 +715,13 @@ enum MenuItemQueryArg : uint8_t {
   kMenuQueryArgCount = 9
 };
 
+// The registry read: the key path (a root key's name, '\' or '/', the subkey), the value's name
+// (the key's default value when not given) and the element that receives the value.
+enum RegistryReadArg : uint8_t {
+  kRegistryReadKey = 0,
+  kRegistryReadName = 1,
+  kRegistryReadResult = 2,
+  kRegistryReadArgCount = 3
+};
+
 }  // namespace qv

@@ -12,7 +12,9 @@
 # qv_env_start exports DISPLAY, PULSE_SERVER, PULSE_RUNTIME_PATH, PULSE_CLIENTCONFIG, WINEPREFIX (the
 # session's copy of the prefix), LC_ALL, WINEDEBUG=-all, WINEDLLOVERRIDES=winedbg.exe=d and QV_ENV_DIR
 # (the session's state folder, which child processes use to find the session); qv_env_stop restores them.
-# Settings: QV_CACHE (default /var/cache/qvengine) holds the prefix; QV_LOCALE (default ja_JP.UTF-8).
+# Settings: QV_CACHE (default /var/cache/qvengine) holds the prefix; QV_LOCALE (default ja_JP.UTF-8);
+# QV_SCREEN (default 1280x1024x24) is the virtual display's size and depth; QV_DISPLAY_MODES (default none)
+# lists sizes such as "1280x720 1024x768" that the display offers as display modes beside its own.
 # Every wait below is bounded, and no daemon keeps the caller's standard streams open: callers such as
 # ctest wait for those streams to close.
 
@@ -183,6 +185,25 @@ _qv_pulse_ready() {
 }
 _qv_file_bigger() { [[ -f $1 ]] && (($(stat -c %s "$1") > $2)); }
 
+# Adds each WIDTHxHEIGHT to the RandR output of display $1, so programs list it as a display mode and
+# can switch to it. The timings only have to be plausible: a virtual display shows no signal. Needs
+# Xvfb's -noreset: a server that resets when its last client leaves forgets the modes.
+_qv_add_display_modes() {
+    local display=$1 size w h output
+    shift
+    output=$(DISPLAY=$display timeout 10 xrandr --current </dev/null | awk '$2 == "connected" && o == "" { o = $1 } END { print o }')
+    [[ -n $output ]] || { _qv_log "no RandR output on $display"; return 1; }
+    for size in "$@"; do
+        [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || { _qv_log "QV_DISPLAY_MODES: '$size' is not WIDTHxHEIGHT"; return 1; }
+        w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]}
+        if ! { DISPLAY=$display timeout 10 xrandr --newmode "$size" $(((w + 160) * (h + 30) * 60 / 1000000)) \
+            "$w" $((w + 48)) $((w + 80)) $((w + 160)) "$h" $((h + 3)) $((h + 8)) $((h + 30)) </dev/null &&
+            DISPLAY=$display timeout 10 xrandr --addmode "$output" "$size" </dev/null; }; then
+            _qv_log "could not add display mode $size"; return 1
+        fi
+    done
+}
+
 qv_env_start() {
     if [[ -n ${QV_ENV_DIR:-} && -f ${QV_ENV_DIR:-}/env ]]; then
         _qv_log "environment already running in $QV_ENV_DIR"
@@ -198,7 +219,11 @@ qv_env_start() {
         return 1
     fi
     local tool
-    for tool in Xvfb pulseaudio pacat parec pactl xwd python3 setsid flock; do
+    local modes=()
+    read -ra modes <<<"${QV_DISPLAY_MODES:-}"
+    local tools=(Xvfb pulseaudio pacat parec pactl xwd python3 setsid flock)
+    ((${#modes[@]} == 0)) || tools+=(xrandr)
+    for tool in "${tools[@]}"; do
         command -v "$tool" >/dev/null || { _qv_log "$tool not found"; return 1; }
     done
     mkdir -p "$cache/sessions" || return 1
@@ -217,12 +242,16 @@ qv_env_start() {
 
     # X display: Xvfb picks a free display number itself and writes it once it accepts connections.
     _qv_daemon "$dir/xvfb.pid" "$dir/xvfb.log" \
-        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display"
+        Xvfb -displayfd 3 -screen 0 "${QV_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$dir/display"
     if ! _qv_wait_for 15 grep -q '[0-9]' "$dir/display"; then
         _qv_log "Xvfb did not start, see $dir/xvfb.log"; qv_env_stop "$dir"; return 1
     fi
     local display
     display=":$(tr -dc '0-9' <"$dir/display")"
+    # Before Wine starts: Wine reads the display's modes once.
+    if ((${#modes[@]})) && ! _qv_add_display_modes "$display" "${modes[@]}"; then
+        qv_env_stop "$dir"; return 1
+    fi
 
     # PulseAudio with a null sink whose monitor can be recorded. No D-Bus, no X: those would start helpers.
     mkdir -p "$dir/pulse" "$dir/pulse-state"

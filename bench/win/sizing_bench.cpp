@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/window_win32.h"
+#include "bench/win/microseconds.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/startup.h"
@@ -21,17 +22,6 @@ constexpr int kImageWidth = 640, kImageHeight = 480;
 constexpr int kSteps = 100;  // steps per drag
 constexpr int kRounds = 5;
 
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return 1e6 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // One drag as the system's sizing loop makes it: the window is asked for its track limits, then
 // per step the right edge moves by `step` pixels, the window is asked to correct the rectangle
 // (WM_SIZING) and is moved to it. Returns the microseconds per step.
@@ -40,15 +30,14 @@ double Drag(HWND window, int from_width, int step) {
   GetWindowRect(window, &start);
   MINMAXINFO limits = {};
   SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-  const double t0 = Now();
-  for (int i = 1; i <= kSteps; ++i) {
+  int i = 0;
+  return MicrosecondsPer(kSteps, [&] {
     RECT rect = start;
-    rect.right = start.left + from_width + step * i;
+    rect.right = start.left + from_width + step * ++i;
     SendMessageA(window, WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&rect));
     SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  return (Now() - t0) / kSteps;
+  });
 }
 
 // Puts the window back at the window size of a width x height client.
@@ -115,9 +104,7 @@ int main() {
       GetWindowRect(game, &rect);
       SetWindowPos(game, nullptr, 0, 0, 320 + fx + step * i, rect.bottom - rect.top,
                    SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-      const double t0 = Now();
-      SendMessageA(game, WM_SIZE, SIZE_RESTORED, 0);
-      handler += Now() - t0;
+      handler += MicrosecondsPer(1, [&] { SendMessageA(game, WM_SIZE, SIZE_RESTORED, 0); });
     }
   }
   std::printf("drag of a %dx%d game's frame, %d steps of %d px:\n", kImageWidth, kImageHeight,

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "graphics/cg_scaling.h"
 #include "graphics/scale_jobs.h"
 #include "graphics/scale_tables.h"
 #include "graphics/worker_pool.h"
@@ -353,6 +354,85 @@ TEST(ScaleJobs, ResampleBilinearMatchesReference) {
   DispatchWorkerJobs(jobs, 3);
   SetInlineWorkerCount(0);
   EXPECT_EQ(DifferingPixels(out, expected), 0u);
+}
+
+// The SSE2 job 41 gives the plain job's bytes: through the scaler over a table of geometries (on
+// three bands, so that each starts its own mixed rows), and directly with sample columns and rows
+// anywhere in and around small pictures.
+TEST(ScaleJobs, ResampleBilinearSse2MatchesPlain) {
+  if (!ResampleBilinearSse2) GTEST_SKIP() << "no SSE2 in this build";
+  struct Case {
+    const char* what;
+    int32_t source_width, source_height;
+    int32_t x0, y0, x1, y1, w100, h100;  // 1/100 pixel
+  };
+  constexpr Case kCases[] = {
+      {"enlarging", 7, 5, 0, 0, 600, 400, 1300, 1100},
+      {"reducing", 13, 11, 0, 0, 1200, 1000, 500, 300},
+      {"half size, sample rows on whole rows", 16, 12, 0, 0, 1500, 1100, 800, 600},
+      {"fractional corners", 15, 13, 337, 261, 912, 1045, 1137, 770},
+      {"reaching outside on every side", 9, 7, -350, -220, 1130, 940, 1700, 1300},
+      {"odd output width", 11, 3, 0, 0, 1000, 200, 700, 500},
+      {"one-pixel source", 1, 1, 0, 0, 0, 0, 500, 300},
+      {"one column", 1, 9, 0, 0, 0, 800, 300, 500},
+      {"two columns", 2, 5, 0, 0, 100, 400, 900, 700},
+      {"one row", 9, 1, 0, 0, 800, 0, 1300, 300},
+      {"mirrored", 9, 7, 800, 600, 0, 0, 500, 400},
+      {"reducing wider than a pass", 700, 3, 0, 0, 69900, 200, 60100, 500},
+      {"enlarging wider than a pass", 300, 4, 50, 0, 29950, 300, 103300, 700},
+  };
+  SetInlineWorkerCount(3);
+  uint32_t seed = 1;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> source = TestPicture(c.source_width, c.source_height, seed++);
+    std::vector<uint8_t> outputs[2];
+    for (int simd = 0; simd < 2; ++simd) {
+      RegisterWorkerJob(kJobResampleBilinear, simd ? ResampleBilinearSse2 : ResampleBilinearPlain);
+      outputs[simd].assign(static_cast<size_t>(c.w100 / 100) * (c.h100 / 100) * 4, 0xA5);
+      ResampleCgThreaded(outputs[simd].data(), source.data(), c.x0, c.y0, c.x1, c.y1,
+                         c.source_width, c.source_height, c.w100, c.h100);
+    }
+    EXPECT_EQ(DifferingPixels(outputs[0], outputs[1]), 0u);
+  }
+  SetInlineWorkerCount(0);
+  RegisterWorkerJob(kJobResampleBilinear, JobResampleBilinear);
+
+  uint32_t state = 41;
+  auto next = [&state](int32_t low, int32_t high) {
+    state = state * 1664525u + 1013904223u;
+    return low + static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(high - low + 1));
+  };
+  for (int k = 0; k < 300; ++k) {
+    const bool wide = k % 10 == 0;
+    const int32_t sw = wide ? next(250, 600) : next(1, 12), sh = next(1, 9);
+    const std::vector<uint8_t> source = TestPicture(sw, sh, static_cast<uint32_t>(k));
+    const int32_t width = wide ? next(257, 700) : next(1, 40), height = next(1, 12);
+    for (int32_t j = 0; j < 2 * width; ++j)
+      ScaleColumnTable[j] = static_cast<uint32_t>(next(-3 * 256, (sw + 3) * 256));
+    WorkerJob job;
+    job.code = kJobResampleBilinear;
+    job.first_row = static_cast<uint32_t>(next(0, height - 1));
+    job.end_row = static_cast<uint32_t>(next(static_cast<int32_t>(job.first_row), height));
+    job.first_column = static_cast<uint32_t>(next(0, width));
+    job.end_column = static_cast<uint32_t>(next(0, width + 2));
+    job.source_x = next(-500, sw * 100 + 500);
+    job.source_y = next(-500, sh * 100 + 500);
+    job.source_bottom = next(-500, sh * 100 + 500);
+    job.source_row_pixels = static_cast<uint32_t>(sw);
+    job.source_rows = static_cast<uint32_t>(sh);
+    job.output_width = static_cast<uint32_t>(width * 100 + next(0, 99));
+    job.output_height = static_cast<uint32_t>(height * 100 + next(0, 99));
+    job.source = source.data();
+    SCOPED_TRACE(testing::Message()
+                 << "case " << k << ": " << sw << "x" << sh << " to " << width << "x" << height);
+    std::vector<uint8_t> plain(static_cast<size_t>(width) * height * 4, 0xA5), simd(plain);
+    job.output = plain.data();
+    ResampleBilinearPlain(job);
+    job.output = simd.data();
+    ResampleBilinearSse2(job);
+    EXPECT_EQ(DifferingPixels(plain, simd), 0u);
+  }
 }
 
 }  // namespace

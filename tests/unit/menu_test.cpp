@@ -61,7 +61,7 @@ TEST_F(MenuTest, BarShowsShownItemsInKeyOrderWithSubMenusSeparatorsAndStates) {
       "menu(path = \"bar/empty/\", caption = \"Empty\", order = 4, id = 4, enabled = 0)\n"
       "menu(path = \"bar/big\", caption = \"Big\", order = 8, id = 65537)\n");
   EXPECT_EQ(TakeReportedError(), "");
-  ASSERT_EQ(BuildMenuBar(":M0/bar/", 0, "window"), 0);
+  ASSERT_EQ(BuildMenuBar("M0/bar", 0, "window"), 0);
   EXPECT_EQ(Bar(),
             (std::vector<std::string>{"0 0 - Game", "1 2 check Second", "1 1 - First", "0 0 sep ",
                                       "0 4 grey Empty", "0 65537 - Big", "0 9 - Quit"}));
@@ -157,13 +157,13 @@ TEST_F(MenuTest, DeletingAFolderFreesItsDescendantsAndTheBarChangesOnlyWhenRebui
       "menu(path = \"f/g/x\", caption = \"X\", order = 1)\n"
       "menu(path = \"f/y\", caption = \"Y\", order = 2)\n"
       "menu(path = \"z\", caption = \"Z\", order = 2)\n");
-  ASSERT_EQ(BuildMenuBar(":M0/", 0, "window"), 0);
+  ASSERT_EQ(BuildMenuBar("M0", 0, "window"), 0);
   const std::vector<std::string> before = Bar();
   Run("menu_delete(path = \"f/\")\nmenu_delete(path = \"none\")\nmenu_delete(path = \"f\")\n");
   EXPECT_EQ(TakeReportedError(), "");
   EXPECT_EQ(FindObjectByPath(&gObjects.menus.root, "M0/f", FindMode::kFolder), nullptr);
   EXPECT_EQ(Bar(), before);
-  ASSERT_EQ(BuildMenuBar(":M0/", 0, "window"), 0);
+  ASSERT_EQ(BuildMenuBar("M0", 0, "window"), 0);
   EXPECT_EQ(Bar(), (std::vector<std::string>{"0 0 - Z"}));
   EXPECT_EQ(menus_.menus.size(), 1u);  // the old bar was destroyed with its sub-menus
 }
@@ -181,17 +181,17 @@ TEST_F(MenuTest, BarIsReplacedAfterTheNewOneIsAttachedAndAFailedBuildKeepsTheOld
   lines += "menu(path = \"" + path + "leaf\", caption = \"L\", order = 1)\n";
   Run(lines);
   EXPECT_EQ(TakeReportedError(), "");
-  ASSERT_EQ(BuildMenuBar(":M0/deep/", 1, "window"), 0);
+  ASSERT_EQ(BuildMenuBar("M0/deep", 1, "window"), 0);
   const MenuHandle first = menus_.bars[1];
   ASSERT_NE(first, 0u);
   EXPECT_EQ(menus_.menus.size(), 128u);
-  ASSERT_EQ(BuildMenuBar(":M0/deep/", 0, "window"), 0);  // each window keeps its own bar
+  ASSERT_EQ(BuildMenuBar("M0/deep", 0, "window"), 0);  // each window keeps its own bar
 
   Run("menu(path = \"" + path +
       "leaf/\", caption = \"F\", order = 1)\n"
       "menu(path = \"" +
       path + "leaf/x\", caption = \"X\", order = 1)\n");
-  ASSERT_EQ(BuildMenuBar(":M0/deep/", 1, "window"), 0);
+  ASSERT_EQ(BuildMenuBar("M0/deep", 1, "window"), 0);
   EXPECT_EQ(menus_.bars[1], first);
   EXPECT_TRUE(menus_.IsLive(first));
   EXPECT_EQ(menus_.menus.size(), 256u);  // the failed build left nothing behind
@@ -202,7 +202,7 @@ TEST_F(MenuTest, BarIsReplacedAfterTheNewOneIsAttachedAndAFailedBuildKeepsTheOld
   EXPECT_NE(menus_.bars[0], 0u);
   EXPECT_FALSE(menus_.IsLive(first));
 
-  EXPECT_EQ(BuildMenuBar(":M0/none/", 0, "window"), -1);
+  EXPECT_EQ(BuildMenuBar("M0/none", 0, "window"), -1);
   EXPECT_EQ(gErrorReport.last_number, kErrObjectNotFound);
   EXPECT_NE(TakeReportedError(), "");
   EXPECT_NE(menus_.bars[0], 0u);
@@ -215,7 +215,7 @@ TEST_F(MenuTest, AFailedInsertDropsItsSubMenu) {
   Run("menu(path = \"f/\", caption = \"F\", order = 1)\nmenu(path = \"f/x\", caption = \"X\", "
       "order = 1)\nmenu(path = \"y\", caption = \"Y\", order = 2)\n");
   menus_.fail_insert_countdown = 0;
-  ASSERT_EQ(BuildMenuBar(":M0/", 0, "window"), 0);
+  ASSERT_EQ(BuildMenuBar("M0", 0, "window"), 0);
   EXPECT_EQ(Bar(), (std::vector<std::string>{"0 0 - Y"}));
   EXPECT_EQ(menus_.menus.size(), 1u);
 }

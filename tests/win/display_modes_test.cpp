@@ -24,6 +24,7 @@
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"
+#include "tests/win/main_window.h"
 
 namespace qv {
 namespace {
@@ -79,16 +80,8 @@ class DisplayModesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEngineState();
-    ASSERT_EQ(CreateWindowRecords(), 0);
-    record_ = gWindowRecords[0];
-    record_->width = 800;
-    record_->height = 600;
-    SetupWindowRecord(record_, "display");
-    ASSERT_EQ(
-        CreateGameWindow(record_, GetModuleHandleA(nullptr), SW_HIDE, kClassName, record_->title),
-        1);
+    ASSERT_NO_FATAL_FAILURE(MakeMainWindow(800, 600, "display", kClassName, SW_HIDE, &record_));
     window_ = static_cast<HWND>(record_->handle);
-    WindowExists[0] = 1;
     LoadMultiMonitorApi();
     real_monitors_ = gMultiMonitorApi;
     gMultiMonitorApi.enum_display_monitors = FakeEnumMonitors;
@@ -207,7 +200,7 @@ TEST_F(DisplayModesTest, TheMenuBarMovesToTheMenuBarWindowInFullScreenAndBack) {
   ObjectNode* node = CreateObjectNode(&gObjects.menus.root, "M0/quit", false, 1);
   ASSERT_NE(node, nullptr);
   ASSERT_NE(CreateMenuItemPayload(node, "Quit"), nullptr);
-  std::strcpy(record_->menu_path, ":M0/");
+  std::strcpy(record_->menu_path, "M0");
   ASSERT_EQ(BuildMenuBar(record_->menu_path, 0, "window"), 0);
   auto items = [](HWND window) { return GetMenuItemCount(GetMenu(window)); };
   EXPECT_EQ(items(window_), 1);
@@ -215,6 +208,13 @@ TEST_F(DisplayModesTest, TheMenuBarMovesToTheMenuBarWindowInFullScreenAndBack) {
   SetFullscreenMode(1);
   EXPECT_EQ(GetMenu(window_), nullptr);
   EXPECT_EQ(items(bar_window), 1);
+  // The bar shows while the cursor is in the top band of the screen, and only then.
+  SetCursorPos(40, 2);
+  UpdateFullscreenMenuWindow();
+  EXPECT_TRUE(IsWindowVisible(bar_window));
+  SetCursorPos(40, 300);
+  UpdateFullscreenMenuWindow();
+  EXPECT_FALSE(IsWindowVisible(bar_window));
   SetFullscreenMode(0);
   EXPECT_EQ(GetMenu(bar_window), nullptr);
   EXPECT_EQ(items(window_), 1);  // a window left full screen has its bar again

@@ -103,7 +103,7 @@ TEST_F(MenusTest, BarReadsBackInOrderAndIsReplacedOnlyByASuccessfulBuild) {
   Add("bar/line", 2, "");
   Add("bar/empty/", 3, "Empty", 30, 256, 1);
   Add("bar/quit", 4, "Quit", 40);
-  ASSERT_EQ(BuildMenuBar(":M0/bar/", 0, "window"), 0);
+  ASSERT_EQ(BuildMenuBar("M0/bar", 0, "window"), 0);
   const HMENU first = GetMenu(window_);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Read(first),
@@ -118,11 +118,11 @@ TEST_F(MenusTest, BarReadsBackInOrderAndIsReplacedOnlyByASuccessfulBuild) {
     Add(path, 1, "S");
   }
   Add(path + "x", 1, "X");
-  ASSERT_EQ(BuildMenuBar(":M0/bar/", 0, "window"), 0);
+  ASSERT_EQ(BuildMenuBar("M0/bar", 0, "window"), 0);
   EXPECT_EQ(GetMenu(window_), first);
   EXPECT_TRUE(IsMenu(first));
 
-  ASSERT_EQ(BuildMenuBar(":M0/bar/file/", 0, "window"), 0);
+  ASSERT_EQ(BuildMenuBar("M0/bar/file", 0, "window"), 0);
   const HMENU second = GetMenu(window_);
   EXPECT_NE(second, first);
   EXPECT_FALSE(IsMenu(first));  // destroyed once the new bar was shown

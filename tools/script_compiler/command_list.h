@@ -367,6 +367,10 @@ inline constexpr CommandEntry kCommandList[] = {
         {kMenuQueryExists, "exists", kArgNumber, 0}, {kMenuQueryOrder, "order", kArgNumber, 0}, {kMenuQueryShown, "shown", kArgNumber, 0},
         {kMenuQueryEnabled, "enabled", kArgNumber, 0}, {kMenuQueryChecked, "check", kArgNumber, 0}, {kMenuQueryId, "id", kArgNumber, 0}
     }}},
+    // The registry.
+    {kCmdCodeRegistryRead, "registry_read", kPlainCommand, kRegistryReadArgCount, {{
+        {kRegistryReadKey, "key", kArgText, 0}, {kRegistryReadName, "name", kArgText, 0}, {kRegistryReadResult, "out", kArgOutput, 0}
+    }}},
 };
 // clang-format on
 
