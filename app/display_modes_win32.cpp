@@ -125,19 +125,10 @@ LONG WindowedStyle(LONG style) {
   return style;
 }
 
-// Gives the window the tracked client size; a borderless window gets no WM_SIZE from a style
-// change, so its size is set here.
 // The main window's menu bar from its menu path, on the menu-bar window while in full screen. A
 // window being left is windowed again before its bar is made, so the bar lands on the window.
 void RebuildMenuBar(const WindowRecord* record) {
   if (!StopRequested()) BuildMenuBar(record->menu_path, record->index, "");
-}
-
-void ApplyClientSize(HWND window) {
-  const Size32 extra = FrameExtra(window);
-  SetWindowPos(window, nullptr, 0, 0, gDisplay.client_width + extra.width,
-               gDisplay.client_height + extra.height,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 int ApplyWindowedMode(WindowRecord* record) {

@@ -46,9 +46,18 @@ void SaveFrameExtra(HWND window) {
 
 Size32 FrameExtra(HWND window) {
   RECT rect{0, 0, 320, 240};
-  AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
+  // A menu bar takes its height from the window too, or the client would lose the picture's shape.
+  AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)),
+                     GetMenu(window) != nullptr,
                      static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
   return {rect.right - rect.left - 320, rect.bottom - rect.top - 240};
+}
+
+void ApplyClientSize(HWND window) {
+  const Size32 extra = FrameExtra(window);
+  SetWindowPos(window, nullptr, 0, 0, gDisplay.client_width + extra.width,
+               gDisplay.client_height + extra.height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 void OnMonitorChanged(WindowRecord*) {

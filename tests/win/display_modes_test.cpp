@@ -217,7 +217,8 @@ TEST_F(DisplayModesTest, TheMenuBarMovesToTheMenuBarWindowInFullScreenAndBack) {
   EXPECT_FALSE(IsWindowVisible(bar_window));
   SetFullscreenMode(0);
   EXPECT_EQ(GetMenu(bar_window), nullptr);
-  EXPECT_EQ(items(window_), 1);  // a window left full screen has its bar again
+  EXPECT_EQ(items(window_), 1);             // a window left full screen has its bar again
+  EXPECT_EQ(Client(), (Size32{800, 600}));  // below the bar
 
   // A refused switch goes back to the window with its bar.
   fake.change_answer = DISP_CHANGE_BADMODE;
