@@ -55,5 +55,8 @@ inline bool GpuResetAllowed() {
 
 // The frame's extra size around a client area, from the window's current styles.
 Size32 FrameExtra(HWND window);
+// Keeps the frame's extra size before the sizing frame is added or removed, so that the next
+// WM_SIZE leaves the client where it was.
+void SaveFrameExtra(HWND window);
 
 }  // namespace qv

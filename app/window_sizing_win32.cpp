@@ -25,14 +25,14 @@ void RepositionChildren(const WindowRecord* record, int32_t width, int32_t heigh
   RepositionMovieWindow(sx, sy);
 }
 
+}  // namespace
+
 void SaveFrameExtra(HWND window) {
   const Size32 extra = FrameExtra(window);
   gDisplay.frame_change_extra_x = extra.width;
   gDisplay.frame_change_extra_y = extra.height;
   gDisplay.frame_toggled = 1;
 }
-
-}  // namespace
 
 Size32 FrameExtra(HWND window) {
   RECT rect{0, 0, 320, 240};
