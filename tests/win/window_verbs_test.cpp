@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "app/engine_reset.h"
 #include "app/window_win32.h"
 #include "commands/window_verbs.h"
@@ -134,6 +138,29 @@ TEST_F(WindowVerbsTest, AClosedWindowIsLeftAlone) {
   SetSizingFrame(1, true);
   MinimizeAndHideWindow(1);
   EXPECT_EQ(ShapeMainWindow(nullptr), -1);  // no image, no shape
+}
+
+// How long a script's sub-window takes to appear, beside one frame at 60 frames a second: made,
+// shown and closed again, the median of nine.
+TEST_F(WindowVerbsTest, BenchSubWindowCreation) {
+  std::vector<double> took;
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  for (int round = 0; round < 9; ++round) {
+    sub_->close_mode = kCloseOnly;
+    DestroyWindow(Sub());
+    WindowExists[1] = -1;
+    QueryPerformanceCounter(&start);
+    ASSERT_EQ(CreateScriptWindow(sub_, kSubClass), 1);
+    QueryPerformanceCounter(&end);
+    WindowExists[1] = 1;
+    took.push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                   static_cast<double>(frequency.QuadPart));
+  }
+  std::sort(took.begin(), took.end());
+  std::printf("bench: sub-window made and shown: %.2f ms (median of 9), a frame is 16.7 ms\n",
+              took[4]);
+  EXPECT_TRUE(IsWindowVisible(Sub()));
 }
 
 }  // namespace
