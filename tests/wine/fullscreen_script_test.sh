@@ -52,21 +52,17 @@ header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
 info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 0, 0, 0, 0)
 open(sys.argv[1], "wb").write(header + info + pixels)
 PY
-cat >"$dir/script/main.txt" <<'SCRIPT'
-global int fs[4] = 0
-label SYSTEM_START
-cg(name = "bg", file = "bg.bmp", order = 1)
-window(window = 0, full_screen = 1)
-wait(frames = 150)
+# The game: its picture, full screen, then LINES, then frame after frame of nothing.
+write_game() {
+  printf 'global int fs[4] = 0\nlabel SYSTEM_START\ncg(name = "bg", file = "bg.bmp", order = 1)\n%s\n%s\nlabel IDLE\nwait(frames = 1)\njump IDLE\n' \
+    'window(window = 0, full_screen = 1)' "$1" >"$dir/script/main.txt"
+}
+write_game 'wait(frames = 150)
 window_info(window = 0, full_screen = 1, out = fs[0])
 window_info(window = 0, client_width = 1, out = fs[1])
 window_info(window = 0, client_height = 1, out = fs[2])
 window(window = 0, full_screen = 0)
-window_info(window = 0, full_screen = 1, out = fs[3])
-label IDLE
-wait(frames = 1)
-jump IDLE
-SCRIPT
+window_info(window = 0, full_screen = 1, out = fs[3])'
 
 start_game "$dir" '"fstest"'
 wait_for_mode 1280x720 && switched=1 || switched=0
@@ -90,16 +86,8 @@ check "leaving it puts the desktop's mode back" [ "$restored" -eq 1 ]
 check "the run ends cleanly" [ "$RC" -eq 0 ]
 
 # A fatal error in full screen: the run ends and the desktop's mode is back.
-cat >"$dir/script/main.txt" <<'SCRIPT'
-label SYSTEM_START
-cg(name = "bg", file = "bg.bmp", order = 1)
-window(window = 0, full_screen = 1)
-wait(frames = 60)
-window(window = 0, z = 3)
-label IDLE
-wait(frames = 1)
-jump IDLE
-SCRIPT
+write_game 'wait(frames = 60)
+window(window = 0, z = 3)'
 start_game "$dir" '"fstest"'
 wait_for_mode 1280x720 && switched=1 || switched=0
 ended=0
