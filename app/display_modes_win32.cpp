@@ -362,8 +362,17 @@ int SetFullscreenMode(int mode) {
 }
 
 void LeaveFullScreen() {
-  if (gDisplay.full_screen_active && gWindowRecords[0] && gWindowRecords[0]->handle)
+  if (!gDisplay.full_screen_active) return;
+  if (gWindowRecords[0] && gWindowRecords[0]->handle) {
     SetFullscreenMode(0);
+    return;
+  }
+  // The window is gone already (closed by the player, or after a fatal error): the system would
+  // keep the game's mode as the desktop's, so the mode and the other programs' windows still go
+  // back.
+  gDisplayModeApi.change_display_settings(nullptr, 0);
+  RestoreDesktopWindows();
+  gDisplay.full_screen_active = 0;
 }
 
 }  // namespace qv

@@ -58,5 +58,8 @@ Size32 FrameExtra(HWND window);
 // Gives the main window the client size the engine tracks (a borderless window gets no WM_SIZE
 // from a style change, and a new menu bar takes its height from the client).
 void ApplyClientSize(HWND window);
+// Keeps the frame's extra size before the sizing frame is added or removed, so that the next
+// WM_SIZE leaves the client where it was.
+void SaveFrameExtra(HWND window);
 
 }  // namespace qv

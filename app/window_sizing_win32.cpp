@@ -34,6 +34,7 @@ void MoveWindowTo(HWND window, const RECT& now, int32_t left, int32_t top, int32
     return;
   MoveWindow(window, left, top, width, height, TRUE);
 }
+}  // namespace
 
 void SaveFrameExtra(HWND window) {
   const Size32 extra = FrameExtra(window);
@@ -41,8 +42,6 @@ void SaveFrameExtra(HWND window) {
   gDisplay.frame_change_extra_y = extra.height;
   gDisplay.frame_toggled = 1;
 }
-
-}  // namespace
 
 Size32 FrameExtra(HWND window) {
   RECT rect{0, 0, 320, 240};

@@ -12,6 +12,7 @@
 #include "commands/save_commands.h"
 #include "commands/sound_commands.h"
 #include "commands/text_commands.h"
+#include "commands/window_commands.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 #include "script/bind_args.h"
@@ -79,6 +80,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;
   CommandHandlerTable[kCmdCodeSoundDelete] = CmdSoundDelete;
   CommandHandlerTable[kCmdCodeSoundInfo] = CmdSoundInfo;
+  CommandHandlerTable[kCmdCodeWindowControl] = CmdWindowControl;
+  CommandHandlerTable[kCmdCodeWindowHide] = CmdWindowHide;
+  CommandHandlerTable[kCmdCodeScreenSettings] = CmdScreenSettings;
   CommandHandlerTable[kCmdCodeSaveData] = CmdSaveData;
   CommandHandlerTable[kCmdCodeSaveDataLoad] = CmdSaveDataLoad;
   CommandHandlerTable[kCmdCodeDnoFreeAll] = CmdDnoFreeAll;
