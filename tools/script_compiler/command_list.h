@@ -366,7 +366,8 @@ inline constexpr CommandEntry kCommandList[] = {
         {kMenuQueryOutput, "out", kArgOutput, 0}, {kMenuQueryPath, "path", kArgText, 0}, {kMenuQueryCaption, "caption", kArgNumber, 0},
         {kMenuQueryExists, "exists", kArgNumber, 0}, {kMenuQueryOrder, "order", kArgNumber, 0}, {kMenuQueryShown, "shown", kArgNumber, 0},
         {kMenuQueryEnabled, "enabled", kArgNumber, 0}, {kMenuQueryChecked, "check", kArgNumber, 0}, {kMenuQueryId, "id", kArgNumber, 0}
-    }}},    // The window commands: window numbers 0..3, sizes 1..8192.
+    }}},
+    // The window commands: window numbers 0..3, sizes 1..8192.
     {kCmdCodeWindowControl, "window", kPlainCommand, kWindowControlArgCount, {{
         {kWindowControlWindow, "window", kArgNumber, 5}, {kWindowControlTitle, "title", kArgText, 0}, {kWindowControlOpacity, "opacity", kArgNumber, 0},
         {kWindowControlShown, "shown", kArgNumber, 0}, {kWindowControlX, "x", kArgNumber, 0}, {kWindowControlY, "y", kArgNumber, 0},
