@@ -15,6 +15,7 @@
 #include "foundation/pack_index.h"
 #include "foundation/platform.h"
 #include "foundation/settings.h"
+#include "foundation/shell_icons.h"
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
@@ -76,6 +77,7 @@ void ResetEngineState() {
   ResetFramePacing();
   ResetPlatformState();
   ResetInputState();
+  ResetShellIcons();
   ResetClipboard();
   FailAllocationAfter(0);
 

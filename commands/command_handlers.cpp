@@ -9,6 +9,7 @@
 #include "commands/input_commands.h"
 #include "commands/menu_commands.h"
 #include "commands/save_commands.h"
+#include "commands/shell_icon_commands.h"
 #include "commands/sound_commands.h"
 #include "commands/text_commands.h"
 #include "foundation/error_report.h"
@@ -96,6 +97,8 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeMenuPopup] = CmdMenuPopup;
   CommandHandlerTable[kCmdCodeMenuItemDelete] = CmdMenuItemDelete;
   CommandHandlerTable[kCmdCodeMenuItemQuery] = CmdMenuItemQuery;
+  CommandHandlerTable[kCmdCodeCursor] = CmdCursor;
+  CommandHandlerTable[kCmdCodeTrayIcon] = CmdTrayIcon;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

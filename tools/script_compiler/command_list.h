@@ -367,6 +367,18 @@ inline constexpr CommandEntry kCommandList[] = {
         {kMenuQueryExists, "exists", kArgNumber, 0}, {kMenuQueryOrder, "order", kArgNumber, 0}, {kMenuQueryShown, "shown", kArgNumber, 0},
         {kMenuQueryEnabled, "enabled", kArgNumber, 0}, {kMenuQueryChecked, "check", kArgNumber, 0}, {kMenuQueryId, "id", kArgNumber, 0}
     }}},
+    // The cursor and the notification-area icon.
+    {kCmdCodeCursor, "cursor", kPlainCommand, kCursorArgCount, {{
+        {kCursorMode, "mode", kArgNumber, 0}, {kCursorHideDelay, "hide_delay", kArgNumber, 0},
+        {kCursorShowOnMove, "show_on_move", kArgNumber, 0}, {kCursorShowOnButton, "show_on_button", kArgNumber, 0},
+        {kCursorShowOnWheel, "show_on_wheel", kArgNumber, 0}, {kCursorX, "x", kArgNumber, 0}, {kCursorY, "y", kArgNumber, 0},
+        {kCursorStandard, "shape", kArgNumber, 0}, {kCursorHotspotX, "hotspot_x", kArgNumber, 0},
+        {kCursorHotspotY, "hotspot_y", kArgNumber, 0}, {kCursorPicture, "cg", kArgText, 0}
+    }}},
+    {kCmdCodeTrayIcon, "tray_icon", kPlainCommand, kTrayArgCount, {{
+        {kTrayShow, "show", kArgNumber, 0}, {kTrayTooltip, "tooltip", kArgText, 0}, {kTrayPicture, "cg", kArgText, 0},
+        {kTrayMenu, "menu", kArgText, 0}
+    }}},
 };
 // clang-format on
 
