@@ -83,13 +83,6 @@ void MoveCursor(WindowRecord* main, const BoundArg* x, const BoundArg* y) {
 
 uint16_t Low16(const BoundArg* arg) { return arg ? static_cast<uint16_t>(arg->value) : 0; }
 
-// The new cursor becomes current before the old one goes.
-void ReplaceCustomCursor(IconHandle cursor) {
-  UseCursor(cursor);
-  DestroyPictureIcon(gCursorShape.custom_cursor, true);
-  gCursorShape.custom_cursor = cursor;
-}
-
 void ShowTray(const ImagePayload* image) {
   IconHandle icon = 0;
   if (image) {
@@ -158,6 +151,12 @@ uint32_t StandardCursorResource(int64_t number) {
   return number >= 1 && number <= 13 ? kResources[number] : kResources[0];
 }
 
+void SetCustomCursor(IconHandle cursor) {
+  UseCursor(cursor);
+  DestroyPictureIcon(gCursorShape.custom_cursor, true);
+  gCursorShape.custom_cursor = cursor;
+}
+
 IconHandle CreateCursorFromLayer(const WindowRecord* window, const ObjectNode* node,
                                  uint16_t hotspot_x, uint16_t hotspot_y) {
   return MakeReportedIcon(window, PictureOf(node), true, hotspot_x, hotspot_y);
@@ -190,7 +189,7 @@ int8_t CmdCursor() {
   if (!node) return 0;
   // A cursor that cannot be made leaves the old one in place.
   if (IconHandle cursor = CreateCursorFromLayer(main, node, hotspot_x, hotspot_y))
-    ReplaceCustomCursor(cursor);
+    SetCustomCursor(cursor);
   return 0;
 }
 

@@ -19,6 +19,10 @@ int8_t CmdTrayIcon();
 IconHandle CreateCursorFromLayer(const WindowRecord* window, const ObjectNode* node,
                                  uint16_t hotspot_x, uint16_t hotspot_y);
 
+// The cursor made from a picture becomes the class and current cursor; only then is the previous
+// one destroyed.
+void SetCustomCursor(IconHandle cursor);
+
 // The client position that shows the picture's pixel `value` of window 0: the picture is scaled
 // to the frame and centred by the presentation offset.
 int32_t PictureToClient(int64_t value, int32_t frame_size, int32_t picture_size, int32_t offset);
