@@ -183,25 +183,31 @@ TEST_F(ShellIconsTest, TheDisplayCounterOfTheWindowThreadStaysBalancedWhenTheEng
   ShowCursor(FALSE);
   // The mouse switched off and on again, each applied by the engine thread's frame: the counter
   // that hides the cursor is the window thread's, so both calls must land there.
-  std::atomic<bool> done{false};
-  int hidden_at = 0;
+  std::atomic<int> stage{0};
   std::thread engine([&] {
     gCursor.request = kCursorRequestHide;
     gCursor.visible = 0;
     CursorApply();
-    hidden_at = 1;
+    stage = 1;
+    while (stage != 2) Sleep(1);
     CursorRequestShow();
     CursorApply();
-    done = true;
+    stage = 3;
   });
-  MSG message;
-  while (!done) {
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(1);
-  }
+  auto pump_until = [](const std::atomic<int>& value, int wanted) {
+    MSG message;
+    while (value != wanted) {
+      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+      Sleep(1);
+    }
+  };
+  pump_until(stage, 1);
+  EXPECT_EQ(ShowCursor(TRUE) - 1, before - 1) << "hidden on the window thread";
+  ShowCursor(FALSE);
+  stage = 2;
+  pump_until(stage, 3);
   engine.join();
   StopWindowThreadRunner();
-  EXPECT_EQ(hidden_at, 1);
   EXPECT_EQ(ShowCursor(TRUE) - 1, before);
   ShowCursor(FALSE);
   EXPECT_EQ(gCursor.visible, 1);
