@@ -22,18 +22,23 @@ printf 'title = tray test\nwidth = 320\nheight = 240\n' >"$dir/script/project.cf
 start_game "$dir" '"tray test"'
 tray=""
 for _ in $(seq 1 50); do
-  tray=$(xdotool search --name '^Wine System Tray$' 2>/dev/null | head -n 1) && [ -n "$tray" ] && break
+  tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1) && [ -n "$tray" ] && break
   sleep 0.2
 done
 check "the icon shows in Wine's tray window" [ -n "$tray" ]
 if [ -n "$tray" ]; then
   # Wine draws the window's caption itself; the first icon sits at the left under it, at the
-  # bottom of the window.
+  # bottom of the window. Other programs' windows may cover it a moment: the click is tried again
+  # until the menu has been shown.
   height=$(xwininfo -id "$tray" | sed -n 's/^ *Height: //p')
-  xdotool mousemove --window "$tray" 10 $((height - 13))
-  sleep 0.3
-  xdotool click 3
-  sleep 1
+  for _ in 1 2 3 4 5; do
+    xdotool windowraise "$tray"
+    xdotool mousemove --window "$tray" 10 $((height - 13))
+    sleep 0.3
+    xdotool click 3
+    sleep 1
+    grep -qa $'^popup\tset=2' "$dir/headless.log" 2>/dev/null && break
+  done
 fi
 close_game
 
