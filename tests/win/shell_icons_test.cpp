@@ -23,6 +23,7 @@
 #include "foundation/win32_state.h"
 #include "graphics/image_loader.h"
 #include "graphics/image_payload.h"
+#include "tests/win/main_window.h"
 
 namespace qv {
 namespace {
@@ -79,13 +80,9 @@ class ShellIconsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEngineState();
-    ASSERT_EQ(CreateWindowRecords(), 0);
-    WindowRecord* record = gWindowRecords[0];
-    record->width = 64;
-    record->height = 32;
-    SetupWindowRecord(record, "cursor");
-    ASSERT_EQ(
-        CreateGameWindow(record, GetModuleHandleA(nullptr), SW_HIDE, kClassName, record->title), 1);
+    WindowRecord* record = nullptr;
+    MakeMainWindow(64, 32, "cursor", kClassName, SW_HIDE, &record);
+    ASSERT_NE(record, nullptr);
     window_ = WindowHandle(record);
     gWin32.main_window = window_;
     gWin32.instance = GetModuleHandleA(nullptr);
