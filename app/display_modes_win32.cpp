@@ -125,19 +125,10 @@ LONG WindowedStyle(LONG style) {
   return style;
 }
 
-// Gives the window the tracked client size; a borderless window gets no WM_SIZE from a style
-// change, so its size is set here.
 // The main window's menu bar from its menu path, on the menu-bar window while in full screen. A
 // window being left is windowed again before its bar is made, so the bar lands on the window.
 void RebuildMenuBar(const WindowRecord* record) {
   if (!StopRequested()) BuildMenuBar(record->menu_path, record->index, "");
-}
-
-void ApplyClientSize(HWND window) {
-  const Size32 extra = FrameExtra(window);
-  SetWindowPos(window, nullptr, 0, 0, gDisplay.client_width + extra.width,
-               gDisplay.client_height + extra.height,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 int ApplyWindowedMode(WindowRecord* record) {
@@ -371,8 +362,17 @@ int SetFullscreenMode(int mode) {
 }
 
 void LeaveFullScreen() {
-  if (gDisplay.full_screen_active && gWindowRecords[0] && gWindowRecords[0]->handle)
+  if (!gDisplay.full_screen_active) return;
+  if (gWindowRecords[0] && gWindowRecords[0]->handle) {
     SetFullscreenMode(0);
+    return;
+  }
+  // The window is gone already (closed by the player, or after a fatal error): the system would
+  // keep the game's mode as the desktop's, so the mode and the other programs' windows still go
+  // back.
+  gDisplayModeApi.change_display_settings(nullptr, 0);
+  RestoreDesktopWindows();
+  gDisplay.full_screen_active = 0;
 }
 
 }  // namespace qv

@@ -53,7 +53,13 @@ inline bool GpuResetAllowed() {
          gSettings.display_mode_change;
 }
 
-// The frame's extra size around a client area, from the window's current styles.
+// The frame's extra size around a client area, from the window's current styles and menu bar.
 Size32 FrameExtra(HWND window);
+// Gives the main window the client size the engine tracks (a borderless window gets no WM_SIZE
+// from a style change, and a new menu bar takes its height from the client).
+void ApplyClientSize(HWND window);
+// Keeps the frame's extra size before the sizing frame is added or removed, so that the next
+// WM_SIZE leaves the client where it was.
+void SaveFrameExtra(HWND window);
 
 }  // namespace qv

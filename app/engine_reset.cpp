@@ -14,6 +14,7 @@
 #include "foundation/memory.h"
 #include "foundation/pack_index.h"
 #include "foundation/platform.h"
+#include "foundation/registry.h"
 #include "foundation/settings.h"
 #include "foundation/shell_icons.h"
 #include "foundation/startup.h"
@@ -79,6 +80,7 @@ void ResetEngineState() {
   ResetInputState();
   ResetShellIcons();
   ResetClipboard();
+  ResetRegistry();
   FailAllocationAfter(0);
 
   // Last, so that nothing reported while freeing outlives the reset.

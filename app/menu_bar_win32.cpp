@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/display_modes_win32.h"
 #include "app/menu_bar.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"
@@ -44,8 +45,16 @@ struct AttachWork {
 
 void AttachOnWindowThread(void* context) {
   const auto* work = static_cast<const AttachWork*>(context);
+  // The system takes a new bar's height from the client; the main window sized freely would then
+  // be fitted to a smaller picture. It keeps its size and grows around the bar instead.
+  const bool keep_client = work->window == gWin32.main_window && !gDisplay.full_screen_active &&
+                           !gDisplay.window_maximized;
+  const SavedSizes sizes = CurrentSizes();
   SetMenu(work->window, work->menu);
   DrawMenuBar(work->window);
+  if (!keep_client) return;
+  RestoreSizes(sizes);
+  ApplyClientSize(work->window);
 }
 
 class Win32MenuBuilder final : public MenuBuilder {

@@ -41,7 +41,8 @@ constexpr UINT kGraphEventMessage = WM_APP + 1;
 
 ImagePayload* RootImage(WindowRecord* record) { return PayloadOf(record->layer_root); }
 
-// Shows the whole of the last composed picture again, and has the next frame recompose it.
+}  // namespace
+
 void OnPaint(WindowRecord* record) {
   ImagePayload* root = RootImage(record);
   if (!root) return;
@@ -49,6 +50,8 @@ void OnPaint(WindowRecord* record) {
   PresentFrame(record, root);
   root->needs_redraw = 1;
 }
+
+namespace {
 
 // A window that is neither full screen nor maximised shows the frame over its whole client area,
 // so erasing its background would only flicker; otherwise the border around the centred picture

@@ -25,6 +25,17 @@ void RepositionChildren(const WindowRecord* record, int32_t width, int32_t heigh
   RepositionMovieWindow(sx, sy);
 }
 
+// Moves the window unless it already has that rectangle: a move to the same place still costs a
+// round of window messages (and a trip to the display server), once per step of a drag.
+void MoveWindowTo(HWND window, const RECT& now, int32_t left, int32_t top, int32_t width,
+                  int32_t height) {
+  if (now.left == left && now.top == top && now.right - now.left == width &&
+      now.bottom - now.top == height)
+    return;
+  MoveWindow(window, left, top, width, height, TRUE);
+}
+}  // namespace
+
 void SaveFrameExtra(HWND window) {
   const Size32 extra = FrameExtra(window);
   gDisplay.frame_change_extra_x = extra.width;
@@ -32,13 +43,20 @@ void SaveFrameExtra(HWND window) {
   gDisplay.frame_toggled = 1;
 }
 
-}  // namespace
-
 Size32 FrameExtra(HWND window) {
   RECT rect{0, 0, 320, 240};
-  AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
+  // A menu bar takes its height from the window too, or the client would lose the picture's shape.
+  AdjustWindowRectEx(&rect, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)),
+                     GetMenu(window) != nullptr,
                      static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
   return {rect.right - rect.left - 320, rect.bottom - rect.top - 240};
+}
+
+void ApplyClientSize(HWND window) {
+  const Size32 extra = FrameExtra(window);
+  SetWindowPos(window, nullptr, 0, 0, gDisplay.client_width + extra.width,
+               gDisplay.client_height + extra.height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 void OnMonitorChanged(WindowRecord*) {
@@ -83,6 +101,7 @@ void OnSize(WindowRecord* record) {
   const bool main_window = record->index == 0;
   if (!main_window || gDisplay.frame_toggled || gDisplay.full_screen_active ||
       gDisplay.window_maximized) {
+    const RECT now = rect;
     if (gDisplay.frame_toggled) {
       gDisplay.frame_toggled = 0;
       rect.left += (gDisplay.frame_change_extra_x - extra.width) / 2;
@@ -90,7 +109,7 @@ void OnSize(WindowRecord* record) {
     }
     const int32_t w = main_window ? gDisplay.client_width : record->width;
     const int32_t h = main_window ? gDisplay.client_height : record->height;
-    MoveWindow(window, rect.left, rect.top, w + extra.width, h + extra.height, TRUE);
+    MoveWindowTo(window, now, rect.left, rect.top, w + extra.width, h + extra.height);
     if (main_window) RepositionChildren(record, gDisplay.client_width, gDisplay.client_height);
   } else {
     const Size32 client =
@@ -98,8 +117,8 @@ void OnSize(WindowRecord* record) {
                          rect.bottom - rect.top - extra.height, gSystemCaps.screen_width,
                          gSystemCaps.screen_height, AspectRatio(record->width, record->height));
     if (client.width > 0 && client.height > 0) {
-      MoveWindow(window, rect.left, rect.top, client.width + extra.width,
-                 client.height + extra.height, TRUE);
+      MoveWindowTo(window, rect, rect.left, rect.top, client.width + extra.width,
+                   client.height + extra.height);
       gDisplay.client_width = gFrame.width = client.width;
       gDisplay.client_height = gFrame.height = client.height;
       // While dragging the buffer only grows; its rows are read at the frame's own width.
@@ -121,9 +140,11 @@ void OnWindowPosChanged(WindowRecord* record) {
     if (gSettings.gpu_mode_selected && gSettings.display_mode_change) RequestDeviceReset();
     return;
   }
-  if (!gDisplay.window_maximized) return;
+  HWND window = static_cast<HWND>(record->handle);
+  // A maximised window minimised reports an empty client: its sizes wait for its return.
+  if (!gDisplay.window_maximized || IsIconic(window)) return;
   RECT client;
-  if (!GetClientRect(static_cast<HWND>(record->handle), &client)) return;
+  if (!GetClientRect(window, &client)) return;
   if (client.right == gDisplay.client_width && client.bottom == gDisplay.client_height) return;
   gDisplay.client_width = client.right;
   gDisplay.client_height = client.bottom;

@@ -40,6 +40,9 @@ int SetWindowShapeFromImage(HWND window, const ImagePayload* image);
 HRGN RegionFromBitmap(HBITMAP bitmap);
 void DeleteWindowShapeBitmap();
 
+// Shows the whole of the last composed picture again, and has the next frame recompose it.
+void OnPaint(WindowRecord* record);
+
 // The size and position handlers of the main window's sizing; the window procedure calls them and
 // always goes on to the default processing.
 void OnMonitorChanged(WindowRecord* record);

@@ -36,25 +36,6 @@ bool FindNamedCg(uint32_t name_id, uint32_t number_id, ObjectNode** node, bool* 
   return !StopRequested();  // a folder on the way is missing
 }
 
-// The answer for a picture that does not exist: nothing of the variable's own type.
-void StoreNothing(const BoundArg* out) {
-  const Variable* variable = FindVariable(out->variable);
-  if (!variable || out->element < 0 || out->element >= variable->element_count) return;
-  switch (variable->type) {
-    case kVarTypeInt:
-      VarSetIntElement(out->variable, out->element, 0);
-      break;
-    case kVarTypeFloat:
-      VarSetFloatElement(out->variable, out->element, 0.0);
-      break;
-    case kVarTypeString:
-      VarSetString(out->variable, out->element, "");
-      break;
-    default:
-      break;
-  }
-}
-
 uint32_t PixelAt(const ImagePayload& image, int64_t x, int64_t y) {
   const uint8_t* p = image.pixels + (static_cast<size_t>(y) * image.width + x) * 4;
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -145,7 +126,7 @@ int8_t CmdCgInfo() {
   const BoundArg* out = ArgById(kCgInfoResult);
   const ImagePayload* image = PayloadOf(node);
   if (!image) {
-    if (out) StoreNothing(out);
+    if (out) VarSetNothing(out->variable, out->element);
     return 0;
   }
   auto given = [](uint32_t id) { return ArgById(id) != nullptr; };

@@ -8,10 +8,12 @@
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/registry_command.h"
 #include "commands/save_commands.h"
 #include "commands/shell_icon_commands.h"
 #include "commands/sound_commands.h"
 #include "commands/text_commands.h"
+#include "commands/window_commands.h"
 #include "foundation/error_report.h"
 #include "graphics/image_loader.h"
 #include "script/bind_args.h"
@@ -79,6 +81,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;
   CommandHandlerTable[kCmdCodeSoundDelete] = CmdSoundDelete;
   CommandHandlerTable[kCmdCodeSoundInfo] = CmdSoundInfo;
+  CommandHandlerTable[kCmdCodeWindowControl] = CmdWindowControl;
+  CommandHandlerTable[kCmdCodeWindowHide] = CmdWindowHide;
+  CommandHandlerTable[kCmdCodeScreenSettings] = CmdScreenSettings;
   CommandHandlerTable[kCmdCodeSaveData] = CmdSaveData;
   CommandHandlerTable[kCmdCodeSaveDataLoad] = CmdSaveDataLoad;
   CommandHandlerTable[kCmdCodeDnoFreeAll] = CmdDnoFreeAll;
@@ -97,6 +102,7 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeMenuPopup] = CmdMenuPopup;
   CommandHandlerTable[kCmdCodeMenuItemDelete] = CmdMenuItemDelete;
   CommandHandlerTable[kCmdCodeMenuItemQuery] = CmdMenuItemQuery;
+  CommandHandlerTable[kCmdCodeRegistryRead] = CmdRegistryRead;
   CommandHandlerTable[kCmdCodeCursor] = CmdCursor;
   CommandHandlerTable[kCmdCodeTrayIcon] = CmdTrayIcon;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });

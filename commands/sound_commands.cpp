@@ -90,18 +90,6 @@ void WriteNumber(int64_t value) {
     VarSetIntElement(out->variable, out->element, value);
 }
 
-// The element as 0, 0.0 or the empty text, as its variable's type asks.
-void WriteNothing() {
-  const BoundArg* out = ArgById(kSoundInfoResult);
-  const Variable* variable = out ? FindVariable(out->variable) : nullptr;
-  if (!variable) return;
-  if (variable->type == kVarTypeString) {
-    VarSetString(out->variable, out->element, "");
-  } else {
-    VarSetIntElement(out->variable, out->element, 0);
-  }
-}
-
 int64_t InfoValue(uint32_t id, ObjectNode* node, SoundRecord* r) {
   std::lock_guard<std::mutex> guard(EngineLock);
   switch (id) {
@@ -275,7 +263,7 @@ int8_t CmdSoundInfo() {
   if (failed) return -1;
   SoundRecord* record = SoundRecordOf(node);
   if (!record) {
-    WriteNothing();
+    if (const BoundArg* out = ArgById(kSoundInfoResult)) VarSetNothing(out->variable, out->element);
     return 0;
   }
   for (uint32_t id = kSoundInfoHasFile; id <= kSoundInfoSpeed; ++id) {

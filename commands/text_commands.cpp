@@ -367,18 +367,6 @@ int8_t CmdAppendValueText() {
 
 // --- The game windows.
 
-// A window that does not exist answers "nothing" of the output's own type.
-void StoreNothing(const BoundArg* out) {
-  const Variable* variable = out ? FindVariable(out->variable) : nullptr;
-  if (!variable) return;
-  if (variable->type == kVarTypeInt)
-    VarSetIntElement(out->variable, out->element, 0);
-  else if (variable->type == kVarTypeFloat)
-    VarSetFloatElement(out->variable, out->element, 0.0);
-  else if (variable->type == kVarTypeString)
-    VarSetString(out->variable, out->element, "");
-}
-
 int8_t CmdWindowInfo() {
   if (BindCommandArgs(kCmdCodeWindowInfo) != 0) return -1;
   const BoundArg* window = ArgById(kWindowInfoWindow);
@@ -387,7 +375,7 @@ int8_t CmdWindowInfo() {
   const BoundArg* out = ArgById(kWindowInfoOutput);
   WindowRecord* record = gWindowRecords[static_cast<size_t>(w)];
   if (WindowExists[static_cast<size_t>(w)] == -1 || !record) {
-    StoreNothing(out);
+    if (out) VarSetNothing(out->variable, out->element);
     return 0;
   }
   constexpr uint32_t kOrder[] = {

@@ -138,4 +138,9 @@ inline constexpr uint32_t kErrConfigBadValue = 901020;       // a configured siz
 inline constexpr uint32_t kErrScriptNumberOutside = 901030;  // in the compiled script list
 inline constexpr uint32_t kErrPackOpen = 901040;             // pack name
 
+// --- The window commands.
+inline constexpr uint32_t kErrWindowArgRefused = 101310;  // command, argument, value
+inline constexpr uint32_t kErrWindowNeedsTitle = 101320;  // command name: a new window's title
+inline constexpr uint32_t kErrHideMainWindow = 101330;    // command, argument, value
+
 }  // namespace qv

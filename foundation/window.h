@@ -109,7 +109,7 @@ extern WindowEvents gWindowEvents;
 struct WindowControlState {
   uint8_t hit_test_enabled = 0;          // HitTestEnabled: a left press may start a drag
   ObjectNode* hit_test_layer = nullptr;  // HitTestLayer: whose non-black pixels start it
-  uint8_t screen_saver_block = 0;        // ScreenSaverBlock: the system's screen saver is held off
+  uint8_t screen_saver_block = 1;        // ScreenSaverBlock: the system's screen saver is held off
 };
 
 extern WindowControlState gWindowControl;

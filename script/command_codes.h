@@ -715,6 +715,59 @@ enum MenuItemQueryArg : uint8_t {
   kMenuQueryArgCount = 9
 };
 
+// The registry read: the key path (a root key's name, '\' or '/', the subkey), the value's name
+// (the key's default value when not given) and the element that receives the value.
+enum RegistryReadArg : uint8_t {
+  kRegistryReadKey = 0,
+  kRegistryReadName = 1,
+  kRegistryReadResult = 2,
+  kRegistryReadArgCount = 3
+};
+// The window command: every property of one game window, applied in this order of steps (not of
+// ids): sizes, fits, creation, title, opacity, shown, position, z-order, permissions, close mode,
+// flash, layer root, menu bar, shape, hit-test layer, maximise box, foreground, full screen,
+// minimise, maximise, frame.
+enum WindowControlArg : uint8_t {
+  kWindowControlWindow = 0,  // 0 the main window, 1..3 the sub-windows
+  kWindowControlTitle = 1,
+  kWindowControlOpacity = 2,
+  kWindowControlShown = 3,
+  kWindowControlX = 4,
+  kWindowControlY = 5,
+  kWindowControlZOrder = 6,  // 0 top, 1 topmost, 2 bottom, 3 behind the main window
+  kWindowControlWidth = 7,
+  kWindowControlHeight = 8,
+  kWindowControlFitWidth = 9,
+  kWindowControlFitHeight = 10,
+  kWindowControlForeground = 11,
+  kWindowControlMaximizeBox = 12,
+  kWindowControlFullScreen = 13,
+  kWindowControlMinimize = 14,  // 1 minimise and hide, 0 restore
+  kWindowControlMaximize = 15,  // any value toggles
+  kWindowControlMaximizeAllowed = 16,
+  kWindowControlMinimizeAllowed = 17,
+  kWindowControlCloseMode = 18,
+  kWindowControlFlashCount = 19,
+  kWindowControlFlashTimeout = 20,
+  kWindowControlLayerRoot = 21,
+  kWindowControlMenuBar = 22,
+  kWindowControlShape = 23,
+  kWindowControlHitTestLayer = 24,
+  kWindowControlResizableFrame = 25,
+  kWindowControlArgCount = 26,
+};
+enum WindowHideArg : uint8_t { kWindowHideWindow = 0, kWindowHideArgCount = 1 };
+// The screen settings: the screen-saver block, running while inactive, the main window's image
+// size (both sides above 0), and the run switches of game timers 0..3.
+enum ScreenSettingsArg : uint8_t {
+  kScreenSettingsSaverBlock = 0,
+  kScreenSettingsRunInactive = 1,
+  kScreenSettingsWidth = 2,
+  kScreenSettingsHeight = 3,
+  kScreenSettingsTimer0 = 4,  // timers 1..3 follow
+  kScreenSettingsArgCount = 8,
+};
+
 // The cursor command: visibility (0 hidden, 1 hiding itself after the delay, 2 always shown), the
 // delay in ms, which mouse use shows a hidden cursor again, the position in window 0's picture, a
 // standard shape (1..13), and a shape made from a picture with its hotspot.

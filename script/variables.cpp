@@ -302,6 +302,12 @@ int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t 
   return 0;
 }
 
+int VarSetNothing(uint32_t number, int64_t index) {
+  const Variable* v = ElementOf(number, index);
+  if (!v) return -1;
+  return v->strings ? VarSetStringBytes(number, index, "", 0) : VarSetIntElement(number, index, 0);
+}
+
 namespace {
 
 int ReallocNumbers(Variable* v, int64_t new_size) {

@@ -114,6 +114,9 @@ int VarSetIntElement(uint32_t number, int64_t index, int64_t value);
 int VarSetFloatElement(uint32_t number, int64_t index, double value);
 int VarSetString(uint32_t number, int64_t index, const char* text);
 int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length);
+// The empty value of the element's own type: 0, 0.0 or the empty text (what a query about
+// something missing answers). 0, or -1 for an index outside the range (silent).
+int VarSetNothing(uint32_t number, int64_t index);
 
 // Gives a one-dimensional variable a new size, keeping the first min(old, new) elements: new
 // numbers are 0 and new texts empty, the texts of dropped elements are freed. The size is checked

@@ -52,6 +52,10 @@ bash "$repo/bench/cursor.sh"
 # Full screen and back on a real display-mode switch, beside the 60 Hz frame: the Wine tests
 # (win.fullscreen) measured it above.
 cat "$repo/out/win64/fullscreen_bench.txt"
+# A registry read beside the bare system calls.
+bash "$repo/bench/registry_read.sh"
+# The main window's size handlers in a drag, beside a window without them and the 60 Hz frame.
+bash "$repo/bench/window_sizing.sh"
 qv_env_stop
 trap - EXIT
 

@@ -10,6 +10,7 @@
 #include "foundation/shell_icons.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"
+#include "microseconds.h"
 
 namespace qv {
 // The program shell keeps the window handles; this program links no shell.
@@ -20,13 +21,7 @@ namespace {
 
 template <typename Work>
 double MillisecondsPer(int count, Work work) {
-  LARGE_INTEGER frequency, start, end;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
-  for (int i = 0; i < count; ++i) work();
-  QueryPerformanceCounter(&end);
-  return 1e3 * static_cast<double>(end.QuadPart - start.QuadPart) /
-         static_cast<double>(frequency.QuadPart) / count;
+  return MicrosecondsPer(count, work) / 1000;
 }
 
 }  // namespace

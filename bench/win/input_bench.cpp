@@ -9,24 +9,10 @@
 
 #include <cstdio>
 
+#include "bench/win/microseconds.h"
 #include "foundation/input.h"
 #include "foundation/key_counters.h"
 #include "foundation/window.h"
-
-namespace {
-
-template <typename Work>
-double MicrosecondsPer(int count, Work work) {
-  LARGE_INTEGER frequency, start, end;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
-  for (int i = 0; i < count; ++i) work();
-  QueryPerformanceCounter(&end);
-  return 1e6 * static_cast<double>(end.QuadPart - start.QuadPart) /
-         static_cast<double>(frequency.QuadPart) / count;
-}
-
-}  // namespace
 
 int main() {
   using namespace qv;

@@ -178,6 +178,17 @@ TEST_F(DisplayModesTest, WithoutModeChangeFullScreenCoversTheMonitor) {
   ExpectWindowedAt800x600();
 }
 
+// A window destroyed in full screen (the player closed it, or a fatal error ended the run) still
+// leaves the desktop's mode behind at shutdown.
+TEST_F(DisplayModesTest, LeavingAfterTheWindowIsGonePutsTheDesktopsModeBack) {
+  ASSERT_EQ(SetFullscreenMode(1), 1);
+  record_->handle = nullptr;  // as the window's destruction leaves the record
+  LeaveFullScreen();
+  EXPECT_EQ(fake.desktop_restores, 1);
+  EXPECT_EQ(gDisplay.full_screen_active, 0);
+  record_->handle = window_;
+}
+
 TEST_F(DisplayModesTest, TheDeviceSearchFindsTheMonitorsDevice) {
   EnumMonitors();
   char name[32];
@@ -217,7 +228,8 @@ TEST_F(DisplayModesTest, TheMenuBarMovesToTheMenuBarWindowInFullScreenAndBack) {
   EXPECT_FALSE(IsWindowVisible(bar_window));
   SetFullscreenMode(0);
   EXPECT_EQ(GetMenu(bar_window), nullptr);
-  EXPECT_EQ(items(window_), 1);  // a window left full screen has its bar again
+  EXPECT_EQ(items(window_), 1);             // a window left full screen has its bar again
+  EXPECT_EQ(Client(), (Size32{800, 600}));  // below the bar
 
   // A refused switch goes back to the window with its bar.
   fake.change_answer = DISP_CHANGE_BADMODE;

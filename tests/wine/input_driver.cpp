@@ -1,6 +1,7 @@
 // Plays a player's keyboard from a second process, as the system's own input: the words after the
 // window title are steps run in order: "down VK" and "up VK" send a key through SendInput,
-// "minimise" minimises the window, "sleep MS" waits. Exits with 1 when the window is not found.
+// "minimise" minimises the window, "sleep MS" waits, "command ID" posts a menu choice (WM_COMMAND)
+// and "close" the system menu's close. Exits with 1 when the window is not found.
 #include <windows.h>
 
 #include <cstdlib>
@@ -29,9 +30,15 @@ int main(int argc, char** argv) {
       ShowWindow(window, SW_MINIMIZE);
       continue;
     }
+    if (std::strcmp(step, "close") == 0) {
+      PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      continue;
+    }
     ++i;
     if (std::strcmp(step, "down") == 0 || std::strcmp(step, "up") == 0)
       SendKey(static_cast<WORD>(std::atoi(value)), step[0] == 'u');
+    else if (std::strcmp(step, "command") == 0)
+      PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(std::atoi(value)), 0);
     else if (std::strcmp(step, "sleep") == 0)
       Sleep(static_cast<DWORD>(std::atoi(value)));
   }

@@ -367,6 +367,32 @@ inline constexpr CommandEntry kCommandList[] = {
         {kMenuQueryExists, "exists", kArgNumber, 0}, {kMenuQueryOrder, "order", kArgNumber, 0}, {kMenuQueryShown, "shown", kArgNumber, 0},
         {kMenuQueryEnabled, "enabled", kArgNumber, 0}, {kMenuQueryChecked, "check", kArgNumber, 0}, {kMenuQueryId, "id", kArgNumber, 0}
     }}},
+    // The window commands: window numbers 0..3, sizes 1..8192.
+    {kCmdCodeWindowControl, "window", kPlainCommand, kWindowControlArgCount, {{
+        {kWindowControlWindow, "window", kArgNumber, 5}, {kWindowControlTitle, "title", kArgText, 0}, {kWindowControlOpacity, "opacity", kArgNumber, 0},
+        {kWindowControlShown, "shown", kArgNumber, 0}, {kWindowControlX, "x", kArgNumber, 0}, {kWindowControlY, "y", kArgNumber, 0},
+        {kWindowControlZOrder, "z", kArgNumber, 5}, {kWindowControlWidth, "width", kArgNumber, 21}, {kWindowControlHeight, "height", kArgNumber, 21},
+        {kWindowControlFitWidth, "fit_width", kArgNumber, 21}, {kWindowControlFitHeight, "fit_height", kArgNumber, 21},
+        {kWindowControlForeground, "foreground", kArgNumber, 0}, {kWindowControlMaximizeBox, "maximize_box", kArgNumber, 0},
+        {kWindowControlFullScreen, "full_screen", kArgNumber, 3}, {kWindowControlMinimize, "minimize", kArgNumber, 3},
+        {kWindowControlMaximize, "maximize", kArgNumber, 0}, {kWindowControlMaximizeAllowed, "maximize_allowed", kArgNumber, 0},
+        {kWindowControlMinimizeAllowed, "minimize_allowed", kArgNumber, 0}, {kWindowControlCloseMode, "close_mode", kArgNumber, 0},
+        {kWindowControlFlashCount, "flash", kArgNumber, 0}, {kWindowControlFlashTimeout, "flash_time", kArgNumber, 0},
+        {kWindowControlLayerRoot, "layer_root", kArgText, 0}, {kWindowControlMenuBar, "menu", kArgText, 0},
+        {kWindowControlShape, "shape", kArgText, 0}, {kWindowControlHitTestLayer, "hit_test", kArgText, 0},
+        {kWindowControlResizableFrame, "frame", kArgNumber, 3}
+    }}},
+    {kCmdCodeWindowHide, "window_hide", kPlainCommand, kWindowHideArgCount, {{{kWindowHideWindow, "window", kArgNumber, 5}}}},
+    {kCmdCodeScreenSettings, "screen", kPlainCommand, kScreenSettingsArgCount, {{
+        {kScreenSettingsSaverBlock, "saver_block", kArgNumber, 0}, {kScreenSettingsRunInactive, "run_inactive", kArgNumber, 0},
+        {kScreenSettingsWidth, "width", kArgNumber, 0}, {kScreenSettingsHeight, "height", kArgNumber, 0},
+        {kScreenSettingsTimer0, "timer0", kArgNumber, 0}, {kScreenSettingsTimer0 + 1, "timer1", kArgNumber, 0},
+        {kScreenSettingsTimer0 + 2, "timer2", kArgNumber, 0}, {kScreenSettingsTimer0 + 3, "timer3", kArgNumber, 0}
+    }}},
+    // The registry.
+    {kCmdCodeRegistryRead, "registry_read", kPlainCommand, kRegistryReadArgCount, {{
+        {kRegistryReadKey, "key", kArgText, 0}, {kRegistryReadName, "name", kArgText, 0}, {kRegistryReadResult, "out", kArgOutput, 0}
+    }}},
     // The cursor and the notification-area icon.
     {kCmdCodeCursor, "cursor", kPlainCommand, kCursorArgCount, {{
         {kCursorMode, "mode", kArgNumber, 0}, {kCursorHideDelay, "hide_delay", kArgNumber, 0},
