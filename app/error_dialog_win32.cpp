@@ -9,6 +9,8 @@
 
 #include "foundation/engine_config.h"
 #include "foundation/error_report.h"
+#include "foundation/input.h"
+#include "foundation/platform.h"
 #include "foundation/sjis_text.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
@@ -86,13 +88,22 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
   return FALSE;
 }
 
+void RunErrorDialog(void* context) {
+  DialogBoxParamA(gWin32.instance, "IDD_QVE", gWin32.main_window, ErrorDialogProc,
+                  reinterpret_cast<LPARAM>(context));
+}
+
 }  // namespace
 
 void ShowErrorDialog(const char* caption, const std::string& text) {
-  ShowCursor(TRUE);
+  // The player needs the cursor to press a button. A show request keeps the cursor's display
+  // count balanced; a ShowCursor call of its own would leave it one too high once the engine hides
+  // the cursor again, and on the engine thread would count for the wrong thread.
+  CursorRequestShow();
+  CursorApply();
   DialogContent content{caption, text};
-  DialogBoxParamA(gWin32.instance, "IDD_QVE", gWin32.main_window, ErrorDialogProc,
-                  reinterpret_cast<LPARAM>(&content));
+  // Made on the window thread, which owns its owner, the main window, and pumps its messages.
+  RunOnWindowThread(RunErrorDialog, &content);
 }
 
 }  // namespace qv

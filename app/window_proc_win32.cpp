@@ -19,6 +19,7 @@
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
+#include "foundation/input.h"
 #include "foundation/main_loop.h"
 #include "foundation/menu_build.h"
 #include "foundation/message_box.h"
@@ -73,6 +74,9 @@ bool ConfirmClose(WindowRecord* record) {
       return false;
     case kCloseConfirm: {
       gLoop.frame_suspend = 1;
+      // Shown at once: the suspended frames would apply the request only after the box.
+      CursorRequestShow();
+      CursorApply();
       int answer = ShowMessageBox(gEngineConfig.title.c_str(), "終了します。よろしいですか？",
                                   kMbYesNo | kMbIconQuestion);
       gLoop.frame_suspend = 0;

@@ -4,6 +4,7 @@
 #include "commands/cg_process_command.h"
 #include "commands/cg_query_commands.h"
 #include "commands/cg_set_command.h"
+#include "commands/dialog_command.h"
 #include "commands/file_commands.h"
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
@@ -103,6 +104,7 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeMenuItemDelete] = CmdMenuItemDelete;
   CommandHandlerTable[kCmdCodeMenuItemQuery] = CmdMenuItemQuery;
   CommandHandlerTable[kCmdCodeRegistryRead] = CmdRegistryRead;
+  CommandHandlerTable[kCmdCodeDialog] = CmdDialog;
   CommandHandlerTable[kCmdCodeCursor] = CmdCursor;
   CommandHandlerTable[kCmdCodeTrayIcon] = CmdTrayIcon;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });

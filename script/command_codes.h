@@ -767,6 +767,31 @@ enum ScreenSettingsArg : uint8_t {
   kScreenSettingsTimer0 = 4,  // timers 1..3 follow
   kScreenSettingsArgCount = 8,
 };
+// The dialog command: a message box, or with kDialogInput the one-line text input. Of the three
+// button sets given, the later one in this order wins.
+enum DialogArg : uint8_t {
+  kDialogCaption = 0,
+  kDialogText = 1,  // the box's text, or the input dialog's label
+  kDialogReserved2 = 2,
+  kDialogReserved3 = 3,
+  kDialogReserved4 = 4,
+  kDialogReserved5 = 5,
+  kDialogReserved6 = 6,
+  kDialogReserved7 = 7,
+  kDialogReserved8 = 8,
+  kDialogInitialText = 9,
+  kDialogTextOutput = 10,  // a text variable: what the player entered
+  kDialogOutput = 11,      // the answer: 1, 2 or 3 (the input dialog always 1)
+  kDialogReserved12 = 12,
+  kDialogOkCancel = 13,
+  kDialogYesNo = 14,
+  kDialogYesNoCancel = 15,
+  kDialogInput = 16,
+  kDialogLimit = 17,  // the input's length limit; 0 none
+  kDialogDefault = 18,
+  kDialogIcon = 19,
+  kDialogArgCount = 20
+};
 
 // The cursor command: visibility (0 hidden, 1 hiding itself after the delay, 2 always shown), the
 // delay in ms, which mouse use shows a hidden cursor again, the position in window 0's picture, a

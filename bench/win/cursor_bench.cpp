@@ -12,11 +12,6 @@
 #include "foundation/window.h"
 #include "microseconds.h"
 
-namespace qv {
-// The program shell keeps the window handles; this program links no shell.
-Win32State gWin32;
-}  // namespace qv
-
 namespace {
 
 template <typename Work>

@@ -16,6 +16,7 @@
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
+#include "foundation/input.h"
 #include "foundation/main_loop.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
@@ -239,6 +240,21 @@ TEST_F(WindowProcTest, SystemCommands) {
   SendMessageA(window_[0], WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(StopFlag, 1);
   EXPECT_FALSE(IsWindow(window_[0]));
+  EXPECT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  StopFlag = 0;
+}
+
+// The close confirmation shows a cursor the engine has hidden before the box, and only once.
+TEST_F(WindowProcTest, CloseConfirmationShowsAHiddenCursor) {
+  const int shown = ShowCursor(FALSE) + 1;  // the engine hides the cursor
+  gCursor.visible = 0;
+  gWindowRecords[0]->close_mode = kCloseConfirm;
+  SendMessageA(window_[0], WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(gCursor.visible, 1);
+  EXPECT_EQ(gCursor.request, 0);
+  EXPECT_EQ(ShowCursor(FALSE), shown - 1);
+  ShowCursor(TRUE);
+  MSG message;
   EXPECT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   StopFlag = 0;
 }

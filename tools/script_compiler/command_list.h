@@ -393,6 +393,16 @@ inline constexpr CommandEntry kCommandList[] = {
     {kCmdCodeRegistryRead, "registry_read", kPlainCommand, kRegistryReadArgCount, {{
         {kRegistryReadKey, "key", kArgText, 0}, {kRegistryReadName, "name", kArgText, 0}, {kRegistryReadResult, "out", kArgOutput, 0}
     }}},
+    // Dialogs.
+    {kCmdCodeDialog, "dialog", kPlainCommand, kDialogArgCount, {{
+        {kDialogCaption, "caption", kArgText, 0}, {kDialogText, "text", kArgText, 0}, {kDialogReserved2, "reserved2", kArgNumber, 0},
+        {kDialogReserved3, "reserved3", kArgNumber, 0}, {kDialogReserved4, "reserved4", kArgNumber, 0}, {kDialogReserved5, "reserved5", kArgNumber, 0},
+        {kDialogReserved6, "reserved6", kArgNumber, 0}, {kDialogReserved7, "reserved7", kArgNumber, 0}, {kDialogReserved8, "reserved8", kArgNumber, 0},
+        {kDialogInitialText, "initial", kArgText, 0}, {kDialogTextOutput, "out_text", kArgOutput, 0}, {kDialogOutput, "out", kArgOutput, 0},
+        {kDialogReserved12, "reserved12", kArgNumber, 0}, {kDialogOkCancel, "ok_cancel", kArgNumber, 0}, {kDialogYesNo, "yes_no", kArgNumber, 0},
+        {kDialogYesNoCancel, "yes_no_cancel", kArgNumber, 0}, {kDialogInput, "input", kArgNumber, 0}, {kDialogLimit, "limit", kArgNumber, 0},
+        {kDialogDefault, "default", kArgNumber, 0}, {kDialogIcon, "icon", kArgNumber, 0}
+    }}},
     // The cursor and the notification-area icon.
     {kCmdCodeCursor, "cursor", kPlainCommand, kCursorArgCount, {{
         {kCursorMode, "mode", kArgNumber, 0}, {kCursorHideDelay, "hide_delay", kArgNumber, 0},

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The dialog game run by the exe, with the frames on the main thread and on the engine thread
+# (where boxes and the input dialog are handed to the window thread): each box and dialog is
+# written to the headless log and answered, and the script stores the answers. Then a player types
+# into the real input dialog.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+for engine_thread in 0 1; do
+  dir=$(new_data_folder)
+  mkdir -p "$dir/system/DEDid"
+  cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
+  cp -r "$(dirname "$0")/games/dialog" "$dir/script"
+  printf 'engine_thread = %s\r\n' "$engine_thread" >"$dir/script/project.cfg"
+
+  run_game_and_close "$dir" 2
+  what="engine thread $engine_thread"
+  check "$what: the run ends cleanly" [ "$RC" -eq 0 ]
+  check "$what: no error" log_lacks $'error\t'
+  check "$what: Yes/No/Cancel answered with its default, Cancel" \
+    log_has $'msgbox\tcaption=確認\ttext=続けますか？\tstyle=547\tanswer=2'
+  check "$what: the input dialog answered OK on its initial text" \
+    log_has $'dialog\tcaption=名前\tlabel=名前は？\ttext=アリス\tlimit=8\tanswer=1'
+  check "$what: Cancel stores 3 and 2, the input dialog 1" [ "$(var_values 1000)" = "3|2|1" ]
+  check "$what: the input dialog's text" [ "$(var_values 1002)" = "アリス" ]
+done
+
+# A player at the real input dialog (no headless log), on the engine thread: typing past the limit
+# is refused, Escape does not leave it, Enter is OK, and the text reaches the script, which shows it
+# as the next box's caption.
+dir=$(new_data_folder)
+mkdir -p "$dir/system/DEDid"
+cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
+cp -r "$(dirname "$0")/games/dialog_player" "$dir/script"
+printf 'engine_thread = 1\r\n' >"$dir/script/project.cfg"
+QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$dir/qvengine.exe" </dev/null >/dev/null 2>&1 &
+GAME_PID=$!
+background_pids+=("$GAME_PID")
+dialog=""
+for _ in $(seq 1 150); do
+  dialog=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "qv ask".*/\1/p' | head -1)
+  [ -n "$dialog" ] && break
+  sleep 0.2
+done
+check "the input dialog is shown" [ -n "$dialog" ]
+# Nothing activates windows on the bare X display: a click into the edit box does, as a player's
+# would (the box lies at three fifths of the dialog's height).
+geometry=$(xwininfo -id "${dialog:-0}" 2>/dev/null || true)
+x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
+y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
+width=$(sed -n 's/.*Width: *//p' <<<"$geometry")
+height=$(sed -n 's/.*Height: *//p' <<<"$geometry")
+xdotool mousemove $((${x:-0} + ${width:-0} / 2)) $((${y:-0} + ${height:-0} * 61 / 100)) click 1
+sleep 0.3
+# C, D, E, F, Escape; then Enter.
+QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "qv ask" \
+  down 67 up 67 down 68 up 68 down 69 up 69 down 70 up 70 down 27 up 27 sleep 300 down 13 up 13 ||
+  true
+answered=0
+for _ in $(seq 1 50); do
+  if xwininfo -root -tree 2>/dev/null | grep -qF '"abcd typed"'; then
+    answered=1
+    break
+  fi
+  sleep 0.2
+done
+check "four characters kept, and OK handed them to the script" [ "$answered" -eq 1 ]
+QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" taskkill /im qvengine.exe >/dev/null 2>&1 || true
+wait "$GAME_PID" || true
+finish
