@@ -16,6 +16,7 @@
 #include "foundation/platform.h"
 #include "foundation/registry.h"
 #include "foundation/settings.h"
+#include "foundation/shell_icons.h"
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
@@ -77,6 +78,7 @@ void ResetEngineState() {
   ResetFramePacing();
   ResetPlatformState();
   ResetInputState();
+  ResetShellIcons();
   ResetClipboard();
   ResetRegistry();
   FailAllocationAfter(0);

@@ -1,8 +1,6 @@
 // The headless twin of the menu steps (see menu_bar.h). A pop-up is modal like a message box, so
 // it is written to the headless log as a `popup` record listing its items, and answered with
 // nothing chosen, as a dismissed menu is.
-#include <string>
-
 #include "app/menu_bar.h"
 #include "foundation/headless_log.h"
 #include "foundation/main_loop.h"
@@ -14,18 +12,6 @@ namespace qv {
 namespace {
 
 RecordingMenuBuilder gHeadlessMenus;
-
-void LogPopup(uint8_t set, MenuHandle menu) {
-  if (!HeadlessLogEnabled()) return;
-  std::string line = "popup\tset=" + std::to_string(set) + "\tx=" + std::to_string(gLoop.popup_x) +
-                     "\ty=" + std::to_string(gLoop.popup_y) + "\tanswer=0";
-  for (const MenuLine& entry : gHeadlessMenus.Walk(menu)) {
-    const RecordedMenuItem& item = entry.item;
-    line += "\titem=" + std::to_string(entry.depth) + "," + std::to_string(item.id) + "," +
-            RecordingMenuBuilder::StateName(item) + "," + EscapeLogValue(item.caption);
-  }
-  HeadlessLogRawLine(line);
-}
 
 MenuHandle PopupMenuOf(uint8_t set) {
   const MenuHandle top = gMenuSets[set].handles[0];
@@ -47,7 +33,8 @@ void ShowPendingPopupMenu() {
   if (set == 0) return;
   gLoop.pending_popup_menu = 0;
   if (set >= kMenuSetCount) return;
-  if (const MenuHandle menu = PopupMenuOf(set)) LogPopup(set, menu);
+  if (const MenuHandle menu = PopupMenuOf(set))
+    LogPopupMenu(set, gLoop.popup_x, gLoop.popup_y, gHeadlessMenus.Walk(menu));
   gWindowEvents.menu_command_id = 0;
 }
 

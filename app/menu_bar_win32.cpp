@@ -2,13 +2,18 @@
 // menu-bar window that carries window 0's bar in full screen, and the pop-up menu the frame shows.
 #include <windows.h>
 
+#include <vector>
+
 #include "app/display_modes_win32.h"
 #include "app/menu_bar.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
+#include "foundation/headless_log.h"
 #include "foundation/main_loop.h"
 #include "foundation/menu_build.h"
+#include "foundation/menu_item.h"
+#include "foundation/menu_recorder.h"
 #include "foundation/platform.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"
@@ -133,6 +138,29 @@ void TrackOnWindowThread(void* context) {
 
 void DestroyLiveSet(MenuSet* set) { DestroyMenuSet(&gWin32Menus, set); }
 
+// The menu read back from the system, depth first, as the headless log lists it.
+void ReadMenu(HMENU menu, int depth, std::vector<MenuLine>* lines) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    char caption[kMenuCaptionBytes + 1] = {};
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE | MIIM_ID | MIIM_FTYPE | MIIM_SUBMENU | MIIM_STRING;
+    info.dwTypeData = caption;
+    info.cch = sizeof caption - 1;
+    if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info)) continue;
+    MenuLine line;
+    line.depth = depth;
+    line.item.id = info.wID;
+    line.item.grayed = (info.fState & MFS_GRAYED) != 0;
+    line.item.checked = (info.fState & MFS_CHECKED) != 0;
+    line.item.separator = (info.fType & MFT_SEPARATOR) != 0;
+    line.item.caption = caption;
+    lines->push_back(line);
+    if (info.hSubMenu && depth < kMenuSetHandles) ReadMenu(info.hSubMenu, depth + 1, lines);
+  }
+}
+
 }  // namespace
 
 void CreateMenuBarWindow() {
@@ -193,7 +221,14 @@ void ShowPendingPopupMenu() {
   if (set >= kMenuSetCount || !main) return;
   PopupWork work = {GetSubMenu(AsMenu(gMenuSets[set].handles[0]), 0), gLoop.popup_x, gLoop.popup_y,
                     0};
-  if (work.menu) RunOnWindowThread(TrackOnWindowThread, &work);
+  // With the headless log on, the menu is written there and dismissed, as boxes are answered.
+  if (work.menu && HeadlessLogEnabled()) {
+    std::vector<MenuLine> lines;
+    ReadMenu(work.menu, 0, &lines);
+    LogPopupMenu(set, work.x, work.y, lines);
+  } else if (work.menu) {
+    RunOnWindowThread(TrackOnWindowThread, &work);
+  }
   PostMessageA(main, WM_COMMAND, work.chosen, 0);
 }
 

@@ -10,9 +10,8 @@ void WriteSystemInfo() {}
 bool MovieCoversScreen() { return false; }
 void RequestEmoteRedraw() {}
 
-// The window procedure: no filter graph plays, no tray icon or Direct3D device exists.
+// The window procedure: no filter graph plays, no Direct3D device exists.
 int OnGraphEvent() { return 0; }
-void TrayIconRemove() {}
 void RequestDeviceReset() {}
 
 // Shutdown: nothing of these was made.

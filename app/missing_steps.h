@@ -23,8 +23,6 @@ void RequestEmoteRedraw();
 
 // The window procedure.
 int OnGraphEvent();  // 1 when the movie's filter graph reports its end
-// Removes the notification-area icon when it is shown.
-void TrayIconRemove();
 // Asks the Direct3D device to be reset before its next use.
 void RequestDeviceReset();
 

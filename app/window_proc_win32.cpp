@@ -24,6 +24,7 @@
 #include "foundation/menu_build.h"
 #include "foundation/message_box.h"
 #include "foundation/settings.h"
+#include "foundation/shell_icons.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
 #include "graphics/compositor.h"
@@ -35,9 +36,6 @@ namespace qv {
 
 namespace {
 
-// The notification-area icon's message and identifier.
-constexpr UINT kTrayMessage = WM_USER + 10;
-constexpr WPARAM kTrayIconId = 123;
 // The MCI movie's end, also posted under this number.
 constexpr UINT kMciEndMessage = WM_USER + 200;
 constexpr UINT kGraphEventMessage = WM_APP + 1;
@@ -282,7 +280,7 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
     case kGraphEventMessage:
       if (OnGraphEvent() == 1) gMovie.playing = 0;
       break;
-    case kTrayMessage:
+    case kTrayIconMessage:
       if (OnTrayIcon(record, window, wparam, lparam) == 0) return 0;
       break;
     case WM_CLOSE:

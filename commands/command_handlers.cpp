@@ -11,6 +11,7 @@
 #include "commands/menu_commands.h"
 #include "commands/registry_command.h"
 #include "commands/save_commands.h"
+#include "commands/shell_icon_commands.h"
 #include "commands/sound_commands.h"
 #include "commands/text_commands.h"
 #include "commands/window_commands.h"
@@ -104,6 +105,8 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeMenuItemQuery] = CmdMenuItemQuery;
   CommandHandlerTable[kCmdCodeRegistryRead] = CmdRegistryRead;
   CommandHandlerTable[kCmdCodeDialog] = CmdDialog;
+  CommandHandlerTable[kCmdCodeCursor] = CmdCursor;
+  CommandHandlerTable[kCmdCodeTrayIcon] = CmdTrayIcon;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

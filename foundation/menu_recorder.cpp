@@ -1,5 +1,7 @@
 #include "foundation/menu_recorder.h"
 
+#include "foundation/headless_log.h"
+
 namespace qv {
 
 MenuHandle RecordingMenuBuilder::CreateMenu() {
@@ -67,5 +69,17 @@ const char* RecordingMenuBuilder::StateName(const RecordedMenuItem& item) {
 }
 
 void RecordingMenuBuilder::Reset() { *this = RecordingMenuBuilder(); }
+
+void LogPopupMenu(uint8_t set, int32_t x, int32_t y, const std::vector<MenuLine>& lines) {
+  if (!HeadlessLogEnabled()) return;
+  std::string line = "popup\tset=" + std::to_string(set) + "\tx=" + std::to_string(x) +
+                     "\ty=" + std::to_string(y) + "\tanswer=0";
+  for (const MenuLine& entry : lines) {
+    const RecordedMenuItem& item = entry.item;
+    line += "\titem=" + std::to_string(entry.depth) + "," + std::to_string(item.id) + "," +
+            RecordingMenuBuilder::StateName(item) + "," + EscapeLogValue(item.caption);
+  }
+  HeadlessLogRawLine(line);
+}
 
 }  // namespace qv

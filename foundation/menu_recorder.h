@@ -55,4 +55,8 @@ class RecordingMenuBuilder final : public MenuBuilder {
   MenuHandle next_ = 1;
 };
 
+// Writes the pop-up menu of the set, read back into lines, as a `popup` record of the headless log
+// (answered with nothing chosen): both the headless engine and the program under test do.
+void LogPopupMenu(uint8_t set, int32_t x, int32_t y, const std::vector<MenuLine>& lines);
+
 }  // namespace qv

@@ -793,4 +793,31 @@ enum DialogArg : uint8_t {
   kDialogArgCount = 20
 };
 
+// The cursor command: visibility (0 hidden, 1 hiding itself after the delay, 2 always shown), the
+// delay in ms, which mouse use shows a hidden cursor again, the position in window 0's picture, a
+// standard shape (1..13), and a shape made from a picture with its hotspot.
+enum CursorArg : uint8_t {
+  kCursorMode = 0,
+  kCursorHideDelay = 1,
+  kCursorShowOnMove = 2,
+  kCursorShowOnButton = 3,
+  kCursorShowOnWheel = 4,
+  kCursorX = 5,
+  kCursorY = 6,
+  kCursorStandard = 7,
+  kCursorHotspotX = 8,
+  kCursorHotspotY = 9,
+  kCursorPicture = 10,
+  kCursorArgCount = 11
+};
+// The notification-area icon: shown (1) or removed (any other value), its tooltip, a 16 x 16
+// picture for it, and the menu folder its click shows.
+enum TrayIconArg : uint8_t {
+  kTrayShow = 0,
+  kTrayTooltip = 1,
+  kTrayPicture = 2,
+  kTrayMenu = 3,
+  kTrayArgCount = 4
+};
+
 }  // namespace qv

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,14 @@
 #include "app/menu_bar.h"
 #include "app/window_win32.h"
 #include "app/world.h"
+#include "foundation/headless_log.h"
 #include "foundation/main_loop.h"
 #include "foundation/menu_build.h"
 #include "foundation/menu_item.h"
 #include "foundation/object_tree.h"
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
+#include "tests/unit/headless_log_capture.h"
 
 namespace qv {
 namespace {
@@ -158,6 +161,9 @@ void ShowPopupAndDeliver(TIMERPROC timer) {
 }
 
 TEST_F(MenusTest, PopUpChoiceOrDismissalReachesTheMenuCommand) {
+  // With the headless log on a pop-up is written there and dismissed: this one is really shown.
+  const char* log = std::getenv(kHeadlessLogVariable);
+  SetHeadlessLogPathForTest("");
   Add("pop/", 1, "P");
   Add("pop/speed", 1, "Speed", 0x10000 + 21);
   Add("pop/end", 2, "End", 22);
@@ -180,6 +186,30 @@ TEST_F(MenusTest, PopUpChoiceOrDismissalReachesTheMenuCommand) {
   gLoop.pending_popup_menu = kPopupMenuSet;
   ShowPopupAndDeliver(Dismiss);
   EXPECT_EQ(gWindowEvents.menu_command_id, 0);
+  SetHeadlessLogPathForTest(log ? log : "");
+}
+
+TEST_F(MenusTest, WithTheHeadlessLogAPopUpIsWrittenThereAndDismissed) {
+  Add("tray/", 1, "T");
+  Add("tray/open", 1, "Open", 7);
+  Add("tray/sub/", 2, "Sub");
+  Add("tray/sub/x", 1, "X", 8);
+  Add("tray/line", 3, "");
+  ObjectNode* tray = FindObjectByPath(&gObjects.menus.root, "M0/tray", FindMode::kFolder);
+  ASSERT_NE(tray, nullptr);
+  ASSERT_EQ(BuildMenuSet(gMenuBuilder, &gMenuSets[kTrayMenuSet], tray, kPopupWrapperCaption), 0);
+  HeadlessLogCapture log;
+  gLoop.popup_x = 12;
+  gLoop.popup_y = 34;
+  gLoop.pending_popup_menu = kTrayMenuSet;
+  gWindowEvents.menu_command_id = 99;
+  ShowPendingPopupMenu();
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  EXPECT_EQ(gWindowEvents.menu_command_id, 0);
+  EXPECT_EQ(log.Read(),
+            "popup\tset=2\tx=12\ty=34\tanswer=0\titem=0,7,-,Open\titem=0,0,-,Sub"
+            "\titem=1,8,-,X\titem=0,0,sep,\n");
 }
 
 }  // namespace

@@ -403,6 +403,18 @@ inline constexpr CommandEntry kCommandList[] = {
         {kDialogYesNoCancel, "yes_no_cancel", kArgNumber, 0}, {kDialogInput, "input", kArgNumber, 0}, {kDialogLimit, "limit", kArgNumber, 0},
         {kDialogDefault, "default", kArgNumber, 0}, {kDialogIcon, "icon", kArgNumber, 0}
     }}},
+    // The cursor and the notification-area icon.
+    {kCmdCodeCursor, "cursor", kPlainCommand, kCursorArgCount, {{
+        {kCursorMode, "mode", kArgNumber, 0}, {kCursorHideDelay, "hide_delay", kArgNumber, 0},
+        {kCursorShowOnMove, "show_on_move", kArgNumber, 0}, {kCursorShowOnButton, "show_on_button", kArgNumber, 0},
+        {kCursorShowOnWheel, "show_on_wheel", kArgNumber, 0}, {kCursorX, "x", kArgNumber, 0}, {kCursorY, "y", kArgNumber, 0},
+        {kCursorStandard, "shape", kArgNumber, 0}, {kCursorHotspotX, "hotspot_x", kArgNumber, 0},
+        {kCursorHotspotY, "hotspot_y", kArgNumber, 0}, {kCursorPicture, "cg", kArgText, 0}
+    }}},
+    {kCmdCodeTrayIcon, "tray_icon", kPlainCommand, kTrayArgCount, {{
+        {kTrayShow, "show", kArgNumber, 0}, {kTrayTooltip, "tooltip", kArgText, 0}, {kTrayPicture, "cg", kArgText, 0},
+        {kTrayMenu, "menu", kArgText, 0}
+    }}},
 };
 // clang-format on
 

@@ -1,0 +1,52 @@
+// The cost of a cursor made from a picture on Windows, in one run: milliseconds to make (and
+// destroy) a 256 x 256 cursor with its alpha, and to make it the window's class and current cursor
+// in place of the previous one, beside the frame of a 60 Hz game.
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "commands/shell_icon_commands.h"
+#include "foundation/shell_icons.h"
+#include "foundation/win32_state.h"
+#include "foundation/window.h"
+#include "microseconds.h"
+
+namespace {
+
+template <typename Work>
+double MillisecondsPer(int count, Work work) {
+  return MicrosecondsPer(count, work) / 1000;
+}
+
+}  // namespace
+
+int main() {
+  using namespace qv;
+  if (CreateWindowRecords() != 0) return 1;
+  HWND window = CreateWindowExA(0, "STATIC", "cursor bench", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  WindowRecord* record = gWindowRecords[0];
+  record->handle = window;
+  gWin32.main_window = window;
+  constexpr int kSide = 256;
+  std::vector<uint8_t> pixels(kSide * kSide * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+  const IconPicture picture = {pixels.data(), kSide, kSide};
+
+  constexpr int kRounds = 5, kCursors = 40;
+  double make = 0, replace = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    make += MillisecondsPer(
+        kCursors, [&] { DestroyPictureIcon(MakeReportedIcon(record, picture, true, 0, 0), true); });
+    replace += MillisecondsPer(
+        kCursors, [&] { SetCustomCursor(MakeReportedIcon(record, picture, true, 128, 128)); });
+  }
+  std::printf(
+      "cursor 256x256: %.3f ms to make, %.3f ms to make and use in place of the last; "
+      "60 Hz frame 16.7 ms\n",
+      make / kRounds, replace / kRounds);
+  SetCustomCursor(0);
+  DestroyWindow(window);
+  return 0;
+}

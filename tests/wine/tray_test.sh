@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The notification-area icon as a player meets it: the tray game puts the icon theme's 16 x 16
+# icon into Wine's own tray window (a display without a tray of its own) and a right click there,
+# made by xdotool on the X server, shows the tray menu, which the headless log records and
+# dismisses.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+theme=/usr/share/icons/Adwaita
+if [ ! -f "$theme/16x16/places/user-trash.png" ]; then
+  echo "adwaita-icon-theme is not installed"
+  exit 1
+fi
+dir=$(new_data_folder)
+mkdir -p "$dir/system/DEDid" "$dir/script"
+cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
+cp "$(dirname "$0")/games/tray/main.txt" "$dir/script/"
+cp "$theme/16x16/places/user-trash.png" "$dir/icon16.png"
+cp "$theme/32x32/places/user-trash.png" "$dir/icon32.png"
+printf 'title = tray test\nwidth = 320\nheight = 240\n' >"$dir/script/project.cfg"
+
+start_game "$dir" '"tray test"'
+tray=""
+for _ in $(seq 1 50); do
+  tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1) && [ -n "$tray" ] && break
+  sleep 0.2
+done
+check "the icon shows in Wine's tray window" [ -n "$tray" ]
+if [ -n "$tray" ]; then
+  # Wine draws the window's caption itself; the first icon sits at the left under it, at the
+  # bottom of the window. Other programs' windows may cover it a moment: the click is tried again
+  # until the menu has been shown.
+  height=$(xwininfo -id "$tray" | sed -n 's/^ *Height: //p')
+  for _ in 1 2 3 4 5; do
+    xdotool windowraise "$tray"
+    xdotool mousemove --window "$tray" 10 $((height - 13))
+    sleep 0.3
+    xdotool click 3
+    sleep 1
+    grep -qa $'^popup\tset=2' "$dir/headless.log" 2>/dev/null && break
+  done
+fi
+close_game
+
+popup=$(grep -a $'^popup\tset=2' <<<"$LOG" || true)
+echo "tray menu: ${popup:-none}"
+check "the game runs without an error" log_lacks $'error\t'
+check "a right click on the icon shows the tray menu" \
+  grep -qP '^popup\tset=2\tx=-?\d+\ty=-?\d+\tanswer=0\titem=0,5,-,Show\titem=0,6,-,End$' <<<"$LOG"
+check "the menu's answer reaches the script: nothing chosen" [ "$(var_values 1000)" = "0" ]
+finish
