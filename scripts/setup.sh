@@ -16,6 +16,8 @@ packages=(
   xdotool
   # Adds display modes to the virtual display for the full-screen test (xrandr).
   x11-xserver-utils
+  # Real icons for the cursor and notification-area tests.
+  adwaita-icon-theme
   # X libraries Wine's display driver loads at run time (only recommended by the wine packages).
   libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxxf86vm1
   locales fonts-ipafont-gothic pulseaudio pulseaudio-utils
