@@ -38,11 +38,10 @@ void Report(uint32_t number, bool fatal, bool with_position, std::initializer_li
   gErrorReport.last_number = number;
   gErrorReport.last_text = text;
 
-  if (fatal) StopFlag.store(1, std::memory_order_release);
-
   bool show = !gErrorReport.dialog_shown;
   gErrorReport.dialog_shown = true;
   if (HeadlessLogEnabled()) {
+    if (fatal) StopFlag.store(1, std::memory_order_release);
     HeadlessLogRecord("error", {{"number", number},
                                 {"fatal", fatal ? 1 : 0},
                                 {"dialog", show ? 1 : 0},
@@ -50,7 +49,10 @@ void Report(uint32_t number, bool fatal, bool with_position, std::initializer_li
                                 {"text", text}});
     return;
   }
+  // The run stops once the player has read why: with the engine thread, a stop seen earlier makes
+  // the window thread close the main window, and the dialog it owns with it, before it shows.
   if (show) ShowErrorDialog(gErrorReport.caption, text);
+  if (fatal) StopFlag.store(1, std::memory_order_release);
 }
 
 }  // namespace
