@@ -55,11 +55,8 @@ void ResizeWindowClient(int window, int32_t width, int32_t height) {
   OnScriptWindow(window, [width, height](HWND handle) {
     RECT place;
     if (!GetWindowRect(handle, &place)) return;
-    RECT frame = {0, 0, width, height};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(handle, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongA(handle, GWL_EXSTYLE)));
-    MoveWindow(handle, place.left, place.top, frame.right - frame.left, frame.bottom - frame.top,
-               TRUE);
+    const Size32 extra = FrameExtra(handle);
+    MoveWindow(handle, place.left, place.top, width + extra.width, height + extra.height, TRUE);
   });
 }
 

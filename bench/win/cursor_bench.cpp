@@ -23,11 +23,9 @@ double MillisecondsPer(int count, Work work) {
 
 int main() {
   using namespace qv;
-  if (CreateWindowRecords() != 0) return 1;
-  HWND window = CreateWindowExA(0, "STATIC", "cursor bench", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
-                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND window = MakeBenchMainWindow("cursor bench");
+  if (!window) return 1;
   WindowRecord* record = gWindowRecords[0];
-  record->handle = window;
   gWin32.main_window = window;
   constexpr int kSide = 256;
   std::vector<uint8_t> pixels(kSide * kSide * 4);

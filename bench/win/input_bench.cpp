@@ -16,11 +16,9 @@
 
 int main() {
   using namespace qv;
-  if (CreateWindowRecords() != 0) return 1;
-  HWND window = CreateWindowExA(0, "STATIC", "input bench", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
-                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND window = MakeBenchMainWindow("input bench");
+  if (!window) return 1;
   WindowRecord* record = gWindowRecords[0];
-  record->handle = window;
   record->width = 320;
   record->height = 240;
   record->active = 1;
