@@ -8,6 +8,9 @@
 namespace qv {
 namespace {
 
+// The shader tables are portable 32-bit words; Direct3D reads them as DWORDs.
+static_assert(sizeof(DWORD) == sizeof(uint32_t));
+
 constexpr const char* kTextureParams[2] = {kLayerTextureParam, kSecondTextureParam};
 
 int TextureParamIndex(const char* name) {
