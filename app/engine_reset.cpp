@@ -29,6 +29,7 @@
 #include "media/emote_binding.h"
 #include "media/movie_state.h"
 #include "media/sound_system.h"
+#include "render/d3d_layers.h"
 #include "script/bind_args.h"
 #include "script/expr_eval.h"
 #include "script/save_data.h"
@@ -52,6 +53,7 @@ void ResetEngineState() {
   ResetWindowState();
   ResetCpuFrame();
   ResetCompositor();
+  ResetD3DLayers();
   ResetSaturationRoutine();
   ResetGifDecoder();
   // The message text's layer lives in the layer tree.

@@ -36,6 +36,7 @@
 #include "graphics/box_downscale.h"
 #include "graphics/cg_filters.h"
 #include "graphics/cg_nodes.h"
+#include "graphics/compositor.h"
 #include "graphics/fonts.h"
 #include "graphics/message_text.h"
 #include "graphics/qcg_decoder.h"
@@ -47,6 +48,7 @@
 #include "media/psd_psb_loader.h"
 #include "media/sound_device.h"
 #include "media/sound_system.h"
+#include "render/d3d_layers.h"
 #include "script/engine_tables.h"
 #include "script/save_data.h"
 #include "script/scheduler.h"
@@ -152,6 +154,9 @@ void InitEngine() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   SeedCrtRandom(static_cast<uint32_t>(std::time(nullptr)));
   SetEmotePlayerMover(MoveEmotePlayer);
+  // Window 0's texture-backed layers are drawn by Direct3D when a redraw is due (with GPU layer
+  // drawing only; without a device the drawing does nothing).
+  GpuLayerRenderer = [] { RenderFrameD3D(); };
   SeedMersenneTwister(StartupRandomSeed());
   StartBuildingBlendLookupTables();
   FillBlendKernelTable();
