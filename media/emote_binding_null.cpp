@@ -4,6 +4,7 @@
 namespace qv {
 
 int LoadEmoteDriver() { return 0; }
+int CreateEmoteDriver(void*) { return 1; }
 int IsEmoteAnimating() { return 0; }
 void ReleaseEmotePlayers() {}
 void FreeEmoteLibrary() {}
