@@ -71,18 +71,25 @@ void StoreTilePlan(const TilePlan& plan, ImagePayload* picture) {
 }
 
 void CopyTilePixels(const ImagePayload& source, int64_t width, int64_t height, int64_t x, int64_t y,
-                    int32_t tile_width, int32_t tile_height, uint8_t* staging) {
-  const size_t tile_stride = size_t(tile_width) * 4;
-  std::memset(staging, 0, tile_stride * size_t(tile_height));
-  if (!source.pixels || source.width <= 0 || source.height <= 0 || x < 0 || y < 0) return;
-  const int64_t right = std::min({x + tile_width, width, int64_t{source.width}});
-  const int64_t bottom = std::min({y + tile_height, height, int64_t{source.height}});
-  if (right <= x || bottom <= y) return;
+                    int32_t tile_width, int32_t tile_height, uint8_t* rows, size_t pitch) {
+  const size_t tile_row_bytes = size_t(tile_width) * 4;
+  int64_t right = x, bottom = y;  // the covered part ends here
+  if (source.pixels && source.width > 0 && source.height > 0 && x >= 0 && y >= 0) {
+    right = std::max(x, std::min({x + tile_width, width, int64_t{source.width}}));
+    bottom = std::max(y, std::min({y + tile_height, height, int64_t{source.height}}));
+  }
   const size_t source_stride = size_t(source.width) * 4;
-  const size_t row_bytes = size_t(right - x) * 4;
-  for (int64_t row = y; row < bottom; ++row)
-    std::memcpy(staging + size_t(row - y) * tile_stride,
-                source.pixels + size_t(row) * source_stride + size_t(x) * 4, row_bytes);
+  const size_t covered_bytes = size_t(right - x) * 4;
+  for (int32_t row = 0; row < tile_height; ++row) {
+    uint8_t* out = rows + size_t(row) * pitch;
+    size_t filled = 0;
+    if (y + row < bottom && covered_bytes > 0) {
+      std::memcpy(out, source.pixels + size_t(y + row) * source_stride + size_t(x) * 4,
+                  covered_bytes);
+      filled = covered_bytes;
+    }
+    std::memset(out + filled, 0, tile_row_bytes - filled);
+  }
 }
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 // any size from a file or script gives a grid or a refusal, never an overrun.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/image_payload.h"
@@ -62,10 +63,10 @@ TilePlan TilePlanOf(const ImagePayload& picture);
 void StoreTilePlan(const TilePlan& plan, ImagePayload* picture);
 
 // Copies the tile at (x, y) of size tile_width x tile_height of a picture of width x height into
-// staging (rows of tile_width x 4 bytes). The pixels come from the source picture, read at its own
-// stride; every pixel beyond width x height or beyond the source's own size (all of them when it
-// has no pixels) is transparent black, so a smaller source never reads past its buffer.
+// rows of tile_width x 4 bytes, pitch bytes apart. The pixels come from the source picture, read at
+// its own stride; every pixel beyond width x height or beyond the source's own size (all of them
+// when it has no pixels) is transparent black, so a smaller source never reads past its buffer.
 void CopyTilePixels(const ImagePayload& source, int64_t width, int64_t height, int64_t x, int64_t y,
-                    int32_t tile_width, int32_t tile_height, uint8_t* staging);
+                    int32_t tile_width, int32_t tile_height, uint8_t* rows, size_t pitch);
 
 }  // namespace qv

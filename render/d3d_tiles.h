@@ -6,7 +6,7 @@
 // destination has (keep = 1), and copies the source's pixels in through a system-memory surface;
 // the part of a tile beyond the picture is transparent black. An E-mote picture gets one tile of
 // the back-buffer size that its player draws into, and no pixels. Uploads run on the thread that
-// runs the frames and never overlap: the request and the staging buffer exist once.
+// runs the frames and never overlap: the request and the upload surface exist once.
 #pragma once
 
 #include <cstdint>
@@ -46,14 +46,18 @@ struct TileDeviceInfo {
 
 // Runs the request into the destination's tiles. keep = 0 releases its textures and makes new
 // ones; keep = 1 refills the textures it has (a slot without one is left alone). 0, or -1 after
-// a message box: too many tiles, no staging memory, or a texture that could not be made (the
-// tiles made before it stay). The request's size and centre are cleared when it succeeds.
+// a message box: too many tiles, or a texture that could not be made (the tiles made before it
+// stay). The request's size and centre are cleared when it succeeds.
 int TransCgToTexture(IDirect3DDevice9* device, const TileDeviceInfo& info, int keep);
 
 // Uploads a picture into new tiles of its own: the request filled from the picture (its size, its
 // middle as centre, the given tile limits) and run with keep = 0. 0, or -1 as TransCgToTexture.
 int UploadPictureTiles(IDirect3DDevice9* device, const TileDeviceInfo& info, ImagePayload* picture,
                        int32_t tile_width_limit, int32_t tile_height_limit);
+
+// Lets go of the system-memory surface uploads go through; the set-up calls it before it releases
+// the device the surface was made on.
+void ReleaseTileUploadSurface();
 
 // Releases every texture of the picture's slots and clears them.
 void ReleaseCgTextures(ImagePayload* picture);

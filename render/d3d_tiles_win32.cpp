@@ -4,10 +4,9 @@
 #include <d3d9.h>
 #include <d3dx9tex.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
-#include "foundation/memory.h"
 #include "foundation/message_box.h"
 #include "foundation/settings.h"
 #include "media/emote_binding.h"
@@ -20,66 +19,77 @@ TextureUploadRequest gTextureUpload;
 
 namespace {
 
-// The staging buffer a tile's pixels are gathered in. It starts large enough for a 1024 x 1024
-// tile and only grows, so repeated uploads allocate nothing.
-inline constexpr size_t kInitialStagingBytes = 4194304;
+// The system-memory surface tiles are filled through: pixels are copied into it and then into the
+// texture's level by the device. Making one costs Wine several milliseconds, many times the copy,
+// so one is kept for the run and only grows (from 1024 x 1024, and to the largest tile met). It
+// belongs to the device it was made on: a new device gets a new one, and ReleaseTileUploadSurface
+// lets it go before its device is released.
+inline constexpr int32_t kInitialUploadSide = 1024;
 
-struct StagingBuffer {
-  uint8_t* bytes = nullptr;
-  size_t size = 0;
+struct UploadSurface {
+  IDirect3DSurface9* surface = nullptr;
+  IDirect3DDevice9* device = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
 };
-StagingBuffer gStaging;
+UploadSurface gUpload;
 
 using LoadSurfaceFromSurfaceFn = HRESULT(WINAPI*)(IDirect3DSurface9*, const PALETTEENTRY*,
                                                   const RECT*, IDirect3DSurface9*,
                                                   const PALETTEENTRY*, const RECT*, DWORD,
                                                   D3DCOLOR);
 
-bool EnsureStaging(size_t size) {
-  if (gStaging.size >= size) return true;
-  uint8_t* grown = static_cast<uint8_t*>(AllocZeroed(size));
-  if (!grown) {
-    ShowMessageBox("", "メモリ不足エラー.", kMbOk);
-    return false;
+// The kept surface, large enough for the tile, or null when none can be made.
+IDirect3DSurface9* UploadSurfaceFor(IDirect3DDevice9* device, int32_t width, int32_t height) {
+  if (gUpload.surface && gUpload.device == device && gUpload.width >= width &&
+      gUpload.height >= height)
+    return gUpload.surface;
+  const int32_t new_width = std::max({width, kInitialUploadSide, gUpload.width});
+  const int32_t new_height = std::max({height, kInitialUploadSide, gUpload.height});
+  ReleaseTileUploadSurface();
+  if (FAILED(device->CreateOffscreenPlainSurface(new_width, new_height, D3DFMT_A8R8G8B8,
+                                                 D3DPOOL_SYSTEMMEM, &gUpload.surface, nullptr))) {
+    gUpload.surface = nullptr;
+    return nullptr;
   }
-  FreeMemory(gStaging.bytes);
-  gStaging = {grown, size};
-  return true;
+  gUpload = {gUpload.surface, device, new_width, new_height};
+  return gUpload.surface;
 }
 
-// Copies the staging buffer into level 0 of the texture. A surface that cannot be had skips the
-// tile; a failed lock leaves it as it was.
+// Copies the tile at (x, y) of the request into level 0 of the texture. A surface that cannot be
+// had skips the tile; a failed lock leaves it as it was.
 void FillTile(IDirect3DDevice9* device, const TileDeviceInfo& info, IDirect3DTexture9* texture,
-              int32_t tile_width, int32_t tile_height) {
+              int64_t x, int64_t y, int32_t tile_width, int32_t tile_height) {
+  const TextureUploadRequest& request = gTextureUpload;
+  static const ImagePayload kNoPixels{};
   IDirect3DSurface9* level = nullptr;
   if (FAILED(texture->GetSurfaceLevel(0, &level))) return;
-  IDirect3DSurface9* system = nullptr;
-  if (FAILED(device->CreateOffscreenPlainSurface(tile_width, tile_height, D3DFMT_A8R8G8B8,
-                                                 D3DPOOL_SYSTEMMEM, &system, nullptr))) {
+  IDirect3DSurface9* system = UploadSurfaceFor(device, tile_width, tile_height);
+  if (!system) {
     level->Release();
     return;
   }
   // A system-memory surface is not dynamic: a discarding lock is refused by some drivers.
+  const RECT tile = {0, 0, tile_width, tile_height};
   D3DLOCKED_RECT locked;
   bool copied = false;
-  if (SUCCEEDED(system->LockRect(&locked, nullptr, 0))) {
-    const size_t row_bytes = size_t(tile_width) * 4;
-    for (int32_t row = 0; row < tile_height; ++row)
-      std::memcpy(static_cast<uint8_t*>(locked.pBits) + size_t(row) * locked.Pitch,
-                  gStaging.bytes + size_t(row) * row_bytes, row_bytes);
+  if (SUCCEEDED(system->LockRect(&locked, &tile, 0))) {
+    CopyTilePixels(request.source ? *request.source : kNoPixels, request.width, request.height, x,
+                   y, tile_width, tile_height, static_cast<uint8_t*>(locked.pBits),
+                   static_cast<size_t>(locked.Pitch));
     copied = SUCCEEDED(system->UnlockRect());
   }
   if (!copied) {
     ShowMessageBox("エラー", "サーフェス転送失敗。", kMbOk);
   } else if (info.texture_format == D3DFMT_A8R8G8B8) {
-    device->UpdateSurface(system, nullptr, level, nullptr);
+    const POINT origin = {0, 0};
+    device->UpdateSurface(system, &tile, level, &origin);
   } else if (info.load_surface_from_surface) {
     const DWORD filter =
         D3DX_FILTER_BOX | (gSettings.texture_dither == 1 ? D3DX_FILTER_DITHER_DIFFUSION : 0);
     reinterpret_cast<LoadSurfaceFromSurfaceFn>(info.load_surface_from_surface)(
-        level, nullptr, nullptr, system, nullptr, nullptr, filter, 0);
+        level, nullptr, nullptr, system, nullptr, &tile, filter, 0);
   }
-  system->Release();
   level->Release();
 }
 
@@ -122,6 +132,11 @@ bool PlanRequest(const TileDeviceInfo& info, bool emote, TilePlan* plan) {
 
 }  // namespace
 
+void ReleaseTileUploadSurface() {
+  if (gUpload.surface) gUpload.surface->Release();
+  gUpload = {};
+}
+
 void ReleaseCgTextures(ImagePayload* picture) {
   for (void*& slot : picture->texture_slots) {
     if (slot) static_cast<IDirect3DTexture9*>(slot)->Release();
@@ -137,10 +152,7 @@ int TransCgToTexture(IDirect3DDevice9* device, const TileDeviceInfo& info, int k
   const bool emote = gEmote.available && destination->kind == 2;
   TilePlan plan;
   if (!PlanRequest(info, emote, &plan)) return -1;
-  if (!EnsureStaging(kInitialStagingBytes)) return -1;
   StoreTilePlan(plan, destination);
-  static const ImagePayload kNoPixels{};
-  const ImagePayload& source = request.source ? *request.source : kNoPixels;
   int64_t y = 0;
   for (int32_t row = 0; row < plan.rows; ++row) {
     const int32_t tile_height = plan.heights[row];
@@ -148,10 +160,6 @@ int TransCgToTexture(IDirect3DDevice9* device, const TileDeviceInfo& info, int k
     for (int32_t column = 0; column < plan.columns; ++column) {
       const int32_t tile_width = plan.widths[column];
       void*& slot = destination->texture_slots[row * plan.columns + column];
-      if (!EnsureStaging(size_t(tile_width) * 4 * size_t(tile_height))) return -1;
-      if (!emote)
-        CopyTilePixels(source, request.width, request.height, x, y, tile_width, tile_height,
-                       gStaging.bytes);
       if (keep == 0) {
         IDirect3DTexture9* texture = nullptr;
         if (FAILED(device->CreateTexture(tile_width, tile_height, 1, D3DUSAGE_RENDERTARGET,
@@ -170,7 +178,8 @@ int TransCgToTexture(IDirect3DDevice9* device, const TileDeviceInfo& info, int k
       // Refilling a picture that has no textures (never uploaded, or released by a reset) has
       // nothing to fill.
       if (slot && !emote)
-        FillTile(device, info, static_cast<IDirect3DTexture9*>(slot), tile_width, tile_height);
+        FillTile(device, info, static_cast<IDirect3DTexture9*>(slot), x, y, tile_width,
+                 tile_height);
       x += tile_width;
     }
     y += tile_height;

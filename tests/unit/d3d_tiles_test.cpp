@@ -109,11 +109,16 @@ TEST(TilePlan, TilePixelsArePaddedAndClipped) {
   source.pixels = pixels.data();
   auto expect_tile = [&](int64_t width, int64_t height, int64_t x0, int64_t y0, int visible_w,
                          int visible_h) {
-    std::vector<uint8_t> staging(4 * 4 * 4, 0x55);
-    CopyTilePixels(source, width, height, x0, y0, 4, 4, staging.data());
+    // Rows of 4 pixels, 5 apart: the fifth pixel of each row is not the tile's.
+    std::vector<uint8_t> rows(5 * 4 * 4, 0x55);
+    CopyTilePixels(source, width, height, x0, y0, 4, 4, rows.data(), 5 * 4);
     for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) {
-        const uint8_t* got = &staging[(y * 4 + x) * 4];
+      for (int x = 0; x < 5; ++x) {
+        const uint8_t* got = &rows[(y * 5 + x) * 4];
+        if (x == 4) {
+          EXPECT_EQ(got[0] | got[3], 0x55) << "written beyond the tile's row";
+          continue;
+        }
         const bool inside = x < visible_w && y < visible_h;
         const uint32_t want =
             inside ? uint32_t(x0 + x) | uint32_t(y0 + y) << 8 | 7u << 16 | 0xFFu << 24 : 0;

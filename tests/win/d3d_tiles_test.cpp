@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../unit/sample_files.h"
+#include "d3d_test_device.h"
 #include "foundation/headless_log.h"
 #include "graphics/image_loader.h"
 #include "graphics/image_payload.h"
@@ -27,44 +28,21 @@
 namespace qv {
 namespace {
 
-// A windowed device on a hidden window, made once for the suite. d3d9 is loaded as the engine
-// loads it, so the test program imports nothing of Direct3D.
+// Wine's device on a hidden window, made once for the suite.
 class D3DTilesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library_ = LoadLibraryA("d3d9.dll");
-    ASSERT_NE(library_, nullptr);
-    using CreateFn = IDirect3D9*(WINAPI*)(UINT);
-    auto create = reinterpret_cast<CreateFn>(GetProcAddress(library_, "Direct3DCreate9"));
-    ASSERT_NE(create, nullptr);
-    d3d_ = create(D3D_SDK_VERSION);
-    ASSERT_NE(d3d_, nullptr);
-    window_ = CreateWindowExA(0, "STATIC", "tiles", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
-    D3DPRESENT_PARAMETERS present{};
-    present.BackBufferWidth = 64;
-    present.BackBufferHeight = 64;
-    present.BackBufferFormat = D3DFMT_A8R8G8B8;
-    present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    present.hDeviceWindow = window_;
-    present.Windowed = TRUE;
-    ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                 D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present, &device_),
-              D3D_OK);
+    ASSERT_TRUE(device_.Make(64, 64));
     D3DCAPS9 caps;
-    device_->GetDeviceCaps(&caps);
+    device_.device->GetDeviceCaps(&caps);
     info_.max_texture_width = static_cast<int32_t>(caps.MaxTextureWidth);
     info_.max_texture_height = static_cast<int32_t>(caps.MaxTextureHeight);
     info_.back_buffer_width = 64;
     info_.back_buffer_height = 48;
   }
   static void TearDownTestSuite() {
-    if (device_) device_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
-    device_ = nullptr;
-    d3d_ = nullptr;
-    window_ = nullptr;
+    ReleaseTileUploadSurface();
+    device_.Release();
   }
   void SetUp() override {
     log_ = std::string(std::getenv("TEMP") ? std::getenv("TEMP") : ".") + "\\qv_tiles.log";
@@ -102,22 +80,10 @@ class D3DTilesTest : public ::testing::Test {
     EXPECT_EQ(desc.Usage, DWORD(D3DUSAGE_RENDERTARGET));
     EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
     IDirect3DSurface9* level = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    D3DLOCKED_RECT locked;
-    if (texture->GetSurfaceLevel(0, &level) == D3D_OK &&
-        device_->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                             &copy, nullptr) == D3D_OK &&
-        device_->GetRenderTargetData(level, copy) == D3D_OK &&
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-      for (int32_t y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(locked.pBits) +
-                                                            size_t(y) * locked.Pitch);
-        pixels.insert(pixels.end(), row, row + width);
-      }
-      copy->UnlockRect();
+    if (texture->GetSurfaceLevel(0, &level) == D3D_OK) {
+      pixels = device_.ReadSurface(level, width, height);
+      level->Release();
     }
-    if (copy) copy->Release();
-    if (level) level->Release();
     EXPECT_EQ(pixels.size(), size_t(width) * height) << "tile not read back";
     return pixels;
   }
@@ -162,10 +128,7 @@ class D3DTilesTest : public ::testing::Test {
     return text.str();
   }
 
-  static inline HMODULE library_ = nullptr;
-  static inline IDirect3D9* d3d_ = nullptr;
-  static inline IDirect3DDevice9* device_ = nullptr;
-  static inline HWND window_ = nullptr;
+  static inline test::TestDevice device_;
   static inline TileDeviceInfo info_;
   std::vector<ImagePayload*> pictures_;
   std::string log_;
@@ -181,7 +144,7 @@ TEST_F(D3DTilesTest, JpegTestPicturesReadBackFromTheirTiles) {
     ImagePayload* picture = Picture(0, 0, false);
     if (DecodeJpeg(file.data(), file.size(), picture, "sample.jpg") != 0) continue;  // 12-bit
     // Small tile limits cut the picture into a grid whose last column and row are padded.
-    ASSERT_EQ(UploadPictureTiles(device_, info_, picture, 64, 32), 0) << path;
+    ASSERT_EQ(UploadPictureTiles(device_.device, info_, picture, 64, 32), 0) << path;
     const TilePlan plan = TilePlanOf(*picture);
     EXPECT_GT(plan.columns * plan.rows, 4) << path;
     ExpectTilesHold(*picture, *picture, path);
@@ -197,11 +160,11 @@ TEST_F(D3DTilesTest, JpegTestPicturesReadBackFromTheirTiles) {
 
 TEST_F(D3DTilesTest, UploadingAgainReleasesTheEarlierTiles) {
   ImagePayload* picture = Picture(40, 20, true);
-  ASSERT_EQ(UploadPictureTiles(device_, info_, picture, 16, 16), 0);
+  ASSERT_EQ(UploadPictureTiles(device_.device, info_, picture, 16, 16), 0);
   auto* first = static_cast<IDirect3DTexture9*>(picture->texture_slots[0]);
   ASSERT_NE(first, nullptr);
   first->AddRef();
-  ASSERT_EQ(UploadPictureTiles(device_, info_, picture, 0, 0), 0);
+  ASSERT_EQ(UploadPictureTiles(device_.device, info_, picture, 0, 0), 0);
   EXPECT_EQ(first->Release(), 0u) << "the first upload's texture is still held";
   EXPECT_EQ(TilePlanOf(*picture).columns, 1);
   EXPECT_EQ(picture->texture_slots[1], nullptr);
@@ -213,12 +176,12 @@ TEST_F(D3DTilesTest, RefillKeepsTheTilesAndClipsTheSource) {
   ImagePayload* destination = Picture(100, 40, true);
   ImagePayload* source = Picture(30, 70, true);
   for (int32_t i = 0; i < 30 * 70 * 4; ++i) source->pixels[i] = uint8_t(i * 7 + i / 120);
-  ASSERT_EQ(UploadPictureTiles(device_, info_, destination, 64, 32), 0);
+  ASSERT_EQ(UploadPictureTiles(device_.device, info_, destination, 64, 32), 0);
   void* slots[4];
   std::memcpy(slots, destination->texture_slots, sizeof slots);
   TextureUploadRequest& request = gTextureUpload;
   request = {100, 40, 1234, 5678, 64, 32, source, destination};
-  ASSERT_EQ(TransCgToTexture(device_, info_, 1), 0);
+  ASSERT_EQ(TransCgToTexture(device_.device, info_, 1), 0);
   EXPECT_EQ(std::memcmp(slots, destination->texture_slots, sizeof slots), 0);
   EXPECT_EQ(destination->width, 100);
   EXPECT_EQ(destination->centre_x, 1234);
@@ -228,7 +191,7 @@ TEST_F(D3DTilesTest, RefillKeepsTheTilesAndClipsTheSource) {
   // A picture without textures has nothing to refill.
   ImagePayload* empty = Picture(50, 50, true);
   request = {50, 50, 0, 0, 0, 0, source, empty};
-  EXPECT_EQ(TransCgToTexture(device_, info_, 1), 0);
+  EXPECT_EQ(TransCgToTexture(device_.device, info_, 1), 0);
   for (void* slot : empty->texture_slots) EXPECT_EQ(slot, nullptr);
 }
 
@@ -246,7 +209,7 @@ TEST_F(D3DTilesTest, TooManyTilesAreRefusedBeforeAnyTexture) {
     ImagePayload* picture = Picture(c.width, c.height, false);
     TileDeviceInfo info = info_;
     info.max_texture_width = c.max_width;
-    EXPECT_EQ(UploadPictureTiles(device_, info, picture, c.width_limit, c.height_limit), -1);
+    EXPECT_EQ(UploadPictureTiles(device_.device, info, picture, c.width_limit, c.height_limit), -1);
     for (void* slot : picture->texture_slots) ASSERT_EQ(slot, nullptr);
     EXPECT_NE(Log().find(std::string("text=") + c.message), std::string::npos) << Log();
   }
@@ -255,7 +218,7 @@ TEST_F(D3DTilesTest, TooManyTilesAreRefusedBeforeAnyTexture) {
   gEmote.available = true;
   ImagePayload* emote = Picture(8192, 4352, false);
   emote->kind = 2;
-  EXPECT_EQ(UploadPictureTiles(device_, info_, emote, 512, 256), 0);
+  EXPECT_EQ(UploadPictureTiles(device_.device, info_, emote, 512, 256), 0);
   gEmote.available = false;
   EXPECT_EQ(TilePlanOf(*emote).columns * TilePlanOf(*emote).rows, 1);
   ASSERT_NE(emote->texture_slots[0], nullptr);
@@ -263,6 +226,30 @@ TEST_F(D3DTilesTest, TooManyTilesAreRefusedBeforeAnyTexture) {
   static_cast<IDirect3DTexture9*>(emote->texture_slots[0])->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Width, 64u);
   EXPECT_EQ(desc.Height, 48u);
+}
+
+// The kept upload surface belongs to the device it was made on: another device gets its own, and
+// once the tiles and the surface are let go nothing holds the device.
+TEST_F(D3DTilesTest, AnotherDeviceGetsItsOwnUploadSurface) {
+  ImagePayload* first = Picture(20, 10, true);
+  ASSERT_EQ(UploadPictureTiles(device_.device, info_, first, 0, 0), 0);
+  test::TestDevice other;
+  ASSERT_TRUE(other.Make(32, 32));
+  ImagePayload* picture = Picture(40, 30, true);
+  for (int32_t i = 0; i < 40 * 30 * 4; ++i) picture->pixels[i] = uint8_t(i * 5);
+  ASSERT_EQ(UploadPictureTiles(other.device, info_, picture, 32, 16), 0);
+  IDirect3DSurface9* level = nullptr;
+  ASSERT_EQ(static_cast<IDirect3DTexture9*>(picture->texture_slots[0])->GetSurfaceLevel(0, &level),
+            D3D_OK);
+  const std::vector<uint32_t> got = other.ReadSurface(level, 32, 16);
+  level->Release();
+  ASSERT_EQ(got.size(), 32u * 16);
+  EXPECT_EQ(std::memcmp(&got[32 * 3], picture->pixels + 40 * 3 * 4, 32 * 4), 0);
+  ReleaseCgTextures(picture);
+  ReleaseTileUploadSurface();
+  EXPECT_EQ(other.device->Release(), 0u);
+  other.device = nullptr;
+  other.Release();
 }
 
 TEST(LayerTurn, YawPitchRollMatchesD3dx) {
