@@ -1,61 +1,55 @@
 // The texture tile grid and the layer vertices over any sizes, limits, placements and angles: a
 // grid is refused or fits the slot table, and a drawn layer's vertices are finite and in range.
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
+#include "foundation/byte_reader.h"
 #include "graphics/image_payload.h"
 #include "render/d3d_tile_plan.h"
 #include "render/d3d_vertices.h"
 
 namespace {
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  template <typename T>
-  T Next() {
-    T value{};
-    const size_t n = size < sizeof(T) ? size : sizeof(T);
-    std::memcpy(&value, data, n);
-    data += n;
-    size -= n;
-    return value;
-  }
-};
+float F32(qv::ByteReader& in) { return std::bit_cast<float>(in.U32()); }
+int64_t I64(qv::ByteReader& in) { return static_cast<int64_t>(in.U64()); }
+int32_t I32(qv::ByteReader& in) { return static_cast<int32_t>(in.U32()); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Reader in{data, size};
-  const int64_t width = in.Next<int64_t>(), height = in.Next<int64_t>();
-  qv::TileEdgeLimits width_limits{in.Next<int32_t>(), in.Next<int32_t>(), in.Next<int32_t>()};
-  qv::TileEdgeLimits height_limits{in.Next<int32_t>(), in.Next<int32_t>(), in.Next<int32_t>()};
+  qv::ByteReader in(data, size);
+  const int64_t width = I64(in), height = I64(in);
+  qv::TileEdgeLimits width_limits{I32(in), I32(in), I32(in)};
+  qv::TileEdgeLimits height_limits{I32(in), I32(in), I32(in)};
   qv::TilePlan plan;
   if (qv::PlanTiles(width, height, width_limits, height_limits, &plan) == qv::TilePlanResult::kOk) {
     if (plan.columns * plan.rows > int32_t{qv::kMaxTextureSlots}) __builtin_trap();
     int64_t covered = 0;
-    for (int32_t i = 0; i < plan.columns; ++i) covered += plan.widths[i];
+    for (int32_t i = 0; i < plan.columns; ++i) {
+      if (plan.widths[i] <= 0) __builtin_trap();
+      covered += plan.widths[i];
+    }
     if (plan.columns > 0 && covered < width) __builtin_trap();
   }
 
   qv::ImagePayload picture{};
-  picture.kind = in.Next<uint8_t>() % 3;
-  picture.subpixel_x = in.Next<int64_t>();
-  picture.subpixel_y = in.Next<int64_t>();
-  picture.zoom_x = in.Next<int64_t>();
-  picture.zoom_y = in.Next<int64_t>();
-  picture.centre_x = in.Next<int64_t>();
-  picture.centre_y = in.Next<int64_t>();
-  picture.rotation_y = in.Next<float>();
-  picture.rotation_x = in.Next<float>();
-  picture.rotation_z = in.Next<float>();
+  picture.kind = in.U8() % 3;
+  picture.subpixel_x = I64(in);
+  picture.subpixel_y = I64(in);
+  picture.zoom_x = I64(in);
+  picture.zoom_y = I64(in);
+  picture.centre_x = I64(in);
+  picture.centre_y = I64(in);
+  picture.rotation_y = F32(in);
+  picture.rotation_x = F32(in);
+  picture.rotation_z = F32(in);
   // A grid as a payload may hold it after any upload, or a damaged one.
-  if (in.Next<uint8_t>() & 1) {
-    picture.tile_columns = in.Next<uint8_t>();
-    picture.tile_rows = in.Next<uint8_t>();
-    for (int32_t& w : picture.tile_widths) w = in.Next<int16_t>();
-    for (int32_t& h : picture.tile_heights) h = in.Next<int16_t>();
+  if (in.U8() & 1) {
+    picture.tile_columns = in.U8();
+    picture.tile_rows = in.U8();
+    for (int32_t& w : picture.tile_widths) w = static_cast<int16_t>(in.U16());
+    for (int32_t& h : picture.tile_heights) h = static_cast<int16_t>(in.U16());
     plan = qv::TilePlanOf(picture);
   }
   qv::LayerQuads quads;

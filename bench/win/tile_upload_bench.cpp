@@ -12,15 +12,6 @@
 #include "microseconds.h"
 #include "render/d3d_tiles.h"
 
-namespace {
-
-template <typename Work>
-double MillisecondsPer(int count, Work work) {
-  return MicrosecondsPer(count, work) / 1000;
-}
-
-}  // namespace
-
 int main() {
   using namespace qv;
   constexpr int kWidth = 1280, kHeight = 720, kRounds = 20;
