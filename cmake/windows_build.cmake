@@ -74,7 +74,7 @@ function(qv_window_layer_sources out)
     list(APPEND sources ${CMAKE_SOURCE_DIR}/app/${file}_win32.cpp)
   endforeach()
   list(APPEND sources ${CMAKE_SOURCE_DIR}/foundation/window_thread_win32.cpp
-       ${CMAKE_SOURCE_DIR}/render/d3d_setup_win32.cpp)
+       ${CMAKE_SOURCE_DIR}/render/d3d_setup_win32.cpp ${CMAKE_SOURCE_DIR}/render/layer_effect_win32.cpp)
   foreach(name ${ARGN})
     set(match ${QV_WIN32_SOURCES})
     list(FILTER match INCLUDE REGEX "/${name}_win32\\.cpp$")

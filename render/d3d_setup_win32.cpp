@@ -18,6 +18,7 @@
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
 #include "render/d3d_context.h"
+#include "render/layer_effect_win32.h"
 
 namespace qv {
 
@@ -298,16 +299,18 @@ int ClearRenderTarget() {
   return 0;
 }
 
-// The layer effect is made by its own module from the device; until it is part of the build the
-// device has none and layers draw without its passes.
 int CreateDeviceLayerEffect() {
   if (D3DStepFails("LayerEffect")) {
     ErrorBox("", "[エラー] Shader Init Error.");
     return -1;
   }
-  return 0;
+  gD3D.layer_effect = CreateLayerEffect(gD3D.device);  // reports its own failure
+  return gD3D.layer_effect ? 0 : -1;
 }
 
-void ReleaseDeviceLayerEffect() { gD3D.layer_effect = nullptr; }
+void ReleaseDeviceLayerEffect() {
+  ReleaseLayerEffect(gD3D.layer_effect);
+  gD3D.layer_effect = nullptr;
+}
 
 }  // namespace qv
