@@ -99,6 +99,7 @@ def main():
         write_png(f"{folder}/ball_{name}.png", 64, 64, ball(colour))
     write_png(f"{folder}/window.png", 600, 120, window)
     write_png(f"{folder}/text.png", 560, 90, lambda x, y: (0, 0, 0, 0))  # the text is typed here
+    write_png(f"{folder}/gpu.png", 640, 480, lambda x, y: (0, 0, 0, 0))  # Direct3D's frame
 
 
 if __name__ == "__main__":

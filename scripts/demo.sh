@@ -2,8 +2,12 @@
 # Runs the demo game: installs what is missing, builds the x86_64 engine and the data tools, builds
 # the demo's data folder in out/demo and starts the engine on it under Wine. With a usable X display the window
 # opens there and the demo runs until it is closed; without one (a server, CI) it runs on a virtual
-# display for a few seconds and saves a screenshot to out/demo/screenshot.png.
+# display for a few seconds and saves a screenshot to out/demo/screenshot.png. With --gpu our E-mote
+# stand-ins go beside the engine, which makes Direct3D draw the texture layers: a ball spins and
+# zooms, drawn by the GPU.
 set -euo pipefail
+gpu=0
+[ "${1:-}" = --gpu ] && gpu=1
 repo=$(cd "$(dirname "$0")/.." && pwd)
 export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
 
@@ -25,6 +29,11 @@ cp "$repo/demo/data/"* "$stage/"
 "$repo/out/native/tools/qvdemosounds" "$stage"
 "$repo/out/native/tools/qvpack" "$demo/data.qpf" "$stage"
 cp "$repo/out/win64/bin/qvengine.exe" "$repo/out/win64/bin/QVSnp.dll" "$demo/"
+if [ "$gpu" = 1 ]; then
+  bash "$repo/scripts/build.sh" win64 --target qvemote emotedriver
+  cp "$repo/out/win64/outside_tools/QVEmote.dll" "$repo/out/win64/outside_tools/emotedriver.dll" \
+    "$demo/"
+fi
 
 # shellcheck source-path=SCRIPTDIR source=wine_env.sh
 source "$repo/scripts/wine_env.sh"

@@ -58,6 +58,8 @@ bash "$repo/bench/registry_read.sh"
 bash "$repo/bench/window_sizing.sh"
 # A 1280 x 720 picture into texture tiles and a render target read back, beside memcpy.
 bash "$repo/bench/tile_upload.sh"
+# A 1280 x 720 frame drawn by Direct3D and read back, beside the processor's frame of the scene.
+bash "$repo/bench/d3d_frame.sh"
 qv_env_stop
 trap - EXIT
 
