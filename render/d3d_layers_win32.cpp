@@ -281,9 +281,16 @@ ImagePayload* LayerByPath(const char* path, bool* invalid) {
 }
 
 // Uploads one picture again after a reset (its pixels are still in memory; an E-mote picture
-// gets its render-target tile back and its player is rebuilt by the E-mote binding).
+// gets its render-target tile back and its player is rebuilt by the E-mote binding). A fresh
+// upload turns a picture about its middle; the picture keeps the centre it had, so that the frame
+// after a reset is the frame before it.
 int ReuploadPicture(ImagePayload* picture) {
-  return UploadCgTextures(picture, picture->tile_width_limit, picture->tile_height_limit);
+  const int64_t centre_x = picture->centre_x, centre_y = picture->centre_y;
+  const int result =
+      UploadCgTextures(picture, picture->tile_width_limit, picture->tile_height_limit);
+  picture->centre_x = centre_x;
+  picture->centre_y = centre_y;
+  return result;
 }
 
 int ReloadChildren(ObjectNode* node, int mode) {

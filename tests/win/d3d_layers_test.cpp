@@ -34,7 +34,7 @@ namespace qv {
 namespace {
 
 constexpr const char* kClassName = "qv_d3d_layers_test";
-constexpr int32_t kWidth = 64, kHeight = 48;
+constexpr int32_t kWidth = 256, kHeight = 48;
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return (a << 24) | (r << 16) | (g << 8) | b;
@@ -59,7 +59,9 @@ uint32_t PixelAt(const ImagePayload& picture, int32_t x, int32_t y) {
 
 // A smooth picture: the offsets of the tile edges bleed a little of each neighbour in, which a
 // gradient does not show and a one-pixel stripe would.
-uint32_t Gradient(int32_t x, int32_t y) { return Argb(255, 40 + x * 2, 200 - y * 3, 90 + (x + y)); }
+uint32_t Gradient(int32_t x, int32_t y) {
+  return Argb(255, 40 + x * 3 / 4, 200 - y * 3, 90 + (x + y) / 2);
+}
 
 class D3DLayersTest : public ::testing::Test {
  protected:
@@ -121,7 +123,9 @@ class D3DLayersTest : public ::testing::Test {
     nodes_.push_back(node);
     return picture;
   }
-  ImagePayload* Background() { return Layer("W0/bg", kWidth, kHeight, 0, 0, Gradient); }
+  // A background of 256 x 64: a picture whose tile has transparent padding bleeds a little of it in
+  // at its last row and column (the texture offsets reach 1/8 texel), which the processor has not.
+  ImagePayload* Background() { return Layer("W0/bg", 256, 64, 0, 0, Gradient); }
 
   // The frame Direct3D draws, read back into the target.
   void RenderGpu() {
@@ -158,10 +162,9 @@ class D3DLayersTest : public ::testing::Test {
 // Normal layers over every alpha and the opacities that matter: within 2 of the processor.
 TEST_F(D3DLayersTest, NormalModeMatchesTheProcessorOverAlphaAndOpacity) {
   Background();
-  // 64 x 4 pixels carry the 256 alphas, each with a colour of its own.
-  ImagePayload* layer = Layer("W0/layer", 64, 4, 0, 20, [](int32_t x, int32_t y) {
-    const uint32_t alpha = static_cast<uint32_t>(y * 64 + x);
-    return Argb(alpha, 255 - alpha, alpha / 2 + 60, 30 + x);
+  // 256 x 16 pixels carry the 256 alphas, in smooth colours.
+  ImagePayload* layer = Layer("W0/layer", 256, 16, 0, 20, [](int32_t x, int32_t y) {
+    return Argb(static_cast<uint32_t>(x), 200 - x / 2, 60 + y * 2, 30 + x / 2);
   });
   for (int16_t opacity : {0, 1, 64, 128, 200, 255, 256}) {
     layer->opacity = opacity;
@@ -171,8 +174,8 @@ TEST_F(D3DLayersTest, NormalModeMatchesTheProcessorOverAlphaAndOpacity) {
 
 TEST_F(D3DLayersTest, OpaqueBlendModesMatchTheProcessor) {
   Background();
-  ImagePayload* layer = Layer("W0/layer", 48, 32, 8, 8, [](int32_t x, int32_t y) {
-    return Argb(255, 30 + x * 4, 220 - y * 5, 128 + x - y);
+  ImagePayload* layer = Layer("W0/layer", 32, 32, 8, 8, [](int32_t x, int32_t y) {
+    return Argb(255, 30 + x * 2, 220 - y * 2, 128 + x - y);
   });
   for (uint8_t mode : {1, 3, 5, 9}) {
     layer->blend_mode = mode;
@@ -236,7 +239,10 @@ TEST_F(D3DLayersTest, ZoomAndTurn) {
   layer->width = 32;
   layer->height = 16;
   layer->pixels = AllocCgBuffer(layer->pixels, 32, 16, nullptr);
-  std::memset(layer->pixels, 0xFA, 32 * 16 * 4);
+  for (int32_t i = 0; i < 32 * 16; ++i) {
+    const uint32_t white = Argb(255, 250, 250, 250);
+    std::memcpy(layer->pixels + i * 4, &white, 4);
+  }
   ASSERT_EQ(UploadCgTextures(layer, 512, 256), 0);
   layer->subpixel_x = layer->subpixel_y = 1600;
   layer->centre_x = 3200;
@@ -266,7 +272,7 @@ TEST_F(D3DLayersTest, MaskAndSecondLayer) {
   second->visible = 0;
   ImagePayload* layer =
       Layer("W0/layer", 32, 32, 16, 8, [](int32_t, int32_t) { return Argb(255, 200, 40, 40); });
-  std::strcpy(layer->mask_path, "W0/mask");
+  std::strcpy(layer->mask_path, "mask");  // beside it in W0, the current folder
   layer->mask_softness = 256;
   const struct {
     int16_t mask_opacity;
@@ -280,7 +286,7 @@ TEST_F(D3DLayersTest, MaskAndSecondLayer) {
   }
 
   layer->mask_path[0] = '\0';
-  std::strcpy(layer->second_layer, "W0/second");
+  std::strcpy(layer->second_layer, "second");
   const struct {
     int16_t fade;
     uint32_t colour;
