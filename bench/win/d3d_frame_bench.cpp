@@ -15,6 +15,7 @@
 #include "foundation/settings.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
+#include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
@@ -56,6 +57,7 @@ int main() {
   ResetEngineState();
   SetupRowOpTable();
   RegisterBlendKernels();
+  RegisterBlendJobs();
   CreateSystemObjects(kWidth, kHeight);
   HWND window = MakeBenchMainWindow("d3d frame bench");
   WindowRecord* record = window ? gWindowRecords[0] : nullptr;
@@ -100,7 +102,11 @@ int main() {
   ObjectNode* root_node = record->layer_root;
   auto* root = PayloadOf(root_node);
   auto compose = [&] {
-    MarkWholePictureDirty(root);
+    root->has_dirty = 1;
+    root->needs_redraw = 1;
+    root->dirty_left = root->dirty_top = 0;
+    root->dirty_right = kWidth - 1;
+    root->dirty_bottom = kHeight - 1;
     ok &= ComposeLayerTree(root_node, 0, 0) == 0;
   };
   compose();

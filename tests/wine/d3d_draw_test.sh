@@ -4,7 +4,7 @@
 # the window's size, once at once (the picture set command's render argument) and once by the
 # frame after the sprite moved; the pixels the game reads from that picture are those of the
 # processor's blend of the same layers (within 2 of 255). Without the libraries the same game
-# draws on the processor alone and the picture stays transparent.
+# draws on the processor alone and the picture stays as it was loaded.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -38,7 +38,7 @@ def clear_png(path, width, height):
 
 # Smooth pictures: the GPU's texture offsets bleed a little of each neighbour in.
 bmp(f"{folder}/bg.bmp", 320, 240, lambda x, y: (x * 255 // 319, y * 255 // 239, 128))
-bmp(f"{folder}/sprite.bmp", 64, 48, lambda x, y: (200, 50 + x, 30 + y))
+bmp(f"{folder}/sprite.bmp", 64, 64, lambda x, y: (200, 50 + x, 30 + y))
 clear_png(f"{folder}/clear.png", 320, 240)
 PY
   cat >"$dir/script/main.txt" <<'SCRIPT'
@@ -52,7 +52,7 @@ cg(name = "sprite", file = "sprite.bmp", order = 2, x = 100, y = 60, opacity = 1
 cg(name = "frame", render = 1)
 cg_info(name = "frame", pixel_colour = 1, px = 120, py = 80, out = px[0])
 cg_info(name = "frame", pixel_colour = 1, px = 10, py = 200, out = px[1])
-cg_info(name = "frame", pixel_colour = 1, px = 163, py = 107, out = px[2])
+cg_info(name = "frame", pixel_colour = 1, px = 163, py = 123, out = px[2])
 cg(name = "sprite", x = 200, y = 150)
 wait(frames = 2)
 cg_info(name = "frame", pixel_colour = 1, px = 220, py = 170, out = px[3])
@@ -70,7 +70,7 @@ import sys
 got, x, y, sx, sy = map(int, sys.argv[1:])
 bg = (x * 255 // 319, y * 255 // 239, 128)
 want = bg
-if sx <= x < sx + 64 and sy <= y < sy + 48:
+if sx <= x < sx + 64 and sy <= y < sy + 64:
     sprite = (200, 50 + x - sx, 30 + y - sy)
     want = tuple(b + (s - b) * 128 // 256 for s, b in zip(sprite, bg))
 have = ((got >> 16) & 255, (got >> 8) & 255, got & 255)
@@ -89,7 +89,7 @@ check "layers are drawn by Direct3D (variable 113 is 1)" [ "$(var_values 1000)" 
 check "the render argument draws at once: the sprite over the background" \
   blend_matches "$(px 0)" 120 80 100 60
 check "the background alone" blend_matches "$(px 1)" 10 200 100 60
-check "the sprite's last pixel" blend_matches "$(px 2)" 163 107 100 60
+check "the sprite's last pixel" blend_matches "$(px 2)" 163 123 100 60
 check "the frame draws the moved sprite" blend_matches "$(px 3)" 220 170 200 150
 check "and no longer where it was" blend_matches "$(px 4)" 120 80 200 150
 
@@ -97,5 +97,5 @@ dir=$(game_folder)
 run_engine "$dir"
 check "without E-mote the game draws on the processor (variable 113 is 0)" \
   [ "$(var_values 1000)" = 0 ]
-check "and the picture is left transparent" [ "$(px 0)" = 0 ]
+check "and the picture is left as it was loaded" [ "$(px 0)" = $((0x808080)) ]
 finish
