@@ -105,9 +105,11 @@ int CheckDeviceCaps() {
   gD3D.caps_read = true;
   D3DCAPS9 caps;
   std::memset(&caps, 0, sizeof caps);
-  gD3D.device->GetDeviceCaps(&caps);  // a failure leaves no shader version: the check refuses
-  gD3D.max_texture_width = static_cast<int32_t>(caps.MaxTextureWidth);
-  gD3D.max_texture_height = static_cast<int32_t>(caps.MaxTextureHeight);
+  // A device that does not answer keeps the default limits and has no pixel shader to offer.
+  if (SUCCEEDED(gD3D.device->GetDeviceCaps(&caps))) {
+    gD3D.max_texture_width = static_cast<int32_t>(caps.MaxTextureWidth);
+    gD3D.max_texture_height = static_cast<int32_t>(caps.MaxTextureHeight);
+  }
   if (D3DStepFails("PixelShader")) caps.PixelShaderVersion = D3DPS_VERSION(1, 4);
   gD3D.pixel_shader_code = PixelShaderCode(caps.PixelShaderVersion);
   if (gD3D.pixel_shader_code >= 20) return 0;
@@ -289,6 +291,7 @@ void ReleaseDirect3D() {
 void ReleaseCaptureTexture() { ReleaseMember(&gD3D.capture_texture); }
 
 void ReleaseAllDirect3D() {
+  DestroyEmoteDriver();  // it draws with the device
   ReleaseCaptureTexture();
   ReleaseDirect3D();
 }
