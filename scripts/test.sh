@@ -56,6 +56,8 @@ cat "$repo/out/win64/fullscreen_bench.txt"
 bash "$repo/bench/registry_read.sh"
 # The main window's size handlers in a drag, beside a window without them and the 60 Hz frame.
 bash "$repo/bench/window_sizing.sh"
+# A 1280 x 720 picture into texture tiles and a render target read back, beside memcpy.
+bash "$repo/bench/tile_upload.sh"
 qv_env_stop
 trap - EXIT
 

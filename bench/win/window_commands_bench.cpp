@@ -15,15 +15,6 @@
 #include "foundation/window.h"
 #include "microseconds.h"
 
-namespace {
-
-template <typename Work>
-double MillisecondsPer(int count, Work work) {
-  return MicrosecondsPer(count, work) / 1000;
-}
-
-}  // namespace
-
 int main() {
   using namespace qv;
   HWND window = MakeBenchMainWindow("cursor bench");
