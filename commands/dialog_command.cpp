@@ -6,7 +6,6 @@
 #include "foundation/input.h"
 #include "foundation/input_dialog.h"
 #include "foundation/message_box.h"
-#include "foundation/platform.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
 #include "script/variables.h"
@@ -27,18 +26,6 @@ void StoreAnswer(int number) {
   if (out && number != 0) VarSetIntElement(out->variable, out->element, number);
 }
 
-struct MessageBoxWork {
-  std::string caption;
-  std::string text;
-  uint32_t style;
-  int answer;
-};
-
-void ShowMessageBoxWork(void* context) {
-  auto* work = static_cast<MessageBoxWork*>(context);
-  work->answer = ShowMessageBox(work->caption.c_str(), work->text.c_str(), work->style);
-}
-
 int8_t RunMessageBox() {
   DialogBoxChoice choice;
   choice.ok_cancel = ArgById(kDialogOkCancel) != nullptr;
@@ -46,9 +33,10 @@ int8_t RunMessageBox() {
   choice.yes_no_cancel = ArgById(kDialogYesNoCancel) != nullptr;
   if (const BoundArg* arg = ArgById(kDialogDefault)) choice.default_button = arg->value;
   if (const BoundArg* arg = ArgById(kDialogIcon)) choice.icon = arg->value;
-  MessageBoxWork work = {TextArg(kDialogCaption), TextArg(kDialogText), DialogBoxStyle(choice), 0};
-  RunOnWindowThread(ShowMessageBoxWork, &work);
-  StoreAnswer(DialogAnswerNumber(work.style, work.answer));
+  const uint32_t style = DialogBoxStyle(choice);
+  const int answer =
+      ShowMessageBox(TextArg(kDialogCaption).c_str(), TextArg(kDialogText).c_str(), style);
+  StoreAnswer(DialogAnswerNumber(style, answer));
   return StopRequested() ? -1 : 0;
 }
 

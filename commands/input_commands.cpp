@@ -13,14 +13,12 @@ int8_t CmdMouse() {
   if (const BoundArg* arg = ArgById(kMouseJoystick))
     gInputSwitches.joystick_polling = static_cast<uint8_t>(arg->value);
   if (const BoundArg* arg = ArgById(kMouseCursor)) {
-    // Switching the mouse off hides the cursor and on shows it, each once; the frame's input
-    // poll makes the call.
+    // Switching the mouse off hides the cursor and on shows it; the frame's input poll makes the
+    // call. A cursor the auto-hide already hid is not hidden twice.
     if (gInputSwitches.cursor_switch == 1 && arg->value == 0) {
-      gCursor.request = kCursorRequestHide;
-      gCursor.visible = 0;
+      CursorRequestHide();
     } else if (gInputSwitches.cursor_switch == 0 && arg->value == 1) {
-      gCursor.request = kCursorRequestShow;
-      gCursor.visible = 1;
+      CursorRequestShow();
     }
     gInputSwitches.cursor_switch = static_cast<uint8_t>(arg->value);
   }

@@ -49,10 +49,7 @@ void SetCursorMode(int64_t mode, WindowRecord* main) {
   uint8_t unused_armed = 0;
   uint8_t& armed = main ? main->auto_hide_armed : unused_armed;
   if (mode == kCursorHidden) {
-    if (gCursor.visible == 1) {
-      gCursor.request = kCursorRequestHide;
-      gCursor.visible = 0;
-    }
+    CursorRequestHide();
     armed = 0;
     gCursor.auto_hide = 0;
   } else if (mode == kCursorAutoHides) {

@@ -27,6 +27,9 @@ const std::array<uint8_t, kPolledKeyCount> kPolledKeys = [] {
 
 InputSwitches gInputSwitches;
 CursorState gCursor;
+namespace {
+std::mutex gCursorLock;  // guards gCursor's visible and request bytes
+}  // namespace
 JoystickTable gJoysticks;
 
 namespace {
@@ -129,11 +132,9 @@ void UpdateCursorAutoHide() {
     }
     // Signed difference: the millisecond clock wraps, and the frame's time stamp may lie just
     // before the moment of arming.
-    if (main->auto_hide_armed && gCursor.visible == 1 &&
-        static_cast<int32_t>(gFramePacing.frame_time - main->auto_hide_time) > gCursor.hide_delay) {
-      gCursor.request = kCursorRequestHide;
-      gCursor.visible = 0;
-    }
+    if (main->auto_hide_armed &&
+        static_cast<int32_t>(gFramePacing.frame_time - main->auto_hide_time) > gCursor.hide_delay)
+      CursorRequestHide();
     if (gCursor.auto_hide && main->auto_hide_armed &&
         (main->outside_client || (Held(kKeyMouseMoved) && main->reshow_on_move) ||
          ((Held(kKeyLeftButton) || Held(kKeyRightButton) || Held(kKeyMiddleButton)) &&
@@ -244,16 +245,31 @@ void PollInputDevices() {
 }
 
 void CursorRequestShow() {
+  std::lock_guard<std::mutex> guard(gCursorLock);
   if (gCursor.visible != 0) return;
   if (gWindowRecords[0]) gWindowRecords[0]->auto_hide_armed = 0;
-  gCursor.request = kCursorRequestShow;
+  gCursor.request = gCursor.request == kCursorRequestHide ? 0 : kCursorRequestShow;
   gCursor.visible = 1;
 }
 
+void CursorRequestHide() {
+  std::lock_guard<std::mutex> guard(gCursorLock);
+  if (gCursor.visible != 1) return;
+  gCursor.request = gCursor.request == kCursorRequestShow ? 0 : kCursorRequestHide;
+  gCursor.visible = 0;
+}
+
 void CursorApply() {
-  if (gCursor.request == kCursorRequestShow) ShowSystemCursor(true);
-  if (gCursor.request == kCursorRequestHide) ShowSystemCursor(false);
-  gCursor.request = 0;
+  uint8_t request;
+  {
+    std::lock_guard<std::mutex> guard(gCursorLock);
+    request = gCursor.request;
+    gCursor.request = 0;
+  }
+  // Outside the lock: the call waits for the window thread, which may itself be asking for the
+  // lock. The calls only count up and down, so their order between threads does not matter.
+  if (request == kCursorRequestShow) ShowSystemCursor(true);
+  if (request == kCursorRequestHide) ShowSystemCursor(false);
 }
 
 }  // namespace qv

@@ -99,8 +99,14 @@ void UpdateCursorState();
 // frame's own PollInput goes on with the pause and the drag.
 void PollInputDevices();
 
+// The cursor is shown and hidden only through these requests, which any thread may make: the frame,
+// the window thread's close confirmation and the error dialog. A request is made only when
+// `visible` changes, and a request the next one undoes is dropped, so the system's display count
+// stays balanced.
 // Shows the cursor when the engine has it hidden (and disarms the auto-hide).
 void CursorRequestShow();
+// Hides the cursor when the engine shows it.
+void CursorRequestHide();
 // Makes the pending request's ShowCursor call, on the window thread.
 void CursorApply();
 

@@ -1,14 +1,35 @@
 #include <windows.h>
 
 #include "foundation/message_box.h"
+#include "foundation/platform.h"
 
 namespace qv {
 
-int PlatformMessageBox(const char* caption, const char* text, uint32_t style) {
+namespace {
+
+struct MessageBoxWork {
+  const char* caption;
+  const char* text;
+  uint32_t style;
+  int answer;
+};
+
+void RunMessageBox(void* context) {
+  auto* work = static_cast<MessageBoxWork*>(context);
   // Boxes are task-modal and topmost so they cannot hide behind a borderless game window. No
   // caption gives the system's default one ("Error").
-  return MessageBoxA(nullptr, text ? text : "", caption,
-                     static_cast<UINT>(style) | MB_TASKMODAL | MB_TOPMOST);
+  work->answer = MessageBoxA(nullptr, work->text ? work->text : "", work->caption,
+                             static_cast<UINT>(work->style) | MB_TASKMODAL | MB_TOPMOST);
+}
+
+}  // namespace
+
+int PlatformMessageBox(const char* caption, const char* text, uint32_t style) {
+  // Task-modal disables the windows of the calling thread only: made on the thread that owns the
+  // game's windows, a box from the engine or sound thread holds the game still while it shows.
+  MessageBoxWork work = {caption, text, style, 0};
+  RunOnWindowThread(RunMessageBox, &work);
+  return work.answer;
 }
 
 }  // namespace qv

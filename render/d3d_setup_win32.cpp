@@ -18,11 +18,15 @@
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
 #include "render/d3d_context.h"
+#include "render/d3d_tiles.h"
+#include "render/d3d_vertices.h"
+#include "render/layer_effect_win32.h"
 
 namespace qv {
 
 Direct3DLibrary gD3DLibrary;
 
+static_assert(sizeof(LayerVertex) == kLayerVertexBytes);
 const D3DVERTEXELEMENT9 kLayerVertexElements[11] = {
     {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITIONT, 0},
     {0, 16, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
@@ -62,11 +66,8 @@ void ReleaseTilesBelow(ObjectNode* node) {
   for (ObjectNode* child = node->first_child; child; child = child->next_sibling) {
     if (child->first_child) ReleaseTilesBelow(child);
     ImagePayload* picture = PayloadOf(child);
-    if (!picture || (picture->kind != 1 && picture->kind != 2) || !picture->pixels) continue;
-    for (void*& slot : picture->texture_slots) {
-      if (slot) static_cast<IDirect3DTexture9*>(slot)->Release();
-      slot = nullptr;
-    }
+    if (picture && (picture->kind == 1 || picture->kind == 2) && picture->pixels)
+      ReleaseCgTextures(picture);
   }
 }
 
@@ -282,6 +283,7 @@ void ReleaseDirect3D() {
   }
   ReleaseDeviceLayerEffect();
   ReleaseMember(&gD3D.vertex_declaration);
+  ReleaseTileUploadSurface();
   ReleaseMember(&gD3D.back_buffer);
   ReleaseMember(&gD3D.read_back_surface);
   ReleaseMember(&gD3D.device);
@@ -301,16 +303,29 @@ int ClearRenderTarget() {
   return 0;
 }
 
-// The layer effect is made by its own module from the device; until it is part of the build the
-// device has none and layers draw without its passes.
 int CreateDeviceLayerEffect() {
   if (D3DStepFails("LayerEffect")) {
-    ErrorBox("", "[エラー] Shader Init Error.");
+    ErrorBox("", "[エラー] Shader Init Error.");  // what the effect says when it cannot be made
     return -1;
   }
-  return 0;
+  gD3D.layer_effect = CreateLayerEffect(gD3D.device);
+  return gD3D.layer_effect ? 0 : -1;
 }
 
-void ReleaseDeviceLayerEffect() { gD3D.layer_effect = nullptr; }
+void ReleaseDeviceLayerEffect() {
+  ReleaseLayerEffect(gD3D.layer_effect);
+  gD3D.layer_effect = nullptr;
+}
+
+TileDeviceInfo DeviceTileInfo() {
+  TileDeviceInfo info;
+  info.texture_format = gD3D.layer_texture_format;
+  info.max_texture_width = gD3D.max_texture_width;
+  info.max_texture_height = gD3D.max_texture_height;
+  info.back_buffer_width = gD3D.back_buffer_width;
+  info.back_buffer_height = gD3D.back_buffer_height;
+  info.load_surface_from_surface = reinterpret_cast<void*>(gD3DLibrary.load_surface_from_surface);
+  return info;
+}
 
 }  // namespace qv

@@ -32,6 +32,8 @@ packages=(
   lua5.4
   # Japanese prose for the message text's layout test.
   manpages-ja
+  # Wine's movie playback decodes through GStreamer; gst-launch makes the tests' movies.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
 )
 
 missing=()

@@ -47,8 +47,8 @@ trap qv_env_stop EXIT
 bash "$repo/bench/startup.sh"
 # The input poll with joystick polling off and on, beside the 60 Hz frame.
 bash "$repo/bench/input_poll.sh"
-# A 256 x 256 cursor made from a picture, beside the 60 Hz frame.
-bash "$repo/bench/cursor.sh"
+# A sub-window and a 256 x 256 cursor made from a picture, beside the 60 Hz frame.
+bash "$repo/bench/window_commands.sh"
 # Full screen and back on a real display-mode switch, beside the 60 Hz frame: the Wine tests
 # (win.fullscreen) measured it above.
 cat "$repo/out/win64/fullscreen_bench.txt"
@@ -56,6 +56,8 @@ cat "$repo/out/win64/fullscreen_bench.txt"
 bash "$repo/bench/registry_read.sh"
 # The main window's size handlers in a drag, beside a window without them and the 60 Hz frame.
 bash "$repo/bench/window_sizing.sh"
+# A 1280 x 720 picture into texture tiles and a render target read back, beside memcpy.
+bash "$repo/bench/tile_upload.sh"
 qv_env_stop
 trap - EXIT
 

@@ -17,6 +17,11 @@ double MicrosecondsPer(int count, Work work) {
          static_cast<double>(frequency.QuadPart) / count;
 }
 
+template <typename Work>
+double MillisecondsPer(int count, Work work) {
+  return MicrosecondsPer(count, work) / 1000;
+}
+
 // A visible 320 x 240 window standing in for the game's main window (record 0), for benchmarks
 // that need a window of their own. nullptr when the records cannot be made.
 inline HWND MakeBenchMainWindow(const char* title) {

@@ -41,6 +41,24 @@ TEST_F(InputCommandsTest, TheMouseSwitchHidesAndShowsTheCursorOnce) {
   EXPECT_EQ(gHeadlessInput.cursor_calls, 2u);
 }
 
+// The display count stays balanced when the switch meets a cursor the engine already hid, and when
+// a frame asks to hide and to show again before the request is applied.
+TEST_F(InputCommandsTest, TheMouseSwitchKeepsTheDisplayCountBalanced) {
+  gCursor.visible = 0;  // hidden by the auto-hide
+  gHeadlessInput.cursor_display_count = -1;
+  RunMain("label SYSTEM_START\nmouse(mouse = 0)\n");
+  PollInputDevices();
+  EXPECT_EQ(gHeadlessInput.cursor_display_count, -1);
+  RunMain("label SYSTEM_START\nmouse(mouse = 1)\nmouse(mouse = 0)\nmouse(mouse = 1)\n");
+  PollInputDevices();
+  EXPECT_EQ(gCursor.visible, 1);
+  EXPECT_EQ(gHeadlessInput.cursor_display_count, 0);
+  RunMain("label SYSTEM_START\nmouse(mouse = 0)\nmouse(mouse = 1)\n");
+  PollInputDevices();
+  EXPECT_EQ(gHeadlessInput.cursor_display_count, 0);
+  EXPECT_EQ(gHeadlessInput.cursor_calls, 1u);
+}
+
 TEST_F(InputCommandsTest, KeyCursorAndEventVariablesReadAndWrite) {
   ASSERT_EQ(CreateWindowRecords(), 0);
   gWindowRecords[0]->cursor_x = 12;

@@ -67,4 +67,68 @@ done
 check "four characters kept, and OK handed them to the script" [ "$answered" -eq 1 ]
 QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" taskkill /im qvengine.exe >/dev/null 2>&1 || true
 wait "$GAME_PID" || true
+
+# Windows of the X display titled NAME (a message box shares the game's title).
+count_windows() { xwininfo -root -tree 2>/dev/null | grep -cF "\"$1\"" || true; }
+# Waits up to 30 s until COUNT windows are titled NAME; 1 when they never are.
+wait_windows() {
+  local _
+  for _ in $(seq 1 150); do
+    [ "$(count_windows "$1")" -eq "$2" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Waits up to 30 s for the started game to end; sets RC.
+wait_game_end() {
+  local _
+  for _ in $(seq 1 150); do
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      RC=0
+      wait "$GAME_PID" || RC=$?
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+drive() { QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "$@" || true; }
+# A game of the given folder under games/, with the frames on the engine thread and its title,
+# started for a player (no headless log, so boxes and dialogs are real).
+start_player_game() {
+  dir=$(new_data_folder)
+  mkdir -p "$dir/system/DEDid"
+  cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
+  cp -r "$(dirname "$0")/games/$1" "$dir/script"
+  printf 'engine_thread = 1\r\ntitle = %s\r\n' "$2" >"$dir/script/project.cfg"
+  QV_TIMEOUT=90 "$QV_REPO/scripts/wine_run.sh" "$dir/qvengine.exe" </dev/null >/dev/null 2>&1 &
+  GAME_PID=$!
+  background_pids+=("$GAME_PID")
+}
+
+# Closing the window asks first: No keeps the game running, Yes ends it.
+start_player_game close_confirm "qv close"
+check "the game's window is shown" wait_windows "qv close" 1
+drive "qv close" close
+check "closing asks the player" wait_windows "qv close" 2
+drive "dialog:qv close" command 7
+check "No takes the question away" wait_windows "qv close" 1
+sleep 1
+check "and the game goes on" kill -0 "$GAME_PID"
+drive "qv close" close
+check "closing again asks again" wait_windows "qv close" 2
+drive "dialog:qv close" command 6
+check "Yes ends the game" wait_game_end
+check "cleanly" [ "${RC:-1}" -eq 0 ]
+
+# A fatal error on the engine thread: its dialog stays up, over the game's window, until the
+# player presses Exit, and then the game ends.
+start_player_game fatal_dialog "qv fatal"
+check "the error dialog is shown" wait_windows "DEREZU Debug Info." 1
+sleep 1
+check "and stays, over the game's window" \
+  [ "$(count_windows "DEREZU Debug Info.")" -eq 1 -a "$(count_windows "qv fatal")" -ge 1 ]
+check "the game waits for the player" kill -0 "$GAME_PID"
+drive "dialog:DEREZU Debug Info." command 1034
+check "Exit ends the game" wait_game_end
 finish

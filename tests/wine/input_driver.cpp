@@ -1,7 +1,9 @@
 // Plays a player's keyboard from a second process, as the system's own input: the words after the
 // window title are steps run in order: "down VK" and "up VK" send a key through SendInput,
 // "minimise" minimises the window, "sleep MS" waits, "command ID" posts a menu choice (WM_COMMAND)
-// and "close" the system menu's close. Exits with 1 when the window is not found.
+// and "close" the system menu's close. A title written "dialog:TITLE" names a dialog or message box
+// (class "#32770"), which may share its title with the game's window. Exits with 1 when the window
+// is not found.
 #include <windows.h>
 
 #include <cstdlib>
@@ -21,7 +23,11 @@ void SendKey(WORD key, bool up) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  HWND window = FindWindowA(nullptr, argv[1]);
+  constexpr char kDialogPrefix[] = "dialog:";
+  constexpr size_t kDialogPrefixLength = sizeof kDialogPrefix - 1;
+  HWND window = std::strncmp(argv[1], kDialogPrefix, kDialogPrefixLength) == 0
+                    ? FindWindowA("#32770", argv[1] + kDialogPrefixLength)
+                    : FindWindowA(nullptr, argv[1]);
   if (!window) return 1;
   for (int i = 2; i < argc; ++i) {
     const char* step = argv[i];
