@@ -66,7 +66,7 @@ list(APPEND QV_TEST_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/foundation/file_io_win3
 # (e.g. "present" takes render/present_win32.cpp; the file is found in any source folder).
 function(qv_window_layer_sources out)
   set(names window_thread shell compiler_link display_modes menu_bar window_verbs d3d_setup
-            ${ARGN})
+            d3d_tiles ${ARGN})
   string(JOIN "|" pattern ${names})
   set(sources ${QV_TEST_PLATFORM_SOURCES})
   list(FILTER sources EXCLUDE REGEX "/(${pattern})_null\\.cpp$")
@@ -74,7 +74,8 @@ function(qv_window_layer_sources out)
     list(APPEND sources ${CMAKE_SOURCE_DIR}/app/${file}_win32.cpp)
   endforeach()
   list(APPEND sources ${CMAKE_SOURCE_DIR}/foundation/window_thread_win32.cpp
-       ${CMAKE_SOURCE_DIR}/render/d3d_setup_win32.cpp ${CMAKE_SOURCE_DIR}/render/layer_effect_win32.cpp)
+       ${CMAKE_SOURCE_DIR}/render/d3d_setup_win32.cpp ${CMAKE_SOURCE_DIR}/render/d3d_tiles_win32.cpp
+       ${CMAKE_SOURCE_DIR}/render/layer_effect_win32.cpp)
   foreach(name ${ARGN})
     set(match ${QV_WIN32_SOURCES})
     list(FILTER match INCLUDE REGEX "/${name}_win32\\.cpp$")

@@ -65,10 +65,13 @@ void ReleaseEmotePlayers() {
     payload->emote_player = 0;
     payload = nullptr;
   }
-  if (gEmote.driver) {
-    if (auto destroy = EmoteEntry<DestroyFn>(kEmoteDrvDestroy)) destroy(gEmote.driver);
-    gEmote.driver = nullptr;
-  }
+  DestroyEmoteDriver();
+}
+
+void DestroyEmoteDriver() {
+  if (!gEmote.driver) return;
+  if (auto destroy = EmoteEntry<DestroyFn>(kEmoteDrvDestroy)) destroy(gEmote.driver);
+  gEmote.driver = nullptr;
 }
 
 void FreeEmoteLibrary() {

@@ -91,7 +91,8 @@ void SwitchToProcessorDrawing();
 // texture tiles of window 0's pictures, then the layer effect and the vertex declaration, then
 // the back buffer, the read-back surface, the device and the Direct3D object.
 void ReleaseDirect3D();
-// The capture texture, then everything of ReleaseDirect3D: a set-up that fell back and shutdown.
+// The E-mote driver made for the device and the capture texture, then everything of
+// ReleaseDirect3D: a set-up that fell back, and shutdown.
 void ReleaseAllDirect3D();
 void ReleaseCaptureTexture();
 // Clears the device's current render target to transparent black. Always 0.

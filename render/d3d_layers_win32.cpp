@@ -62,17 +62,6 @@ bool TextureBacked(const ImagePayload* picture) {
   return picture && (picture->kind == 1 || picture->kind == 2) && picture->pixels;
 }
 
-TileDeviceInfo DeviceTileInfo() {
-  TileDeviceInfo info;
-  info.texture_format = gD3D.layer_texture_format;
-  info.max_texture_width = gD3D.max_texture_width;
-  info.max_texture_height = gD3D.max_texture_height;
-  info.back_buffer_width = gD3D.back_buffer_width;
-  info.back_buffer_height = gD3D.back_buffer_height;
-  info.load_surface_from_surface = reinterpret_cast<void*>(gD3DLibrary.load_surface_from_surface);
-  return info;
-}
-
 // A filter choice of the settings (-1 none, 0 point, 1 linear, 2 anisotropic) as a Direct3D
 // filter; false for a value that sets nothing.
 bool FilterOf(int32_t choice, bool allow_none, DWORD* filter) {

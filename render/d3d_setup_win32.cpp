@@ -18,12 +18,15 @@
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
 #include "render/d3d_context.h"
+#include "render/d3d_tiles.h"
+#include "render/d3d_vertices.h"
 #include "render/layer_effect_win32.h"
 
 namespace qv {
 
 Direct3DLibrary gD3DLibrary;
 
+static_assert(sizeof(LayerVertex) == kLayerVertexBytes);
 const D3DVERTEXELEMENT9 kLayerVertexElements[11] = {
     {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITIONT, 0},
     {0, 16, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
@@ -63,11 +66,8 @@ void ReleaseTilesBelow(ObjectNode* node) {
   for (ObjectNode* child = node->first_child; child; child = child->next_sibling) {
     if (child->first_child) ReleaseTilesBelow(child);
     ImagePayload* picture = PayloadOf(child);
-    if (!picture || (picture->kind != 1 && picture->kind != 2) || !picture->pixels) continue;
-    for (void*& slot : picture->texture_slots) {
-      if (slot) static_cast<IDirect3DTexture9*>(slot)->Release();
-      slot = nullptr;
-    }
+    if (picture && (picture->kind == 1 || picture->kind == 2) && picture->pixels)
+      ReleaseCgTextures(picture);
   }
 }
 
@@ -106,9 +106,11 @@ int CheckDeviceCaps() {
   gD3D.caps_read = true;
   D3DCAPS9 caps;
   std::memset(&caps, 0, sizeof caps);
-  gD3D.device->GetDeviceCaps(&caps);  // a failure leaves no shader version: the check refuses
-  gD3D.max_texture_width = static_cast<int32_t>(caps.MaxTextureWidth);
-  gD3D.max_texture_height = static_cast<int32_t>(caps.MaxTextureHeight);
+  // A device that does not answer keeps the default limits and has no pixel shader to offer.
+  if (SUCCEEDED(gD3D.device->GetDeviceCaps(&caps))) {
+    gD3D.max_texture_width = static_cast<int32_t>(caps.MaxTextureWidth);
+    gD3D.max_texture_height = static_cast<int32_t>(caps.MaxTextureHeight);
+  }
   if (D3DStepFails("PixelShader")) caps.PixelShaderVersion = D3DPS_VERSION(1, 4);
   gD3D.pixel_shader_code = PixelShaderCode(caps.PixelShaderVersion);
   if (gD3D.pixel_shader_code >= 20) return 0;
@@ -281,6 +283,7 @@ void ReleaseDirect3D() {
   }
   ReleaseDeviceLayerEffect();
   ReleaseMember(&gD3D.vertex_declaration);
+  ReleaseTileUploadSurface();
   ReleaseMember(&gD3D.back_buffer);
   ReleaseMember(&gD3D.read_back_surface);
   ReleaseMember(&gD3D.device);
@@ -290,6 +293,7 @@ void ReleaseDirect3D() {
 void ReleaseCaptureTexture() { ReleaseMember(&gD3D.capture_texture); }
 
 void ReleaseAllDirect3D() {
+  DestroyEmoteDriver();  // it draws with the device
   ReleaseCaptureTexture();
   ReleaseDirect3D();
 }
@@ -301,16 +305,27 @@ int ClearRenderTarget() {
 
 int CreateDeviceLayerEffect() {
   if (D3DStepFails("LayerEffect")) {
-    ErrorBox("", "[エラー] Shader Init Error.");
+    ErrorBox("", "[エラー] Shader Init Error.");  // what the effect says when it cannot be made
     return -1;
   }
-  gD3D.layer_effect = CreateLayerEffect(gD3D.device);  // reports its own failure
+  gD3D.layer_effect = CreateLayerEffect(gD3D.device);
   return gD3D.layer_effect ? 0 : -1;
 }
 
 void ReleaseDeviceLayerEffect() {
   ReleaseLayerEffect(gD3D.layer_effect);
   gD3D.layer_effect = nullptr;
+}
+
+TileDeviceInfo DeviceTileInfo() {
+  TileDeviceInfo info;
+  info.texture_format = gD3D.layer_texture_format;
+  info.max_texture_width = gD3D.max_texture_width;
+  info.max_texture_height = gD3D.max_texture_height;
+  info.back_buffer_width = gD3D.back_buffer_width;
+  info.back_buffer_height = gD3D.back_buffer_height;
+  info.load_surface_from_surface = reinterpret_cast<void*>(gD3DLibrary.load_surface_from_surface);
+  return info;
 }
 
 }  // namespace qv

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "render/d3d_tiles.h"
+
 namespace qv {
 
 // "d3d9.dll" and "d3dx9_43.dll" with the entries the engine calls, loaded at the first set-up and
@@ -38,6 +40,10 @@ D3DFORMAT UsableLayerTextureFormat(IDirect3D9* d3d, UINT adapter, D3DFORMAT want
 // Makes gD3D.device on gD3D.d3d for the adapter and window with the behaviour flags of
 // DeviceCreationFlags. 0, or -1 after its message (gD3D.d3d is then released and cleared).
 int CreateD3DDevice(UINT adapter, HWND window);
+
+// What uploads into texture tiles need of the set-up's device: the layer format, the texture
+// limits, the back-buffer size and D3DX's surface loader.
+TileDeviceInfo DeviceTileInfo();
 
 // The layer vertex: position x, y, z, rhw (4 floats) at 0, the diffuse colour at 16, and eight
 // pairs of texture coordinates at 20, 28 .. 76; 84 bytes.

@@ -45,10 +45,18 @@ fallback=$'msgbox\tcaption=\ttext=GPU描画が出来ませんでした。CPU描�
 ran_on_processor() {
   [ "$RC" -eq 0 ] && [ "$(var_values 1000)" = 0 ] && [ "$(var_values 1001)" = 30 ]
 }
+line_of() { grep -nF -- "$1" <<<"$LOG" | head -n 1 | cut -d: -f1; }
 cause_then_fallback() {
-  local cause
-  cause=$(grep -nF -- "$1" <<<"$LOG" | head -n 1 | cut -d: -f1)
-  [ -n "$cause" ] && [ "$(grep -nF -- "$fallback" <<<"$LOG" | cut -d: -f1)" = $((cause + 1)) ]
+  local cause after
+  cause=$(line_of "$1")
+  after=$(line_of "$fallback")
+  [ -n "$cause" ] && [ -n "$after" ] && [ "$after" -gt "$cause" ]
+}
+# The E-mote driver made for a device that is then dropped goes before the device does (and so
+# before the fall-back box), once.
+driver_went_with_device() {
+  [ "$(grep -c $'^emote\tordinal=102' <<<"$LOG")" = 1 ] &&
+    [ "$(line_of $'emote\tordinal=102')" -lt "$(line_of "$fallback")" ]
 }
 
 run_engine "$dir"
@@ -71,6 +79,7 @@ remove_d3d_key
 check "pixel shaders below 2.0 are named" \
   cause_then_fallback $'msgbox\tcaption=環境チェック\ttext=ビデオカードにピクセルシェーダ 2.0以降 が実装されていません。'
 check "and the game runs on the processor" ran_on_processor
+check "the E-mote driver of the dropped device goes with it" driver_went_with_device
 
 WINEDLLOVERRIDES=d3d9=d run_engine "$dir"
 check "without the Direct3D library the program still starts" \
