@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
 
 #include "app/engine_reset.h"
 #include "app/world.h"
+#include "bench/noise_picture.h"
 #include "foundation/display_state.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
@@ -30,26 +31,6 @@ using namespace qv;
 
 constexpr int32_t kWidth = 1280, kHeight = 720;
 constexpr int kRounds = 30;
-
-ImagePayload* AddPicture(const std::string& path, int64_t key, int32_t width, int32_t height,
-                         int64_t x, int64_t y) {
-  ObjectNode* node = CreateObjectNode(&gObjects.layers.root, path, false, key);
-  ImagePayload* image = NewImagePayload(node);
-  image->pixels = AllocCgBuffer(nullptr, width, height, nullptr);
-  image->width = width;
-  image->height = height;
-  image->x = x;
-  image->y = y;
-  image->subpixel_x = x * 100;
-  image->subpixel_y = y * 100;
-  image->has_alpha = 1;
-  uint32_t seed = static_cast<uint32_t>(key) * 2654435761u;
-  for (size_t i = 0; i < static_cast<size_t>(width) * height * 4; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    image->pixels[i] = static_cast<uint8_t>(seed >> 24);
-  }
-  return image;
-}
 
 }  // namespace
 
@@ -79,11 +60,12 @@ int main() {
     return 1;
   }
   ImagePayload* layers[] = {
-      AddPicture("W0/bg", 1, kWidth, kHeight, 0, 0),  AddPicture("W0/a", 2, 256, 320, 100, 150),
-      AddPicture("W0/b", 3, 256, 320, 500, 120),      AddPicture("W0/c", 4, 256, 320, 900, 160),
-      AddPicture("W0/window", 5, 1200, 200, 40, 500),
+      AddNoisePicture("W0/bg", 1, kWidth, kHeight, 0, 0, false),
+      AddNoisePicture("W0/a", 2, 256, 320, 100, 150, true),
+      AddNoisePicture("W0/b", 3, 256, 320, 500, 120, true),
+      AddNoisePicture("W0/c", 4, 256, 320, 900, 160, true),
+      AddNoisePicture("W0/window", 5, 1200, 200, 40, 500, true),
   };
-  layers[0]->has_alpha = 0;
   ImagePayload target{};
   target.width = kWidth;
   target.height = kHeight;
