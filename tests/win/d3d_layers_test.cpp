@@ -334,7 +334,7 @@ TEST_F(D3DLayersTest, CaptureAndPaste) {
   EXPECT_LE(ColourDistance(PixelAt(target_, 24 + 28, 12 + 20), 0x8C6400), 2);
 }
 
-// A requested reset makes the device anew: the frame is the same, every picture's tiles (in
+// A device that must be reset is made anew: the frame is the same, every picture's tiles (in
 // window 0, in a folder below it and outside the windows) belong to the new device. A reset that
 // cannot make the device falls back to the processor and Direct3D is not called again.
 TEST_F(D3DLayersTest, DeviceResetRedrawsTheSameFrame) {
@@ -358,8 +358,9 @@ TEST_F(D3DLayersTest, DeviceResetRedrawsTheSameFrame) {
   IDirect3DDevice9* old_device = gD3D.device;
   old_device->AddRef();  // kept only to tell it apart from the new one
 
-  RequestDeviceReset();
+  _putenv_s("QV_TEST_D3D_FAIL", "DeviceLost");  // the device says it must be reset
   RenderGpu();
+  _putenv_s("QV_TEST_D3D_FAIL", "");
   EXPECT_NE(gD3D.device, old_device);
   EXPECT_EQ(std::memcmp(target_.pixels, before.data(), before.size()), 0);
   for (ImagePayload* picture : {nested, outside}) {
