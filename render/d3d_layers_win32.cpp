@@ -8,8 +8,8 @@
 // passes of the layer effect replace the stages.
 //
 // E-mote characters draw themselves into their picture's texture through their player, and a
-// device reset must take their players down and build them again; those steps belong to the
-// E-mote binding and are the named hooks below, which do nothing yet.
+// device reset must take their players down and build them again; drawing a player and building
+// it again belong to the E-mote binding and are the named hooks below, which do nothing yet.
 #include <windows.h>
 
 #include <d3d9.h>
@@ -29,6 +29,7 @@
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
+#include "media/emote_player.h"
 #include "render/d3d_context.h"
 #include "render/d3d_layer_rules.h"
 #include "render/d3d_layers.h"
@@ -53,9 +54,20 @@ D3DLayerState gLayers;
 // The E-mote steps of the drawing and the reset (left to the E-mote binding).
 // Draws the picture's character into the picture's first texture before the picture is drawn.
 void RenderEmotePlayer(ImagePayload*) {}
-// Saves every player's state, deletes the players and the driver object before a reset.
-void SuspendEmotePlayersForReset() {}
-// Makes the driver object's view anew for the new device after a reset.
+// Before a reset the players and the driver object, which draw with the old device, go. Saving
+// each player's state first, so that the rebuilt players go on where they were, is left to the
+// E-mote binding.
+void SuspendEmotePlayersForReset() {
+  for (ImagePayload*& slot : gEmote.slots) {
+    if (!slot) continue;
+    ImagePayload* picture = slot;
+    slot = nullptr;
+    DeleteEmotePlayer(picture);
+  }
+  DestroyEmoteDriver();
+}
+// Sets the driver object's view anew for the new device after a reset (left to the E-mote
+// binding).
 void ResumeEmotePlayersAfterReset() {}
 
 bool TextureBacked(const ImagePayload* picture) {
