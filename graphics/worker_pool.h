@@ -107,18 +107,32 @@ void StopWorkers();
 
 // Runs jobs[0..count) (count at most kMaxDispatchJobs), each job's index set to its place, and
 // returns when all are done. A single job, and jobs dispatched before the workers start or after
-// they stop, run here in order.
-void DispatchWorkerJobs(WorkerJob* jobs, int count);
+// they stop, run here in order. `work` is the size of the whole in the dispatcher's own unit
+// (pixels, rows; 0 counts the jobs), the same unit for every dispatch of the first job's code: the
+// pool weighs a hand-over against the time the same amount of work took alone.
+void DispatchWorkerJobs(WorkerJob* jobs, int count, int64_t work = 0);
 
 // Splits rows first_row .. first_row + rows into `bands` bands (at most kMaxDispatchJobs), each a
-// copy of the model job with its first_row and end_row set, and waits for all of them.
-void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands);
+// copy of the model job with its first_row and end_row set, and waits for all of them. `work` as
+// for DispatchWorkerJobs (0: the rows).
+void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands,
+                      int64_t work = 0);
 
 // Enters the job function for a code (again for a code already there: the new one replaces it).
 // Owners call it at start-up, before the workers start. -1 when the table is full.
 int RegisterWorkerJob(uint32_t code, WorkerJobFn fn);
 // Runs one job on the calling thread (the workers' body; codes it does not know do nothing).
 void RunWorkerJob(WorkerJob& job);
+
+// What the dispatches since the workers started did, for tests and benchmarks. Dispatches of one
+// job, and those made while no worker thread runs, are not counted.
+struct WorkerDispatchCounts {
+  uint64_t handed_over = 0;       // dispatches offered to the workers
+  uint64_t jobs_handed_over = 0;  // of their jobs, those a worker took
+  uint64_t stalled = 0;           // hand-overs that took longer than the same work alone
+  uint64_t alone = 0;             // dispatches the dispatcher ran alone by the pool's judgement
+};
+WorkerDispatchCounts DispatchCounts();
 
 // Test hook: the worker count used while no threads run (0 = the configured count).
 void SetInlineWorkerCount(int count);
