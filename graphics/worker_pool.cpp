@@ -45,6 +45,7 @@ struct HandOverPolicy {
   int alone_left = 0;     // dispatches to run alone before the next try
   int try_shift = 0;
   int since_alone = 0;  // hand-overs since a dispatch last ran alone
+  int alone_run = 0;    // dispatches run alone one after another, up to this one
   WorkerDispatchCounts counts;
   AloneCost alone[kMaxWorkerJobKinds];
 };
@@ -138,8 +139,10 @@ static_assert(kMaxDispatchJobs <= 0xFFFF, "a dispatch's job count fits its 16 bi
 int ClampWorkers(int count) { return count < 1 ? 1 : (count > kMaxWorkers ? kMaxWorkers : count); }
 
 constexpr int kMaxTryShift = 8;
-// Hand-overs between two dispatches run alone to keep the time alone current: a sample costs what
-// one hand-over gains.
+// Hand-overs between two samples of the time alone, which keep it current. A sample is two
+// dispatches run alone, of which only the second is timed: the first finds rows that the workers
+// wrote in their processors' caches, as no dispatch made alone after another made alone does.
+// A sample costs about what two hand-overs gain.
 constexpr int kAloneSampleEvery = 64;
 // Only a hand-over that beats nine tenths of the time alone counts as a gain (the time alone of a
 // dispatch is that of earlier ones, and a frame's work varies).
@@ -284,19 +287,6 @@ int StartWorkerThreads() {
 }
 void JoinWorkerThreads() { StopWorkers(); }
 
-void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands,
-                      int64_t work) {
-  if (bands < 1) bands = 1;
-  if (bands > kMaxDispatchJobs) bands = kMaxDispatchJobs;
-  WorkerJob jobs[kMaxDispatchJobs];
-  for (int i = 0; i < bands; ++i) {
-    jobs[i] = model;
-    jobs[i].first_row = first_row + BandStart(i, bands, rows);
-    jobs[i].end_row = first_row + BandStart(i + 1, bands, rows);
-  }
-  DispatchWorkerJobs(jobs, bands, work > 0 ? work : rows);
-}
-
 namespace {
 
 // A tick count for comparing the durations of dispatches: only ratios of them are used, so the
@@ -336,8 +326,9 @@ void RunAlone(WorkerJob* jobs, int count, double work, AloneCost* cost) {
   const uint64_t end = Ticks();
   HandOverPolicy& policy = gPool.policy;
   policy.since_alone = 0;
+  ++policy.alone_run;
   policy.stall_rate *= 1 - kStallFade;
-  if (!cost || end <= start) return;
+  if (!cost || end <= start || policy.alone_run < 2) return;
   double figure = static_cast<double>(end - start) / work;
   if (cost->ticks_per_unit > 0) figure = std::min(figure, cost->ticks_per_unit * kAloneOutlier);
   Recent(&cost->ticks_per_unit, figure);
@@ -353,8 +344,9 @@ void JudgeHandOver(double took, double alone) {
     Recent(&policy.loss, took - alone);
   else
     Recent(&policy.gain, std::max(0.0, alone * kHandOverGain - took));
+  // A hand-over that gains nothing still wakes threads that the machine could give other work.
   const double expected = (1 - policy.stall_rate) * policy.gain - policy.stall_rate * policy.loss;
-  if (expected >= 0) {
+  if (expected > 0) {
     policy.try_shift = 0;
     return;
   }
@@ -364,27 +356,31 @@ void JudgeHandOver(double took, double alone) {
 
 }  // namespace
 
-void DispatchWorkerJobs(WorkerJob* jobs, int count, int64_t work) {
-  for (int i = 0; i < count; ++i) jobs[i].index = static_cast<uint32_t>(i);
-  // One job gains nothing from another thread: it runs here, without the hand-over.
-  if (gPool.started <= 1 || count <= 1) {
-    for (int i = 0; i < count; ++i) RunWorkerJob(jobs[i]);
-    return;
-  }
+namespace {
+
+// Whether the next dispatch goes to the workers (true) or runs alone; counts it.
+bool ChooseHandOver(const AloneCost* cost) {
   HandOverPolicy& policy = gPool.policy;
-  const double units = static_cast<double>(work > 0 ? work : count);
-  AloneCost* cost = kHaveTicks ? AloneCostOf(jobs[0].code) : nullptr;
-  // The first dispatch after the start is handed over unjudged; the next runs alone for its time.
+  // The first dispatch after the start is handed over unjudged; the next two run alone for the
+  // time alone.
   const bool sample = cost && ((cost->ticks_per_unit == 0 && policy.since_alone > 0) ||
-                               policy.since_alone >= kAloneSampleEvery);
+                               policy.since_alone >= kAloneSampleEvery ||
+                               (policy.alone_run == 1 && policy.since_alone == 0));
   if (policy.alone_left > 0 || sample) {
     if (policy.alone_left > 0) --policy.alone_left;
     ++policy.counts.alone;
-    RunAlone(jobs, count, units, cost);
-    return;
+    return false;
   }
   ++policy.counts.handed_over;
   ++policy.since_alone;
+  policy.alone_run = 0;
+  return true;
+}
+
+// Hands jobs[0..count) to the workers, takes its own share, waits for the rest and judges the
+// hand-over.
+void HandOver(WorkerJob* jobs, int count, double units, AloneCost* cost) {
+  HandOverPolicy& policy = gPool.policy;
   const uint64_t start = Ticks();
   const uint32_t generation = ++gPool.generation;
   gPool.jobs.store(jobs, std::memory_order_relaxed);
@@ -408,6 +404,59 @@ void DispatchWorkerJobs(WorkerJob* jobs, int count, int64_t work) {
   const uint64_t end = Ticks();
   if (cost && cost->ticks_per_unit > 0 && end > start)
     JudgeHandOver(static_cast<double>(end - start), cost->ticks_per_unit * units);
+}
+
+AloneCost* CostOf(uint32_t code) { return kHaveTicks ? AloneCostOf(code) : nullptr; }
+
+}  // namespace
+
+void DispatchWorkerJobs(WorkerJob* jobs, int count, int64_t work) {
+  for (int i = 0; i < count; ++i) jobs[i].index = static_cast<uint32_t>(i);
+  // One job gains nothing from another thread: it runs here, without the hand-over.
+  if (gPool.started <= 1 || count <= 1) {
+    for (int i = 0; i < count; ++i) RunWorkerJob(jobs[i]);
+    return;
+  }
+  const double units = static_cast<double>(work > 0 ? work : count);
+  AloneCost* cost = CostOf(jobs[0].code);
+  if (ChooseHandOver(cost))
+    HandOver(jobs, count, units, cost);
+  else
+    RunAlone(jobs, count, units, cost);
+}
+
+void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands,
+                      int64_t work) {
+  if (bands < 1) bands = 1;
+  if (bands > kMaxDispatchJobs) bands = kMaxDispatchJobs;
+  WorkerJob jobs[kMaxDispatchJobs];
+  auto cut = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      jobs[i] = model;
+      jobs[i].index = static_cast<uint32_t>(i);
+      jobs[i].first_row = first_row + BandStart(i, count, rows);
+      jobs[i].end_row = first_row + BandStart(i + 1, count, rows);
+    }
+  };
+  // Before the threads start the bands run here one after another, as they are cut; a pool of
+  // one runs them as one band.
+  if (gPool.started <= 1 || bands == 1) {
+    const int count = gPool.started == 1 ? 1 : bands;
+    cut(count);
+    for (int i = 0; i < count; ++i) RunWorkerJob(jobs[i]);
+    return;
+  }
+  // Rows come out the same however they are cut, so what the pool runs alone is one band: many
+  // bands cost a pass over the work's parts each (a composition's layers).
+  const double units = static_cast<double>(work > 0 ? work : rows);
+  AloneCost* cost = CostOf(model.code);
+  if (ChooseHandOver(cost)) {
+    cut(bands);
+    HandOver(jobs, bands, units, cost);
+    return;
+  }
+  cut(1);
+  RunAlone(jobs, 1, units, cost);
 }
 
 }  // namespace qv
