@@ -8,7 +8,9 @@
 // slice), only for the jobs workers have taken. There is no queue: one dispatch at a time, every
 // job writing its own rows, so the jobs need no lock. Before the threads are started (tools,
 // tests, a start-up that failed early) the same jobs run one after another on the calling thread,
-// with the same results.
+// with the same results. The pool hands a dispatch over only while hand-overs beat the measured
+// time of the same work on the dispatching thread alone (on a busy machine they often do not);
+// otherwise the dispatcher runs it alone, and DispatchRowBands then runs its rows as one band.
 //
 // A job is a function found by its code in a table that each owner fills at start-up
 // (RegisterWorkerJob); a code nothing registered does nothing.
@@ -113,8 +115,10 @@ void StopWorkers();
 void DispatchWorkerJobs(WorkerJob* jobs, int count, int64_t work = 0);
 
 // Splits rows first_row .. first_row + rows into `bands` bands (at most kMaxDispatchJobs), each a
-// copy of the model job with its first_row and end_row set, and waits for all of them. `work` as
-// for DispatchWorkerJobs (0: the rows).
+// copy of the model job with its first_row and end_row set, and waits for all of them; a dispatch
+// the pool runs alone (and any with a pool of one) is a single band over all the rows, so the
+// model's job must give the same rows however they are cut. `work` as for DispatchWorkerJobs
+// (0: the rows).
 void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands,
                       int64_t work = 0);
 
