@@ -135,7 +135,10 @@ void BM_ComposeFrame(benchmark::State& state) {
   const int64_t height = state.range(3);
   ObjectNode* root_node = BuildScene(scene);
   auto* root = static_cast<ImagePayload*>(root_node->payload);
-  if (scene == kBoxSweep) SetSmallBlendPixels(0);
+  if (scene == kBoxSweep) {
+    SetSmallBlendPixels(0);
+    SetAlwaysHandOver(true);
+  }
   if (StartWorkers(workers) != 0) {
     state.SkipWithError("workers did not start");
     return;
@@ -177,6 +180,7 @@ void BM_ComposeFrame(benchmark::State& state) {
   }
   StopWorkers();
   SetSmallBlendPixels(kDefaultSmallBlendPixels);
+  SetAlwaysHandOver(false);
   ReleaseSystemObjects();
   SetFrameCounters(state, &times);
   state.SetLabel(Label(scene, height, workers, load));
@@ -312,6 +316,7 @@ void BM_FrameCopy(benchmark::State& state) {
     return;
   }
   WorkerJob model;
+  SetAlwaysHandOver(true);
   model.code = kJobBenchCopy;
   model.output_width = static_cast<uint32_t>(row_bytes);
   model.output = to.data();
@@ -326,6 +331,7 @@ void BM_FrameCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(to.data());
   }
   StopWorkers();
+  SetAlwaysHandOver(false);
   SetFrameCounters(state, &times);
   state.SetLabel("copy/" + std::to_string(threads));
 }
@@ -336,6 +342,7 @@ void BM_EmptyDispatch(benchmark::State& state) {
     state.SkipWithError("workers did not start");
     return;
   }
+  SetAlwaysHandOver(true);
   WorkerJob model;
   model.code = kJobNone;
   std::vector<double> times;
@@ -347,6 +354,7 @@ void BM_EmptyDispatch(benchmark::State& state) {
     state.SetIterationTime(elapsed / 1e3);
   }
   StopWorkers();
+  SetAlwaysHandOver(false);
   SetFrameCounters(state, &times);
 }
 BENCHMARK(BM_EmptyDispatch)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);

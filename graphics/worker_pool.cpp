@@ -67,6 +67,7 @@ struct WorkerPool {
   std::thread* starter = nullptr;
   int started = 0;  // the workers asked for, the dispatcher included
   int inline_count = 0;
+  bool always_hand_over = false;
   uint32_t generation = 0;  // the dispatcher's own count of dispatches
   HandOverPolicy policy;
 
@@ -217,10 +218,12 @@ uint32_t BandStart(int i, int n, uint32_t rows) {
 void SetInlineWorkerCount(int count) { gPool.inline_count = count; }
 
 WorkerDispatchCounts DispatchCounts() { return gPool.policy.counts; }
+void SetAlwaysHandOver(bool always) { gPool.always_hand_over = always; }
 
 void ResetWorkerPool() {
   StopWorkers();
   gPool.inline_count = 0;
+  gPool.always_hand_over = false;
   gPool.policy = HandOverPolicy();
 }
 
@@ -361,6 +364,10 @@ namespace {
 // Whether the next dispatch goes to the workers (true) or runs alone; counts it.
 bool ChooseHandOver(const AloneCost* cost) {
   HandOverPolicy& policy = gPool.policy;
+  if (gPool.always_hand_over) {
+    ++policy.counts.handed_over;
+    return true;
+  }
   // The first dispatch after the start is handed over unjudged; the next two run alone for the
   // time alone.
   const bool sample = cost && ((cost->ticks_per_unit == 0 && policy.since_alone > 0) ||
@@ -420,7 +427,7 @@ void DispatchWorkerJobs(WorkerJob* jobs, int count, int64_t work) {
   const double units = static_cast<double>(work > 0 ? work : count);
   AloneCost* cost = CostOf(jobs[0].code);
   if (ChooseHandOver(cost))
-    HandOver(jobs, count, units, cost);
+    HandOver(jobs, count, units, gPool.always_hand_over ? nullptr : cost);
   else
     RunAlone(jobs, count, units, cost);
 }
@@ -452,7 +459,7 @@ void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows,
   AloneCost* cost = CostOf(model.code);
   if (ChooseHandOver(cost)) {
     cut(bands);
-    HandOver(jobs, bands, units, cost);
+    HandOver(jobs, bands, units, gPool.always_hand_over ? nullptr : cost);
     return;
   }
   cut(1);

@@ -137,6 +137,9 @@ struct WorkerDispatchCounts {
   uint64_t alone = 0;             // dispatches the dispatcher ran alone by the pool's judgement
 };
 WorkerDispatchCounts DispatchCounts();
+// Benchmark hook: every dispatch of more than one job is handed over, unjudged (to time the
+// hand-over itself, or the machine's limits through the workers). Cleared by ResetWorkerPool.
+void SetAlwaysHandOver(bool always);
 
 // Test hook: the worker count used while no threads run (0 = the configured count).
 void SetInlineWorkerCount(int count);
