@@ -8,7 +8,6 @@
 
 #include "app/display_modes.h"
 #include "app/menu_bar.h"
-#include "app/missing_steps.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
@@ -20,6 +19,7 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/window.h"
+#include "render/d3d_context.h"
 
 namespace qv {
 

@@ -29,6 +29,7 @@
 #include "media/emote_binding.h"
 #include "media/movie_state.h"
 #include "media/sound_system.h"
+#include "render/d3d_context.h"
 #include "script/bind_args.h"
 #include "script/expr_eval.h"
 #include "script/save_data.h"
@@ -60,6 +61,7 @@ void ResetEngineState() {
   // After the trees: freeing a picture lets go of its animated character through the binding.
   ResetEmoteBinding();
   ResetMovieState();
+  ResetD3DContext();
 
   ResetExprEval();
   ResetVariables();

@@ -10,12 +10,10 @@ void WriteSystemInfo() {}
 bool MovieCoversScreen() { return false; }
 void RequestEmoteRedraw() {}
 
-// The window procedure: no filter graph plays, no Direct3D device exists.
+// The window procedure: no filter graph plays.
 int OnGraphEvent() { return 0; }
-void RequestDeviceReset() {}
 
 // Shutdown: nothing of these was made.
-void ReleaseDirect3D() {}
 void ReleaseMovie() {}
 void ReleaseFlash() {}
 

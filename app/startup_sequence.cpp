@@ -47,6 +47,7 @@
 #include "media/psd_psb_loader.h"
 #include "media/sound_device.h"
 #include "media/sound_system.h"
+#include "render/d3d_context.h"
 #include "script/engine_tables.h"
 #include "script/save_data.h"
 #include "script/scheduler.h"
@@ -82,19 +83,20 @@ SoundFocusInputs ReadSoundFocus() {
 }
 
 // Direct3D last: a device that cannot be set up (1) leaves the game drawing on the processor; a
-// failure that leaves the device in doubt (-1) ends the run.
+// failure that leaves no capture target (-1) ends the run.
 int StartDirect3D() {
   if (!gSettings.gpu_layer_drawing && !gSettings.gpu_mode_selected) return 0;
   int result = InitDirect3D();
   if (result == 0) return 0;
-  gSettings.gpu_layer_drawing = 0;
-  gSettings.gpu_mode_selected = 0;
-  gSettings.smooth_scaling = 1;
+  // Whatever the set-up made goes now, while the flags still say what exists: with them cleared
+  // shutdown no longer releases Direct3D.
+  ReleaseAllDirect3D();
   gSettings.screen_filter = 0;
   if (result == 1) {
-    ShowMessageBox("", "GPU描画が出来ませんでした。CPU描画に移行します。", kMbOk);
+    GpuFallback();
     return 0;
   }
+  SwitchToProcessorDrawing();
   StopFlag = 1;
   return -1;
 }
@@ -152,6 +154,7 @@ void InitEngine() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   SeedCrtRandom(static_cast<uint32_t>(std::time(nullptr)));
   SetEmotePlayerMover(MoveEmotePlayer);
+  SetMonitorRefresh(MainWindowMonitor);
   SeedMersenneTwister(StartupRandomSeed());
   StartBuildingBlendLookupTables();
   FillBlendKernelTable();
@@ -297,7 +300,7 @@ void ShutdownEngine() {
   StopWindowThread();
   JoinWorkerThreads();
   ReleaseEmotePlayers();
-  if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) ReleaseDirect3D();
+  if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) ReleaseAllDirect3D();
   ReleaseMovie();
   ReleaseDirectSound();
   DestroyMenus();

@@ -30,6 +30,7 @@
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "media/movie_state.h"
+#include "render/d3d_context.h"
 #include "render/present.h"
 
 namespace qv {

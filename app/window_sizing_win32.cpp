@@ -12,6 +12,7 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/window.h"
+#include "render/d3d_context.h"
 
 namespace qv {
 

@@ -5,7 +5,6 @@
 
 #include "app/display_modes.h"
 #include "app/display_modes_win32.h"
-#include "app/missing_steps.h"
 #include "app/window_win32.h"
 #include "commands/window_verbs.h"
 #include "foundation/display_state.h"
@@ -13,6 +12,7 @@
 #include "foundation/settings.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"
+#include "render/d3d_context.h"
 
 namespace qv {
 

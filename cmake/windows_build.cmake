@@ -65,15 +65,17 @@ list(APPEND QV_TEST_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/foundation/file_io_win3
 # layer's Windows files in place of their headless twins, and those of the further twins named
 # (e.g. "present" takes render/present_win32.cpp; the file is found in any source folder).
 function(qv_window_layer_sources out)
-  set(names window_thread shell missing_steps compiler_link display_modes menu_bar window_verbs
-            ${ARGN})
+  set(names window_thread shell compiler_link display_modes menu_bar window_verbs d3d_setup
+            d3d_tiles ${ARGN})
   string(JOIN "|" pattern ${names})
   set(sources ${QV_TEST_PLATFORM_SOURCES})
   list(FILTER sources EXCLUDE REGEX "/(${pattern})_null\\.cpp$")
-  foreach(file window window_proc window_sizing display_modes menu_bar missing_steps window_verbs)
+  foreach(file window window_proc window_sizing display_modes menu_bar window_verbs)
     list(APPEND sources ${CMAKE_SOURCE_DIR}/app/${file}_win32.cpp)
   endforeach()
-  list(APPEND sources ${CMAKE_SOURCE_DIR}/foundation/window_thread_win32.cpp)
+  list(APPEND sources ${CMAKE_SOURCE_DIR}/foundation/window_thread_win32.cpp
+       ${CMAKE_SOURCE_DIR}/render/d3d_setup_win32.cpp ${CMAKE_SOURCE_DIR}/render/d3d_tiles_win32.cpp
+       ${CMAKE_SOURCE_DIR}/render/layer_effect_win32.cpp)
   foreach(name ${ARGN})
     set(match ${QV_WIN32_SOURCES})
     list(FILTER match INCLUDE REGEX "/${name}_win32\\.cpp$")

@@ -35,6 +35,10 @@ struct EngineSettings {
   uint8_t disable_composition = 0;
   int32_t tile_max_width = 0;  // 0 = only the device's limit
   int32_t tile_max_height = 0;
+  // Sampler filters of GPU layer drawing: -1 none, 0 point, 1 linear, 2 anisotropic.
+  int8_t layer_mag_filter = 1;
+  int8_t layer_min_filter = 1;
+  int8_t layer_mip_filter = 0;
   uint32_t save_location = 0;  // word 21 of the save-location file
   std::string save_folder = "save\\";
 };

@@ -55,6 +55,11 @@ inline bool IsEmoteOrdinal(int ordinal) {
 
 // Loads the library when both DLLs are there; otherwise leaves E-mote unavailable. Returns 0.
 int LoadEmoteDriver();
+// Makes the driver object for the Direct3D device (passed as the first of three words). 0, or 1
+// without a device or when the library gives none.
+int CreateEmoteDriver(void* device);
+// Lets the driver object go (before its device does).
+void DestroyEmoteDriver();
 // 1 when any player still animates.
 int IsEmoteAnimating();
 // Shutdown: deletes every player and the driver object, then frees the library.

@@ -12,7 +12,7 @@ using PlayerFn = int(__cdecl*)(uint32_t player);
 using IsAnimatingFn = uint8_t(__cdecl*)(uint32_t player, uint32_t a, uint32_t b);
 using IsTimelinePlayingFn = uint8_t(__cdecl*)(uint32_t player, const char* name);
 using DestroyFn = int(__cdecl*)(void* driver);
-
+using CreateDriverFn = void*(__cdecl*)(uintptr_t* words);
 
 }  // namespace
 
@@ -31,6 +31,14 @@ int LoadEmoteDriver() {
   }
   gEmote.available = true;
   return 0;
+}
+
+int CreateEmoteDriver(void* device) {
+  auto create = EmoteEntry<CreateDriverFn>(kEmoteDrvCreate);
+  if (!device || !create) return 1;
+  uintptr_t words[3] = {reinterpret_cast<uintptr_t>(device), 0, 0};
+  gEmote.driver = create(words);
+  return gEmote.driver ? 0 : 1;
 }
 
 int IsEmoteAnimating() {
@@ -57,10 +65,13 @@ void ReleaseEmotePlayers() {
     payload->emote_player = 0;
     payload = nullptr;
   }
-  if (gEmote.driver) {
-    if (auto destroy = EmoteEntry<DestroyFn>(kEmoteDrvDestroy)) destroy(gEmote.driver);
-    gEmote.driver = nullptr;
-  }
+  DestroyEmoteDriver();
+}
+
+void DestroyEmoteDriver() {
+  if (!gEmote.driver) return;
+  if (auto destroy = EmoteEntry<DestroyFn>(kEmoteDrvDestroy)) destroy(gEmote.driver);
+  gEmote.driver = nullptr;
 }
 
 void FreeEmoteLibrary() {

@@ -94,7 +94,7 @@ int64_t WindowEventValue(uint32_t n) {
 // The DirectX major version found at start-up.
 int64_t DirectXMajorVersion() { return 0; }
 // 1 when the layer tree is drawn with Direct3D.
-int64_t Direct3DDrawing() { return 0; }
+int64_t Direct3DDrawing() { return gSettings.gpu_layer_drawing; }
 
 // Indices come unchecked from the evaluator's push; the joystick arithmetic wraps instead of
 // overflowing, and any code it gives only reaches the key layer's own bounds check.
