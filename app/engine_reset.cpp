@@ -27,6 +27,7 @@
 #include "graphics/message_text.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
+#include "media/flash_host.h"
 #include "media/movie_state.h"
 #include "media/sound_system.h"
 #include "script/bind_args.h"
@@ -60,6 +61,7 @@ void ResetEngineState() {
   // After the trees: freeing a picture lets go of its animated character through the binding.
   ResetEmoteBinding();
   ResetMovieState();
+  ResetFlashHostState();
 
   ResetExprEval();
   ResetVariables();

@@ -15,7 +15,6 @@ struct WindowRecord;
 // 0 when the device is set up; 1 without one (the game draws on the processor); -1 when the
 // set-up failed in a way that ends the run.
 int InitDirect3D();
-void WriteSystemInfo();
 
 // The frame.
 bool MovieCoversScreen();
@@ -29,10 +28,8 @@ void RequestDeviceReset();
 // Shutdown.
 void ReleaseDirect3D();
 void ReleaseMovie();
-void ReleaseFlash();
 
-// The movie, Flash and E-mote pictures follow the main window's scale (sx, sy: client over image).
-void RepositionFlashWindow(double sx, double sy);
+// The movie and E-mote pictures follow the main window's scale (sx, sy: client over image).
 void RepositionMovieWindow(double sx, double sy);
 void ResetEmoteTransforms();
 

@@ -12,6 +12,7 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/window.h"
+#include "media/flash_host.h"
 
 namespace qv {
 
