@@ -41,6 +41,11 @@ void OnWindowThread(Work work) {
   RunOnWindowThread([](void* context) { (*static_cast<Work*>(context))(); }, &work);
 }
 
+template <typename Fn>
+Fn Entry(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 bool BindAtl() {
   if (gAtl.looked_up) return gAtl.module != nullptr;
   gAtl.looked_up = true;
@@ -50,11 +55,9 @@ bool BindAtl() {
   if (length != 0 && length < MAX_PATH)
     module = LoadLibraryA((std::string(folder, length) + "\\atl.dll").c_str());
   if (module) {
-    gAtl.win_init = reinterpret_cast<AtlAxWinInitFn>(GetProcAddress(module, "AtlAxWinInit"));
-    gAtl.create_control =
-        reinterpret_cast<AtlAxCreateControlFn>(GetProcAddress(module, "AtlAxCreateControl"));
-    gAtl.get_control =
-        reinterpret_cast<AtlAxGetControlFn>(GetProcAddress(module, "AtlAxGetControl"));
+    gAtl.win_init = Entry<AtlAxWinInitFn>(module, "AtlAxWinInit");
+    gAtl.create_control = Entry<AtlAxCreateControlFn>(module, "AtlAxCreateControl");
+    gAtl.get_control = Entry<AtlAxGetControlFn>(module, "AtlAxGetControl");
     // A library without the hosting entries cannot host the control either.
     if (gAtl.win_init && gAtl.create_control && gAtl.get_control) {
       gAtl.module = module;
