@@ -3,7 +3,8 @@
 # it, opens five more one over the other for their root variable "derezu" and closes (games/flash).
 # It runs three times: without a Flash control (Wine has none), with "atl.dll" disabled, and with
 # our control stand-in registered under the control's class id in this session's prefix (and
-# removed again), while a program of ours drags the window's edge. Then the old system report
+# removed again), while a program of ours drags the window's edge, and once more with the engine
+# thread, closed while the movie plays. Then the old system report
 # ".\info.txt" is removed only when Direct3D drawing is chosen (draw mode 0, or E-mote).
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -70,6 +71,18 @@ if [ -n "${width:-}" ]; then
     log_has $'flash\tcall=SetObjectRects\thost_x='"$((40 * width / 320))"$'\thost_y='"$((30 * height / 240))"$'\tx=0\ty=0\twidth='"$((160 * width / 320))"$'\theight='"$((120 * height / 240))"
 fi
 check "no error" log_lacks $'error\t'
+
+# With the engine thread the control is still made and called on the window thread; a movie still
+# shown when the window is closed is released at shutdown.
+printf 'title = flash test\nwidth = 320\nheight = 240\nengine_thread = 1\n' >"$dir/script/project.cfg"
+start_game "$dir" '"flash test"'
+sleep 2
+close_game
+check "engine thread: the game ends cleanly" [ "$RC" -eq 0 ]
+check "engine thread: the movie was given and asked" log_has $'flash\tcall=TotalFrames\tvalue=50'
+check "engine thread: one control, released to 0 at shutdown" \
+  [ "$(count $'flash\tcall=create') $(count $'flash\tcall=destroyed')" = '1 1' ]
+check "engine thread: the answers so far" [ "$(var_values 1000 | cut -d'|' -f1-6)" = '0|0|50|1|77|12' ]
 unregister
 
 # The old report file goes only when Direct3D drawing is chosen.
