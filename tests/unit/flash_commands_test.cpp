@@ -195,10 +195,11 @@ TEST_F(FlashCommandsTest, NamesAndPathsTooLongToUse) {
 TEST_F(FlashCommandsTest, APathOver261Utf16UnitsMakesNoControl) {
   gHeadlessFlash.control_available = true;
   gHeadlessFlash.total_frames = 5;
-  // "c:\game\" is 8 units and a double-byte character one: 261 units make a control, 262 show
-  // the window without one.
-  const std::string fits = "\x93\xfa" + std::string(261 - 8 - 5, 'c') + ".swf";
-  const std::string over = "\x93\xfa" + std::string(262 - 8 - 5, 'c') + ".swf";
+  // The working folder makes the path long (the files themselves stay short, which Windows needs);
+  // a double-byte character is one unit: 261 units make a control, 262 show the window without.
+  gPaths.working_folder = "c:\\" + std::string(261 - 4 - 5, 'w') + "\\";
+  const std::string fits = "\x93\xfa.swf";   // "日.swf", 5 units
+  const std::string over = "\x93\xfax.swf";  // 6 units
   folder_.Write(fits, "FWS");
   folder_.Write(over, "FWS");
   Run("flash_open(file = \"" + fits + "\", show = 1)\nflash_info(total = 1, out = q[0])\n" +
