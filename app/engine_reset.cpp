@@ -27,6 +27,7 @@
 #include "graphics/message_text.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
+#include "media/flash_host.h"
 #include "media/movie_state.h"
 #include "media/sound_system.h"
 #include "render/d3d_context.h"
@@ -62,6 +63,7 @@ void ResetEngineState() {
   ResetEmoteBinding();
   ResetMovieState();
   ResetD3DContext();
+  ResetFlashHostState();
 
   ResetExprEval();
   ResetVariables();

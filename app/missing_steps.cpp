@@ -3,9 +3,6 @@
 
 namespace qv {
 
-// Nothing to set up yet.
-void WriteSystemInfo() {}
-
 // The frame: no movies or E-mote redraws yet.
 bool MovieCoversScreen() { return false; }
 void RequestEmoteRedraw() {}
@@ -15,10 +12,8 @@ int OnGraphEvent() { return 0; }
 
 // Shutdown: nothing of these was made.
 void ReleaseMovie() {}
-void ReleaseFlash() {}
 
-// No movie, Flash or E-mote picture is shown yet.
-void RepositionFlashWindow(double, double) {}
+// No movie or E-mote picture is shown yet.
 void RepositionMovieWindow(double, double) {}
 void ResetEmoteTransforms() {}
 

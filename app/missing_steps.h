@@ -11,9 +11,6 @@ namespace qv {
 
 struct WindowRecord;
 
-// Start-up.
-void WriteSystemInfo();
-
 // The frame.
 bool MovieCoversScreen();
 void RequestEmoteRedraw();
@@ -23,10 +20,8 @@ int OnGraphEvent();  // 1 when the movie's filter graph reports its end
 
 // Shutdown.
 void ReleaseMovie();
-void ReleaseFlash();
 
-// The movie, Flash and E-mote pictures follow the main window's scale (sx, sy: client over image).
-void RepositionFlashWindow(double sx, double sy);
+// The movie and E-mote pictures follow the main window's scale (sx, sy: client over image).
 void RepositionMovieWindow(double sx, double sy);
 void ResetEmoteTransforms();
 

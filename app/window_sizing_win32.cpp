@@ -13,6 +13,7 @@
 #include "foundation/startup.h"
 #include "foundation/window.h"
 #include "render/d3d_context.h"
+#include "media/flash_host.h"
 
 namespace qv {
 

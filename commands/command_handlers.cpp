@@ -6,6 +6,7 @@
 #include "commands/cg_set_command.h"
 #include "commands/dialog_command.h"
 #include "commands/file_commands.h"
+#include "commands/flash_commands.h"
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
 #include "commands/menu_commands.h"
@@ -107,6 +108,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeDialog] = CmdDialog;
   CommandHandlerTable[kCmdCodeCursor] = CmdCursor;
   CommandHandlerTable[kCmdCodeTrayIcon] = CmdTrayIcon;
+  CommandHandlerTable[kCmdCodeFlashOpen] = CmdFlashOpen;
+  CommandHandlerTable[kCmdCodeFlashClose] = CmdFlashClose;
+  CommandHandlerTable[kCmdCodeFlashInfo] = CmdFlashInfo;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

@@ -723,6 +723,32 @@ enum RegistryReadArg : uint8_t {
   kRegistryReadResult = 2,
   kRegistryReadArgCount = 3
 };
+// The Flash movie: open names the file and shows it (show = 1) at the rectangle, which each
+// argument changes by its assignment operator; the query writes one value into kFlashInfoOutput.
+enum FlashOpenArg : uint8_t {
+  kFlashOpenFile = 0,
+  kFlashOpenShow = 1,
+  kFlashOpenX = 2,
+  kFlashOpenY = 3,
+  kFlashOpenWidth = 4,
+  kFlashOpenHeight = 5,
+  kFlashOpenUserValue = 6,
+  kFlashOpenArgCount = 7
+};
+enum FlashCloseArg : uint8_t { kFlashCloseArgCount = 0 };
+enum FlashInfoArg : uint8_t {
+  kFlashInfoPlaying = 0,
+  kFlashInfoVariable = 1,
+  kFlashInfoX = 2,
+  kFlashInfoY = 3,
+  kFlashInfoWidth = 4,
+  kFlashInfoHeight = 5,
+  kFlashInfoFrame = 6,
+  kFlashInfoUserValue = 7,
+  kFlashInfoTotalFrames = 8,
+  kFlashInfoOutput = 9,
+  kFlashInfoArgCount = 10
+};
 // The window command: every property of one game window, applied in this order of steps (not of
 // ids): sizes, fits, creation, title, opacity, shown, position, z-order, permissions, close mode,
 // flash, layer root, menu bar, shape, hit-test layer, maximise box, foreground, full screen,

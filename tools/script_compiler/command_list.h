@@ -393,6 +393,20 @@ inline constexpr CommandEntry kCommandList[] = {
     {kCmdCodeRegistryRead, "registry_read", kPlainCommand, kRegistryReadArgCount, {{
         {kRegistryReadKey, "key", kArgText, 0}, {kRegistryReadName, "name", kArgText, 0}, {kRegistryReadResult, "out", kArgOutput, 0}
     }}},
+    // The Flash movie.
+    {kCmdCodeFlashOpen, "flash_open", kPlainCommand, kFlashOpenArgCount, {{
+        {kFlashOpenFile, "file", kArgText, 0}, {kFlashOpenShow, "show", kArgNumber, 0}, {kFlashOpenX, "x", kArgNumber, 0},
+        {kFlashOpenY, "y", kArgNumber, 0}, {kFlashOpenWidth, "width", kArgNumber, 0}, {kFlashOpenHeight, "height", kArgNumber, 0},
+        {kFlashOpenUserValue, "user", kArgNumber, 0}
+    }}},
+    {kCmdCodeFlashClose, "flash_close", kPlainCommand, kFlashCloseArgCount, {}},
+    {kCmdCodeFlashInfo, "flash_info", kPlainCommand, kFlashInfoArgCount, {{
+        {kFlashInfoPlaying, "playing", kArgNumber, 0}, {kFlashInfoVariable, "variable", kArgNumber, 0},
+        {kFlashInfoX, "x", kArgNumber, 0}, {kFlashInfoY, "y", kArgNumber, 0}, {kFlashInfoWidth, "width", kArgNumber, 0},
+        {kFlashInfoHeight, "height", kArgNumber, 0}, {kFlashInfoFrame, "frame", kArgNumber, 0},
+        {kFlashInfoUserValue, "user", kArgNumber, 0}, {kFlashInfoTotalFrames, "total", kArgNumber, 0},
+        {kFlashInfoOutput, "out", kArgOutput, 0}
+    }}},
     // Dialogs.
     {kCmdCodeDialog, "dialog", kPlainCommand, kDialogArgCount, {{
         {kDialogCaption, "caption", kArgText, 0}, {kDialogText, "text", kArgText, 0}, {kDialogReserved2, "reserved2", kArgNumber, 0},
