@@ -2,7 +2,9 @@
 // decompressor, beside a plain libjpeg decode of the same two JPEGs into B, G, R, A rows (a fresh
 // decompressor for each, the alpha samples copied into the alpha bytes); and loading a 50 MB
 // sequence from the file cache (copy, layout checks, descrambling in place) and descrambling the
-// same bytes alone, beside a memcpy of 50 MB. Each figure carries the ratio to its reference.
+// same bytes alone, beside a memcpy of 50 MB between warm buffers. Every load reads the file into
+// fresh memory, as the file cache's reader does (a zero-filled buffer, then the copy): that copy
+// alone is the load's second reference. Each figure carries the ratio to its references.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -61,6 +63,7 @@ std::vector<uint8_t> SequenceFile(const std::vector<qv::FrameInput>& frames) {
 // The reference times per iteration, for the ratios.
 double gLibjpegNs = 0;
 double gMemcpyNs = 0;
+double gFreshCopyNs = 0;
 
 void PlainDecode(const std::vector<uint8_t>& jpeg, J_COLOR_SPACE out, uint8_t* pixels) {
   jpeg_decompress_struct cinfo;
@@ -149,13 +152,32 @@ void BM_Descramble50MB(benchmark::State& state) {
 }
 
 // Frames of the two pictures over and over, 50 MB in all.
-void BM_SequenceLoad50MB(benchmark::State& state) {
-  std::vector<qv::FrameInput> frames;
-  for (size_t bytes = 0; bytes < kLargeBytes;) {
-    frames.push_back(Frames()[frames.size() % 2]);
-    bytes += frames.back().jpeg.size() + frames.back().alpha.size();
+const std::vector<uint8_t>& LargeFile() {
+  static const std::vector<uint8_t> file = [] {
+    std::vector<qv::FrameInput> frames;
+    for (size_t bytes = 0; bytes < kLargeBytes;) {
+      frames.push_back(Frames()[frames.size() % 2]);
+      bytes += frames.back().jpeg.size() + frames.back().alpha.size();
+    }
+    return SequenceFile(frames);
+  }();
+  return file;
+}
+
+void BM_FreshCopy50MB(benchmark::State& state) {
+  const std::vector<uint8_t>& file = LargeFile();
+  const double start = NowNs();
+  for (auto _ : state) {
+    std::vector<uint8_t> copy(file.size(), 0);
+    std::memcpy(copy.data(), file.data(), file.size());
+    benchmark::DoNotOptimize(copy.data());
   }
-  const std::vector<uint8_t> file = SequenceFile(frames);
+  gFreshCopyNs = (NowNs() - start) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+
+void BM_SequenceLoad50MB(benchmark::State& state) {
+  const std::vector<uint8_t>& file = LargeFile();
   CachedSequence cached(file);
   const double start = NowNs();
   for (auto _ : state) {
@@ -164,7 +186,8 @@ void BM_SequenceLoad50MB(benchmark::State& state) {
   }
   const double ours_ns = (NowNs() - start) / static_cast<double>(state.iterations());
   if (gMemcpyNs > 0) state.counters["vs_memcpy"] = ours_ns * kLargeBytes / file.size() / gMemcpyNs;
-  state.counters["frames"] = static_cast<double>(frames.size());
+  if (gFreshCopyNs > 0) state.counters["vs_fresh_copy"] = ours_ns / gFreshCopyNs;
+  state.counters["frames"] = static_cast<double>(qv::FrameSequenceOf(cached.payload)->frame_count);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 
@@ -173,6 +196,7 @@ BENCHMARK(BM_FrameLibjpegOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy50MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Descramble50MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshCopy50MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequenceLoad50MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
