@@ -70,25 +70,15 @@ int SizeSpareBuffer(FrameSequence* sequence, JDIMENSION width, JDIMENSION height
   return 0;
 }
 
-// Decodes a frame's JPEG into the spare buffer. The recovery point for libjpeg's errors: only plain
-// data here; an error puts the decompressor back to its start for the next frame.
-int RunColourDecode(FrameDecoder* d, const uint8_t* data, size_t size, FrameSequence* sequence) {
-  j_decompress_ptr cinfo = &d->cinfo;
-  if (setjmp(d->error.recovery)) {
-    jpeg_abort_decompress(cinfo);
-    return kFrameDamaged;
-  }
-  UseJpegMemorySource(cinfo, &d->source, data, size);
-  jpeg_read_header(cinfo, TRUE);
+// A frame's colours into the spare buffer, sized here to the frame. The header is read.
+int ReadColourRows(j_decompress_ptr cinfo, FrameSequence* sequence) {
   const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
   cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_calc_output_dimensions(cinfo);
   // Sized before decompression starts, so that a huge claimed size is refused before libjpeg
   // allocates anything for it.
-  if (SizeSpareBuffer(sequence, cinfo->output_width, cinfo->output_height) != 0) {
-    jpeg_abort_decompress(cinfo);
+  if (SizeSpareBuffer(sequence, cinfo->output_width, cinfo->output_height) != 0)
     return kFrameNoBuffer;
-  }
   jpeg_start_decompress(cinfo);
   JSAMPARRAY cmyk_row =
       cmyk ? (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
@@ -102,7 +92,6 @@ int RunColourDecode(FrameDecoder* d, const uint8_t* data, size_t size, FrameSequ
     if (cmyk) CmykRowToBgra(row, out, cinfo->output_width, cinfo->saw_Adobe_marker);
   }
   jpeg_finish_decompress(cinfo);
-  jpeg_abort_decompress(cinfo);
   return kFrameDone;
 }
 
@@ -114,26 +103,13 @@ bool AlphaTooLarge(JDIMENSION width, JDIMENSION height) {
          size_t{width} * height > kMaxDecodedPixels;
 }
 
-// Puts the alpha JPEG's samples into the alpha bytes of the spare buffer, which holds the frame.
-// The recovery point as in RunColourDecode.
-int RunAlphaDecode(FrameDecoder* d, const uint8_t* data, size_t size, FrameSequence* sequence) {
-  j_decompress_ptr cinfo = &d->cinfo;
-  if (setjmp(d->error.recovery)) {
-    jpeg_abort_decompress(cinfo);
-    return kFrameDamaged;
-  }
-  UseJpegMemorySource(cinfo, &d->source, data, size);
-  jpeg_read_header(cinfo, TRUE);
+// The alpha picture's samples into the alpha bytes of the spare buffer, which holds the frame.
+// The header is read.
+int ReadAlphaRows(j_decompress_ptr cinfo, FrameSequence* sequence) {
   jpeg_calc_output_dimensions(cinfo);
-  if (AlphaTooLarge(cinfo->output_width, cinfo->output_height)) {
-    jpeg_abort_decompress(cinfo);
-    return kFrameDamaged;
-  }
+  if (AlphaTooLarge(cinfo->output_width, cinfo->output_height)) return kFrameDamaged;
   // Only a greyscale picture carries alpha; a colour one leaves the frame opaque.
-  if (cinfo->output_components != 1) {
-    jpeg_abort_decompress(cinfo);
-    return kFrameDone;
-  }
+  if (cinfo->output_components != 1) return kFrameDone;
   jpeg_start_decompress(cinfo);
   JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                cinfo->output_width + 16, 1);
@@ -150,8 +126,24 @@ int RunAlphaDecode(FrameDecoder* d, const uint8_t* data, size_t size, FrameSeque
     for (size_t x = 0; x < columns; ++x) out[4 * x] = samples[x];
   }
   if (cinfo->output_scanline == cinfo->output_height) jpeg_finish_decompress(cinfo);
-  jpeg_abort_decompress(cinfo);
   return kFrameDone;
+}
+
+// Decodes one stream, a frame's colours or its alpha, with the kept decompressor. The recovery
+// point for libjpeg's errors: only plain data here and in the readers it calls. Either way out,
+// the decompressor is put back to its start for the next stream.
+int RunFrameDecode(FrameDecoder* d, const uint8_t* data, size_t size, FrameSequence* sequence,
+                   bool alpha) {
+  j_decompress_ptr cinfo = &d->cinfo;
+  if (setjmp(d->error.recovery)) {
+    jpeg_abort_decompress(cinfo);
+    return kFrameDamaged;
+  }
+  UseJpegMemorySource(cinfo, &d->source, data, size);
+  jpeg_read_header(cinfo, TRUE);
+  const int outcome = alpha ? ReadAlphaRows(cinfo, sequence) : ReadColourRows(cinfo, sequence);
+  jpeg_abort_decompress(cinfo);
+  return outcome;
 }
 
 int DecodeJpegFrame(const uint8_t* jpeg, size_t size, FrameSequence* sequence) {
@@ -159,13 +151,13 @@ int DecodeJpegFrame(const uint8_t* jpeg, size_t size, FrameSequence* sequence) {
     ReportError(kErrOutOfMemory, true);
     return kFrameNoDecoder;
   }
-  return RunColourDecode(&gFrameDecoder, jpeg, size, sequence);
+  return RunFrameDecode(&gFrameDecoder, jpeg, size, sequence, false);
 }
 
 int DecodeJpegAlpha(const uint8_t* alpha, size_t size, FrameSequence* sequence) {
   // A frame without alpha data keeps the opaque alpha of its colours.
   if (size == 0) return kFrameDone;
-  return RunAlphaDecode(&gFrameDecoder, alpha, size, sequence);
+  return RunFrameDecode(&gFrameDecoder, alpha, size, sequence, true);
 }
 
 // The decoded frame takes the shown picture's place; the shown picture's buffer becomes the spare.
