@@ -22,6 +22,7 @@
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "graphics/fonts.h"
+#include "graphics/frame_sequence.h"
 #include "graphics/gif_decoder.h"
 #include "graphics/image_loader.h"
 #include "graphics/message_text.h"
@@ -56,6 +57,7 @@ void ResetEngineState() {
   ResetCompositor();
   ResetSaturationRoutine();
   ResetGifDecoder();
+  ResetFrameSequenceDecoder();
   // The message text's layer lives in the layer tree.
   FreeMessageTextRecord();
   ResetFontSlots();

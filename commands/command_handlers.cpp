@@ -7,6 +7,7 @@
 #include "commands/dialog_command.h"
 #include "commands/file_commands.h"
 #include "commands/flash_commands.h"
+#include "commands/frame_sequence_commands.h"
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
 #include "commands/menu_commands.h"
@@ -78,6 +79,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeCgProcess] = CmdCgProcess;
   CommandHandlerTable[kCmdCodeCgDelete] = CmdCgDelete;
   CommandHandlerTable[kCmdCodeCgInfo] = CmdCgInfo;
+  CommandHandlerTable[kCmdCodeFrameSequence] = CmdFrameSequence;
+  CommandHandlerTable[kCmdCodeFrameSequenceFree] = CmdFrameSequenceFree;
+  CommandHandlerTable[kCmdCodeFrameSequenceInfo] = CmdFrameSequenceInfo;
   CommandHandlerTable[kCmdCodeMouse] = CmdMouse;
   RegisterTextCommands();
   CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;

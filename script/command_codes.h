@@ -288,6 +288,31 @@ enum CgInfoArg : uint8_t {
   kCgInfoArgCount = 33,
 };
 
+// The frame-sequence commands: a file of JPEG frames loaded into a picture (id 2) and frame N of
+// it shown (id 3); freed; asked about (the first given of ids 3..6 into the variable of id 2).
+enum FrameSequenceArg : uint8_t {
+  kFrameSequenceName = 0,
+  kFrameSequenceNumber = 1,
+  kFrameSequenceFile = 2,
+  kFrameSequenceFrame = 3,
+  kFrameSequenceArgCount = 4,
+};
+enum FrameSequenceFreeArg : uint8_t {
+  kFrameSequenceFreeName = 0,
+  kFrameSequenceFreeNumber = 1,
+  kFrameSequenceFreeArgCount = 2,
+};
+enum FrameSequenceInfoArg : uint8_t {
+  kFrameSequenceInfoName = 0,
+  kFrameSequenceInfoNumber = 1,
+  kFrameSequenceInfoResult = 2,
+  kFrameSequenceInfoCount = 3,
+  kFrameSequenceInfoValue1 = 4,
+  kFrameSequenceInfoValue2 = 5,
+  kFrameSequenceInfoValue3 = 6,
+  kFrameSequenceInfoArgCount = 7,
+};
+
 // The sound command: a sound (or folder) of the sound tree and what to do with it.
 enum SoundSetArg : uint8_t {
   kSoundSetName = 0,

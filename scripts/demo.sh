@@ -9,18 +9,18 @@ export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
 
 bash "$repo/scripts/setup.sh"
 bash "$repo/scripts/build.sh" win64 --target qvengine qvsnp
-bash "$repo/scripts/build.sh" native --target qvscript qvpack qvdemosounds
+bash "$repo/scripts/build.sh" native --target qvscript qvpack qvframes qvdemosounds
 
 # The demo game (demo/) is built as a game author builds one: its scripts compiled by the script
-# writer, its pictures drawn by demo/make_pictures.py, its sounds encoded by demo/make_sounds.cpp,
-# its data files (demo/data) copied as they are, and all packed into one pack file, so the engine
-# starts no script compiler.
+# writer, its pictures drawn by demo/make_pictures.py (the gull's frames written into a frame
+# sequence by qvframes), its sounds encoded by demo/make_sounds.cpp, its data files (demo/data)
+# copied as they are, and all packed into one pack file, so the engine starts no script compiler.
 demo=$repo/out/demo
 stage=$repo/out/demo-data
 rm -rf "$demo" "$stage"
 mkdir -p "$demo" "$stage"
 "$repo/out/native/tools/qvscript" "$repo/demo/script" "$stage"
-python3 "$repo/demo/make_pictures.py" "$stage"
+python3 "$repo/demo/make_pictures.py" "$stage" "$repo/out/native/tools/qvframes"
 cp "$repo/demo/data/"* "$stage/"
 "$repo/out/native/tools/qvdemosounds" "$stage"
 "$repo/out/native/tools/qvpack" "$demo/data.qpf" "$stage"

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 
 compile_game "$QV_REPO/demo/script" "$work/stage"
-python3 "$QV_REPO/demo/make_pictures.py" "$work/stage"
+python3 "$QV_REPO/demo/make_pictures.py" "$work/stage" "$QV_TOOLS/qvframes"
 cp "$QV_REPO/demo/data/"* "$work/stage/"
 mkdir -p "$work/game"
 "$QV_TOOLS/qvpack" "$work/game/data.qpf" "$work/stage" >/dev/null

@@ -152,6 +152,20 @@ inline constexpr CommandEntry kCommandList[] = {
         {kCgInfoVisibleEdge, "visible_edge", kArgNumber, 0}, {kCgInfoUserValue1, "user1", kArgNumber, 0}, {kCgInfoUserValue2, "user2", kArgNumber, 0},
         {kCgInfoResult, "out", kArgOutput, 0}, {kCgInfoPointX, "px", kArgNumber, 0}, {kCgInfoPointY, "py", kArgNumber, 0}
     }}},
+    // Frame sequences: a file of JPEG frames played in a picture.
+    {kCmdCodeFrameSequence, "frame_sequence", kPlainCommand, kFrameSequenceArgCount, {{
+        {kFrameSequenceName, "name", kArgText, 0}, {kFrameSequenceNumber, "number", kArgNumber, 0},
+        {kFrameSequenceFile, "file", kArgText, 0}, {kFrameSequenceFrame, "frame", kArgNumber, 0}
+    }}},
+    {kCmdCodeFrameSequenceFree, "frame_sequence_free", kPlainCommand, kFrameSequenceFreeArgCount, {{
+        {kFrameSequenceFreeName, "name", kArgText, 0}, {kFrameSequenceFreeNumber, "number", kArgNumber, 0}
+    }}},
+    {kCmdCodeFrameSequenceInfo, "frame_sequence_info", kPlainCommand, kFrameSequenceInfoArgCount, {{
+        {kFrameSequenceInfoName, "name", kArgText, 0}, {kFrameSequenceInfoNumber, "number", kArgNumber, 0},
+        {kFrameSequenceInfoResult, "out", kArgOutput, 0}, {kFrameSequenceInfoCount, "count", kArgNumber, 0},
+        {kFrameSequenceInfoValue1, "value1", kArgNumber, 0}, {kFrameSequenceInfoValue2, "value2", kArgNumber, 0},
+        {kFrameSequenceInfoValue3, "value3", kArgNumber, 0}
+    }}},
     // Message text. The literal text is written as a statement of its own: say "...".
     {kCmdCodeTextAttr, "text_attr", kPlainCommand, kTextAttrArgCount, {{
         {kTextAttrSlot, "slot", kArgNumber, 0}, {kTextAttrFontNumber, "font", kArgNumber, 0}, {kTextAttrFaceName, "face", kArgText, 0},
