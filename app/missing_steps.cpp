@@ -6,22 +6,18 @@ namespace qv {
 // Nothing to set up yet.
 void WriteSystemInfo() {}
 
-// The frame: no movies or E-mote redraws yet.
-bool MovieCoversScreen() { return false; }
+// The frame: no E-mote redraws yet.
 void RequestEmoteRedraw() {}
 
-// The window procedure: no filter graph plays, no Direct3D device exists.
-int OnGraphEvent() { return 0; }
+// The window procedure: no Direct3D device exists.
 void RequestDeviceReset() {}
 
 // Shutdown: nothing of these was made.
 void ReleaseDirect3D() {}
-void ReleaseMovie() {}
 void ReleaseFlash() {}
 
-// No movie, Flash or E-mote picture is shown yet.
+// No Flash or E-mote picture is shown yet.
 void RepositionFlashWindow(double, double) {}
-void RepositionMovieWindow(double, double) {}
 void ResetEmoteTransforms() {}
 
 }  // namespace qv

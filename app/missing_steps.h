@@ -18,22 +18,18 @@ int InitDirect3D();
 void WriteSystemInfo();
 
 // The frame.
-bool MovieCoversScreen();
 void RequestEmoteRedraw();
 
 // The window procedure.
-int OnGraphEvent();  // 1 when the movie's filter graph reports its end
 // Asks the Direct3D device to be reset before its next use.
 void RequestDeviceReset();
 
 // Shutdown.
 void ReleaseDirect3D();
-void ReleaseMovie();
 void ReleaseFlash();
 
-// The movie, Flash and E-mote pictures follow the main window's scale (sx, sy: client over image).
+// The Flash and E-mote pictures follow the main window's scale (sx, sy: client over image).
 void RepositionFlashWindow(double sx, double sy);
-void RepositionMovieWindow(double sx, double sy);
 void ResetEmoteTransforms();
 
 }  // namespace qv

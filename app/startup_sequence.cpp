@@ -44,6 +44,7 @@
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
+#include "media/movie_player.h"
 #include "media/psd_psb_loader.h"
 #include "media/sound_device.h"
 #include "media/sound_system.h"

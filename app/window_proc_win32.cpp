@@ -29,6 +29,7 @@
 #include "foundation/win32_state.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
+#include "media/movie_player.h"
 #include "media/movie_state.h"
 #include "render/present.h"
 
@@ -275,7 +276,9 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
       break;
     case MM_MCINOTIFY:
     case kMciEndMessage:
-      if (gMovie.mci_open && wparam == MCI_NOTIFY_SUCCESSFUL) gMovie.playing = 0;
+      // A failed or aborted play ends the movie as well: nothing else would ever clear it.
+      if (MciNotifyEndsMovie(static_cast<uint32_t>(wparam), gMovie.mci_open != 0))
+        gMovie.playing = 0;
       return 0;
     case kGraphEventMessage:
       if (OnGraphEvent() == 1) gMovie.playing = 0;

@@ -12,6 +12,7 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/window.h"
+#include "media/movie_player.h"
 
 namespace qv {
 

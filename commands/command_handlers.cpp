@@ -9,6 +9,7 @@
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/movie_commands.h"
 #include "commands/registry_command.h"
 #include "commands/save_commands.h"
 #include "commands/shell_icon_commands.h"
@@ -107,6 +108,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeDialog] = CmdDialog;
   CommandHandlerTable[kCmdCodeCursor] = CmdCursor;
   CommandHandlerTable[kCmdCodeTrayIcon] = CmdTrayIcon;
+  CommandHandlerTable[kCmdCodeMoviePlay] = CmdMoviePlay;
+  CommandHandlerTable[kCmdCodeMovieStop] = CmdMovieStop;
+  CommandHandlerTable[kCmdCodeMovieQuery] = CmdMovieQuery;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 
