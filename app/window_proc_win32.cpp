@@ -162,6 +162,8 @@ void OnCloseWindow(WindowRecord* record, HWND window) {
 void OnDestroyWindow(WindowRecord* record) {
   if (record->index == 0) {
     gWin32.main_window = nullptr;
+    // The video is a child of this window: its graph or device goes first, while both exist.
+    ReleaseMovie();
     TrayIconRemove();
     DeleteWindowShapeBitmap();
   }

@@ -25,7 +25,8 @@ void ApplyRectArgs(bool given[4]) {
   for (int i = 0; i < 4; ++i) {
     const BoundArg* arg = ArgById(kMoviePlayX + i);
     given[i] = arg != nullptr;
-    if (arg) *fields[i] = static_cast<int32_t>(ApplyValueOp(arg->assign_op, *fields[i], arg->value));
+    if (arg)
+      *fields[i] = static_cast<int32_t>(ApplyValueOp(arg->assign_op, *fields[i], arg->value));
   }
 }
 
@@ -68,7 +69,9 @@ int StartMovie() {
     }
   } else {
     // A device that did not open would leave the movie "playing" for ever: nothing ever ends it.
-    if (OpenMovieMci(gMovie.file_name, PlaceMciMovie(gMovie.rect, view)) != 1) {
+    gMovie.mci_open =
+        static_cast<uint8_t>(OpenMovieMci(gMovie.file_name, PlaceMciMovie(gMovie.rect, view)));
+    if (gMovie.mci_open != 1) {
       ReportScriptError(kErrMovieNotPlayed, false);
       return -1;
     }
@@ -124,8 +127,8 @@ int8_t CmdMovieStop() {
 
 int8_t CmdMovieQuery() {
   if (BindCommandArgs(kCmdCodeMovieQuery) != 0) return -1;
-  const int64_t values[] = {gMovie.playing,     gMovie.rect.x, gMovie.rect.y, gMovie.rect.width,
-                            gMovie.rect.height, gMovie.volume};
+  const int64_t values[] = {gMovie.playing,    gMovie.rect.x,      gMovie.rect.y,
+                            gMovie.rect.width, gMovie.rect.height, gMovie.volume};
   for (uint32_t id = kMovieQueryPlaying; id <= kMovieQueryVolume; ++id) {
     if (ArgById(id)) {
       WriteResult(values[id]);

@@ -31,7 +31,6 @@ int OnGraphEvent() { return 0; }
 
 int OpenMovieMci(const std::string& name, const MovieRect& rect) {
   Record("open_mci " + name + " " + Text(rect));
-  if (gNullMovie.mci_answer == 1) gMovie.mci_open = 1;
   return gNullMovie.mci_answer;
 }
 

@@ -19,7 +19,9 @@ void ResetMovieState() { gMovie = MovieState(); }
 
 uint8_t MovieBackend() { return gSettings.movie_backend == 0 ? 0 : 1; }
 
-bool MovieCoversScreen() { return MovieBackend() == 0 ? gMovie.mci_open != 0 : gMovie.playing != 0; }
+bool MovieCoversScreen() {
+  return MovieBackend() == 0 ? gMovie.mci_open != 0 : gMovie.playing != 0;
+}
 
 int32_t DShowVolume(int32_t volume) {
   if (volume <= 0) return -10000;
@@ -31,7 +33,9 @@ int32_t DShowVolume(int32_t volume) {
 int32_t MciVolume(int32_t volume) { return volume * 1000 / kMovieFullVolume; }
 
 int32_t ClampMovieVolume(int64_t volume) {
-  return static_cast<int32_t>(volume < 0 ? 0 : volume > kMovieFullVolume ? kMovieFullVolume : volume);
+  return static_cast<int32_t>(volume < 0                  ? 0
+                              : volume > kMovieFullVolume ? kMovieFullVolume
+                                                          : volume);
 }
 
 std::string MovieFileName(std::string name) {
@@ -42,7 +46,8 @@ std::string MovieFileName(std::string name) {
 
 int ProbeMpegBytes(const uint8_t* bytes, size_t size) {
   if (size < 5) return 255;
-  const bool pack_start = bytes[0] == 0x00 && bytes[1] == 0x00 && bytes[2] == 0x01 && bytes[3] == 0xBA;
+  const bool pack_start =
+      bytes[0] == 0x00 && bytes[1] == 0x00 && bytes[2] == 0x01 && bytes[3] == 0xBA;
   if (!pack_start) return 255;
   if ((bytes[4] & 0xF0) == 0x20) return 1;
   if ((bytes[4] & 0xC0) == 0x40) return 2;
@@ -98,7 +103,8 @@ MovieRect PlaceDShowMovie(const MovieRect& r, const MovieView& v) {
 }
 
 MovieRect PlaceMciMovie(const MovieRect& r, const MovieView& v) {
-  if (v.scaling_mode != 2 || v.image_width == 0 || v.image_height == 0) return PlaceDShowMovie(r, v);
+  if (v.scaling_mode != 2 || v.image_width == 0 || v.image_height == 0)
+    return PlaceDShowMovie(r, v);
   int32_t width = 0, height = 0;
   if (v.client_height > static_cast<double>(v.client_width) * v.image_height / v.image_width) {
     width = v.client_width;
@@ -115,13 +121,15 @@ MovieRect RepositionMovie(const MovieRect& r, const MovieView& v, double sx, dou
   const int32_t ox = (v.client_width - v.frame_width) / 2;
   const int32_t oy = (v.client_height - v.frame_height) / 2;
   return {static_cast<int32_t>(r.x * sx + ox), static_cast<int32_t>(r.y * sy + oy),
-          Scale(r.width, v.frame_width, v.image_width), Scale(r.height, v.frame_height, v.image_height)};
+          Scale(r.width, v.frame_width, v.image_width),
+          Scale(r.height, v.frame_height, v.image_height)};
 }
 
 bool GraphEventsEndMovie(const GraphEventSource& source) {
   long code = 0;
   while (source.next(source.context, &code)) {
-    if (code == kGraphEventComplete || code == kGraphEventUserAbort || code == kGraphEventErrorAbort)
+    if (code == kGraphEventComplete || code == kGraphEventUserAbort ||
+        code == kGraphEventErrorAbort)
       return true;
   }
   return false;

@@ -1,11 +1,11 @@
 // The one movie that scripts play over the game, and the arithmetic around it.
 //
-// A movie plays through one of two back-ends, chosen for the whole run by the settings: a DirectShow
-// filter graph (whose events reach the main window as WM_APP + 1) or the MCI device "qvmcimovie"
-// (whose end arrives as an MCI notification). Either shows its video in a child window of the main
-// window. The script thread starts, stops and queries the movie; the window thread learns its end
-// and moves its window when the main window is resized. Everything here is plain numbers so that
-// every rule is tested natively; the back-ends themselves are in movie_player*.
+// A movie plays through one of two back-ends, chosen for the whole run by the settings: a
+// DirectShow filter graph (whose events reach the main window as WM_APP + 1) or the MCI device
+// "qvmcimovie" (whose end arrives as an MCI notification). Either shows its video in a child window
+// of the main window. The script thread starts, stops and queries the movie; the window thread
+// learns its end and moves its window when the main window is resized. Everything here is plain
+// numbers so that every rule is tested natively; the back-ends themselves are in movie_player*.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,8 @@ struct MovieRect {
 };
 
 struct MovieState {
-  MovieRect rect;                       // where the movie is shown, in the main image's pixels
-  int32_t volume = kMovieFullVolume;    // MovieVolume: 0..256
+  MovieRect rect;                            // where the movie is shown, in the main image's pixels
+  int32_t volume = kMovieFullVolume;         // MovieVolume: 0..256
   char file_name[kMovieNameBytes + 1] = {};  // lower case, '\' separators
   uint8_t playing = 0;   // MoviePlaying: cleared when the movie reaches its end or is stopped
   uint8_t mci_open = 0;  // MciMovieOpen: the MCI device "qvmcimovie" is open

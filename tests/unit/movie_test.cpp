@@ -26,9 +26,8 @@ TEST(MovieRules, Volumes) {
     int32_t stored, dshow, mci;
   };
   const Case cases[] = {
-      {0, 0, -10000, 0},   {1, 1, -9632, 3},         {128, 128, -1204, 500},
-      {256, 256, 0, 1000}, {300, 256, 0, 1000},     {-5, 0, -10000, 0},
-      {INT64_MAX, 256, 0, 1000},
+      {0, 0, -10000, 0},   {1, 1, -9632, 3},   {128, 128, -1204, 500},    {256, 256, 0, 1000},
+      {300, 256, 0, 1000}, {-5, 0, -10000, 0}, {INT64_MAX, 256, 0, 1000},
   };
   for (const Case& c : cases) {
     const int32_t v = ClampMovieVolume(c.script);
@@ -44,11 +43,9 @@ TEST(MovieRules, MpegProbe) {
     int kind;
   };
   const Case cases[] = {
-      {{0, 0, 1, 0xBA, 0x21}, 1},     {{0, 0, 1, 0xBA, 0x44}, 2},
-      {{0, 0, 1, 0xBA, 0x2F, 9}, 1},  {{0, 0, 1, 0xBA, 0x7F}, 2},
-      {{0, 0, 1, 0xBA, 0x00}, 255},   {{0, 0, 1, 0xBA, 0xC4}, 255},
-      {{0, 0, 1, 0xB3, 0x21}, 255},   {{0, 0, 1, 0xBA}, 255},
-      {{}, 255},
+      {{0, 0, 1, 0xBA, 0x21}, 1},   {{0, 0, 1, 0xBA, 0x44}, 2},   {{0, 0, 1, 0xBA, 0x2F, 9}, 1},
+      {{0, 0, 1, 0xBA, 0x7F}, 2},   {{0, 0, 1, 0xBA, 0x00}, 255}, {{0, 0, 1, 0xBA, 0xC4}, 255},
+      {{0, 0, 1, 0xB3, 0x21}, 255}, {{0, 0, 1, 0xBA}, 255},       {{}, 255},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ProbeMpegBytes(c.bytes.data(), c.bytes.size()), c.kind) << c.bytes.size();
@@ -63,7 +60,10 @@ TEST(MovieRules, RectanglesScaleTheirCornerAndSizeLikeTheFrame) {
   const MovieRect r{40, 30, 320, 240};
   const Case cases[] = {
       {"unscaled", {640, 480, 640, 480, 640, 480, 0, 0, 1}, {40, 30, 320, 240}, {40, 30, 320, 240}},
-      {"doubled", {640, 480, 1280, 960, 1280, 960, 0, 0, 1}, {80, 60, 640, 480}, {80, 60, 640, 480}},
+      {"doubled",
+       {640, 480, 1280, 960, 1280, 960, 0, 0, 1},
+       {80, 60, 640, 480},
+       {80, 60, 640, 480}},
       {"maximised, centred",
        {640, 480, 1440, 1080, 1920, 1080, 240, 0, 1},
        {330, 67, 720, 540},
@@ -165,8 +165,9 @@ TEST_F(MovieCommandsTest, PlayPlacesTheWholeImageScaledAndStopKeepsTheWindowUnti
   EXPECT_EQ(TakeReportedError(), "");
   EXPECT_EQ(Answers(), (std::vector<int64_t>{1, 0, 0, 640, 480, 128}));
   EXPECT_STREQ(gMovie.file_name, "movie\\intro.avi");
-  EXPECT_EQ(gNullMovie.calls, (std::vector<std::string>{"volume_dshow 128",
-                                                       "open_dshow movie\\intro.avi 0 0 1280 960 128"}));
+  EXPECT_EQ(gNullMovie.calls,
+            (std::vector<std::string>{"volume_dshow 128",
+                                      "open_dshow movie\\intro.avi 0 0 1280 960 128"}));
   EXPECT_TRUE(MovieCoversScreen());
 
   gNullMovie.calls.clear();
@@ -240,9 +241,10 @@ TEST_F(MovieCommandsTest, MciPlaysAtTheScaledRectangleAndStopClosesTheDevice) {
 }
 
 TEST_F(MovieCommandsTest, TheQueryProbesFilesInTheWorkingFolder) {
-  RunMain("global int k[3] = 7\nlabel SYSTEM_START\nmovie_info(probe = \"HEAD.mpg\", out = k[0])\n"
-          "movie_info(probe = \"movie/intro.avi\", out = k[1])\n"
-          "movie_info(probe = \"none.mpg\", out = k[2])\n");
+  RunMain(
+      "global int k[3] = 7\nlabel SYSTEM_START\nmovie_info(probe = \"HEAD.mpg\", out = k[0])\n"
+      "movie_info(probe = \"movie/intro.avi\", out = k[1])\n"
+      "movie_info(probe = \"none.mpg\", out = k[2])\n");
   EXPECT_EQ(TakeReportedError(), "");
   EXPECT_EQ(VarGetIntElement(1000, 0), 2);
   EXPECT_EQ(VarGetIntElement(1000, 1), 255);
