@@ -13,7 +13,6 @@ using IsAnimatingFn = uint8_t(__cdecl*)(uint32_t player, uint32_t a, uint32_t b)
 using IsTimelinePlayingFn = uint8_t(__cdecl*)(uint32_t player, const char* name);
 using DestroyFn = int(__cdecl*)(void* driver);
 
-
 }  // namespace
 
 int LoadEmoteDriver() {

@@ -7,11 +7,13 @@
 // Under Wine both back-ends decode through GStreamer; without its plugins RenderFile and the MCI
 // open fail, which the commands report without ending the game.
 #include <windows.h>
+#include <mmsystem.h>  // before digitalv.h, which extends its MCI structures
+
 #include <digitalv.h>
 #include <dshow.h>
-#include <mmsystem.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/platform.h"
 #include "foundation/window.h"
@@ -131,9 +133,26 @@ void CloseMciOnWindowThread() {
   DropMciNotifications();
 }
 
+// The device's window: the main window's child that the open made (the Flash host, the one other
+// child, has the main window's class).
+HWND MciDeviceWindow(HWND main) {
+  char main_class[128] = {}, name[128] = {};
+  GetClassNameA(main, main_class, sizeof main_class);
+  for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    GetClassNameA(child, name, sizeof name);
+    if (std::strcmp(name, main_class) != 0) return child;
+  }
+  return nullptr;
+}
+
+// The device's window is moved to the rectangle and the video fills it: left where the device
+// makes it (at the client's corner, at the video's own size) it would cut the video off.
 void PutMciDestination(const MovieRect& r) {
+  HWND main = MainWindow();
+  if (HWND video = main ? MciDeviceWindow(main) : nullptr)
+    SetWindowPos(video, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
   MCI_DGV_PUT_PARMS put = {};
-  put.rc = {r.x, r.y, r.x + r.width, r.y + r.height};
+  put.rc = {0, 0, r.width, r.height};
   mciSendCommandA(mciGetDeviceIDA("qvmcimovie"), MCI_PUT, MCI_DGV_PUT_DESTINATION | MCI_DGV_RECT,
                   reinterpret_cast<DWORD_PTR>(&put));
 }

@@ -73,8 +73,10 @@ MovieView CurrentMovieView() {
   v.frame_height = gFrame.height;
   v.client_width = gDisplay.client_width;
   v.client_height = gDisplay.client_height;
-  v.offset_x = gFrame.present_offset_x;
-  v.offset_y = gFrame.present_offset_y;
+  // The border that centres the frame, from the sizes themselves: the presentation's own offsets
+  // are only renewed when a frame is shown, and none is while an MCI movie covers the game.
+  v.offset_x = (v.client_width - v.frame_width) / 2;
+  v.offset_y = (v.client_height - v.frame_height) / 2;
   v.scaling_mode = gSettings.frame_scaling;
   return v;
 }

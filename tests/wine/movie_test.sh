@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Movies through both back-ends (DirectShow by default, MCI when the settings file says so), and
-# again with the engine thread. A 3-second AVI made with GStreamer plays in a child window of the
+# again with the engine thread. A 5-second AVI made with GStreamer plays in a child window of the
 # main window: started while the window is maximised, it lies over the scaled and centred picture,
 # and follows the window when it is restored; it ends by itself near its length. The play switch 0
 # keeps its window, the stop command removes it. A file the decoders cannot read is reported
@@ -10,8 +10,9 @@
 source "$(dirname "$0")/lib.sh"
 
 games=$(dirname "$0")/games
+LOG=""
 movie=$(new_temp_folder movie)/clip.avi
-bash "$QV_REPO/demo/make_movie.sh" "$movie" 3 160 120
+bash "$QV_REPO/demo/make_movie.sh" "$movie" 5 160 120
 
 # A data folder for the game: BACKEND 1 DirectShow, 0 MCI (a settings file keeping every other
 # default); THREAD 1 runs the frames on the engine thread; CLIP the movie file.
@@ -48,10 +49,12 @@ PY
 drive() {
   DRIVEN=$(QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" \
     "movie test" "$@" 2>/dev/null | tr -d '\r') || true
+  [ -z "${QV_DEBUG_DRIVER:-}" ] || printf '%s\n' "$DRIVEN" | sed 's/^/  driver: /'
 }
 said() { awk -v word="$1" -v n="${2:-1}" '$1 == word && ++seen == n { $1 = ""; print substr($0, 2) }' <<<"$DRIVEN"; }
-# The visible child windows' rectangles "X Y W H", one a line.
-shown_children() { awk '$1 == "child" && $3 == 1 { print $4, $5, $6, $7 }' <<<"$DRIVEN"; }
+# The rectangles "X Y W H" of the visible child windows, one a line, each once (the MCI device's
+# window holds the video's window at the same place).
+shown_children() { awk '$1 == "child" && $3 == 1 { print $4, $5, $6, $7 }' <<<"$DRIVEN" | sort -u; }
 # Lists the children until the count of shown ones is N, for at most 8 seconds.
 children_until() {
   local end=$((SECONDS + 8))
@@ -91,8 +94,8 @@ play_run() {
   done
   check "$name: restored, the video follows the picture ($(shown_children))" \
     [ "$(shown_children)" = "40 30 160 120" ]
-  # It ends by itself after about 3 seconds; then shown over the whole picture.
-  sleep 4
+  # It ends by itself after about 5 seconds; then shown over the whole picture.
+  sleep 5
   drive command 4
   children_until 1 || true
   check "$name: played without a place, the movie covers the picture ($(shown_children))" \
@@ -117,7 +120,7 @@ play_run() {
   check "$name: the movie played at volume 128" [ "$(var_values 1001) $(var_values 1005)" = "1 128" ]
   local frames
   frames=$(var_values 1002)
-  check "$name: it ended by itself near its length (frame $frames)" between 150 "$frames" 300
+  check "$name: it ended by itself near its length (frame $frames)" between 280 "$frames" 420
 }
 between() { [ "$1" -le "$2" ] && [ "$2" -le "$3" ]; }
 
