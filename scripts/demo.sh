@@ -38,7 +38,7 @@ fi
 
 qv_env_start
 trap qv_env_stop EXIT
-(cd "$demo" && QV_TIMEOUT=${QV_DEMO_SECONDS:-12} "$repo/scripts/wine_run.sh" "$demo/qvengine.exe") &
+(cd "$demo" && QV_TIMEOUT=${QV_DEMO_SECONDS:-14} "$repo/scripts/wine_run.sh" "$demo/qvengine.exe") &
 runner=$!
 sleep "${QV_SHOT_AFTER:-8}"
 qv_screenshot "$demo/screenshot.png"
