@@ -109,12 +109,7 @@ play_run() {
   check "$name: the stop command removes it" [ "$(shown_children | grep -c .)" -eq 0 ]
   drive command 4
   sleep 1
-  drive close
-  for _ in $(seq 1 100); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  close_game
+  close_window
   check "$name: a movie still playing at the close ends the run cleanly ($RC)" [ "$RC" -eq 0 ]
   check "$name: no error" log_lacks $'error\t'
   check "$name: the movie played at volume 128" [ "$(var_values 1001) $(var_values 1005)" = "1 128" ]
@@ -123,6 +118,15 @@ play_run() {
   check "$name: it ended by itself near its length (frame $frames)" between 280 "$frames" 420
 }
 between() { [ "$1" -le "$2" ] && [ "$2" -le "$3" ]; }
+# Closes the window as the player does and waits for the game to end; sets RC and LOG.
+close_window() {
+  drive close
+  for _ in $(seq 1 100); do
+    kill -0 "$GAME_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  close_game
+}
 
 play_run "DirectShow" "$(make_game 1 0 "$movie")"
 play_run "MCI" "$(make_game 0 0 "$movie")"
@@ -138,16 +142,12 @@ for backend in 1 0; do
   drive command 1
   sleep 2
   drive children
-  drive close
-  for _ in $(seq 1 100); do
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  close_game
+  shown_count=$(shown_children | grep -c .) || true
+  close_window
   check "back-end $backend: an unreadable movie is reported, not fatal" \
     log_has $'error\tnumber=101520\tfatal=0'
   check "back-end $backend: nothing plays and no window shows" \
-    [ "$(var_values 1001) $(shown_children | grep -c .)" = "0 0" ]
+    [ "$(var_values 1001) $shown_count" = "0 0" ]
   check "back-end $backend: the game goes on and ends cleanly" [ "$RC" -eq 0 ]
 done
 finish
