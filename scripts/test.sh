@@ -56,6 +56,8 @@ cat "$repo/out/win64/fullscreen_bench.txt"
 bash "$repo/bench/registry_read.sh"
 # The main window's size handlers in a drag, beside a window without them and the 60 Hz frame.
 bash "$repo/bench/window_sizing.sh"
+# A movie opened through each back-end: the play command and the longest frame, beside 60 Hz.
+bash "$repo/bench/movie_open.sh"
 qv_env_stop
 trap - EXIT
 
