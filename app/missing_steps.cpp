@@ -3,18 +3,8 @@
 
 namespace qv {
 
-// The frame: no movies or E-mote redraws yet.
-bool MovieCoversScreen() { return false; }
+// No E-mote picture is drawn or shown yet.
 void RequestEmoteRedraw() {}
-
-// The window procedure: no filter graph plays.
-int OnGraphEvent() { return 0; }
-
-// Shutdown: nothing of these was made.
-void ReleaseMovie() {}
-
-// No movie or E-mote picture is shown yet.
-void RepositionMovieWindow(double, double) {}
 void ResetEmoteTransforms() {}
 
 }  // namespace qv

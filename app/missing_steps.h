@@ -12,17 +12,8 @@ namespace qv {
 struct WindowRecord;
 
 // The frame.
-bool MovieCoversScreen();
 void RequestEmoteRedraw();
-
-// The window procedure.
-int OnGraphEvent();  // 1 when the movie's filter graph reports its end
-
-// Shutdown.
-void ReleaseMovie();
-
-// The movie and E-mote pictures follow the main window's scale (sx, sy: client over image).
-void RepositionMovieWindow(double sx, double sy);
+// The E-mote pictures follow the main window's scale.
 void ResetEmoteTransforms();
 
 }  // namespace qv

@@ -47,6 +47,7 @@
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
 #include "media/flash_host.h"
+#include "media/movie_player.h"
 #include "media/psd_psb_loader.h"
 #include "media/sound_device.h"
 #include "media/sound_system.h"

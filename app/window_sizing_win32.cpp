@@ -14,6 +14,7 @@
 #include "foundation/window.h"
 #include "render/d3d_context.h"
 #include "media/flash_host.h"
+#include "media/movie_player.h"
 
 namespace qv {
 

@@ -41,8 +41,8 @@ function(qv_add_engine target output_dir)
                  ${CMAKE_SOURCE_DIR}/app/engine.rc)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QV_WARNINGS}>)
   target_link_libraries(${target} PRIVATE qvcore ${QV_STATIC_LINK}
-                        ole32 oleaut32 uuid comctl32 shell32 dsound msacm32 winmm imm32 gdi32 user32
-                        version)
+                        ole32 oleaut32 uuid strmiids comctl32 shell32 dsound msacm32 winmm imm32
+                        gdi32 user32 version)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME qvengine
                         RUNTIME_OUTPUT_DIRECTORY ${output_dir})
   # The symbols go to a file beside the exe (gdb finds them through the debug link): the exe a

@@ -11,6 +11,7 @@
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/movie_commands.h"
 #include "commands/registry_command.h"
 #include "commands/save_commands.h"
 #include "commands/shell_icon_commands.h"
@@ -115,6 +116,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeFlashOpen] = CmdFlashOpen;
   CommandHandlerTable[kCmdCodeFlashClose] = CmdFlashClose;
   CommandHandlerTable[kCmdCodeFlashInfo] = CmdFlashInfo;
+  CommandHandlerTable[kCmdCodeMoviePlay] = CmdMoviePlay;
+  CommandHandlerTable[kCmdCodeMovieStop] = CmdMovieStop;
+  CommandHandlerTable[kCmdCodeMovieQuery] = CmdMovieQuery;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

@@ -871,4 +871,32 @@ enum TrayIconArg : uint8_t {
   kTrayArgCount = 4
 };
 
+// The movie command: the file (a loose file of the data folder), play (1) or stop (0) with the
+// video kept on screen, the rectangle in the main image's pixels (each combined with the stored
+// value by its operator) and the volume 0..256.
+enum MoviePlayArg : uint8_t {
+  kMoviePlayFile = 0,
+  kMoviePlaySwitch = 1,
+  kMoviePlayX = 2,
+  kMoviePlayY = 3,
+  kMoviePlayWidth = 4,
+  kMoviePlayHeight = 5,
+  kMoviePlayVolume = 6,
+  kMoviePlayArgCount = 7
+};
+enum MovieStopArg : uint8_t { kMovieStopArgCount = 0 };
+// The movie query: the first given of playing, the rectangle, the volume and the MPEG probe of a
+// file, into the variable of kMovieQueryResult.
+enum MovieQueryArg : uint8_t {
+  kMovieQueryPlaying = 0,
+  kMovieQueryX = 1,
+  kMovieQueryY = 2,
+  kMovieQueryWidth = 3,
+  kMovieQueryHeight = 4,
+  kMovieQueryVolume = 5,
+  kMovieQueryProbe = 6,
+  kMovieQueryResult = 7,
+  kMovieQueryArgCount = 8
+};
+
 }  // namespace qv

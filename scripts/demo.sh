@@ -25,6 +25,8 @@ cp "$repo/demo/data/"* "$stage/"
 "$repo/out/native/tools/qvdemosounds" "$stage"
 "$repo/out/native/tools/qvpack" "$demo/data.qpf" "$stage"
 cp "$repo/out/win64/bin/qvengine.exe" "$repo/out/win64/bin/QVSnp.dll" "$demo/"
+# The intro movie is a loose file: movies are never read from packs.
+bash "$repo/demo/make_movie.sh" "$demo/intro.avi" 3 640 480
 
 # shellcheck source-path=SCRIPTDIR source=wine_env.sh
 source "$repo/scripts/wine_env.sh"
@@ -36,9 +38,9 @@ fi
 
 qv_env_start
 trap qv_env_stop EXIT
-(cd "$demo" && QV_TIMEOUT=${QV_DEMO_SECONDS:-8} "$repo/scripts/wine_run.sh" "$demo/qvengine.exe") &
+(cd "$demo" && QV_TIMEOUT=${QV_DEMO_SECONDS:-14} "$repo/scripts/wine_run.sh" "$demo/qvengine.exe") &
 runner=$!
-sleep "${QV_SHOT_AFTER:-4}"
+sleep "${QV_SHOT_AFTER:-8}"
 qv_screenshot "$demo/screenshot.png"
 wait "$runner" || true
 echo "demo: screenshot of the engine's window saved to $demo/screenshot.png"

@@ -58,6 +58,8 @@ bash "$repo/bench/registry_read.sh"
 bash "$repo/bench/window_sizing.sh"
 # A 1280 x 720 picture into texture tiles and a render target read back, beside memcpy.
 bash "$repo/bench/tile_upload.sh"
+# A movie opened through each back-end: the play command and the longest frame, beside 60 Hz.
+bash "$repo/bench/movie_open.sh"
 qv_env_stop
 trap - EXIT
 

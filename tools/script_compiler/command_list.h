@@ -443,6 +443,18 @@ inline constexpr CommandEntry kCommandList[] = {
         {kTrayShow, "show", kArgNumber, 0}, {kTrayTooltip, "tooltip", kArgText, 0}, {kTrayPicture, "cg", kArgText, 0},
         {kTrayMenu, "menu", kArgText, 0}
     }}},
+    // Movies.
+    {kCmdCodeMoviePlay, "movie", kPlainCommand, kMoviePlayArgCount, {{
+        {kMoviePlayFile, "file", kArgText, 0}, {kMoviePlaySwitch, "play", kArgNumber, 0}, {kMoviePlayX, "x", kArgNumber, 0},
+        {kMoviePlayY, "y", kArgNumber, 0}, {kMoviePlayWidth, "width", kArgNumber, 0}, {kMoviePlayHeight, "height", kArgNumber, 0},
+        {kMoviePlayVolume, "volume", kArgNumber, 0}
+    }}},
+    {kCmdCodeMovieStop, "movie_stop", kPlainCommand, kMovieStopArgCount, {}},
+    {kCmdCodeMovieQuery, "movie_info", kPlainCommand, kMovieQueryArgCount, {{
+        {kMovieQueryPlaying, "playing", kArgNumber, 0}, {kMovieQueryX, "x", kArgNumber, 0}, {kMovieQueryY, "y", kArgNumber, 0},
+        {kMovieQueryWidth, "width", kArgNumber, 0}, {kMovieQueryHeight, "height", kArgNumber, 0},
+        {kMovieQueryVolume, "volume", kArgNumber, 0}, {kMovieQueryProbe, "probe", kArgText, 0}, {kMovieQueryResult, "out", kArgOutput, 0}
+    }}},
 };
 // clang-format on
 
