@@ -12,6 +12,7 @@
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "media/emote_binding.h"
+#include "media/emote_player.h"
 #include "render/present.h"
 #include "script/scheduler.h"
 

@@ -6,9 +6,8 @@ namespace qv {
 // Nothing to set up yet.
 void WriteSystemInfo() {}
 
-// The frame: no movies or E-mote redraws yet.
+// The frame: no movies yet.
 bool MovieCoversScreen() { return false; }
-void RequestEmoteRedraw() {}
 
 // The window procedure: no filter graph plays, no Direct3D device exists.
 int OnGraphEvent() { return 0; }
@@ -19,9 +18,8 @@ void ReleaseDirect3D() {}
 void ReleaseMovie() {}
 void ReleaseFlash() {}
 
-// No movie, Flash or E-mote picture is shown yet.
+// No movie or Flash picture is shown yet.
 void RepositionFlashWindow(double, double) {}
 void RepositionMovieWindow(double, double) {}
-void ResetEmoteTransforms() {}
 
 }  // namespace qv

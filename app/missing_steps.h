@@ -19,7 +19,6 @@ void WriteSystemInfo();
 
 // The frame.
 bool MovieCoversScreen();
-void RequestEmoteRedraw();
 
 // The window procedure.
 int OnGraphEvent();  // 1 when the movie's filter graph reports its end
@@ -31,9 +30,8 @@ void ReleaseDirect3D();
 void ReleaseMovie();
 void ReleaseFlash();
 
-// The movie, Flash and E-mote pictures follow the main window's scale (sx, sy: client over image).
+// The movie and Flash pictures follow the main window's scale (sx, sy: client over image).
 void RepositionFlashWindow(double sx, double sy);
 void RepositionMovieWindow(double sx, double sy);
-void ResetEmoteTransforms();
 
 }  // namespace qv

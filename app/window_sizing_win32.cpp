@@ -12,6 +12,7 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/window.h"
+#include "media/emote_view.h"
 
 namespace qv {
 

@@ -5,6 +5,7 @@
 #include "commands/cg_query_commands.h"
 #include "commands/cg_set_command.h"
 #include "commands/dialog_command.h"
+#include "commands/emote_commands.h"
 #include "commands/file_commands.h"
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
@@ -107,6 +108,8 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeDialog] = CmdDialog;
   CommandHandlerTable[kCmdCodeCursor] = CmdCursor;
   CommandHandlerTable[kCmdCodeTrayIcon] = CmdTrayIcon;
+  CommandHandlerTable[kCmdCodeEmote] = CmdEmote;
+  CommandHandlerTable[kCmdCodeEmoteInfo] = CmdEmoteInfo;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

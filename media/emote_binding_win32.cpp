@@ -3,18 +3,9 @@
 #include "foundation/memory.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
+#include "media/emote_player.h"
 
 namespace qv {
-
-namespace {
-
-using PlayerFn = int(__cdecl*)(uint32_t player);
-using IsAnimatingFn = uint8_t(__cdecl*)(uint32_t player, uint32_t a, uint32_t b);
-using IsTimelinePlayingFn = uint8_t(__cdecl*)(uint32_t player, const char* name);
-using DestroyFn = int(__cdecl*)(void* driver);
-
-
-}  // namespace
 
 int LoadEmoteDriver() {
   // The driver library is only tested for presence; the wrapper loads it itself.
@@ -34,8 +25,8 @@ int LoadEmoteDriver() {
 }
 
 int IsEmoteAnimating() {
-  auto animating = EmoteEntry<IsAnimatingFn>(kEmoteDrvIsAnimating);
-  auto timeline = EmoteEntry<IsTimelinePlayingFn>(kEmoteDrvIsTimelinePlaying);
+  auto animating = EmoteEntry<EmoteTwoWordQueryFn>(kEmoteDrvIsAnimating);
+  auto timeline = EmoteEntry<EmoteNameQueryFn>(kEmoteDrvIsTimelinePlaying);
   for (ImagePayload* payload : gEmote.slots) {
     if (!payload || !payload->emote_player) continue;
     if (animating && animating(payload->emote_player, 0, 0) == 1) return 1;
@@ -46,7 +37,7 @@ int IsEmoteAnimating() {
 
 void ReleaseEmotePlayers() {
   if (!gEmote.available) return;
-  auto delete_player = EmoteEntry<PlayerFn>(kEmoteDrvDeletePlayer);
+  auto delete_player = EmoteEntry<EmotePlayerFn>(kEmoteDrvDeletePlayer);
   for (ImagePayload*& payload : gEmote.slots) {
     if (!payload) continue;
     FreeMemory(payload->saved_variables);
@@ -57,10 +48,8 @@ void ReleaseEmotePlayers() {
     payload->emote_player = 0;
     payload = nullptr;
   }
-  if (gEmote.driver) {
-    if (auto destroy = EmoteEntry<DestroyFn>(kEmoteDrvDestroy)) destroy(gEmote.driver);
-    gEmote.driver = nullptr;
-  }
+  DestroyEmoteDriver();
+  gEmote.device = nullptr;
 }
 
 void FreeEmoteLibrary() {
