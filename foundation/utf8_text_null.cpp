@@ -20,7 +20,7 @@ std::string SjisToUtf8(std::string_view text) {
     const size_t done = iconv(converter, &in, &in_left, &out, &out_left);
     utf8.append(buffer, static_cast<size_t>(out - buffer));
     if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
-    // Not Shift-JIS (or cut after a lead byte): one byte becomes U+FFFD, as Windows does.
+    // Not Shift-JIS (or cut after a lead byte): that byte becomes U+FFFD.
     utf8 += "\xEF\xBF\xBD";
     ++in;
     --in_left;

@@ -284,6 +284,29 @@ TEST_F(EmoteCommandTest, NothingGoesToALayerWithoutPlayerAndWrongArraysAreErrors
   EXPECT_EQ(gErrorReport.last_number, kErrWrongVariableType);
 }
 
+TEST_F(EmoteCommandTest, ArrayPairsStopAtTheCountTheArraysAndTheFirstEmptyName) {
+  struct Case {
+    const char* count;
+    int empty;  // an element whose name is empty, or -1
+    size_t sent;
+  };
+  // 300 named elements: at most 256 pairs go out; an empty name ends them early.
+  const Case cases[] = {{"3", -1, 3}, {"1000", -1, 256}, {"-1", -1, 0}, {"300", 10, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    Run(std::string(kTwoPlayers) +
+        "global string n[300]\nglobal float v[300]\nglobal int i = 0\n"
+        "loop 300\nn[i] = \"k\"\ni = i + 1\nend loop\n" +
+        (c.empty >= 0 ? "n[" + std::to_string(c.empty) + "] = \"\"\n" : std::string()) +
+        "emote(name = \"d\", names = n[], values = v[], count = " + c.count + ")");
+    ASSERT_EQ(StopFlag.load(), 0) << gErrorReport.last_text;
+    size_t sent = 0;
+    for (const std::string& call : Calls()) sent += call.rfind("233 ", 0) == 0;
+    EXPECT_EQ(sent, c.sent);
+    Restart();
+  }
+}
+
 TEST_F(EmoteCommandTest, InfoAnswersTheFirstGivenQuestion) {
   struct Case {
     const char* question;
