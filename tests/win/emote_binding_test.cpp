@@ -1,9 +1,12 @@
 #include <windows.h>
 
+#include <d3d9.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -198,6 +201,96 @@ TEST_F(EmoteBindingTest, ALibraryWithoutTheUncheckedEntriesServesAllTheSame) {
   EXPECT_EQ(Calls(), "2 device=set\n119 size=" + std::to_string(Psb().size()) +
                          " -> 1\n208 1 0\n245 1 idle 1\n246 1  -> 1\n");
   ReleaseEmotePlayers();
+}
+
+// The stand-in draws with ColorFill into the player's target texture: the body in the model colour
+// times the parameters and the set colour, a white marker where the model origin lands through the
+// transforms the engine set, a black bar for a playing timeline as long as its progress.
+TEST_F(EmoteBindingTest, TheStandInDrawsThroughTheEnginesTransforms) {
+  constexpr UINT kSize = 32;
+  HMODULE d3d9 = LoadLibraryA("d3d9.dll");
+  ASSERT_NE(d3d9, nullptr);
+  using Create = IDirect3D9*(WINAPI*)(UINT);
+  IDirect3D9* d3d =
+      reinterpret_cast<Create>(GetProcAddress(d3d9, "Direct3DCreate9"))(D3D_SDK_VERSION);
+  ASSERT_NE(d3d, nullptr);
+  HWND window = CreateWindowExA(0, "STATIC", "emote", WS_POPUP, 0, 0, kSize, kSize, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  D3DPRESENT_PARAMETERS present = {};
+  present.BackBufferWidth = present.BackBufferHeight = kSize;
+  present.BackBufferFormat = D3DFMT_A8R8G8B8;
+  present.BackBufferCount = 1;
+  present.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  present.hDeviceWindow = window;
+  present.Windowed = TRUE;
+  IDirect3DDevice9* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                              D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE,
+                              &present, &device),
+            D3D_OK);
+  IDirect3DTexture9* texture = nullptr;
+  IDirect3DSurface9* readback = nullptr;
+  ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                  D3DPOOL_DEFAULT, &texture, nullptr),
+            D3D_OK);
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(kSize, kSize, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                &readback, nullptr),
+            D3D_OK);
+
+  CopyLibrary("QVEmote.dll");
+  CopyLibrary("emotedriver.dll");
+  ASSERT_EQ(LoadEmoteDriver(), 0);
+  ASSERT_EQ(CreateEmoteDriver(device), 0);
+  ImagePayload payload{};
+  payload.emote_colour = 0x808080;
+  payload.zoom_x = 10000;
+  payload.subpixel_x = 1000;  // the layer at (10, 20)
+  payload.subpixel_y = 2000;
+  ASSERT_EQ(MakePlayer(&payload, Psb()), 0);
+  SetEmoteParam1(&payload, 0.5f);
+  PlayEmoteTimeline(&payload, "idle");
+  AdvanceEmotePlayer(&payload, 5000.0f);  // half of its 600 frames
+  auto pixel = [&](int x, int y) {
+    IDirect3DSurface9* surface = nullptr;
+    texture->GetSurfaceLevel(0, &surface);
+    device->GetRenderTargetData(surface, readback);
+    surface->Release();
+    D3DLOCKED_RECT rect;
+    readback->LockRect(&rect, nullptr, D3DLOCK_READONLY);
+    uint32_t value;
+    std::memcpy(&value, static_cast<uint8_t*>(rect.pBits) + y * rect.Pitch + x * 4, 4);
+    readback->UnlockRect();
+    return value;
+  };
+  for (int64_t origin : {0, 2000, -3000}) {
+    SCOPED_TRACE(origin);
+    payload.emote_origin_x = origin;
+    payload.emote_origin_y = -origin;
+    PrepareEmoteDraw(&payload, kSize, kSize);
+    SetEmoteDriverTarget(texture);
+    DrawEmotePlayer(&payload);
+    EXPECT_EQ(pixel(5, 10), 0xFF104060u) << "red 0x20 at parameter 0.5";
+    EXPECT_EQ(pixel(10, 19), 0xFFFFFFFFu) << "the marker at the layer's place";
+    EXPECT_EQ(pixel(15, 0), 0xFF000000u);
+    EXPECT_EQ(pixel(16, 0), 0xFF104060u) << "the bar ends half way";
+  }
+  // A colour set on the layer tints the body; the neutral colour takes the tint away again.
+  payload.emote_colour = 0x408080;
+  PrepareEmoteDraw(&payload, kSize, kSize);
+  DrawEmotePlayer(&payload);
+  EXPECT_EQ(pixel(5, 10), 0xFF084060u);
+  payload.emote_colour = 0x808080;
+  PrepareEmoteDraw(&payload, kSize, kSize);
+  DrawEmotePlayer(&payload);
+  EXPECT_EQ(pixel(5, 10), 0xFF104060u);
+
+  ReleaseEmotePlayers();
+  readback->Release();
+  texture->Release();
+  device->Release();
+  d3d->Release();
+  DestroyWindow(window);
+  FreeLibrary(d3d9);
 }
 
 }  // namespace
