@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<qv::EmoteVariableValue> again = qv::ParseEmoteVariableList(built);
   if (again.size() != pairs.size()) std::abort();
   for (size_t i = 0; i < pairs.size(); ++i)
-    if (again[i].name != pairs[i].name || again[i].thousandths != pairs[i].thousandths) std::abort();
+    if (again[i].name != pairs[i].name || again[i].thousandths != pairs[i].thousandths)
+      std::abort();
   // A value the library gives back, as the list writes it.
   if (size >= 4) {
     float value;
