@@ -7,7 +7,6 @@
 #include "app/display_modes.h"
 #include "app/frame.h"
 #include "app/menu_bar.h"
-#include "app/missing_steps.h"
 #include "app/shell.h"
 #include "app/system_report.h"
 #include "app/world.h"

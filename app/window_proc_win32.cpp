@@ -13,7 +13,6 @@
 
 #include "app/display_modes.h"
 #include "app/menu_bar.h"
-#include "app/missing_steps.h"
 #include "app/window_hit_test.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"

@@ -5,6 +5,7 @@
 #include "commands/cg_query_commands.h"
 #include "commands/cg_set_command.h"
 #include "commands/dialog_command.h"
+#include "commands/emote_commands.h"
 #include "commands/file_commands.h"
 #include "commands/flash_commands.h"
 #include "commands/frame_sequence_commands.h"
@@ -119,6 +120,8 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeMoviePlay] = CmdMoviePlay;
   CommandHandlerTable[kCmdCodeMovieStop] = CmdMovieStop;
   CommandHandlerTable[kCmdCodeMovieQuery] = CmdMovieQuery;
+  CommandHandlerTable[kCmdCodeEmote] = CmdEmote;
+  CommandHandlerTable[kCmdCodeEmoteInfo] = CmdEmoteInfo;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

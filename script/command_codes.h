@@ -312,6 +312,47 @@ enum FrameSequenceInfoArg : uint8_t {
   kFrameSequenceInfoValue3 = 6,
   kFrameSequenceInfoArgCount = 7,
 };
+// The E-mote command: timelines, option, switch, parameters and variables of an E-mote layer's
+// player. Without an object number the option and the parameters go to every player.
+enum EmoteArg : uint8_t {
+  kEmoteName = 0,
+  kEmoteNumber = 1,
+  kEmoteOption = 2,
+  kEmoteReserved3 = 3,
+  kEmoteSwitch = 4,
+  kEmoteParam1 = 5,  // 1/256
+  kEmoteParam2 = 6,
+  kEmoteParam3 = 7,
+  kEmoteCall = 8,  // 0: ordinal 236; other values: ordinal 235 with ids 9..13
+  kEmoteCallValue1 = 9,
+  kEmoteCallValue2 = 10,
+  kEmoteCallValue3 = 11,
+  kEmoteCallValue4 = 12,
+  kEmoteCallValue5 = 13,
+  kEmoteReset = 14,  // 1: ordinal 253
+  kEmoteTimeline = 15,
+  kEmoteStart = 16,  // 1 main, 2 blend
+  kEmoteStop = 17,   // 1 main, 2 blend
+  kEmoteMilliseconds = 18,
+  kEmoteBlendRatio = 19,  // percent
+  kEmoteNames = 20,       // a string array
+  kEmoteValues = 21,      // a double array
+  kEmoteCount = 22,
+  kEmoteVariableList = 23,
+  kEmoteArgCount = 24,
+};
+// The E-mote query command: the first given of ids 4..7 is written into the id 3 variable.
+enum EmoteInfoArg : uint8_t {
+  kEmoteInfoName = 0,
+  kEmoteInfoNumber = 1,
+  kEmoteInfoLabel = 2,  // a timeline name
+  kEmoteInfoResult = 3,
+  kEmoteInfoSwitch = 4,
+  kEmoteInfoPlaying = 5,
+  kEmoteInfoHasTimeline = 6,
+  kEmoteInfoVariables = 7,
+  kEmoteInfoArgCount = 8,
+};
 
 // The sound command: a sound (or folder) of the sound tree and what to do with it.
 enum SoundSetArg : uint8_t {

@@ -166,6 +166,22 @@ inline constexpr CommandEntry kCommandList[] = {
         {kFrameSequenceInfoValue1, "value1", kArgNumber, 0}, {kFrameSequenceInfoValue2, "value2", kArgNumber, 0},
         {kFrameSequenceInfoValue3, "value3", kArgNumber, 0}
     }}},
+    // E-mote characters.
+    {kCmdCodeEmote, "emote", kPlainCommand, kEmoteArgCount, {{
+        {kEmoteName, "name", kArgText, 0}, {kEmoteNumber, "number", kArgNumber, 0}, {kEmoteOption, "option", kArgNumber, 0},
+        {kEmoteReserved3, "reserved3", kArgNumber, 0}, {kEmoteSwitch, "switch", kArgNumber, 0}, {kEmoteParam1, "param1", kArgNumber, 0},
+        {kEmoteParam2, "param2", kArgNumber, 0}, {kEmoteParam3, "param3", kArgNumber, 0}, {kEmoteCall, "call", kArgNumber, 0},
+        {kEmoteCallValue1, "call1", kArgNumber, 0}, {kEmoteCallValue2, "call2", kArgNumber, 0}, {kEmoteCallValue3, "call3", kArgNumber, 0},
+        {kEmoteCallValue4, "call4", kArgNumber, 0}, {kEmoteCallValue5, "call5", kArgNumber, 0}, {kEmoteReset, "reset", kArgNumber, 0},
+        {kEmoteTimeline, "timeline", kArgText, 0}, {kEmoteStart, "start", kArgNumber, 0}, {kEmoteStop, "stop", kArgNumber, 0},
+        {kEmoteMilliseconds, "time", kArgNumber, 0}, {kEmoteBlendRatio, "ratio", kArgNumber, 0}, {kEmoteNames, "names", kArgVariable, 0},
+        {kEmoteValues, "values", kArgVariable, 0}, {kEmoteCount, "count", kArgNumber, 0}, {kEmoteVariableList, "variables", kArgText, 0}
+    }}},
+    {kCmdCodeEmoteInfo, "emote_info", kPlainCommand, kEmoteInfoArgCount, {{
+        {kEmoteInfoName, "name", kArgText, 0}, {kEmoteInfoNumber, "number", kArgNumber, 0}, {kEmoteInfoLabel, "timeline", kArgText, 0},
+        {kEmoteInfoResult, "out", kArgOutput, 0}, {kEmoteInfoSwitch, "switch", kArgNumber, 0}, {kEmoteInfoPlaying, "playing", kArgNumber, 0},
+        {kEmoteInfoHasTimeline, "has_timeline", kArgNumber, 0}, {kEmoteInfoVariables, "variables", kArgNumber, 0}
+    }}},
     // Message text. The literal text is written as a statement of its own: say "...".
     {kCmdCodeTextAttr, "text_attr", kPlainCommand, kTextAttrArgCount, {{
         {kTextAttrSlot, "slot", kArgNumber, 0}, {kTextAttrFontNumber, "font", kArgNumber, 0}, {kTextAttrFaceName, "face", kArgText, 0},
