@@ -22,11 +22,13 @@
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "graphics/fonts.h"
+#include "graphics/frame_sequence.h"
 #include "graphics/gif_decoder.h"
 #include "graphics/image_loader.h"
 #include "graphics/message_text.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
+#include "media/flash_host.h"
 #include "media/movie_state.h"
 #include "media/sound_system.h"
 #include "render/d3d_context.h"
@@ -57,6 +59,7 @@ void ResetEngineState() {
   ResetD3DLayers();
   ResetSaturationRoutine();
   ResetGifDecoder();
+  ResetFrameSequenceDecoder();
   // The message text's layer lives in the layer tree.
   FreeMessageTextRecord();
   ResetFontSlots();
@@ -64,6 +67,7 @@ void ResetEngineState() {
   ResetEmoteBinding();
   ResetMovieState();
   ResetD3DContext();
+  ResetFlashHostState();
 
   ResetExprEval();
   ResetVariables();

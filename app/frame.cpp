@@ -2,7 +2,6 @@
 
 #include "app/input_poll.h"
 #include "app/menu_bar.h"
-#include "app/missing_steps.h"
 #include "app/shell.h"
 #include "foundation/engine_state.h"
 #include "foundation/frame_pacing.h"
@@ -12,6 +11,8 @@
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "media/emote_binding.h"
+#include "media/movie_state.h"
+#include "media/emote_player.h"
 #include "render/present.h"
 #include "script/scheduler.h"
 

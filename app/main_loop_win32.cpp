@@ -4,7 +4,6 @@
 #include <process.h>
 
 #include "app/frame.h"
-#include "app/missing_steps.h"
 #include "app/shell.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"

@@ -66,8 +66,7 @@ void FreeQvSnp();
 void FreeOptionalLibraries();
 
 // Headless twin only: the verbs asked for, in order, while `record` is set, and the answers that
-// differ from the twin's own (by verb name; the device placeholders of missing_steps answer through
-// it too).
+// differ from the twin's own (by verb name; the headless Direct3D set-up answers through it too).
 struct NullShell {
   bool record = false;
   std::vector<std::string> calls;

@@ -7,11 +7,12 @@
 #include "app/display_modes.h"
 #include "app/frame.h"
 #include "app/menu_bar.h"
-#include "app/missing_steps.h"
 #include "app/shell.h"
+#include "app/system_report.h"
 #include "app/world.h"
 #include "foundation/compiler_link.h"
 #include "foundation/crt_random.h"
+#include "foundation/directx_version.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
@@ -45,6 +46,8 @@
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
+#include "media/flash_host.h"
+#include "media/movie_player.h"
 #include "media/psd_psb_loader.h"
 #include "media/sound_device.h"
 #include "media/sound_system.h"
@@ -170,6 +173,9 @@ void InitEngine() {
   RegisterQcgJobs();
   RegisterPsdPsbDecoders();
   InitEngineTables();
+  uint32_t directx_minor = 0;
+  char directx_letter = ' ';
+  GetDirectXVersion(&gSystemCaps.directx_major, &directx_minor, &directx_letter);
   RegisterKeyCounterOps();
   // Without its record no message text can be shown: the run is stopped and ends by itself.
   if (CreateMessageTextRecord() != 0) ReportError(kErrOutOfMemory, true);

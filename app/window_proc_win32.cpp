@@ -13,7 +13,6 @@
 
 #include "app/display_modes.h"
 #include "app/menu_bar.h"
-#include "app/missing_steps.h"
 #include "app/window_hit_test.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"
@@ -29,6 +28,7 @@
 #include "foundation/win32_state.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
+#include "media/movie_player.h"
 #include "media/movie_state.h"
 #include "render/d3d_context.h"
 #include "render/present.h"
@@ -162,6 +162,8 @@ void OnCloseWindow(WindowRecord* record, HWND window) {
 void OnDestroyWindow(WindowRecord* record) {
   if (record->index == 0) {
     gWin32.main_window = nullptr;
+    // The video is a child of this window: its graph or device goes first, while both exist.
+    ReleaseMovie();
     TrayIconRemove();
     DeleteWindowShapeBitmap();
   }
@@ -276,7 +278,9 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
       break;
     case MM_MCINOTIFY:
     case kMciEndMessage:
-      if (gMovie.mci_open && wparam == MCI_NOTIFY_SUCCESSFUL) gMovie.playing = 0;
+      // A failed or aborted play ends the movie as well: nothing else would ever clear it.
+      if (MciNotifyEndsMovie(static_cast<uint32_t>(wparam), gMovie.mci_open != 0))
+        gMovie.playing = 0;
       return 0;
     case kGraphEventMessage:
       if (OnGraphEvent() == 1) gMovie.playing = 0;

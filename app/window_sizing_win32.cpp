@@ -5,7 +5,6 @@
 
 #include "app/display_modes.h"
 #include "app/display_modes_win32.h"
-#include "app/missing_steps.h"
 #include "app/window_win32.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
@@ -13,6 +12,9 @@
 #include "foundation/startup.h"
 #include "foundation/window.h"
 #include "render/d3d_context.h"
+#include "media/flash_host.h"
+#include "media/movie_player.h"
+#include "media/emote_view.h"
 
 namespace qv {
 

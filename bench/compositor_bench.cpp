@@ -8,7 +8,10 @@
 //   handing over starts to pay (the frame thread's limit kDefaultSmallBlendPixels);
 // and beside them the memory limit: copying the bytes a whole typical frame moves, on one thread
 // and on four, and the cost of an empty hand-over. The summary prints each figure beside its
-// one-worker time, as the mean and as the median of the frames.
+// one-worker time, as the mean and as the median of the frames. Separate runs drift with the
+// machine's other load, so the same scenes also run in paired blocks, alone and as the pool
+// decides, one after the other, and the summary prints their ratios first.
+// For several rounds: --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -120,7 +123,10 @@ void BM_ComposeFrame(benchmark::State& state) {
   const int64_t height = state.range(3);
   ObjectNode* root_node = BuildScene(scene);
   auto* root = static_cast<ImagePayload*>(root_node->payload);
-  if (scene == kBoxSweep) SetSmallBlendPixels(0);
+  if (scene == kBoxSweep) {
+    SetSmallBlendPixels(0);
+    SetAlwaysHandOver(true);
+  }
   if (StartWorkers(workers) != 0) {
     state.SkipWithError("workers did not start");
     return;
@@ -162,6 +168,7 @@ void BM_ComposeFrame(benchmark::State& state) {
   }
   StopWorkers();
   SetSmallBlendPixels(kDefaultSmallBlendPixels);
+  SetAlwaysHandOver(false);
   ReleaseSystemObjects();
   SetFrameCounters(state, &times);
   state.SetLabel(Label(scene, height, workers, load));
@@ -180,6 +187,96 @@ BENCHMARK(BM_ComposeFrame)->Apply(ComposeCases<0>);
 // Under the load a frame now and then loses its processor for a time slice, whatever the count
 // of workers: the mean needs some hundreds of frames to settle, more than a short run gives.
 BENCHMARK(BM_ComposeFrame)->Apply(ComposeCases<1>)->MinTime(0.4);  // named in ComposeName
+
+// The same scene with the same workers started, in blocks of frames composed by the frame thread
+// alone (as with one worker) and blocks handed over as the compositor decides, one after the
+// other: both meet the machine's other load alike, so their ratio holds where the separate runs'
+// figures drift with it. The pool's judgement carries over from block to block, as from frame to
+// frame in a game.
+constexpr int kPairBlock = 16;
+
+struct PairTimes {
+  std::vector<double> alone, pooled;
+};
+
+double Mean(const std::vector<double>& times) {
+  double total = 0;
+  for (double t : times) total += t;
+  return times.empty() ? 0 : total / static_cast<double>(times.size());
+}
+
+double Median(std::vector<double> times) {
+  if (times.empty()) return 0;
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return times[times.size() / 2];
+}
+
+// Arguments: scene, workers, load.
+void BM_WorkerRatio(benchmark::State& state) {
+  const auto scene = static_cast<Scene>(state.range(0));
+  const int workers = static_cast<int>(state.range(1));
+  const bool load = state.range(2) != 0;
+  ObjectNode* root_node = BuildScene(scene);
+  auto* root = static_cast<ImagePayload*>(root_node->payload);
+  if (StartWorkers(workers) != 0) {
+    state.SkipWithError("workers did not start");
+    return;
+  }
+  auto frame = [&](std::vector<double>* times) {
+    root->has_dirty = 1;
+    root->needs_redraw = 1;
+    root->dirty_left = scene == kTypicalTextBox ? 80 : 0;
+    root->dirty_top = scene == kTypicalTextBox ? 540 : 0;
+    root->dirty_right = scene == kTypicalTextBox ? 80 + 480 - 1 : kWidth - 1;
+    root->dirty_bottom = scene == kTypicalTextBox ? 540 + 40 - 1 : kHeight - 1;
+    const double start = NowMs();
+    ComposeLayerTree(root_node, 0, 0);
+    const double elapsed = NowMs() - start;
+    if (times) times->push_back(elapsed);
+    return elapsed;
+  };
+  auto block = [&](bool alone, std::vector<double>* times) {
+    SetSmallBlendPixels(alone ? INT64_MAX : kDefaultSmallBlendPixels);
+    double total = 0;
+    for (int i = 0; i < kPairBlock; ++i) total += frame(times);
+    return total;
+  };
+  block(true, nullptr);
+  SyntheticLoad spinners(load);
+  for (int i = 0; i < kSettleFrames; i += kPairBlock) block(false, nullptr);
+  PairTimes times;
+  bool alone_first = true;
+  for (auto _ : state) {
+    double total = block(alone_first, alone_first ? &times.alone : &times.pooled);
+    total += block(!alone_first, alone_first ? &times.pooled : &times.alone);
+    alone_first = !alone_first;
+    state.SetIterationTime(total / 1e3);
+  }
+  StopWorkers();
+  SetSmallBlendPixels(kDefaultSmallBlendPixels);
+  ReleaseSystemObjects();
+  const double pooled = Mean(times.pooled), pooled_median = Median(times.pooled);
+  state.counters["alone_ms"] = Mean(times.alone);
+  state.counters["pooled_ms"] = pooled;
+  state.counters["speed_up"] = pooled > 0 ? Mean(times.alone) / pooled : 0;
+  state.counters["median_speed_up"] = pooled_median > 0 ? Median(times.alone) / pooled_median : 0;
+  // Of the dispatches in the blocks handed over: the share the pool offered to the workers, and
+  // the share of those that stalled.
+  const WorkerDispatchCounts counts = DispatchCounts();
+  const double offered = static_cast<double>(counts.handed_over);
+  const double dispatches = offered + static_cast<double>(counts.alone);
+  state.counters["handed_over"] = dispatches > 0 ? offered / dispatches : 0;
+  state.counters["stalled"] = offered > 0 ? static_cast<double>(counts.stalled) / offered : 0;
+  state.SetLabel(Label(scene, 0, workers, load));
+}
+
+void RatioCases(benchmark::internal::Benchmark* b) {
+  for (int64_t load : {0, 1})
+    for (int64_t scene : {kTypicalFull, kTypicalTextBox, kSmallSprites})
+      for (int64_t workers : {2, 4, 8}) b->Args({scene, workers, load});
+  b->ArgNames({"scene", "workers", "busy"})->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_WorkerRatio)->Apply(RatioCases)->MinTime(1.0);  // named in RatioName
 
 // The bytes a whole typical frame moves: the background copied (read and written), each layer
 // with alpha read and its target read and written.
@@ -207,6 +304,7 @@ void BM_FrameCopy(benchmark::State& state) {
     return;
   }
   WorkerJob model;
+  SetAlwaysHandOver(true);
   model.code = kJobBenchCopy;
   model.output_width = static_cast<uint32_t>(row_bytes);
   model.output = to.data();
@@ -221,6 +319,7 @@ void BM_FrameCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(to.data());
   }
   StopWorkers();
+  SetAlwaysHandOver(false);
   SetFrameCounters(state, &times);
   state.SetLabel("copy/" + std::to_string(threads));
 }
@@ -231,6 +330,7 @@ void BM_EmptyDispatch(benchmark::State& state) {
     state.SkipWithError("workers did not start");
     return;
   }
+  SetAlwaysHandOver(true);
   WorkerJob model;
   model.code = kJobNone;
   std::vector<double> times;
@@ -242,6 +342,7 @@ void BM_EmptyDispatch(benchmark::State& state) {
     state.SetIterationTime(elapsed / 1e3);
   }
   StopWorkers();
+  SetAlwaysHandOver(false);
   SetFrameCounters(state, &times);
 }
 BENCHMARK(BM_EmptyDispatch)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -250,8 +351,11 @@ BENCHMARK(BM_FrameCopy)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMilli
 
 const char* gFigure = "ms_per_frame";
 
+// With --benchmark_repetitions (best with --benchmark_enable_random_interleaving, so that every
+// worker count meets the machine's other load alike) the figure is the median over the rounds.
 double Ms(const BenchCounters& results, const std::string& name) {
-  return BenchCounter(results, name, gFigure);
+  const double rounds = BenchCounter(results, name + "_median", gFigure);
+  return rounds > 0 ? rounds : BenchCounter(results, name, gFigure);
 }
 
 std::string ComposeName(int64_t scene, int64_t workers, int64_t load, int64_t rows) {
@@ -299,7 +403,32 @@ void PrintFigures(const BenchCounters& results) {
               static_cast<long long>(kDefaultSmallBlendPixels));
 }
 
+std::string RatioName(int64_t scene, int64_t workers, int64_t load) {
+  return "BM_WorkerRatio/scene:" + std::to_string(scene) + "/workers:" + std::to_string(workers) +
+         "/busy:" + std::to_string(load) + "/min_time:1.000/manual_time";
+}
+
+void PrintRatios(const BenchCounters& results) {
+  std::printf("\n%-16s %-5s %10s %10s %10s   (%s; speed-up: alone / as the pool decides)\n",
+              "paired blocks", "", "2", "4", "8", gFigure);
+  for (int64_t load : {0, 1}) {
+    for (int64_t scene : {kTypicalFull, kTypicalTextBox, kSmallSprites}) {
+      std::printf("%-16s %-5s", kSceneNames[scene], load ? "busy" : "idle");
+      for (int64_t workers : {2, 4, 8})
+        std::printf(" %10.2f", Ms(results, RatioName(scene, workers, load)));
+      std::printf("\n");
+    }
+  }
+}
+
 void PrintCompositorSummary(const BenchCounters& results) {
+  if (BenchCounter(results, RatioName(kTypicalFull, 2, 0), "speed_up") > 0 ||
+      BenchCounter(results, RatioName(kTypicalFull, 2, 0) + "_median", "speed_up") > 0) {
+    for (const char* figure : {"speed_up", "median_speed_up", "handed_over", "stalled"}) {
+      gFigure = figure;
+      PrintRatios(results);
+    }
+  }
   gFigure = "ms_per_frame";
   if (Ms(results, ComposeName(kTypicalFull, 1, 0, 0)) == 0) return;
   PrintFigures(results);

@@ -35,7 +35,7 @@ trap cleanup EXIT
 # The demo, packed as a game author ships it: no script compiler is started.
 mkdir -p "$work/stage"
 "$tools/qvscript" "$repo/demo/script" "$work/stage" >/dev/null
-python3 "$repo/demo/make_pictures.py" "$work/stage"
+python3 "$repo/demo/make_pictures.py" "$work/stage" "$tools/qvframes"
 cp "$repo/demo/data/"* "$work/stage/"
 "$tools/qvpack" "$work/data.qpf" "$work/stage" >/dev/null
 for e in "${!engines[@]}"; do

@@ -41,7 +41,8 @@ function(qv_add_engine target output_dir)
                  ${CMAKE_SOURCE_DIR}/app/engine.rc)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QV_WARNINGS}>)
   target_link_libraries(${target} PRIVATE qvcore ${QV_STATIC_LINK}
-                        ole32 oleaut32 uuid comctl32 shell32 dsound msacm32 winmm imm32 gdi32 user32)
+                        ole32 oleaut32 uuid strmiids comctl32 shell32 dsound msacm32 winmm imm32
+                        gdi32 user32 version)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME qvengine
                         RUNTIME_OUTPUT_DIRECTORY ${output_dir})
   # The symbols go to a file beside the exe (gdb finds them through the debug link): the exe a
@@ -55,11 +56,12 @@ function(qv_add_engine target output_dir)
 endfunction()
 qv_add_engine(qvengine ${CMAKE_BINARY_DIR}/bin)
 
-# Windows test programs use the headless twin of the platform, except that files go through the
-# real Windows calls.
+# Windows test programs use the headless twin of the platform, except that files and text
+# conversion go through the real Windows calls.
 set(QV_TEST_PLATFORM_SOURCES ${QV_NULL_SOURCES})
-list(FILTER QV_TEST_PLATFORM_SOURCES EXCLUDE REGEX "file_io_null\\.cpp$")
-list(APPEND QV_TEST_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/foundation/file_io_win32.cpp)
+list(FILTER QV_TEST_PLATFORM_SOURCES EXCLUDE REGEX "(file_io|utf8_text)_null\\.cpp$")
+list(APPEND QV_TEST_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/foundation/file_io_win32.cpp
+     ${CMAKE_SOURCE_DIR}/foundation/utf8_text_win32.cpp)
 
 # The platform sources of a test or benchmark program that makes real game windows: the window
 # layer's Windows files in place of their headless twins, and those of the further twins named

@@ -5,10 +5,14 @@
 #include "commands/cg_query_commands.h"
 #include "commands/cg_set_command.h"
 #include "commands/dialog_command.h"
+#include "commands/emote_commands.h"
 #include "commands/file_commands.h"
+#include "commands/flash_commands.h"
+#include "commands/frame_sequence_commands.h"
 #include "commands/general_commands.h"
 #include "commands/input_commands.h"
 #include "commands/menu_commands.h"
+#include "commands/movie_commands.h"
 #include "commands/registry_command.h"
 #include "commands/save_commands.h"
 #include "commands/shell_icon_commands.h"
@@ -77,6 +81,9 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeCgProcess] = CmdCgProcess;
   CommandHandlerTable[kCmdCodeCgDelete] = CmdCgDelete;
   CommandHandlerTable[kCmdCodeCgInfo] = CmdCgInfo;
+  CommandHandlerTable[kCmdCodeFrameSequence] = CmdFrameSequence;
+  CommandHandlerTable[kCmdCodeFrameSequenceFree] = CmdFrameSequenceFree;
+  CommandHandlerTable[kCmdCodeFrameSequenceInfo] = CmdFrameSequenceInfo;
   CommandHandlerTable[kCmdCodeMouse] = CmdMouse;
   RegisterTextCommands();
   CommandHandlerTable[kCmdCodeSoundSet] = CmdSoundSet;
@@ -107,6 +114,14 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeDialog] = CmdDialog;
   CommandHandlerTable[kCmdCodeCursor] = CmdCursor;
   CommandHandlerTable[kCmdCodeTrayIcon] = CmdTrayIcon;
+  CommandHandlerTable[kCmdCodeFlashOpen] = CmdFlashOpen;
+  CommandHandlerTable[kCmdCodeFlashClose] = CmdFlashClose;
+  CommandHandlerTable[kCmdCodeFlashInfo] = CmdFlashInfo;
+  CommandHandlerTable[kCmdCodeMoviePlay] = CmdMoviePlay;
+  CommandHandlerTable[kCmdCodeMovieStop] = CmdMovieStop;
+  CommandHandlerTable[kCmdCodeMovieQuery] = CmdMovieQuery;
+  CommandHandlerTable[kCmdCodeEmote] = CmdEmote;
+  CommandHandlerTable[kCmdCodeEmoteInfo] = CmdEmoteInfo;
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 

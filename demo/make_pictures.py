@@ -2,12 +2,15 @@
 """Draws the demo game's pictures as PNG files into the folder given (nothing binary is kept in the
 tree): a sky-to-sea background and the same view at sunset, the rule picture the sky wipes through,
 three soft balls with alpha, a star (kept as a GIF, as netpbm's pamtogif writes it from the PNG), a
-translucent message window and the clear layer its text is typed into."""
+translucent message window and the clear layer its text is typed into. Given the frame-sequence
+writer (qvframes) as well, it draws the twelve frames of a gull's wingbeat too, as JPEG pictures
+(netpbm's pnmtojpeg) with greyscale JPEG alpha, and writes them into gull.qfs."""
 import math
 import os
 import struct
 import subprocess
 import sys
+import tempfile
 import zlib
 
 
@@ -82,6 +85,46 @@ def window(x, y):
     return (230, 230, 255, 230) if border else (10, 10, 40, 160)
 
 
+GULL_SIZE = (96, 40)
+GULL_FRAMES = 12
+
+
+def gull(frame):
+    """pixel(x, y) -> (r, g, b, a) of the gull in frame 0..11 of its wingbeat."""
+    lift = 14 * math.cos(2 * math.pi * frame / GULL_FRAMES)  # wing tips above the body
+
+    def pixel(x, y):
+        dx, dy = abs(x - 47.5) / 44, y - 22.0
+        # Each wing bends up from the body, then towards its tip, and thins out.
+        wing = -lift * dx - 3.5 * math.sin(math.pi * dx) * (1 if lift > 0 else 0.4)
+        thickness = 5 * (1 - dx) + 1
+        cover = thickness / 2 - abs(dy - wing) if dx <= 1 else -1
+        body = 1 - math.hypot((x - 47.5) / 11, (y - 23.0) / 4.5)
+        alpha = max(0.0, min(1.0, max(cover, body * 4)))
+        grey = 245 - int(120 * max(0.0, dx - 0.75) * 4 * (body <= 0))  # dark wing tips
+        return (grey, grey, min(255, grey + 8), int(255 * alpha))
+    return pixel
+
+
+def write_gull(folder, qvframes):
+    """The wingbeat as JPEG frames with greyscale JPEG alpha, written into gull.qfs by qvframes."""
+    width, height = GULL_SIZE
+    with tempfile.TemporaryDirectory() as work:
+        arguments = []
+        for frame in range(GULL_FRAMES):
+            pixels = [gull(frame)(x, y) for y in range(height) for x in range(width)]
+            header = f"{width} {height}\n255\n".encode()
+            colour = b"P6\n" + header + bytes(c for p in pixels for c in p[:3])
+            alpha = b"P5\n" + header + bytes(p[3] for p in pixels)
+            for kind, pnm in (("colour", colour), ("alpha", alpha)):
+                with open(f"{work}/{frame}_{kind}.jpg", "wb") as out:
+                    out.write(subprocess.run(["pnmtojpeg", "-quality=92"], input=pnm, check=True,
+                                             stdout=subprocess.PIPE).stdout)
+            arguments += [f"{work}/{frame}_colour.jpg", "--alpha", f"{work}/{frame}_alpha.jpg"]
+        subprocess.run([qvframes, f"{folder}/gull.qfs"] + arguments, check=True,
+                       stdout=subprocess.DEVNULL)
+
+
 def main():
     folder = sys.argv[1]
     write_png(f"{folder}/bg.png", 640, 480, background)
@@ -100,6 +143,8 @@ def main():
     write_png(f"{folder}/window.png", 600, 120, window)
     write_png(f"{folder}/text.png", 560, 90, lambda x, y: (0, 0, 0, 0))  # the text is typed here
     write_png(f"{folder}/gpu.png", 640, 480, lambda x, y: (0, 0, 0, 0))  # Direct3D's frame
+    if len(sys.argv) > 2:
+        write_gull(folder, sys.argv[2])
 
 
 if __name__ == "__main__":

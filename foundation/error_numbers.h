@@ -62,6 +62,8 @@ inline constexpr uint32_t kErrPointMissing = 101295;      // command, argument: 
 inline constexpr uint32_t kErrTaskMissing = 101400;       // command name, path
 inline constexpr uint32_t kErrTaskNotDeletable = 101420;  // command name: the main task
 inline constexpr uint32_t kErrEmptyText = 101450;         // command name, argument name
+inline constexpr uint32_t kErrMovieNoName = 101510;       // a movie played without a file name
+inline constexpr uint32_t kErrMovieNotPlayed = 101520;    // the movie's back-end could not play it
 inline constexpr uint32_t kErrBlockMismatch = 101300;     // a close or leave without its opening
 inline constexpr uint32_t kErrTooDeep = 101600;           // a 64th block, loop or call
 

@@ -55,6 +55,7 @@ struct SystemCaps {
   int32_t screen_width = 0;
   int32_t screen_height = 0;
   int32_t colour_depth = 0;
+  uint32_t directx_major = 0;  // the installed DirectX's major version, 0 when unknown
 };
 
 extern EnginePaths gPaths;

@@ -21,6 +21,7 @@
 #include "script/script_data.h"
 #include "tests/unit/pe_fixture.h"
 #include "tools/append_data.h"
+#include "tools/frame_sequence_writer.h"
 #include "tools/pack_builder.h"
 #include "tools/script_compiler/script_compiler.h"
 
@@ -224,6 +225,33 @@ Bytes PicturePack() {
   return PackOf(inputs);
 }
 
+// Frame sequences made from the JPEG seeds: colour, grey and CMYK frames, with and without their
+// greyscale alpha pictures.
+void FrameSequenceSeeds() {
+  const std::filesystem::path jpegs =
+      std::filesystem::path(QV_SOURCE_DIR) / "fuzz" / "corpus" / "fuzz_jpeg_decoder";
+  const Bytes colour = ReadFile(jpegs / "seed_colour.jpg");
+  const Bytes grey = ReadFile(jpegs / "seed_grey.jpg");
+  const Bytes cmyk = ReadFile(jpegs / "seed_cmyk.jpg");
+  struct Sequence {
+    const char* name;
+    std::vector<qv::FrameInput> frames;
+    uint32_t alpha_flag;
+  };
+  const Sequence sequences[] = {
+      {"plain.qfs", {{colour, {}}, {grey, {}}, {cmyk, {}}}, 0},
+      {"alpha.qfs", {{colour, grey}, {cmyk, grey}, {grey, colour}}, 1},
+  };
+  for (const Sequence& sequence : sequences) {
+    Bytes file;
+    std::string error;
+    if (!qv::BuildFrameSequence(sequence.frames, sequence.alpha_flag, {24, 640, 480}, &file,
+                                &error))
+      Fail("frame sequence: " + error);
+    Write("fuzz_frame_sequence", sequence.name, file);
+  }
+}
+
 void AppendedSeeds(const Bytes& picture_pack) {
   const Bytes preview = qv::test::Bmp(6, 4);
   const Bytes pack_start(picture_pack.begin(), picture_pack.begin() + 64);
@@ -311,6 +339,7 @@ int main(int argc, char** argv) {
   const Bytes pictures = PicturePack();
   PackSeeds(demo, control_flow, pictures);
   AppendedSeeds(pictures);
+  FrameSequenceSeeds();
   SettingsSeeds();
   CommandLineSeeds();
   ObjectPathSeeds();

@@ -131,7 +131,7 @@ struct PendingLayers {
     const auto height = static_cast<uint32_t>(end - top);
     int bands = pixels <= gSmallBlendPixels ? 1 : WorkerCount() * kBandsPerWorker;
     bands = static_cast<int>(std::min<int64_t>({bands, height, kMaxDispatchJobs}));
-    DispatchRowBands(model, static_cast<uint32_t>(top), height, bands);
+    DispatchRowBands(model, static_cast<uint32_t>(top), height, bands, pixels);
     layers.clear();
     rows.clear();
     stack.clear = false;

@@ -6,6 +6,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
+#include "graphics/frame_sequence.h"
 #include "graphics/gif_frames.h"
 
 namespace qv {
@@ -63,6 +64,7 @@ void FreeImagePayload(ImagePayload* payload) {
   if (!payload) return;
   std::free(payload->pixels);
   FreeGifFrames(payload);
+  FreeFrameSequence(payload);
   FreeMemory(payload->mask_path);
   FreeMemory(payload->saved_variables);
   FreeMemory(payload->main_timeline);
@@ -70,10 +72,14 @@ void FreeImagePayload(ImagePayload* payload) {
   FreeMemory(payload);
 }
 
+void RefuseCgSize(int32_t width, int32_t height) {
+  ErrorBox("", "ＣＧサイズが大きすぎます。X=%d, Y=%d", {width, height});
+  ReportError(kErrOutOfMemory, true);
+}
+
 uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const char* file_name) {
   if (width > kMaxImageWidth) {
-    ErrorBox("", "ＣＧサイズが大きすぎます。X=%d, Y=%d", {width, height});
-    ReportError(kErrOutOfMemory, true);
+    RefuseCgSize(width, height);
     return nullptr;
   }
   size_t bytes = CgBufferBytes(width, height);

@@ -101,7 +101,8 @@ ImagePayload* NewImagePayload(ObjectNode* node);
 int AttachPayload(ObjectNode* node, ImagePayload* payload);
 // The node also shows the given payload; its reference count grows. Null for a null node.
 ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload);
-// Frees a payload's own memory (not its textures or E-mote player, which their owners release).
+// Frees a payload's own memory, its GIF frames and frame sequence too (not its textures or E-mote
+// player, which their owners release).
 void FreeImagePayload(ImagePayload* payload);
 
 // The properties every copy of a picture takes with it: placement, visibility, opacity, mask and
@@ -112,5 +113,7 @@ void CopyImageProperties(ImagePayload* to, const ImagePayload& from);
 // Reallocates (or allocates) a pixel buffer for width x height. Null after reporting: width above
 // the limit (message box, 100010), or no memory (100010 with a file name, else 104030).
 uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const char* file_name);
+// The refusal of a picture too large to hold: the message box with its size, then 100010.
+void RefuseCgSize(int32_t width, int32_t height);
 
 }  // namespace qv

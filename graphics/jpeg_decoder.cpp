@@ -31,13 +31,6 @@ namespace {
 
 enum JpegOutcome : int { kJpegDone, kJpegTooLarge, kJpegNoBuffer, kJpegDamaged };
 
-struct JpegMemorySource {
-  jpeg_source_mgr pub;  // first: libjpeg's pointer to it is a pointer to the whole
-  const uint8_t* data;
-  size_t size;
-  bool handed_over;
-};
-
 JpegMemorySource* SourceOf(j_decompress_ptr cinfo) {
   return reinterpret_cast<JpegMemorySource*>(cinfo->src);
 }
@@ -70,15 +63,26 @@ void JpegMemSkipInput(j_decompress_ptr cinfo, long count) {
 
 void NoOp(j_decompress_ptr) {}
 
-// libjpeg's emit_message for the decoder: the warning for entropy data that stops at a marker
-// becomes the fatal error of a truncated file; other warnings and traces stay silent.
+uint8_t Scale(uint32_t a, uint32_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
+}  // namespace
+
+void UseJpegMemorySource(j_decompress_ptr cinfo, JpegMemorySource* source, const uint8_t* data,
+                         size_t size) {
+  source->pub.init_source = JpegMemInitSource;
+  source->pub.fill_input_buffer = JpegMemFillInput;
+  source->pub.skip_input_data = JpegMemSkipInput;
+  source->pub.resync_to_restart = jpeg_resync_to_restart;
+  source->pub.term_source = NoOp;
+  source->data = data;
+  source->size = size;
+  cinfo->src = &source->pub;
+}
+
 void RefuseMissingEntropyData(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER) JpegErrorExit(cinfo);
 }
 
-uint8_t Scale(uint32_t a, uint32_t b) { return static_cast<uint8_t>((a * b + 127) / 255); }
-
-// CMYK samples to B, G, R, 255. Adobe's files hold 255 - ink; others hold the ink itself.
 void CmykRowToBgra(const uint8_t* row, uint8_t* out, size_t width, bool inverted) {
   for (size_t x = 0; x < width; ++x, row += 4, out += 4) {
     uint32_t c = row[0], m = row[1], y = row[2], k = row[3];
@@ -90,10 +94,14 @@ void CmykRowToBgra(const uint8_t* row, uint8_t* out, size_t width, bool inverted
   }
 }
 
+namespace {
+
 struct JpegDecode {
   jpeg_decompress_struct cinfo;
   JpegErrorManager error;
   JpegMemorySource source;
+  const uint8_t* data;
+  size_t size;
   ImagePayload* payload;
   const char* file_name;
 };
@@ -113,12 +121,7 @@ int RunJpegDecode(JpegDecode* d) {
     return kJpegDamaged;
   }
   jpeg_create_decompress(cinfo);
-  d->source.pub.init_source = JpegMemInitSource;
-  d->source.pub.fill_input_buffer = JpegMemFillInput;
-  d->source.pub.skip_input_data = JpegMemSkipInput;
-  d->source.pub.resync_to_restart = jpeg_resync_to_restart;
-  d->source.pub.term_source = NoOp;
-  cinfo->src = &d->source.pub;
+  UseJpegMemorySource(cinfo, &d->source, d->data, d->size);
   jpeg_read_header(cinfo, TRUE);
   // Checked before decompression starts, so a huge claimed size allocates nothing.
   if (TooLarge(cinfo->image_width, cinfo->image_height)) {
@@ -158,8 +161,8 @@ int RunJpegDecode(JpegDecode* d) {
 int DecodeJpeg(const uint8_t* data, size_t size, ImagePayload* payload, const char* file_name) {
   // Zeroed: a failure inside jpeg_create_decompress finds nothing to destroy.
   JpegDecode decode{};
-  decode.source.data = data;
-  decode.source.size = size;
+  decode.data = data;
+  decode.size = size;
   decode.payload = payload;
   decode.file_name = file_name;
   int outcome = RunJpegDecode(&decode);

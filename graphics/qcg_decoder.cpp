@@ -30,7 +30,8 @@ void DispatchQcgInflate(QcgInflateJob* job) {
     worker_job.code = kJobInflateHalf;
     worker_job.qcg = job;
   }
-  DispatchWorkerJobs(jobs, 2);
+  // The work is the bytes inflated, so that pictures of every size share one time per unit.
+  DispatchWorkerJobs(jobs, 2, int64_t{job->unpacked_size[0]} + job->unpacked_size[1]);
 }
 
 void RegisterQcgJobs() {

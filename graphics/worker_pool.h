@@ -8,7 +8,9 @@
 // slice), only for the jobs workers have taken. There is no queue: one dispatch at a time, every
 // job writing its own rows, so the jobs need no lock. Before the threads are started (tools,
 // tests, a start-up that failed early) the same jobs run one after another on the calling thread,
-// with the same results.
+// with the same results. The pool hands a dispatch over only while hand-overs beat the measured
+// time of the same work on the dispatching thread alone (on a busy machine they often do not);
+// otherwise the dispatcher runs it alone, and DispatchRowBands then runs its rows as one band.
 //
 // A job is a function found by its code in a table that each owner fills at start-up
 // (RegisterWorkerJob); a code nothing registered does nothing.
@@ -107,18 +109,37 @@ void StopWorkers();
 
 // Runs jobs[0..count) (count at most kMaxDispatchJobs), each job's index set to its place, and
 // returns when all are done. A single job, and jobs dispatched before the workers start or after
-// they stop, run here in order.
-void DispatchWorkerJobs(WorkerJob* jobs, int count);
+// they stop, run here in order. `work` is the size of the whole in the dispatcher's own unit
+// (pixels, rows; 0 counts the jobs), the same unit for every dispatch of the first job's code: the
+// pool weighs a hand-over against the time the same amount of work took alone.
+void DispatchWorkerJobs(WorkerJob* jobs, int count, int64_t work = 0);
 
 // Splits rows first_row .. first_row + rows into `bands` bands (at most kMaxDispatchJobs), each a
-// copy of the model job with its first_row and end_row set, and waits for all of them.
-void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands);
+// copy of the model job with its first_row and end_row set, and waits for all of them; a dispatch
+// the pool runs alone (and any with a pool of one) is a single band over all the rows, so the
+// model's job must give the same rows however they are cut. `work` as for DispatchWorkerJobs
+// (0: the rows).
+void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands,
+                      int64_t work = 0);
 
 // Enters the job function for a code (again for a code already there: the new one replaces it).
 // Owners call it at start-up, before the workers start. -1 when the table is full.
 int RegisterWorkerJob(uint32_t code, WorkerJobFn fn);
 // Runs one job on the calling thread (the workers' body; codes it does not know do nothing).
 void RunWorkerJob(WorkerJob& job);
+
+// What the dispatches since the workers started did, for tests and benchmarks. Dispatches of one
+// job, and those made while no worker thread runs, are not counted.
+struct WorkerDispatchCounts {
+  uint64_t handed_over = 0;       // dispatches offered to the workers
+  uint64_t jobs_handed_over = 0;  // of their jobs, those a worker took
+  uint64_t stalled = 0;           // hand-overs that took longer than the same work alone
+  uint64_t alone = 0;             // dispatches the dispatcher ran alone by the pool's judgement
+};
+WorkerDispatchCounts DispatchCounts();
+// Benchmark hook: every dispatch of more than one job is handed over, unjudged (to time the
+// hand-over itself, or the machine's limits through the workers). Cleared by ResetWorkerPool.
+void SetAlwaysHandOver(bool always);
 
 // Test hook: the worker count used while no threads run (0 = the configured count).
 void SetInlineWorkerCount(int count);

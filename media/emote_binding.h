@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "media/emote_abi.h"
+
 namespace qv {
 
 struct ImagePayload;
@@ -14,27 +16,15 @@ struct ImagePayload;
 inline constexpr int kEmoteSlots = 128;
 inline constexpr int kEmoteOrdinals = 257;  // entries 1, 2, 3, 101..121, 201..256
 
-// The ordinals the engine calls.
-enum EmoteOrdinal : int {
-  kEmoteDrvCreate = 2,
-  kEmoteDrvPrepareData = 3,
-  kEmoteDrvDestroy = 102,
-  kEmoteDrvCreatePlayer = 119,
-  kEmoteDrvSetTargetTexture = 121,
-  kEmoteDrvDeletePlayer = 202,
-  kEmoteDrvOrdinal205 = 205,
-  kEmoteDrvIsTimelinePlaying = 246,
-  kEmoteDrvIsAnimating = 255,
-  kEmoteDrvDrawPlayer = 256,
-};
-
 struct EmoteBinding {
   void* module = nullptr;
   void* entries[kEmoteOrdinals] = {};
   void* driver = nullptr;
+  void* device = nullptr;  // the Direct3D device the driver was made from
   bool available = false;
-  ImagePayload* slots[kEmoteSlots] = {};  // payloads that own a player
-  float pending_ms[kEmoteSlots] = {};     // elapsed time waiting per slot
+  ImagePayload* slots[kEmoteSlots] = {};   // payloads that own a player
+  float pending_ms[kEmoteSlots] = {};      // elapsed time waiting per slot
+  uint32_t sent_colour[kEmoteSlots] = {};  // the colour the slot's player has (0xRRGGBB)
 };
 
 extern EmoteBinding gEmote;
@@ -55,11 +45,6 @@ inline bool IsEmoteOrdinal(int ordinal) {
 
 // Loads the library when both DLLs are there; otherwise leaves E-mote unavailable. Returns 0.
 int LoadEmoteDriver();
-// Makes the driver object for the Direct3D device (passed as the first of three words). 0, or 1
-// without a device or when the library gives none.
-int CreateEmoteDriver(void* device);
-// Lets the driver object go (before its device does).
-void DestroyEmoteDriver();
 // 1 when any player still animates.
 int IsEmoteAnimating();
 // Shutdown: deletes every player and the driver object, then frees the library.

@@ -4,8 +4,6 @@
 namespace qv {
 
 int LoadEmoteDriver() { return 0; }
-int CreateEmoteDriver(void*) { return 1; }
-void DestroyEmoteDriver() {}
 int IsEmoteAnimating() { return 0; }
 void ReleaseEmotePlayers() {}
 void FreeEmoteLibrary() {}

@@ -3,18 +3,9 @@
 #include "foundation/memory.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
+#include "media/emote_player.h"
 
 namespace qv {
-
-namespace {
-
-using PlayerFn = int(__cdecl*)(uint32_t player);
-using IsAnimatingFn = uint8_t(__cdecl*)(uint32_t player, uint32_t a, uint32_t b);
-using IsTimelinePlayingFn = uint8_t(__cdecl*)(uint32_t player, const char* name);
-using DestroyFn = int(__cdecl*)(void* driver);
-using CreateDriverFn = void*(__cdecl*)(uintptr_t* words);
-
-}  // namespace
 
 int LoadEmoteDriver() {
   // The driver library is only tested for presence; the wrapper loads it itself.
@@ -33,17 +24,9 @@ int LoadEmoteDriver() {
   return 0;
 }
 
-int CreateEmoteDriver(void* device) {
-  auto create = EmoteEntry<CreateDriverFn>(kEmoteDrvCreate);
-  if (!device || !create) return 1;
-  uintptr_t words[3] = {reinterpret_cast<uintptr_t>(device), 0, 0};
-  gEmote.driver = create(words);
-  return gEmote.driver ? 0 : 1;
-}
-
 int IsEmoteAnimating() {
-  auto animating = EmoteEntry<IsAnimatingFn>(kEmoteDrvIsAnimating);
-  auto timeline = EmoteEntry<IsTimelinePlayingFn>(kEmoteDrvIsTimelinePlaying);
+  auto animating = EmoteEntry<EmoteTwoWordQueryFn>(kEmoteDrvIsAnimating);
+  auto timeline = EmoteEntry<EmoteNameQueryFn>(kEmoteDrvIsTimelinePlaying);
   for (ImagePayload* payload : gEmote.slots) {
     if (!payload || !payload->emote_player) continue;
     if (animating && animating(payload->emote_player, 0, 0) == 1) return 1;
@@ -54,7 +37,7 @@ int IsEmoteAnimating() {
 
 void ReleaseEmotePlayers() {
   if (!gEmote.available) return;
-  auto delete_player = EmoteEntry<PlayerFn>(kEmoteDrvDeletePlayer);
+  auto delete_player = EmoteEntry<EmotePlayerFn>(kEmoteDrvDeletePlayer);
   for (ImagePayload*& payload : gEmote.slots) {
     if (!payload) continue;
     FreeMemory(payload->saved_variables);
@@ -66,12 +49,7 @@ void ReleaseEmotePlayers() {
     payload = nullptr;
   }
   DestroyEmoteDriver();
-}
-
-void DestroyEmoteDriver() {
-  if (!gEmote.driver) return;
-  if (auto destroy = EmoteEntry<DestroyFn>(kEmoteDrvDestroy)) destroy(gEmote.driver);
-  gEmote.driver = nullptr;
+  gEmote.device = nullptr;
 }
 
 void FreeEmoteLibrary() {

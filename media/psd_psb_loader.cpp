@@ -36,7 +36,9 @@ int LoadPsb(FileLocator* locator, ImagePayload* payload, const std::string& file
   if (SizeCgPicture(payload, 2, 2, file_name.c_str()) != 0) return -1;
   RowZero(payload->pixels, 2 * 2 * 4);
   payload->has_alpha = 1;
-  if (!gEmote.available) return 0;
+  // Without a driver (no device, or processor drawing took over) no player can be made: the
+  // picture stays the placeholder.
+  if (!gEmote.available || !gEmote.driver) return 0;
 
   DeleteEmotePlayer(payload);
   // The library takes the size as a 32-bit word; a larger file cannot be handed over.

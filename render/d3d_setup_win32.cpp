@@ -17,6 +17,7 @@
 #include "foundation/window.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
+#include "media/emote_player.h"
 #include "render/d3d_context.h"
 #include "render/d3d_tiles.h"
 #include "render/d3d_vertices.h"

@@ -288,6 +288,72 @@ enum CgInfoArg : uint8_t {
   kCgInfoArgCount = 33,
 };
 
+// The frame-sequence commands: a file of JPEG frames loaded into a picture (id 2) and frame N of
+// it shown (id 3); freed; asked about (the first given of ids 3..6 into the variable of id 2).
+enum FrameSequenceArg : uint8_t {
+  kFrameSequenceName = 0,
+  kFrameSequenceNumber = 1,
+  kFrameSequenceFile = 2,
+  kFrameSequenceFrame = 3,
+  kFrameSequenceArgCount = 4,
+};
+enum FrameSequenceFreeArg : uint8_t {
+  kFrameSequenceFreeName = 0,
+  kFrameSequenceFreeNumber = 1,
+  kFrameSequenceFreeArgCount = 2,
+};
+enum FrameSequenceInfoArg : uint8_t {
+  kFrameSequenceInfoName = 0,
+  kFrameSequenceInfoNumber = 1,
+  kFrameSequenceInfoResult = 2,
+  kFrameSequenceInfoCount = 3,
+  kFrameSequenceInfoValue1 = 4,
+  kFrameSequenceInfoValue2 = 5,
+  kFrameSequenceInfoValue3 = 6,
+  kFrameSequenceInfoArgCount = 7,
+};
+// The E-mote command: timelines, option, switch, parameters and variables of an E-mote layer's
+// player. Without an object number the option and the parameters go to every player.
+enum EmoteArg : uint8_t {
+  kEmoteName = 0,
+  kEmoteNumber = 1,
+  kEmoteOption = 2,
+  kEmoteReserved3 = 3,
+  kEmoteSwitch = 4,
+  kEmoteParam1 = 5,  // 1/256
+  kEmoteParam2 = 6,
+  kEmoteParam3 = 7,
+  kEmoteCall = 8,  // 0: ordinal 236; other values: ordinal 235 with ids 9..13
+  kEmoteCallValue1 = 9,
+  kEmoteCallValue2 = 10,
+  kEmoteCallValue3 = 11,
+  kEmoteCallValue4 = 12,
+  kEmoteCallValue5 = 13,
+  kEmoteReset = 14,  // 1: ordinal 253
+  kEmoteTimeline = 15,
+  kEmoteStart = 16,  // 1 main, 2 blend
+  kEmoteStop = 17,   // 1 main, 2 blend
+  kEmoteMilliseconds = 18,
+  kEmoteBlendRatio = 19,  // percent
+  kEmoteNames = 20,       // a string array
+  kEmoteValues = 21,      // a double array
+  kEmoteCount = 22,
+  kEmoteVariableList = 23,
+  kEmoteArgCount = 24,
+};
+// The E-mote query command: the first given of ids 4..7 is written into the id 3 variable.
+enum EmoteInfoArg : uint8_t {
+  kEmoteInfoName = 0,
+  kEmoteInfoNumber = 1,
+  kEmoteInfoLabel = 2,  // a timeline name
+  kEmoteInfoResult = 3,
+  kEmoteInfoSwitch = 4,
+  kEmoteInfoPlaying = 5,
+  kEmoteInfoHasTimeline = 6,
+  kEmoteInfoVariables = 7,
+  kEmoteInfoArgCount = 8,
+};
+
 // The sound command: a sound (or folder) of the sound tree and what to do with it.
 enum SoundSetArg : uint8_t {
   kSoundSetName = 0,
@@ -723,6 +789,32 @@ enum RegistryReadArg : uint8_t {
   kRegistryReadResult = 2,
   kRegistryReadArgCount = 3
 };
+// The Flash movie: open names the file and shows it (show = 1) at the rectangle, which each
+// argument changes by its assignment operator; the query writes one value into kFlashInfoOutput.
+enum FlashOpenArg : uint8_t {
+  kFlashOpenFile = 0,
+  kFlashOpenShow = 1,
+  kFlashOpenX = 2,
+  kFlashOpenY = 3,
+  kFlashOpenWidth = 4,
+  kFlashOpenHeight = 5,
+  kFlashOpenUserValue = 6,
+  kFlashOpenArgCount = 7
+};
+enum FlashCloseArg : uint8_t { kFlashCloseArgCount = 0 };
+enum FlashInfoArg : uint8_t {
+  kFlashInfoPlaying = 0,
+  kFlashInfoVariable = 1,
+  kFlashInfoX = 2,
+  kFlashInfoY = 3,
+  kFlashInfoWidth = 4,
+  kFlashInfoHeight = 5,
+  kFlashInfoFrame = 6,
+  kFlashInfoUserValue = 7,
+  kFlashInfoTotalFrames = 8,
+  kFlashInfoOutput = 9,
+  kFlashInfoArgCount = 10
+};
 // The window command: every property of one game window, applied in this order of steps (not of
 // ids): sizes, fits, creation, title, opacity, shown, position, z-order, permissions, close mode,
 // flash, layer root, menu bar, shape, hit-test layer, maximise box, foreground, full screen,
@@ -818,6 +910,34 @@ enum TrayIconArg : uint8_t {
   kTrayPicture = 2,
   kTrayMenu = 3,
   kTrayArgCount = 4
+};
+
+// The movie command: the file (a loose file of the data folder), play (1) or stop (0) with the
+// video kept on screen, the rectangle in the main image's pixels (each combined with the stored
+// value by its operator) and the volume 0..256.
+enum MoviePlayArg : uint8_t {
+  kMoviePlayFile = 0,
+  kMoviePlaySwitch = 1,
+  kMoviePlayX = 2,
+  kMoviePlayY = 3,
+  kMoviePlayWidth = 4,
+  kMoviePlayHeight = 5,
+  kMoviePlayVolume = 6,
+  kMoviePlayArgCount = 7
+};
+enum MovieStopArg : uint8_t { kMovieStopArgCount = 0 };
+// The movie query: the first given of playing, the rectangle, the volume and the MPEG probe of a
+// file, into the variable of kMovieQueryResult.
+enum MovieQueryArg : uint8_t {
+  kMovieQueryPlaying = 0,
+  kMovieQueryX = 1,
+  kMovieQueryY = 2,
+  kMovieQueryWidth = 3,
+  kMovieQueryHeight = 4,
+  kMovieQueryVolume = 5,
+  kMovieQueryProbe = 6,
+  kMovieQueryResult = 7,
+  kMovieQueryArgCount = 8
 };
 
 }  // namespace qv

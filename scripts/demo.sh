@@ -13,18 +13,18 @@ export QV_CACHE=${QV_CACHE:-/var/cache/qvengine}
 
 bash "$repo/scripts/setup.sh"
 bash "$repo/scripts/build.sh" win64 --target qvengine qvsnp
-bash "$repo/scripts/build.sh" native --target qvscript qvpack qvdemosounds
+bash "$repo/scripts/build.sh" native --target qvscript qvpack qvframes qvdemosounds
 
 # The demo game (demo/) is built as a game author builds one: its scripts compiled by the script
-# writer, its pictures drawn by demo/make_pictures.py, its sounds encoded by demo/make_sounds.cpp,
-# its data files (demo/data) copied as they are, and all packed into one pack file, so the engine
-# starts no script compiler.
+# writer, its pictures drawn by demo/make_pictures.py (the gull's frames written into a frame
+# sequence by qvframes), its sounds encoded by demo/make_sounds.cpp, its data files (demo/data)
+# copied as they are, and all packed into one pack file, so the engine starts no script compiler.
 demo=$repo/out/demo
 stage=$repo/out/demo-data
 rm -rf "$demo" "$stage"
 mkdir -p "$demo" "$stage"
 "$repo/out/native/tools/qvscript" "$repo/demo/script" "$stage"
-python3 "$repo/demo/make_pictures.py" "$stage"
+python3 "$repo/demo/make_pictures.py" "$stage" "$repo/out/native/tools/qvframes"
 cp "$repo/demo/data/"* "$stage/"
 "$repo/out/native/tools/qvdemosounds" "$stage"
 "$repo/out/native/tools/qvpack" "$demo/data.qpf" "$stage"
@@ -34,6 +34,8 @@ if [ "$gpu" = 1 ]; then
   cp "$repo/out/win64/outside_tools/QVEmote.dll" "$repo/out/win64/outside_tools/emotedriver.dll" \
     "$demo/"
 fi
+# The intro movie is a loose file: movies are never read from packs.
+bash "$repo/demo/make_movie.sh" "$demo/intro.avi" 3 640 480
 
 # shellcheck source-path=SCRIPTDIR source=wine_env.sh
 source "$repo/scripts/wine_env.sh"
@@ -45,9 +47,9 @@ fi
 
 qv_env_start
 trap qv_env_stop EXIT
-(cd "$demo" && QV_TIMEOUT=${QV_DEMO_SECONDS:-8} "$repo/scripts/wine_run.sh" "$demo/qvengine.exe") &
+(cd "$demo" && QV_TIMEOUT=${QV_DEMO_SECONDS:-14} "$repo/scripts/wine_run.sh" "$demo/qvengine.exe") &
 runner=$!
-sleep "${QV_SHOT_AFTER:-4}"
+sleep "${QV_SHOT_AFTER:-8}"
 qv_screenshot "$demo/screenshot.png"
 wait "$runner" || true
 echo "demo: screenshot of the engine's window saved to $demo/screenshot.png"

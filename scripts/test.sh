@@ -60,6 +60,8 @@ bash "$repo/bench/window_sizing.sh"
 bash "$repo/bench/tile_upload.sh"
 # A 1280 x 720 frame drawn by Direct3D and read back, beside the processor's frame of the scene.
 bash "$repo/bench/d3d_frame.sh"
+# A movie opened through each back-end: the play command and the longest frame, beside 60 Hz.
+bash "$repo/bench/movie_open.sh"
 qv_env_stop
 trap - EXIT
 

@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# The demo game, built as scripts/demo.sh builds it, through the headless engine: frame 60 is the
+# The demo game, built as scripts/demo.sh builds it, through the headless engine: frame 261 is the
 # same picture in every run of the same seed, with the background and the balls where the script
 # puts them.
 # shellcheck source=tests/headless/lib.sh source-path=SCRIPTDIR/../..
 source "$(dirname "$0")/lib.sh"
 
 compile_game "$QV_REPO/demo/script" "$work/stage"
-python3 "$QV_REPO/demo/make_pictures.py" "$work/stage"
+python3 "$QV_REPO/demo/make_pictures.py" "$work/stage" "$QV_TOOLS/qvframes"
 cp "$QV_REPO/demo/data/"* "$work/stage/"
 mkdir -p "$work/game"
 "$QV_TOOLS/qvpack" "$work/game/data.qpf" "$work/stage" >/dev/null
+# The intro movie must exist; the headless engine plays none, so the intro lasts its 200 frames after
+# the first and every frame below comes 201 frames later.
+printf 'RIFF' >"$work/game/intro.avi"
 
-run_headless "$work/game" --frames 60 --seed 5489 --png 60="$work/first.png"
+run_headless "$work/game" --frames 261 --seed 5489 --png 261="$work/first.png"
 check "the run ends at the frame limit" [ "$RC" -eq 0 ]
 check "no error" log_lacks $'error\t'
 check "the script counted 60 frames" [ "$(var_values 1000)" = "60" ]
 check "the red ball rolled 4 a frame" [ "$(var_values 1001)" = "176" ]
-run_headless "$work/game" --frames 60 --seed 5489 --png 60="$work/second.png" --start-ms 123456
-check "frame 60 is the same picture in another run" cmp -s "$work/first.png" "$work/second.png"
+run_headless "$work/game" --frames 261 --seed 5489 --png 261="$work/second.png" --start-ms 123456
+check "frame 261 is the same picture in another run" cmp -s "$work/first.png" "$work/second.png"
 
 check "the frame shows the background and the balls where the script put them" \
   python3 - "$work/first.png" "$QV_REPO/demo" "$QV_REPO/tests/wine" <<'PY'
@@ -41,7 +44,7 @@ assert pixel(176 + 31, 230 + 31) == red[:3], pixel(176 + 31, 230 + 31)
 assert pixel(300 + 31, 182 + 31) == green[:3], pixel(300 + 31, 182 + 31)
 PY
 
-run_headless "$work/game" --frames 250 --seed 5489
+run_headless "$work/game" --frames 451 --seed 5489
 check "the game saved a 160 x 120 thumbnail of the screen at its fourth second" \
   python3 - "$work/game/thumb.png" "$QV_REPO/tests/wine" <<'PY'
 import sys

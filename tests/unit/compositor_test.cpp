@@ -167,6 +167,43 @@ TEST_F(CompositorTest, SceneMatchesThePlainCompositionWithAnyWorkerCount) {
   }
 }
 
+// Many layers over many frames, a sprite moving and a layer fading from frame to frame: every frame
+// matches the plain composition whatever the worker count, whether the pool hands a frame over,
+// runs it alone to time it, or runs it alone after hand-overs that stalled.
+TEST_F(CompositorTest, ManyLayersMatchThePlainCompositionFrameAfterFrame) {
+  std::mt19937 random(3);
+  AddLayer("W0/back", 1, kWidth, kHeight, 0, 0, &random);
+  static constexpr uint8_t kModes[] = {kBlendNormal, kBlendScreen, kBlendMultiply, kBlendOverlay};
+  for (int i = 0; i < 24; ++i) {
+    ImagePayload* layer = AddLayer("W0/l" + std::to_string(i), 10 + i, 8 + i % 5 * 7, 5 + i % 4 * 9,
+                                   i * 37 % kWidth - 6, i * 23 % kHeight - 4, &random);
+    layer->has_alpha = static_cast<uint8_t>(i % 3 != 0);
+    layer->opacity = i % 4 == 1 ? 97 + i : 256;
+    layer->blend_mode = kModes[i % 4];
+  }
+  ImagePayload* sprite = Image(nodes_["W0/l5"]);
+  ImagePayload* fading = Image(nodes_["W0/l9"]);
+
+  SetSmallBlendPixels(0);
+  for (int workers : {1, 2, 3, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    ASSERT_EQ(StartWorkers(workers), 0);
+    for (int frame = 0; frame < 120; ++frame) {
+      sprite->x = frame % kWidth - 10;
+      sprite->y = frame * 3 % kHeight - 5;
+      fading->opacity = 256 - frame * 2;
+      std::memset(root_->pixels, 0xCD, kWidth * kHeight * 4);
+      ASSERT_EQ(ComposeAll(), 0);
+      ASSERT_TRUE(Frame() == ReferenceCompose(root_node_)) << "frame " << frame;
+    }
+    if (workers > 1) {
+      const WorkerDispatchCounts counts = DispatchCounts();
+      EXPECT_GT(counts.handed_over, 0u);
+      EXPECT_GT(counts.alone, 0u);
+    }
+  }
+}
+
 // A folder composed after a masked layer was taken up builds its own rule weights; the masked layer
 // below it is still blended with its own, whether the window's layers run on the frame thread or
 // on the workers.

@@ -630,6 +630,7 @@ struct FakeEmote {
     calls.clear();
     next_player = 9;
     gEmote.available = true;
+    gEmote.driver = &calls;  // players are made only through a driver object
     gEmote.entries[kEmoteDrvPrepareData] = reinterpret_cast<void*>(Prepare);
     gEmote.entries[kEmoteDrvCreatePlayer] = reinterpret_cast<void*>(Create);
     gEmote.entries[kEmoteDrvDeletePlayer] = reinterpret_cast<void*>(Delete);

@@ -113,7 +113,10 @@ TEST_F(WindowProcTest, MovieEndClearsPlaying) {
   const Case cases[] = {
       {MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 1, 0},
       {WM_USER + 200, MCI_NOTIFY_SUCCESSFUL, 1, 0},
-      {MM_MCINOTIFY, MCI_NOTIFY_ABORTED, 1, 1},
+      // A failed or aborted play ends the movie too; a superseded command does not.
+      {MM_MCINOTIFY, MCI_NOTIFY_ABORTED, 1, 0},
+      {MM_MCINOTIFY, MCI_NOTIFY_FAILURE, 1, 0},
+      {MM_MCINOTIFY, MCI_NOTIFY_SUPERSEDED, 1, 1},
       {MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, 0, 1},
       {WM_APP + 1, 0, 0, 1},  // no filter graph: nothing ends
   };

@@ -9,6 +9,8 @@
 //   "workarea"         prints "workarea W H"
 //   "command ID"       posts WM_COMMAND with ID, as a menu choice does
 //   "close"            posts WM_CLOSE, as the frame's close button does
+//   "children"         prints "children N", then "child CLASS VISIBLE X Y W H" for every window
+//                      below the main window (its rectangle in the main window's client)
 // Every wait is bounded; a step that times out prints "timeout STEP" and the driver exits with 3.
 // Exits with 1 when the window is not found, 2 on a bad step.
 #include <windows.h>
@@ -148,6 +150,29 @@ bool SysCommand(WPARAM command) {
 
 }  // namespace
 
+BOOL CALLBACK PrintChild(HWND child, LPARAM) {
+  char name[128] = {};
+  GetClassNameA(child, name, sizeof name);
+  RECT rect;
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, gWindow, reinterpret_cast<POINT*>(&rect), 2);
+  std::printf("child %s %d %ld %ld %ld %ld\n", name, IsWindowVisible(child) ? 1 : 0, rect.left,
+              rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  return TRUE;
+}
+
+BOOL CALLBACK CountChild(HWND, LPARAM count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+void PrintChildren() {
+  int count = 0;
+  EnumChildWindows(gWindow, CountChild, reinterpret_cast<LPARAM>(&count));
+  std::printf("children %d\n", count);
+  EnumChildWindows(gWindow, PrintChild, 0);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   gWindow = FindWindowA(nullptr, argv[1]);
@@ -179,6 +204,8 @@ int main(int argc, char** argv) {
       std::printf("workarea %ld %ld\n", work.right - work.left, work.bottom - work.top);
     } else if (std::strcmp(step, "command") == 0 && i + 1 < argc) {
       PostMessageA(gWindow, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[++i])), 0);
+    } else if (std::strcmp(step, "children") == 0) {
+      PrintChildren();
     } else if (std::strcmp(step, "close") == 0) {
       PostMessageA(gWindow, WM_CLOSE, 0, 0);
     } else {

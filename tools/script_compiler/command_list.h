@@ -152,6 +152,36 @@ inline constexpr CommandEntry kCommandList[] = {
         {kCgInfoVisibleEdge, "visible_edge", kArgNumber, 0}, {kCgInfoUserValue1, "user1", kArgNumber, 0}, {kCgInfoUserValue2, "user2", kArgNumber, 0},
         {kCgInfoResult, "out", kArgOutput, 0}, {kCgInfoPointX, "px", kArgNumber, 0}, {kCgInfoPointY, "py", kArgNumber, 0}
     }}},
+    // Frame sequences: a file of JPEG frames played in a picture.
+    {kCmdCodeFrameSequence, "frame_sequence", kPlainCommand, kFrameSequenceArgCount, {{
+        {kFrameSequenceName, "name", kArgText, 0}, {kFrameSequenceNumber, "number", kArgNumber, 0},
+        {kFrameSequenceFile, "file", kArgText, 0}, {kFrameSequenceFrame, "frame", kArgNumber, 0}
+    }}},
+    {kCmdCodeFrameSequenceFree, "frame_sequence_free", kPlainCommand, kFrameSequenceFreeArgCount, {{
+        {kFrameSequenceFreeName, "name", kArgText, 0}, {kFrameSequenceFreeNumber, "number", kArgNumber, 0}
+    }}},
+    {kCmdCodeFrameSequenceInfo, "frame_sequence_info", kPlainCommand, kFrameSequenceInfoArgCount, {{
+        {kFrameSequenceInfoName, "name", kArgText, 0}, {kFrameSequenceInfoNumber, "number", kArgNumber, 0},
+        {kFrameSequenceInfoResult, "out", kArgOutput, 0}, {kFrameSequenceInfoCount, "count", kArgNumber, 0},
+        {kFrameSequenceInfoValue1, "value1", kArgNumber, 0}, {kFrameSequenceInfoValue2, "value2", kArgNumber, 0},
+        {kFrameSequenceInfoValue3, "value3", kArgNumber, 0}
+    }}},
+    // E-mote characters.
+    {kCmdCodeEmote, "emote", kPlainCommand, kEmoteArgCount, {{
+        {kEmoteName, "name", kArgText, 0}, {kEmoteNumber, "number", kArgNumber, 0}, {kEmoteOption, "option", kArgNumber, 0},
+        {kEmoteReserved3, "reserved3", kArgNumber, 0}, {kEmoteSwitch, "switch", kArgNumber, 0}, {kEmoteParam1, "param1", kArgNumber, 0},
+        {kEmoteParam2, "param2", kArgNumber, 0}, {kEmoteParam3, "param3", kArgNumber, 0}, {kEmoteCall, "call", kArgNumber, 0},
+        {kEmoteCallValue1, "call1", kArgNumber, 0}, {kEmoteCallValue2, "call2", kArgNumber, 0}, {kEmoteCallValue3, "call3", kArgNumber, 0},
+        {kEmoteCallValue4, "call4", kArgNumber, 0}, {kEmoteCallValue5, "call5", kArgNumber, 0}, {kEmoteReset, "reset", kArgNumber, 0},
+        {kEmoteTimeline, "timeline", kArgText, 0}, {kEmoteStart, "start", kArgNumber, 0}, {kEmoteStop, "stop", kArgNumber, 0},
+        {kEmoteMilliseconds, "time", kArgNumber, 0}, {kEmoteBlendRatio, "ratio", kArgNumber, 0}, {kEmoteNames, "names", kArgVariable, 0},
+        {kEmoteValues, "values", kArgVariable, 0}, {kEmoteCount, "count", kArgNumber, 0}, {kEmoteVariableList, "variables", kArgText, 0}
+    }}},
+    {kCmdCodeEmoteInfo, "emote_info", kPlainCommand, kEmoteInfoArgCount, {{
+        {kEmoteInfoName, "name", kArgText, 0}, {kEmoteInfoNumber, "number", kArgNumber, 0}, {kEmoteInfoLabel, "timeline", kArgText, 0},
+        {kEmoteInfoResult, "out", kArgOutput, 0}, {kEmoteInfoSwitch, "switch", kArgNumber, 0}, {kEmoteInfoPlaying, "playing", kArgNumber, 0},
+        {kEmoteInfoHasTimeline, "has_timeline", kArgNumber, 0}, {kEmoteInfoVariables, "variables", kArgNumber, 0}
+    }}},
     // Message text. The literal text is written as a statement of its own: say "...".
     {kCmdCodeTextAttr, "text_attr", kPlainCommand, kTextAttrArgCount, {{
         {kTextAttrSlot, "slot", kArgNumber, 0}, {kTextAttrFontNumber, "font", kArgNumber, 0}, {kTextAttrFaceName, "face", kArgText, 0},
@@ -393,6 +423,20 @@ inline constexpr CommandEntry kCommandList[] = {
     {kCmdCodeRegistryRead, "registry_read", kPlainCommand, kRegistryReadArgCount, {{
         {kRegistryReadKey, "key", kArgText, 0}, {kRegistryReadName, "name", kArgText, 0}, {kRegistryReadResult, "out", kArgOutput, 0}
     }}},
+    // The Flash movie.
+    {kCmdCodeFlashOpen, "flash_open", kPlainCommand, kFlashOpenArgCount, {{
+        {kFlashOpenFile, "file", kArgText, 0}, {kFlashOpenShow, "show", kArgNumber, 0}, {kFlashOpenX, "x", kArgNumber, 0},
+        {kFlashOpenY, "y", kArgNumber, 0}, {kFlashOpenWidth, "width", kArgNumber, 0}, {kFlashOpenHeight, "height", kArgNumber, 0},
+        {kFlashOpenUserValue, "user", kArgNumber, 0}
+    }}},
+    {kCmdCodeFlashClose, "flash_close", kPlainCommand, kFlashCloseArgCount, {}},
+    {kCmdCodeFlashInfo, "flash_info", kPlainCommand, kFlashInfoArgCount, {{
+        {kFlashInfoPlaying, "playing", kArgNumber, 0}, {kFlashInfoVariable, "variable", kArgNumber, 0},
+        {kFlashInfoX, "x", kArgNumber, 0}, {kFlashInfoY, "y", kArgNumber, 0}, {kFlashInfoWidth, "width", kArgNumber, 0},
+        {kFlashInfoHeight, "height", kArgNumber, 0}, {kFlashInfoFrame, "frame", kArgNumber, 0},
+        {kFlashInfoUserValue, "user", kArgNumber, 0}, {kFlashInfoTotalFrames, "total", kArgNumber, 0},
+        {kFlashInfoOutput, "out", kArgOutput, 0}
+    }}},
     // Dialogs.
     {kCmdCodeDialog, "dialog", kPlainCommand, kDialogArgCount, {{
         {kDialogCaption, "caption", kArgText, 0}, {kDialogText, "text", kArgText, 0}, {kDialogReserved2, "reserved2", kArgNumber, 0},
@@ -414,6 +458,18 @@ inline constexpr CommandEntry kCommandList[] = {
     {kCmdCodeTrayIcon, "tray_icon", kPlainCommand, kTrayArgCount, {{
         {kTrayShow, "show", kArgNumber, 0}, {kTrayTooltip, "tooltip", kArgText, 0}, {kTrayPicture, "cg", kArgText, 0},
         {kTrayMenu, "menu", kArgText, 0}
+    }}},
+    // Movies.
+    {kCmdCodeMoviePlay, "movie", kPlainCommand, kMoviePlayArgCount, {{
+        {kMoviePlayFile, "file", kArgText, 0}, {kMoviePlaySwitch, "play", kArgNumber, 0}, {kMoviePlayX, "x", kArgNumber, 0},
+        {kMoviePlayY, "y", kArgNumber, 0}, {kMoviePlayWidth, "width", kArgNumber, 0}, {kMoviePlayHeight, "height", kArgNumber, 0},
+        {kMoviePlayVolume, "volume", kArgNumber, 0}
+    }}},
+    {kCmdCodeMovieStop, "movie_stop", kPlainCommand, kMovieStopArgCount, {}},
+    {kCmdCodeMovieQuery, "movie_info", kPlainCommand, kMovieQueryArgCount, {{
+        {kMovieQueryPlaying, "playing", kArgNumber, 0}, {kMovieQueryX, "x", kArgNumber, 0}, {kMovieQueryY, "y", kArgNumber, 0},
+        {kMovieQueryWidth, "width", kArgNumber, 0}, {kMovieQueryHeight, "height", kArgNumber, 0},
+        {kMovieQueryVolume, "volume", kArgNumber, 0}, {kMovieQueryProbe, "probe", kArgText, 0}, {kMovieQueryResult, "out", kArgOutput, 0}
     }}},
 };
 // clang-format on

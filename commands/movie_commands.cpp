@@ -1,0 +1,142 @@
+#include "commands/movie_commands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/error_numbers.h"
+#include "foundation/error_report.h"
+#include "foundation/file_io.h"
+#include "foundation/sjis_text.h"
+#include "foundation/window.h"
+#include "media/movie_player.h"
+#include "media/movie_state.h"
+#include "script/bind_args.h"
+#include "script/command_codes.h"
+#include "script/value_ops.h"
+#include "script/variables.h"
+
+namespace qv {
+
+namespace {
+
+// Combines the rectangle's arguments with the stored values; true for each one given.
+void ApplyRectArgs(bool given[4]) {
+  int32_t* fields[4] = {&gMovie.rect.x, &gMovie.rect.y, &gMovie.rect.width, &gMovie.rect.height};
+  for (int i = 0; i < 4; ++i) {
+    const BoundArg* arg = ArgById(kMoviePlayX + i);
+    given[i] = arg != nullptr;
+    if (arg)
+      *fields[i] = static_cast<int32_t>(ApplyValueOp(arg->assign_op, *fields[i], arg->value));
+  }
+}
+
+// Takes a new movie file: the rectangle's sides not given fill the whole image. 0, or -1 after
+// the fatal report of a file that cannot be opened.
+int TakeMovieFile(const std::string& script_name, const bool given[4]) {
+  const std::string name = MovieFileName(script_name);
+  const WindowRecord* main = gWindowRecords[0];
+  if (!given[0]) gMovie.rect.x = 0;
+  if (!given[1]) gMovie.rect.y = 0;
+  if (!given[2]) gMovie.rect.width = main ? main->width : 0;
+  if (!given[3]) gMovie.rect.height = main ? main->height : 0;
+  FILE* file = name.size() <= kMovieNameBytes ? OpenFile(name, "rb") : nullptr;
+  if (!file) {
+    ReportScriptErrorF(kErrFileMissing, true, {name.c_str()});
+    return -1;
+  }
+  std::fclose(file);
+  CopySjisField(gMovie.file_name, sizeof gMovie.file_name, name);
+  gMovie.playing = 0;
+  return 0;
+}
+
+void ApplyVolume() {
+  if (MovieBackend() == 1)
+    SetMovieVolumeDShow(gMovie.volume);
+  else
+    SetMovieVolumeMci(gMovie.volume);
+}
+
+// 0 playing, -1 after the (not fatal) report of a movie that cannot play.
+int StartMovie() {
+  const MovieView view = CurrentMovieView();
+  if (MovieBackend() == 1) {
+    const int opened =
+        OpenMovieDShow(gMovie.file_name, PlaceDShowMovie(gMovie.rect, view), gMovie.volume);
+    if (opened != 0) {
+      ReportScriptError(opened == kMovieOpenNoName ? kErrMovieNoName : kErrMovieNotPlayed, false);
+      return -1;
+    }
+  } else {
+    // A device that did not open would leave the movie "playing" for ever: nothing ever ends it.
+    gMovie.mci_open =
+        static_cast<uint8_t>(OpenMovieMci(gMovie.file_name, PlaceMciMovie(gMovie.rect, view)));
+    if (gMovie.mci_open != 1) {
+      ReportScriptError(kErrMovieNotPlayed, false);
+      return -1;
+    }
+    SetMovieVolumeMci(gMovie.volume);
+  }
+  gMovie.playing = 1;
+  return 0;
+}
+
+void WriteResult(int64_t value) {
+  if (const BoundArg* out = ArgById(kMovieQueryResult))
+    VarSetIntElement(out->variable, out->element, value);
+}
+
+}  // namespace
+
+int8_t CmdMoviePlay() {
+  if (BindCommandArgs(kCmdCodeMoviePlay) != 0) return -1;
+  bool given[4] = {};
+  ApplyRectArgs(given);
+  if (const BoundArg* file = ArgById(kMoviePlayFile)) {
+    if (TakeMovieFile(file->text, given) != 0) return -1;
+  }
+  if (const BoundArg* volume = ArgById(kMoviePlayVolume)) {
+    gMovie.volume = ClampMovieVolume(volume->value);
+    ApplyVolume();
+  }
+  if (const BoundArg* play = ArgById(kMoviePlaySwitch)) {
+    if (play->value == 1) return StartMovie() == 0 ? 0 : -1;
+    if (play->value == 0) {
+      if (MovieBackend() == 1)
+        StopGraphMovie();
+      else
+        StopMciMovie();
+      gMovie.playing = 0;
+    }
+  }
+  return 0;
+}
+
+int8_t CmdMovieStop() {
+  if (BindCommandArgs(kCmdCodeMovieStop) != 0) return -1;
+  if (MovieBackend() == 1)
+    ReleaseMovieGraph();
+  else
+    CloseMciMovie();
+  gMovie.file_name[0] = '\0';
+  gMovie.playing = 0;
+  gMovie.volume = kMovieFullVolume;
+  gMovie.mci_open = 0;
+  return 0;
+}
+
+int8_t CmdMovieQuery() {
+  if (BindCommandArgs(kCmdCodeMovieQuery) != 0) return -1;
+  const int64_t values[] = {gMovie.playing,    gMovie.rect.x,      gMovie.rect.y,
+                            gMovie.rect.width, gMovie.rect.height, gMovie.volume};
+  for (uint32_t id = kMovieQueryPlaying; id <= kMovieQueryVolume; ++id) {
+    if (ArgById(id)) {
+      WriteResult(values[id]);
+      return 0;
+    }
+  }
+  if (const BoundArg* probe = ArgById(kMovieQueryProbe)) WriteResult(ProbeMpegFile(probe->text));
+  return 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,56 @@
+// The movie back-ends' verbs. On Windows (movie_player_win32.cpp) each runs on the window thread:
+// the filter graph's COM objects, the video window and the MCI device's window and notifications
+// all belong to the one thread that pumps the main window's messages. The headless twin
+// (movie_player_null.cpp) has neither back-end: it records each verb in gNullMovie and answers what
+// a test sets there, so the commands' orders are read back natively.
+//
+// Rectangles are client pixels of the main window, already placed by movie_state's rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/movie_state.h"
+
+namespace qv {
+
+// The DirectShow back-end. 0 playing, -1 empty name, -2 any failure of the graph (what was made
+// stays until the next release).
+inline constexpr int kMovieOpenNoName = -1;
+inline constexpr int kMovieOpenFailed = -2;
+int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume);
+void SetMovieVolumeDShow(int32_t volume);
+void StopGraphMovie();
+// Releases every interface of the graph (stopped, its window hidden and disowned first).
+void ReleaseMovieGraph();
+// Reads the graph's waiting events: 1 when one ended the movie (the graph is then released).
+int OnGraphEvent();
+
+// The MCI back-end. 1 when the device opened and plays, 0 when it could not be opened.
+int OpenMovieMci(const std::string& name, const MovieRect& rect);
+void SetMovieVolumeMci(int32_t volume);
+void StopMciMovie();
+// Stops and closes the device; its notifications still queued are dropped, so that the end of a
+// closed movie never ends the next one.
+void CloseMciMovie();
+
+// Moves the video of the back-end in use.
+void PlaceMovieWindow(const MovieRect& rect);
+
+// Called by the main window's size handler with the image's scale in the client: the video
+// follows the picture while the movie plays.
+void RepositionMovieWindow(double sx, double sy);
+// Shutdown: releases the graph and closes the device.
+void ReleaseMovie();
+
+// Headless twin only: the verbs asked for, one text each ("open_dshow name x y w h volume", ...),
+// and the answers of the opens.
+struct NullMoviePlayer {
+  std::vector<std::string> calls;
+  int dshow_answer = 0;
+  int mci_answer = 1;
+};
+extern NullMoviePlayer gNullMovie;
+
+}  // namespace qv

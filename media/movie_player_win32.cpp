@@ -1,0 +1,237 @@
+// The movie back-ends on Windows: a DirectShow filter graph whose video window is made a child of
+// the main window, or the MCI device "MPEGVideo" opened as "qvmcimovie" with a child window of its
+// own. Every verb runs on the window thread, which made the main window and pumps its messages:
+// the graph's objects, its video window and the MCI device's notifications all belong there, and
+// the graph's events arrive there as WM_APP + 1.
+//
+// Under Wine both back-ends decode through GStreamer; without its plugins RenderFile and the MCI
+// open fail, which the commands report without ending the game.
+#include <windows.h>
+#include <mmsystem.h>  // before digitalv.h, which extends its MCI structures
+
+#include <digitalv.h>
+#include <dshow.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/platform.h"
+#include "foundation/window.h"
+#include "media/movie_player.h"
+
+namespace qv {
+
+namespace {
+
+constexpr UINT kGraphEventMessage = WM_APP + 1;
+constexpr DWORD kVideoStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+// The longest UTF-16 name handed to the graph, its NUL included.
+constexpr int kWideNameChars = 521;
+
+// The graph of the current movie; every pointer is null when there is none.
+struct MovieGraph {
+  IGraphBuilder* builder = nullptr;
+  IMediaControl* control = nullptr;
+  IMediaEventEx* events = nullptr;
+  IVideoWindow* video = nullptr;
+  IBasicAudio* audio = nullptr;
+};
+MovieGraph gGraph;
+
+template <typename Work>
+void OnWindowThread(Work work) {
+  RunOnWindowThread([](void* context) { (*static_cast<Work*>(context))(); }, &work);
+}
+
+HWND MainWindow() {
+  const WindowRecord* main = gWindowRecords[0];
+  return main ? static_cast<HWND>(main->handle) : nullptr;
+}
+
+template <typename T>
+void ReleaseInterface(T** pointer) {
+  if (*pointer) (*pointer)->Release();
+  *pointer = nullptr;
+}
+
+// Places the video window; on success its size is set again on its own (ComInvoke).
+int PlaceGraphVideo(const MovieRect& r) {
+  if (!gGraph.video) return -1;
+  if (FAILED(gGraph.video->SetWindowPosition(r.x, r.y, r.width, r.height))) return -1;
+  gGraph.video->put_Width(r.width);
+  gGraph.video->put_Height(r.height);
+  return 0;
+}
+
+void ReleaseGraphOnWindowThread() {
+  if (gGraph.events) {
+    gGraph.events->SetNotifyWindow(0, 0, 0);
+    ReleaseInterface(&gGraph.events);
+  }
+  if (gGraph.control) gGraph.control->Stop();
+  if (gGraph.video) {
+    // The video window is a child of the main window: hidden and given back to nobody before the
+    // graph goes, or the renderer's window would outlive it.
+    gGraph.video->put_Visible(OAFALSE);
+    gGraph.video->put_MessageDrain(0);
+    gGraph.video->put_Owner(0);
+    ReleaseInterface(&gGraph.video);
+  }
+  ReleaseInterface(&gGraph.control);
+  ReleaseInterface(&gGraph.builder);
+  ReleaseInterface(&gGraph.audio);
+}
+
+int BuildGraph(const std::string& name, const MovieRect& rect, int32_t volume) {
+  ReleaseGraphOnWindowThread();
+  wchar_t wide[kWideNameChars] = {};
+  if (MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide, kWideNameChars) == 0)
+    return kMovieOpenFailed;
+  HWND window = MainWindow();
+  const auto owner = reinterpret_cast<OAHWND>(window);
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                              reinterpret_cast<void**>(&gGraph.builder))))
+    return kMovieOpenFailed;
+  IGraphBuilder* b = gGraph.builder;
+  if (FAILED(b->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&gGraph.control))) ||
+      FAILED(b->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&gGraph.events))) ||
+      FAILED(b->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&gGraph.video))) ||
+      FAILED(b->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&gGraph.audio))))
+    return kMovieOpenFailed;
+  // A file without a picture has no video window to own: it fails like one that cannot be read.
+  if (FAILED(b->RenderFile(wide, nullptr)) || FAILED(gGraph.video->put_Owner(owner)) ||
+      FAILED(gGraph.video->put_WindowStyle(kVideoStyle)) || PlaceGraphVideo(rect) != 0)
+    return kMovieOpenFailed;
+  gGraph.video->put_Visible(OATRUE);
+  gGraph.video->SetWindowForeground(OATRUE);
+  gGraph.events->SetNotifyWindow(owner, kGraphEventMessage, 0);
+  SetMovieVolumeDShow(volume);
+  return FAILED(gGraph.control->Run()) ? kMovieOpenFailed : 0;
+}
+
+bool NextGraphEvent(void*, long* code) {
+  LONG_PTR first = 0, second = 0;
+  if (FAILED(gGraph.events->GetEvent(code, &first, &second, 0))) return false;
+  gGraph.events->FreeEventParams(*code, first, second);
+  return true;
+}
+
+void SendMci(const char* command) { mciSendStringA(command, nullptr, 0, nullptr); }
+
+// The device's notifications still queued for the main window: once the device is closed they
+// belong to no movie, and an abort of the old device must not end the next one.
+void DropMciNotifications() {
+  MSG message;
+  HWND window = MainWindow();
+  while (window && PeekMessageA(&message, window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE)) {
+  }
+}
+
+void CloseMciOnWindowThread() {
+  SendMci("stop qvmcimovie");
+  SendMci("close qvmcimovie");
+  DropMciNotifications();
+}
+
+// The device's window: the main window's child that the open made (the Flash host, the one other
+// child, has the main window's class).
+HWND MciDeviceWindow(HWND main) {
+  char main_class[128] = {}, name[128] = {};
+  GetClassNameA(main, main_class, sizeof main_class);
+  for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    GetClassNameA(child, name, sizeof name);
+    if (std::strcmp(name, main_class) != 0) return child;
+  }
+  return nullptr;
+}
+
+// The device's window is moved to the rectangle and the video fills it: left where the device
+// makes it (at the client's corner, at the video's own size) it would cut the video off.
+void PutMciDestination(const MovieRect& r) {
+  HWND main = MainWindow();
+  if (HWND video = main ? MciDeviceWindow(main) : nullptr)
+    SetWindowPos(video, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  MCI_DGV_PUT_PARMS put = {};
+  put.rc = {0, 0, r.width, r.height};
+  mciSendCommandA(mciGetDeviceIDA("qvmcimovie"), MCI_PUT, MCI_DGV_PUT_DESTINATION | MCI_DGV_RECT,
+                  reinterpret_cast<DWORD_PTR>(&put));
+}
+
+int OpenMciOnWindowThread(const std::string& name, const MovieRect& rect) {
+  CloseMciOnWindowThread();
+  HWND window = MainWindow();
+  MCI_DGV_OPEN_PARMSA open = {};
+  open.dwCallback = reinterpret_cast<DWORD_PTR>(window);
+  open.lpstrDeviceType = const_cast<char*>("MPEGVideo");
+  open.lpstrElementName = const_cast<char*>(name.c_str());
+  open.lpstrAlias = const_cast<char*>("qvmcimovie");
+  open.dwStyle = kVideoStyle;
+  open.hWndParent = window;
+  const DWORD flags =
+      MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_ALIAS | MCI_DGV_OPEN_PARENT | MCI_DGV_OPEN_WS;
+  if (mciSendCommandA(0, MCI_OPEN, flags, reinterpret_cast<DWORD_PTR>(&open)) != 0) return 0;
+  PutMciDestination(rect);
+  MCI_PLAY_PARMS play = {};
+  play.dwCallback = reinterpret_cast<DWORD_PTR>(window);
+  mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
+  return 1;
+}
+
+}  // namespace
+
+int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume) {
+  if (name.empty()) return kMovieOpenNoName;
+  int result = kMovieOpenFailed;
+  OnWindowThread([&] { result = BuildGraph(name, rect, volume); });
+  return result;
+}
+
+void SetMovieVolumeDShow(int32_t volume) {
+  OnWindowThread([volume] {
+    if (gGraph.audio) gGraph.audio->put_Volume(DShowVolume(volume));
+  });
+}
+
+void StopGraphMovie() {
+  OnWindowThread([] {
+    if (gGraph.control) gGraph.control->Stop();
+  });
+}
+
+void ReleaseMovieGraph() { OnWindowThread(ReleaseGraphOnWindowThread); }
+
+int OnGraphEvent() {
+  if (!gGraph.events) return 0;
+  if (!GraphEventsEndMovie({nullptr, NextGraphEvent})) return 0;
+  ReleaseGraphOnWindowThread();
+  return 1;
+}
+
+int OpenMovieMci(const std::string& name, const MovieRect& rect) {
+  int result = 0;
+  OnWindowThread([&] { result = OpenMciOnWindowThread(name, rect); });
+  return result;
+}
+
+void SetMovieVolumeMci(int32_t volume) {
+  char command[64];
+  std::snprintf(command, sizeof command, "setaudio qvmcimovie volume to %d", MciVolume(volume));
+  OnWindowThread([&command] { SendMci(command); });
+}
+
+void StopMciMovie() {
+  OnWindowThread([] { SendMci("stop qvmcimovie"); });
+}
+
+void CloseMciMovie() { OnWindowThread(CloseMciOnWindowThread); }
+
+void PlaceMovieWindow(const MovieRect& rect) {
+  OnWindowThread([&rect] {
+    if (MovieBackend() == 1)
+      PlaceGraphVideo(rect);
+    else if (gMovie.mci_open)
+      PutMciDestination(rect);
+  });
+}
+
+}  // namespace qv
