@@ -7,9 +7,8 @@
 // the stack; the blend mode chooses the texture-stage and blend states, the mask and second-layer
 // passes of the layer effect replace the stages.
 //
-// E-mote characters draw themselves into their picture's texture through their player, and a
-// device reset must take their players down and build them again; drawing a player and building
-// it again belong to the E-mote binding and are the named hooks below, which do nothing yet.
+// E-mote characters draw themselves into their picture's texture through their player before the
+// picture is drawn; a device reset takes their players and the driver object down first.
 #include <windows.h>
 
 #include <d3d9.h>
@@ -29,7 +28,9 @@
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
+#include "media/emote_controls.h"
 #include "media/emote_player.h"
+#include "media/emote_view.h"
 #include "render/d3d_context.h"
 #include "render/d3d_layer_rules.h"
 #include "render/d3d_layers.h"
@@ -51,13 +52,26 @@ struct D3DLayerState {
 };
 D3DLayerState gLayers;
 
-// The E-mote steps of the drawing and the reset (left to the E-mote binding).
-// Draws the picture's character into the picture's first texture before the picture is drawn.
-void RenderEmotePlayer(ImagePayload*) {}
-// Before a reset the players and the driver object, which draw with the old device, go. Saving
-// each player's state first, so that the rebuilt players go on where they were, is left to the
-// E-mote binding.
+// Draws the picture's character into the picture's first texture before the picture is drawn:
+// the texture cleared to neutral grey, the player told its colour, placement and waiting time
+// (PrepareEmoteDraw), then drawn; the back buffer is the target again afterwards.
+void RenderEmotePlayer(ImagePayload* picture) {
+  IDirect3DDevice9* device = gD3D.device;
+  auto* texture = static_cast<IDirect3DTexture9*>(picture->texture_slots[0]);
+  IDirect3DSurface9* surface = nullptr;
+  if (texture && SUCCEEDED(texture->GetSurfaceLevel(0, &surface)) &&
+      SUCCEEDED(device->SetRenderTarget(0, surface)))
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00808080, 1.0f, 0);
+  PrepareEmoteDraw(picture, gD3D.back_buffer_width, gD3D.back_buffer_height);
+  SetEmoteDriverTarget(texture);
+  DrawEmotePlayer(picture);
+  device->SetRenderTarget(0, gD3D.back_buffer);
+  if (surface) surface->Release();
+}
+// Before a reset every player's state is kept, then the players and the driver object, which
+// draw with the old device, go.
 void SuspendEmotePlayersForReset() {
+  SaveEmoteStates();
   for (ImagePayload*& slot : gEmote.slots) {
     if (!slot) continue;
     ImagePayload* picture = slot;
@@ -66,9 +80,9 @@ void SuspendEmotePlayersForReset() {
   }
   DestroyEmoteDriver();
 }
-// Sets the driver object's view anew for the new device after a reset (left to the E-mote
-// binding).
-void ResumeEmotePlayersAfterReset() {}
+// After a reset the view is that of a 1 x 1 target again. Making the players anew from their
+// files (and giving them their kept states back) is left to the E-mote binding.
+void ResumeEmotePlayersAfterReset() { ResetEmoteTransforms(); }
 
 bool TextureBacked(const ImagePayload* picture) {
   return picture && (picture->kind == 1 || picture->kind == 2) && picture->pixels;
