@@ -18,11 +18,6 @@ namespace qv {
 
 namespace {
 
-template <typename Work>
-void OnWindowThread(Work work) {
-  RunOnWindowThread([](void* context) { (*static_cast<Work*>(context))(); }, &work);
-}
-
 // The window's handle while it exists, else null.
 HWND ScriptWindow(int window) {
   const WindowRecord* record = gWindowRecords[window];

@@ -40,6 +40,11 @@ void ReadMemoryStatus(MemoryStatus* status);
 // the window thread presents from it. On the window thread itself (and headless) the work runs at
 // once.
 void RunOnWindowThread(void (*work)(void* context), void* context);
+// The same for a callable (a lambda with its captures).
+template <typename Work>
+void OnWindowThread(Work work) {
+  RunOnWindowThread([](void* context) { (*static_cast<Work*>(context))(); }, &work);
+}
 
 // Asks the system to prefer running the calling thread on the given processor (a hint).
 void SetThreadIdealProcessorHint(int processor);

@@ -36,11 +36,6 @@ struct AtlBinding {
 };
 AtlBinding gAtl;
 
-template <typename Work>
-void OnWindowThread(Work work) {
-  RunOnWindowThread([](void* context) { (*static_cast<Work*>(context))(); }, &work);
-}
-
 template <typename Fn>
 Fn Entry(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));

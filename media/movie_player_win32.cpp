@@ -38,11 +38,6 @@ struct MovieGraph {
 };
 MovieGraph gGraph;
 
-template <typename Work>
-void OnWindowThread(Work work) {
-  RunOnWindowThread([](void* context) { (*static_cast<Work*>(context))(); }, &work);
-}
-
 HWND MainWindow() {
   const WindowRecord* main = gWindowRecords[0];
   return main ? static_cast<HWND>(main->handle) : nullptr;
