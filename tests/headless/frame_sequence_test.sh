@@ -157,7 +157,7 @@ assert pixel(216, 24) == (0, 0, 0), pixel(216, 24)
 PY
 check "every picture of the table shows its last frame, and only it, in its cell" \
   python3 - "$work/frame.png" "$QV_REPO/tests/wine" "$work" <<'PY'
-import sys
+import itertools, sys
 sys.dont_write_bytecode = True  # nothing is written into the source tree
 sys.path.insert(0, sys.argv[2])
 sys.path.insert(0, sys.argv[3])
@@ -170,7 +170,7 @@ wrong = []
 for name, left, top, _, (file, index) in CASES:
     frames, flag = FILES[file]
     colour, w, h, half = frames[index]
-    for x, y in ((x, y) for y in range(24) for x in range(48)):
+    for y, x in itertools.product(range(24), range(48)):
         shown = x < w and y < h and (flag != 1 or (x < w // 2) == (half == "left"))
         want = colour if shown else (0, 0, 0)
         if not near(pixel(left + x, top + y), want):
