@@ -69,8 +69,8 @@ void RenderEmotePlayer(ImagePayload* picture) {
   device->SetRenderTarget(0, gD3D.back_buffer);
   if (surface) surface->Release();
 }
-// After a reset the view is that of a 1 x 1 target again (the players are made again with the
-// pictures, RemakeEmotePlayer).
+// After a reset the view is that of a 1 x 1 target again; the players came back while their
+// pictures were uploaded anew (RemakeEmotePlayer).
 void ResumeEmotePlayersAfterReset() { ResetEmoteTransforms(); }
 
 bool TextureBacked(const ImagePayload* picture) {
