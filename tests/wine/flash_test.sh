@@ -52,40 +52,27 @@ DRIVEN=$(QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_drive
 read -r width height < <(awk '$1 == "client" { print $2, $3 }' <<<"$DRIVEN")
 read -r origin_x origin_y < <(awk '$1 == "origin" { print $2, $3 }' <<<"$DRIVEN")
 # The stand-in paints its window in the movie's red background: on screen over the host's scaled
-# rectangle (as in the resizing check below), and not beside it. Until the engine has moved the
-# host after the drag, for up to 3 seconds, the screen may still show the old place.
+# rectangle (as in the resizing check below), at its corners' pixels and its middle, and not two
+# pixels beside any of its four sides. Until the engine has moved the host after the drag, for up
+# to 3 seconds, the screen may still show the old place.
 if [ -n "${width:-}" ] && [ -n "${origin_x:-}" ]; then
+  x=$((origin_x + 40 * width / 320)) y=$((origin_y + 30 * height / 240))
+  w=$((160 * width / 320)) h=$((120 * height / 240))
+  points=("$x" "$y" $((x + w - 1)) "$y" "$x" $((y + h - 1)) $((x + w - 1)) $((y + h - 1))
+    $((x + w / 2)) $((y + h / 2))
+    $((x - 2)) $((y + h / 2)) $((x + w / 2)) $((y - 2)) $((x + w + 1)) $((y + h / 2))
+    $((x + w / 2)) $((y + h + 1)))
   shot=$QV_TEST_TEMP/flash.png
   for _ in $(seq 1 10); do
     qv_screenshot "$shot" || true
-    colours=$(python3 - "$shot" "$QV_REPO/tests/wine" "$((origin_x + 40 * width / 320))" \
-      "$((origin_y + 30 * height / 240))" "$((160 * width / 320))" "$((120 * height / 240))" <<'PY'
-import sys
-sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path.insert(0, sys.argv[2])
-from png_rows import read_rgb_rows
-try:
-    _, _, rows = read_rgb_rows(sys.argv[1])
-except OSError:
-    print("no screenshot")
-    sys.exit(0)
-x, y, w, h = map(int, sys.argv[3:])
-def name(px, py):
-    return "red" if tuple(rows[py][3 * px:3 * px + 3]) == (255, 0, 0) else "other"
-# Inside: the corners' pixels and the middle; outside: two pixels left of and above the rectangle,
-# and two past its right and bottom edges.
-inside = [name(x, y), name(x + w - 1, y), name(x, y + h - 1), name(x + w - 1, y + h - 1),
-          name(x + w // 2, y + h // 2)]
-outside = [name(x - 2, y + h // 2), name(x + w // 2, y - 2), name(x + w + 1, y + h // 2),
-           name(x + w // 2, y + h + 1)]
-print(" ".join(inside), "/", " ".join(outside))
-PY
-    )
-    [ "$colours" != "red red red red red / other other other other" ] || break
+    reds=""
+    for colour in $(python3 "$QV_REPO/tests/wine/png_rows.py" "$shot" "${points[@]}"); do
+      if [ "$colour" = ff0000 ]; then reds+=r; else reds+=-; fi
+    done
+    [ "$reds" != "rrrrr----" ] || break
     sleep 0.3
   done
-  check "the stand-in's window shows red at the host's scaled place ($colours)" \
-    [ "$colours" = "red red red red red / other other other other" ]
+  check "the stand-in's window shows red at the host's scaled place ($reds)" [ "$reds" = "rrrrr----" ]
 fi
 for _ in $(seq 1 100); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.2; done
 close_game
