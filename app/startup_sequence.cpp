@@ -173,9 +173,7 @@ void InitEngine() {
   RegisterQcgJobs();
   RegisterPsdPsbDecoders();
   InitEngineTables();
-  uint32_t directx_minor = 0;
-  char directx_letter = ' ';
-  GetDirectXVersion(&gSystemCaps.directx_major, &directx_minor, &directx_letter);
+  StartDirectXVersionCheck();
   RegisterKeyCounterOps();
   // Without its record no message text can be shown: the run is stopped and ends by itself.
   if (CreateMessageTextRecord() != 0) ReportError(kErrOutOfMemory, true);
@@ -304,6 +302,7 @@ int InitApplication() {
 void ShutdownEngine() {
   StopFlag = 1;
   WaitForBlendLookupTables();
+  WaitForDirectXVersion();
   FlushTimeline();  // start-up ended before the first frame
   DumpVariablesToHeadlessLog();
   WaitForThreadEnd(gStartup.sound_thread_ended);
