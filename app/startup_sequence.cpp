@@ -248,6 +248,8 @@ int InitApplication() {
   TimelineMark("CreateWindowRecords");
   if (LoadEngineConfig() != 0) return -1;
   TimelineMark("LoadEngineConfig");
+  // The device opens while the window is made; StartSound takes it in its place in the order.
+  if (gEngineConfig.sound_switch != 0) StartOpeningSoundDevice();
   if (gSettings.disable_composition && gStartup.os_version_code >= 65) DisableDesktopComposition();
 
   SizeMainWindow();
