@@ -173,9 +173,7 @@ void InitEngine() {
   RegisterQcgJobs();
   RegisterPsdPsbDecoders();
   InitEngineTables();
-  uint32_t directx_minor = 0;
-  char directx_letter = ' ';
-  GetDirectXVersion(&gSystemCaps.directx_major, &directx_minor, &directx_letter);
+  StartDirectXVersionCheck();
   RegisterKeyCounterOps();
   // Without its record no message text can be shown: the run is stopped and ends by itself.
   if (CreateMessageTextRecord() != 0) ReportError(kErrOutOfMemory, true);
@@ -250,6 +248,8 @@ int InitApplication() {
   TimelineMark("CreateWindowRecords");
   if (LoadEngineConfig() != 0) return -1;
   TimelineMark("LoadEngineConfig");
+  // The device opens while the window is made; StartSound takes it in its place in the order.
+  if (gEngineConfig.sound_switch != 0) StartOpeningSoundDevice();
   if (gSettings.disable_composition && gStartup.os_version_code >= 65) DisableDesktopComposition();
 
   SizeMainWindow();
@@ -304,6 +304,7 @@ int InitApplication() {
 void ShutdownEngine() {
   StopFlag = 1;
   WaitForBlendLookupTables();
+  WaitForDirectXVersion();
   FlushTimeline();  // start-up ended before the first frame
   DumpVariablesToHeadlessLog();
   WaitForThreadEnd(gStartup.sound_thread_ended);

@@ -35,14 +35,35 @@ add_library(qvengine_objects OBJECT ${QV_WIN32_SOURCES})
 target_compile_options(qvengine_objects PRIVATE ${QV_WARNINGS})
 target_link_libraries(qvengine_objects PUBLIC qvcore)
 
+# System libraries the engine calls only for a few commands or off the way to the first frame are
+# delay-loaded: each is loaded at the first call into it, not before the program's first line
+# (under Wine every library loaded up front lengthens the start by milliseconds).
+set(QV_DELAY_LOADED dsound msacm32 oleaut32 version)
+string(REGEX REPLACE "-g(cc|\\+\\+).*$" "" QV_TRIPLET "${CMAKE_CXX_COMPILER}")
+get_filename_component(QV_TRIPLET "${QV_TRIPLET}" NAME)
+set(QV_DELAY_LIBS)
+foreach(lib ${QV_DELAY_LOADED})
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${lib}.a
+                  OUTPUT_VARIABLE import_lib OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(delay_lib ${CMAKE_BINARY_DIR}/delay/lib${lib}_delay.a)
+  add_custom_command(OUTPUT ${delay_lib}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/delay
+    COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/delay_import_lib.sh ${QV_TRIPLET} ${import_lib} ${lib}.dll
+            ${delay_lib}
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/delay_import_lib.sh ${import_lib}
+    VERBATIM)
+  list(APPEND QV_DELAY_LIBS ${delay_lib})
+endforeach()
+add_custom_target(qv_delay_libs DEPENDS ${QV_DELAY_LIBS})
+
 # The engine, and variants that differ only in their resources (for the start-up tests).
 function(qv_add_engine target output_dir)
   add_executable(${target} WIN32 $<TARGET_OBJECTS:qvengine_objects> ${QV_ENGINE_SEED_SOURCE}
                  ${CMAKE_SOURCE_DIR}/app/engine.rc)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QV_WARNINGS}>)
-  target_link_libraries(${target} PRIVATE qvcore ${QV_STATIC_LINK}
-                        ole32 oleaut32 uuid strmiids comctl32 shell32 dsound msacm32 winmm imm32
-                        gdi32 user32 version)
+  target_link_libraries(${target} PRIVATE qvcore ${QV_STATIC_LINK} ${QV_DELAY_LIBS}
+                        ole32 uuid strmiids comctl32 shell32 winmm imm32 gdi32 user32)
+  add_dependencies(${target} qv_delay_libs)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME qvengine
                         RUNTIME_OUTPUT_DIRECTORY ${output_dir})
   # The symbols go to a file beside the exe (gdb finds them through the debug link): the exe a

@@ -15,6 +15,7 @@ SystemCaps gSystemCaps;
 DataKeys gDataKeys;
 
 void ResetStartupState() {
+  WaitForDirectXVersion();  // it writes SystemCaps
   gPaths = EnginePaths();
   gCommandArgs = CommandArgs();
   gStartup = StartupState();

@@ -1,31 +1,15 @@
 // The blend tables built beside the start-up sequence.
-#include <thread>
-
+#include "foundation/background_task.h"
 #include "graphics/blend_tables.h"
 
 namespace qv {
 
 namespace {
-// Held by pointer: a process that ends while the tables are still being built (a fatal error
-// early in start-up) must not run the destructor of a thread nobody joined.
-std::thread* gTableBuilder = nullptr;
+BackgroundTask gTableBuilder;
 }  // namespace
 
-void StartBuildingBlendLookupTables() {
-  WaitForBlendLookupTables();
-  try {
-    gTableBuilder = new std::thread(BuildBlendLookupTables);
-  } catch (...) {
-    gTableBuilder = nullptr;
-    BuildBlendLookupTables();
-  }
-}
+void StartBuildingBlendLookupTables() { gTableBuilder.Start(BuildBlendLookupTables); }
 
-void WaitForBlendLookupTables() {
-  if (!gTableBuilder) return;
-  gTableBuilder->join();
-  delete gTableBuilder;
-  gTableBuilder = nullptr;
-}
+void WaitForBlendLookupTables() { gTableBuilder.Wait(); }
 
 }  // namespace qv

@@ -27,6 +27,12 @@ struct SoundDeviceBuffer;
 // its box (caption "サウンド初期化エラー") for the results that have one and answers non-zero;
 // the game then runs silent unless sound is required.
 int InitDirectSound();
+// Opening the device is the slowest step of start-up, and needs nothing of the main window until
+// its cooperative level is set: once the configuration asks for sound, start-up begins the opening
+// on a thread of its own, and InitDirectSound takes the device it opened (or its failure, whose box
+// InitDirectSound shows as before). Closing the device waits for an opening still running and
+// closes what it opened. The headless twin opens nothing ahead.
+void StartOpeningSoundDevice();
 // Ends the sound thread's last traces and closes the device (shutdown, after the thread ended).
 void ReleaseDirectSound();
 

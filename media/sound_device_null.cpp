@@ -17,6 +17,8 @@ void PlaceWriteCursor(SoundDeviceBuffer* buffer) {
 }
 }  // namespace
 
+void StartOpeningSoundDevice() {}
+
 void OpenFakeSoundDevice() { gFakeSoundDevice.open = true; }
 
 void ResetFakeSoundDevice() {

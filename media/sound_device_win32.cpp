@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "foundation/background_task.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/message_box.h"
@@ -25,6 +26,25 @@ struct SoundDeviceBuffer {
 namespace {
 
 IDirectSound* gDirectSound = nullptr;
+
+// The device opened ahead of InitDirectSound, and DirectSoundCreate's answer.
+struct EarlyOpening {
+  BackgroundTask task;
+  bool started = false;
+  IDirectSound* device = nullptr;
+  HRESULT result = E_FAIL;
+};
+EarlyOpening gEarly;
+
+// The device opened ahead, or the answer of opening it now.
+HRESULT OpenDevice(IDirectSound** device) {
+  if (!gEarly.started) return DirectSoundCreate(nullptr, device, nullptr);
+  gEarly.task.Wait();
+  gEarly.started = false;
+  *device = gEarly.device;
+  gEarly.device = nullptr;
+  return gEarly.result;
+}
 
 // The failures of DirectSoundCreate that the player can do something about get a box.
 const char* CreateFailureText(HRESULT result) {
@@ -60,8 +80,14 @@ bool LockRegion(IDirectSoundBuffer* buffer, uint32_t offset, uint32_t size, void
 
 }  // namespace
 
+void StartOpeningSoundDevice() {
+  if (gEarly.started) return;
+  gEarly.started = true;
+  gEarly.task.Start([] { gEarly.result = DirectSoundCreate(nullptr, &gEarly.device, nullptr); });
+}
+
 int InitDirectSound() {
-  HRESULT result = DirectSoundCreate(nullptr, &gDirectSound, nullptr);
+  HRESULT result = OpenDevice(&gDirectSound);
   if (FAILED(result)) {
     gDirectSound = nullptr;
     if (const char* text = CreateFailureText(result))
@@ -81,6 +107,10 @@ int InitDirectSound() {
 bool SoundDeviceOpen() { return gDirectSound != nullptr; }
 
 void CloseSoundDevice() {
+  if (gEarly.started) {  // opened ahead for a start-up that ended before taking it
+    IDirectSound* early = nullptr;
+    if (SUCCEEDED(OpenDevice(&early)) && early) early->Release();
+  }
   if (gDirectSound) gDirectSound->Release();
   gDirectSound = nullptr;
 }

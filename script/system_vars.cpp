@@ -92,7 +92,10 @@ int64_t WindowEventValue(uint32_t n) {
   return 0;
 }
 // The DirectX major version found at start-up.
-int64_t DirectXMajorVersion() { return gSystemCaps.directx_major; }
+int64_t DirectXMajorVersion() {
+  WaitForDirectXVersion();
+  return gSystemCaps.directx_major;
+}
 // 1 when the layer tree is drawn with Direct3D.
 int64_t Direct3DDrawing() { return gSettings.gpu_layer_drawing; }
 
