@@ -29,7 +29,7 @@ PY
 # and the body at (200, 200) and (20, 220): 27 values a shot.
 cat >"$dir/script/main.txt" <<'SCRIPT'
 global int gpu = -1
-global int px[162] = -2
+global int px[164] = -2
 global int shot = 0
 global int at = 0
 global int dx = 0
@@ -56,6 +56,11 @@ emote(name = "chara", number = 2, param2 = 512)
 cg(name = "frame", render = 1)
 gosub SHOT
 emote(name = "chara", number = 1, timeline = "walk", start = 2, ratio = 50, time = 1000)
+// Half a second of the 2-second timeline: its bar along the top reaches a quarter of the way.
+wait(frames = 30)
+cg(name = "frame", render = 1)
+cg_info(name = "frame", pixel_colour = 1, px = 10, py = 0, out = px[162])
+cg_info(name = "frame", pixel_colour = 1, px = 250, py = 0, out = px[163])
 // 126 more characters make 128 players; the next one is one too many.
 loop 126
   more += 1
@@ -120,6 +125,10 @@ done <<'SHOTS'
 4 4080C0 the neutral colour 0x808080 gives the model colour back
 5 2080C0 parameter 1 at 128 halves red
 SHOTS
+px() { cut -d'|' -f"$(($1 + 1))" <<<"$(var_values 1001)"; }
+check "the frames move the timeline on: its bar starts the top row" \
+  python3 -c 'import sys; v = int(sys.argv[1]); sys.exit(not all((v >> s) & 255 < 0x30 for s in (0, 8, 16)))' "$(px 162)"
+check "and stops short of its end" [ "$(px 163)" = $((0x2080C0)) ]
 check "the colour goes out on each change, back to neutral too, and only then" \
   [ "$(grep '^226 ' <<<"$CALLS" | tr '\n' '|')" = "226 1 804080FF 0 0|226 1 808080FF 0 0|" ]
 
