@@ -27,8 +27,9 @@ int RenderFrameD3D();
 // when Direct3D could not be made again (processor drawing from then on, with its message).
 int ResetD3DDevice();
 // Over the pictures below node (a folder's subtree before the folder's own picture), for
-// texture-backed pictures with pixels: mode 1 releases their tiles, mode 2 uploads them again with
-// their own tile limits. 0, or -1 when an upload failed (the walk ends there).
+// texture-backed pictures with pixels: mode 1 releases their tiles, mode 2 makes an E-mote
+// picture's player again from its file (RemakeEmotePlayer) and uploads them again with their own
+// tile limits. 0, or -1 when an upload failed (the walk ends there).
 int ReloadLayerTree(ObjectNode* node, int mode);
 // Draws the subtree below node into the current render target, in sibling order. 0, or -1 when a
 // mask or second-layer path is not a valid path (the walk ends there).

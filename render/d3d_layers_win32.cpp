@@ -8,7 +8,8 @@
 // passes of the layer effect replace the stages.
 //
 // E-mote characters draw themselves into their picture's texture through their player before the
-// picture is drawn; a device reset takes their players and the driver object down first.
+// picture is drawn; a device reset takes their players and the driver object down first, and once
+// the device is back each E-mote picture makes its player again from its file.
 #include <windows.h>
 
 #include <d3d9.h>
@@ -28,8 +29,8 @@
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
-#include "media/emote_controls.h"
 #include "media/emote_player.h"
+#include "media/emote_reset.h"
 #include "media/emote_view.h"
 #include "render/d3d_context.h"
 #include "render/d3d_layer_rules.h"
@@ -68,20 +69,8 @@ void RenderEmotePlayer(ImagePayload* picture) {
   device->SetRenderTarget(0, gD3D.back_buffer);
   if (surface) surface->Release();
 }
-// Before a reset every player's state is kept, then the players and the driver object, which
-// draw with the old device, go.
-void SuspendEmotePlayersForReset() {
-  SaveEmoteStates();
-  for (ImagePayload*& slot : gEmote.slots) {
-    if (!slot) continue;
-    ImagePayload* picture = slot;
-    slot = nullptr;
-    DeleteEmotePlayer(picture);
-  }
-  DestroyEmoteDriver();
-}
-// After a reset the view is that of a 1 x 1 target again. Making the players anew from their
-// files (and giving them their kept states back) is left to the E-mote binding.
+// After a reset the view is that of a 1 x 1 target again; the players came back while their
+// pictures were uploaded anew (RemakeEmotePlayer).
 void ResumeEmotePlayersAfterReset() { ResetEmoteTransforms(); }
 
 bool TextureBacked(const ImagePayload* picture) {
@@ -296,9 +285,8 @@ ImagePayload* LayerByPath(const char* path, bool* invalid) {
 }
 
 // Uploads one picture again after a reset (its pixels are still in memory; an E-mote picture
-// gets its render-target tile back and its player is rebuilt by the E-mote binding). A fresh
-// upload turns a picture about its middle; the picture keeps the centre it had, so that the frame
-// after a reset is the frame before it.
+// gets its render-target tile back). A fresh upload turns a picture about its middle; the picture
+// keeps the centre it had, so that the frame after a reset is the frame before it.
 int ReuploadPicture(ImagePayload* picture) {
   const int64_t centre_x = picture->centre_x, centre_y = picture->centre_y;
   const int result =
@@ -314,7 +302,11 @@ int ReloadChildren(ObjectNode* node, int mode) {
     ImagePayload* picture = PayloadOf(child);
     if (!TextureBacked(picture)) continue;
     if (mode == 1) ReleaseCgTextures(picture);
-    if (mode == 2 && ReuploadPicture(picture) != 0) return -1;
+    if (mode == 2) {
+      // An E-mote picture first makes its player again from its file, with its kept states.
+      RemakeEmotePlayer(picture);
+      if (ReuploadPicture(picture) != 0) return -1;
+    }
   }
   return 0;
 }

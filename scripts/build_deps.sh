@@ -13,9 +13,9 @@ JOBS=$(nproc)
 
 # In build order: vorbis needs ogg. Bump a library's revision when its recipe changes.
 LIBS=(ogg vorbis png jpeg snappy)
-# giflib is not built: the tests read its sample pictures only.
+# giflib and gst-plugins-base1.0 are not built: the tests read their sample files only.
 declare -A PKG=([ogg]=libogg [vorbis]=libvorbis [png]=libpng1.6 [jpeg]=libjpeg-turbo [snappy]=snappy
-  [gif]=giflib)
+  [gif]=giflib [gst]=gst-plugins-base1.0)
 declare -A REV=([ogg]=1 [vorbis]=1 [png]=1 [jpeg]=1 [snappy]=1)
 declare -A DEP=([vorbis]=ogg)
 declare -A VER=()
@@ -77,18 +77,37 @@ unpack() { # lib dsc dir
   for p in "${SNAPPY_PATCHES[@]}"; do patch -d "$3" -p1 <"$3/debian/patches/$p" || return 1; done
 }
 
+# Downloads the source package of lib into $SRC, once.
+download_source() { # lib
+  local pkg=${PKG[$1]} log=$LOGS/source-$1.log
+  [[ -f $SRC/${pkg}_${VER[$1]}.dsc ]] && return 0
+  (cd "$SRC" && apt_source --download-only "$pkg") >"$log" 2>&1 ||
+    { apt_update; (cd "$SRC" && apt_source --download-only "$pkg") >"$log" 2>&1; } ||
+    { echo "deps: cannot download $pkg" >&2; tail -n 20 "$log" >&2; exit 1; }
+}
+
 # Downloads (once) and unpacks the sources of lib into $SRC/<package>-<version>.
 fetch_source() { # lib
   local pkg=${PKG[$1]} dir=$SRC/${PKG[$1]}-${VER[$1]} log=$LOGS/source-$1.log
-  local dsc=$SRC/${PKG[$1]}_${VER[$1]}.dsc
   [[ -d $dir ]] && return 0
-  if [[ ! -f $dsc ]]; then
-    (cd "$SRC" && apt_source --download-only "$pkg") >"$log" 2>&1 ||
-      { apt_update; (cd "$SRC" && apt_source --download-only "$pkg") >"$log" 2>&1; } ||
-      { echo "deps: cannot download $pkg" >&2; tail -n 20 "$log" >&2; exit 1; }
-  fi
+  download_source "$1"
   rm -rf "$dir.tmp"
-  unpack "$1" "$dsc" "$dir.tmp" >>"$log" 2>&1 ||
+  unpack "$1" "$SRC/${pkg}_${VER[$1]}.dsc" "$dir.tmp" >>"$log" 2>&1 ||
+    { echo "deps: cannot unpack $pkg" >&2; tail -n 20 "$log" >&2; exit 1; }
+  mv "$dir.tmp" "$dir"
+}
+
+# Downloads (once) the sources of lib and unpacks only the files named, as paths below the upstream
+# tarball's top folder, into $SRC/<package>-<version>.
+fetch_files() { # lib path...
+  local lib=$1 pkg=${PKG[$1]} dir=$SRC/${PKG[$1]}-${VER[$1]} log=$LOGS/source-$1.log
+  shift
+  [[ -d $dir ]] && return 0
+  download_source "$lib"
+  local orig=("$SRC/${pkg}_${VER[$lib]%-*}".orig.tar.*)
+  rm -rf "$dir.tmp"
+  mkdir -p "$dir.tmp"
+  tar -xf "${orig[0]}" --no-same-owner -C "$dir.tmp" --strip-components=1 --wildcards "${@/#/*/}" >>"$log" 2>&1 ||
     { echo "deps: cannot unpack $pkg" >&2; tail -n 20 "$log" >&2; exit 1; }
   mv "$dir.tmp" "$dir"
 }
@@ -155,6 +174,9 @@ for lib in png jpeg gif; do
   fetch_source "$lib"
   ln -sfn "${PKG[$lib]}-${VER[$lib]}" "$SRC/${PKG[$lib]}"
 done
+# The movie tests play two of the media library's test files.
+fetch_files gst tests/files/theora-vorbis.ogg tests/files/test.mkv
+ln -sfn "${PKG[gst]}-${VER[gst]}" "$SRC/${PKG[gst]}"
 
 todo=0
 for lib in "${LIBS[@]}"; do

@@ -2,6 +2,7 @@
 // takes, and the calls the commands make, in order, against a fake library that records them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "media/emote_binding.h"
 #include "media/emote_controls.h"
 #include "media/emote_player.h"
+#include "media/emote_reset.h"
 #include "media/emote_variable_list.h"
 #include "media/emote_view.h"
 #include "media/psd_psb_loader.h"
@@ -391,6 +393,49 @@ TEST_F(EmoteCommandTest, StatesComeBackOnceAfterAResetWithoutEmptyNames) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"119 -> 3", "119 -> 4", "233 3 a 0.5 0", "247 3 m",
                                                "245 3 m 1", "251 3 b 0", "245 3 b 3", "248 3 b 0 0",
                                                "248 3 b 0.4 0"}));
+}
+
+intptr_t FakeDestroyDriver(void*) {
+  Record("102");
+  return 0;
+}
+
+TEST_F(EmoteCommandTest, AResetMakesEachPlayerAgainFromItsFileWithWhatItWasTold) {
+  gEmote.entries[kEmoteDrvDestroy] = reinterpret_cast<void*>(FakeDestroyDriver);
+  WritePicture("p.bmp", 2, 2, 0);
+  Run(std::string(kTwoPlayers) +
+      "cg(name = \"plain\", file = \"p.bmp\", order = 3)\n"
+      "emote(name = \"c\", number = 1, param1 = 128, option = 0, timeline = \"m\", start = 1,"
+      " variables = \"a" YEN "500" YEN
+      "\")\n"
+      "emote(name = \"d\", timeline = \"gone\", start = 1)\n");
+  ASSERT_EQ(StopFlag.load(), 0) << gErrorReport.last_text;
+  ImagePayload* c = Image("W0/c.1");
+  ImagePayload* d = Image("W0/d");
+  gPlaying.erase("2 gone");  // d's timeline has ended by the reset
+  Calls();
+
+  SuspendEmotePlayersForReset();
+  std::vector<std::string> gone;
+  for (const std::string& call : Calls())
+    if (call.rfind("202", 0) == 0 || call == "102") gone.push_back(call);
+  EXPECT_EQ(gone, (std::vector<std::string>{"202 1", "202 2", "102"}));
+  EXPECT_EQ(gEmote.driver, nullptr);
+  EXPECT_EQ(c->kind, 1);
+  EXPECT_STREQ(c->file_name, "c.psb") << "the file to make the player from is kept";
+
+  gEmote.driver = &gEmote;  // the new device's driver
+  for (const char* path : {"W0/c.1", "W0/d", "W0/plain"}) RemakeEmotePlayer(Image(path));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "119 -> 3", "205 3", "214 3 0.5", "218 3 1", "216 3 1", "208 3 0",
+                         "233 3 a 0.5 0", "247 3 m", "245 3 m 1",  // c
+                         "119 -> 4", "205 4", "214 4 1", "218 4 1", "216 4 1", "208 4 1"}));
+  EXPECT_EQ(c->kind, 2);
+  EXPECT_EQ(c->emote_player, 3u);
+  EXPECT_STREQ(c->file_name, "c.psb");
+  EXPECT_EQ(d->emote_player, 4u);
+  EXPECT_EQ(Image("W0/plain")->kind, 0);
+  EXPECT_EQ(std::count(std::begin(gEmote.slots), std::end(gEmote.slots), c), 1);
 }
 
 TEST_F(EmoteCommandTest, TheColourGoesOutOnEveryChangeAlsoBackToNeutral) {

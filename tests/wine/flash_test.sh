@@ -8,6 +8,8 @@
 # ".\info.txt" is removed only when Direct3D drawing is chosen (draw mode 0, or E-mote).
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=../../scripts/wine_env.sh
+source "$QV_REPO/scripts/wine_env.sh"  # qv_screenshot
 reg() { QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" reg "$@" >/dev/null 2>&1; }
 class_key='HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}'
 unregister() { reg delete "$class_key" /f || true; }
@@ -46,8 +48,32 @@ check "in the apartment" reg add "$class_key\\InprocServer32" /v ThreadingModel 
 start_game "$dir" '"flash test"'
 check "the game's window appears" [ "$GAME_SHOWN" -eq 1 ]
 DRIVEN=$(QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" \
-  "flash test" drag right 160 0 client 2>/dev/null | tr -d '\r') || true
+  "flash test" drag right 160 0 client origin 2>/dev/null | tr -d '\r') || true
 read -r width height < <(awk '$1 == "client" { print $2, $3 }' <<<"$DRIVEN")
+read -r origin_x origin_y < <(awk '$1 == "origin" { print $2, $3 }' <<<"$DRIVEN")
+# The stand-in paints its window in the movie's red background: on screen over the host's scaled
+# rectangle (as in the resizing check below), at its corners' pixels and its middle, and not two
+# pixels beside any of its four sides. Until the engine has moved the host after the drag, for up
+# to 3 seconds, the screen may still show the old place.
+if [ -n "${width:-}" ] && [ -n "${origin_x:-}" ]; then
+  x=$((origin_x + 40 * width / 320)) y=$((origin_y + 30 * height / 240))
+  w=$((160 * width / 320)) h=$((120 * height / 240))
+  points=("$x" "$y" $((x + w - 1)) "$y" "$x" $((y + h - 1)) $((x + w - 1)) $((y + h - 1))
+    $((x + w / 2)) $((y + h / 2))
+    $((x - 2)) $((y + h / 2)) $((x + w / 2)) $((y - 2)) $((x + w + 1)) $((y + h / 2))
+    $((x + w / 2)) $((y + h + 1)))
+  shot=$QV_TEST_TEMP/flash.png
+  for _ in $(seq 1 10); do
+    qv_screenshot "$shot" || true
+    reds=""
+    for colour in $(python3 "$QV_REPO/tests/wine/png_rows.py" "$shot" "${points[@]}"); do
+      if [ "$colour" = ff0000 ]; then reds+=r; else reds+=-; fi
+    done
+    [ "$reds" != "rrrrr----" ] || break
+    sleep 0.3
+  done
+  check "the stand-in's window shows red at the host's scaled place ($reds)" [ "$reds" = "rrrrr----" ]
+fi
 for _ in $(seq 1 100); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.2; done
 close_game
 check "with the control: the game ends by itself" [ "$RC" -eq 0 ]

@@ -13,11 +13,25 @@ unset QV_ENV_DIR DISPLAY WINEPREFIX QV_WINE_TMPDIR
 export QV_SCREEN=1920x1080x24 QV_DISPLAY_MODES="1366x768 1280x720 1024x768"
 QV_QUIET=1 qv_env_start || exit 1
 trap 'qv_env_stop; end_test' EXIT
+# Wine's desktop process takes the display's mode at its start as the desktop's own, the one a
+# restore goes back to, and it starts again with each game once the previous one has ended. Started
+# late on a busy machine, after a game switched, it would take the game's mode. A program kept
+# waiting on the desktop for the whole test holds one desktop process, started on 1920x1080.
+holder=$(new_temp_folder holder)
+mkfifo "$holder/input"
+QV_TIMEOUT=600 "$QV_REPO/scripts/wine_run.sh" cmd /k <"$holder/input" >"$holder/output" 2>&1 &
+background_pids+=("$!")
+exec {holder_fd}>"$holder/input"
+echo "echo holder-ready" >&"$holder_fd"
+for _ in $(seq 1 100); do
+  grep -q '^holder-ready' "$holder/output" && break
+  sleep 0.2
+done
 
 current_mode() { xrandr --current 2>/dev/null | sed -n 's/.*current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
-# Waits until the display's mode is MODE (10 s at most).
+# Waits until the display's mode is MODE (SECONDS, 10 by default, at most).
 wait_for_mode() {
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((${2:-10} * 5))); do
     [ "$(current_mode)" = "$1" ] && return 0
     sleep 0.2
   done
@@ -52,12 +66,14 @@ header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
 info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 0, 0, 0, 0)
 open(sys.argv[1], "wb").write(header + info + pixels)
 PY
+# The picture is scaled: its colour may move by a step or two.
+near_picture() { python3 -c 'import sys; print(all(abs(int(a) - b) <= 2 for a, b in zip(sys.argv[1].split(","), (200, 40, 20))))' "$1" | grep -q True; }
 # The game: its picture, full screen, then LINES, then frame after frame of nothing.
 write_game() {
   printf 'global int fs[4] = 0\nlabel SYSTEM_START\ncg(name = "bg", file = "bg.bmp", order = 1)\n%s\n%s\nlabel IDLE\nwait(frames = 1)\njump IDLE\n' \
     'window(window = 0, full_screen = 1)' "$1" >"$dir/script/main.txt"
 }
-write_game 'wait(frames = 150)
+write_game 'wait(frames = 300)
 window_info(window = 0, full_screen = 1, out = fs[0])
 window_info(window = 0, client_width = 1, out = fs[1])
 window_info(window = 0, client_height = 1, out = fs[2])
@@ -66,18 +82,24 @@ window_info(window = 0, full_screen = 1, out = fs[3])'
 
 start_game "$dir" '"fstest"'
 wait_for_mode 1280x720 && switched=1 || switched=0
-sleep 1
-qv_screenshot "$dir/full.png" || true
-wait_for_mode 1920x1080 && restored=1 || restored=0
+# A busy machine may take a while to draw the first full-screen frame: look until the picture shows
+# or the game leaves full screen.
+centre=none
+for _ in $(seq 1 15); do
+  sleep 0.3
+  [ "$(current_mode)" = 1280x720 ] || break
+  qv_screenshot "$dir/shot.png" || continue
+  mv "$dir/shot.png" "$dir/full.png"
+  centre=$(pixel "$dir/full.png" 640 360)
+  near_picture "$centre" && break
+done
+wait_for_mode 1920x1080 20 && restored=1 || restored=0
 close_game
-centre=$(pixel "$dir/full.png" 640 360)
 left_edge=$(pixel "$dir/full.png" 161 360)
 border=$(pixel "$dir/full.png" 80 360)
 echo "full screen: centre $centre, picture's left edge $left_edge, border $border"
 
 check "the 800x600 game takes the 1280x720 mode" [ "$switched" -eq 1 ]
-# The picture is scaled: its colour may move by a step or two.
-near_picture() { python3 -c 'import sys; print(all(abs(int(a) - b) <= 2 for a, b in zip(sys.argv[1].split(","), (200, 40, 20))))' "$1" | grep -q True; }
 check "its picture fills the middle" near_picture "$centre"
 check "fitted to the height: 960 wide from x 160" near_picture "$left_edge"
 check "with black beside it" [ "$border" = "0,0,0" ]

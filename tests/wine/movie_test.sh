@@ -8,41 +8,19 @@
 # Steps are menu commands that our sizing driver posts to the window (games/movie/main.txt).
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=movie_lib.sh
+source "$(dirname "$0")/movie_lib.sh"
 
 games=$(dirname "$0")/games
 LOG=""
 movie=$(new_temp_folder movie)/clip.avi
 bash "$QV_REPO/demo/make_movie.sh" "$movie" 5 160 120
 
-# A data folder for the game: BACKEND 1 DirectShow, 0 MCI (a settings file keeping every other
-# default); THREAD 1 runs the frames on the engine thread; CLIP the movie file.
+# A data folder for the movie game (games/movie) with the movie file CLIP as "clip.avi".
 make_game() {
-  local backend=$1 thread=$2 clip=$3 dir
-  dir=$(new_data_folder)
-  mkdir -p "$dir/system/DEDid" "$dir/script"
-  cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
-  cp "$games/movie/main.txt" "$dir/script/"
-  printf 'title = movie test\nwidth = 320\nheight = 240\nresizable = 1\nengine_thread = %s\n' \
-    "$thread" >"$dir/script/project.cfg"
-  cp "$clip" "$dir/clip.avi"
-  python3 - "$dir" "$backend" <<'PY'
-import struct, sys
-folder, backend = sys.argv[1], int(sys.argv[2])
-width, height = 320, 240
-pixels = bytes([40, 90, 30]) * width * height
-header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 0, 0, 0, 0)
-open(folder + "/back.bmp", "wb").write(header + info + pixels)
-if backend == 0:
-    words = [0] * 32
-    words[0] = 0                               # MCI
-    words[2] = words[3] = 1                    # the defaults for everything else
-    words[4] = 4
-    words[7] = 0
-    for n in (8, 9, 10, 12, 13, 14, 22):
-        words[n] = 99                          # out of range: keep the default
-    open(folder + "/qvcfg.dat", "wb").write(struct.pack("<32I", *words))
-PY
+  local dir
+  dir=$(make_movie_game "$games/movie/main.txt" "movie test" "$1" "$2")
+  cp "$3" "$dir/clip.avi"
   echo "$dir"
 }
 

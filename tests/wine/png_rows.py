@@ -16,3 +16,16 @@ def read_rgb_rows(path):
     raw = zlib.decompress(idat)
     stride = width * 3 + 1
     return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
+
+
+if __name__ == "__main__":
+    # png_rows.py FILE X Y [X Y ...]: the colours of those pixels as RRGGBB on one line, or "none"
+    # when the file cannot be read.
+    import sys
+    try:
+        _, _, rows = read_rgb_rows(sys.argv[1])
+    except OSError:
+        print("none")
+        sys.exit(0)
+    points = [int(n) for n in sys.argv[2:]]
+    print(" ".join(rows[y][3 * x:3 * x + 3].hex() for x, y in zip(points[0::2], points[1::2])))
