@@ -3,7 +3,8 @@
 # client a character is shown at (100, 60) and drawn by its player into the picture that Direct3D
 # draws the layers into; the game reads that picture's pixels after each step. The stand-in paints
 # the model colour times the parameters and the set colour, with a white marker where the model's
-# origin lands, and logs every call with its arguments. A second, hidden character stands beside it
+# origin lands and a bar along the top for a playing timeline, and logs every call with its
+# arguments. A second, hidden character stands beside it
 # for the commands that reach every player; then the game loads characters until one is too many.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -101,8 +102,8 @@ check "the game reads every shot" [ "$(var_values 1002)" = 6 ]
 
 # The pixels of shot SHOT: the body in RRGGBB at both places, and the brightest of the 25 pixels
 # around the character's place the near-white marker at (100, 59). The view the engine gives the
-# player puts the model's origin half a pixel up and right of the layer's pixel (100, 60); the
-# stand-in rounds that down to (100, 59).
+# player puts the model's origin at (100.5, 59.5) of the target, whatever the E-mote origin: the
+# centre of the stand-in's pixel (100, 59), half a pixel from the layer's (100, 60) each way.
 shot_shows() {  # SHOT RRGGBB
   python3 - "$1" "$2" "$(var_values 1001)" <<'PY'
 import sys
