@@ -4,8 +4,8 @@
 # draws the layers into; the game reads that picture's pixels after each step. The stand-in paints
 # the model colour times the parameters and the set colour, with a white marker where the model's
 # origin lands and a bar along the top for a playing timeline, and logs every call with its
-# arguments. A second, hidden character stands beside it
-# for the commands that reach every player; then the game loads characters until one is too many.
+# arguments. A second, hidden character stands beside it for the commands that reach every
+# player; then the game loads characters until one is too many.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
