@@ -9,23 +9,9 @@
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-dir=$(new_data_folder)
-mkdir -p "$dir/system/DEDid" "$dir/script"
-cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
-cp "$QV_OUTSIDE/QVEmote.dll" "$QV_OUTSIDE/emotedriver.dll" "$dir/"
-printf 'title = emote\nwidth = 256\nheight = 256\n' >"$dir/script/project.cfg"
-head -c 128 /dev/zero >"$dir/qvcfg.dat"
+dir=$(emote_game_folder emote 256)
 python3 "$QV_REPO/outside/qvemote/make_test_psb.py" "$dir/chara.psb" --colour 0x4080C0 \
   --timeline walk=120
-python3 - "$dir/clear.png" <<'PY'
-import struct, sys, zlib
-width = height = 256
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-raw = b"".join(b"\0" + bytes(width * 4) for _ in range(height))
-png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-open(sys.argv[1], "wb").write(png + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-PY
 # Each shot reads the 5 x 5 pixels around the character's place (98..102, 58..62, row by row)
 # and the body at (200, 200) and (20, 220): 27 values a shot.
 cat >"$dir/script/main.txt" <<'SCRIPT'
