@@ -11,8 +11,9 @@
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "media/emote_binding.h"
-#include "media/movie_state.h"
+#include "media/emote_frame_time.h"
 #include "media/emote_player.h"
+#include "media/movie_state.h"
 #include "render/present.h"
 #include "script/scheduler.h"
 
@@ -54,7 +55,10 @@ uint8_t RunFrame() {
     gLoop.first_frame_done = 1;
     ShowMainWindowAfterFirstFrame();
   }
-  uint8_t skip = WaitNextFrame(&gFramePacing, SystemFrameClock());
+  const FrameClock clock = SystemFrameClock();
+  // The players' time is measured where the frame is paced: up to now from the reference time.
+  PassEmoteFrameTime(clock.now_ms() - gFramePacing.reference_time);
+  uint8_t skip = WaitNextFrame(&gFramePacing, clock);
   if (gEmote.available && IsEmoteAnimating()) RequestEmoteRedraw();
   UpdateFullscreenMenuWindow();
   if (draw) {

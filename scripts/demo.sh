@@ -4,7 +4,7 @@
 # opens there and the demo runs until it is closed; without one (a server, CI) it runs on a virtual
 # display for a few seconds and saves a screenshot to out/demo/screenshot.png. With --gpu our E-mote
 # stand-ins go beside the engine, which makes Direct3D draw the texture layers: a ball spins and
-# zooms, drawn by the GPU.
+# zooms, drawn by the GPU, and an E-mote character glows over the scene.
 set -euo pipefail
 gpu=0
 [ "${1:-}" = --gpu ] && gpu=1
@@ -26,6 +26,11 @@ mkdir -p "$demo" "$stage"
 "$repo/out/native/tools/qvscript" "$repo/demo/script" "$stage"
 python3 "$repo/demo/make_pictures.py" "$stage" "$repo/out/native/tools/qvframes"
 cp "$repo/demo/data/"* "$stage/"
+if [ "$gpu" = 1 ]; then
+  # The E-mote character's motion data, in the format of our stand-in library.
+  python3 "$repo/outside/qvemote/make_test_psb.py" "$stage/chara.psb" --colour 0xFFB060 \
+    --timeline breath=90
+fi
 "$repo/out/native/tools/qvdemosounds" "$stage"
 "$repo/out/native/tools/qvpack" "$demo/data.qpf" "$stage"
 cp "$repo/out/win64/bin/qvengine.exe" "$repo/out/win64/bin/QVSnp.dll" "$demo/"

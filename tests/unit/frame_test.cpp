@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "graphics/image_payload.h"
+#include "media/emote_binding.h"
 #include "script/variables.h"
 #include "tests/unit/shell_fixture.h"
 
@@ -82,6 +84,38 @@ TEST_F(Frame, ALateFrameSkipsTheNextRedrawButNotItsScripts) {
   EXPECT_EQ(gWindowRecords[0]->presented, 1);
   ASSERT_NE(FindVariable(1000), nullptr);
   EXPECT_EQ(FindVariable(1000)->ints[0], 4);
+}
+
+std::vector<float> gProgressFrames;  // what the E-mote player was advanced by
+intptr_t RecordProgress(uint32_t, float frames) {
+  gProgressFrames.push_back(frames);
+  return 0;
+}
+
+// The time between frames reaches the E-mote players: each frame's pacing leaves the time since the
+// reference time in every player's slot, and what no drawing took is sent on at the next frame; a
+// stall beyond 10 s counts as one frame.
+TEST_F(Frame, TheTimeBetweenFramesReachesTheEmotePlayers) {
+  Start(kIdleScript);
+  gProgressFrames.clear();
+  gEmote.available = true;
+  gEmote.entries[kEmoteDrvProgress] = reinterpret_cast<void*>(RecordProgress);
+  ImagePayload payload{};
+  payload.emote_player = 7;
+  gEmote.slots[3] = &payload;
+  gFramePacing.reference_time -= 40;  // this frame comes 40 ms after the reference time
+  EXPECT_EQ(RunFrame(), 0);
+  EXPECT_EQ(gEmote.pending_ms[3], 40.0f);
+  EXPECT_TRUE(gProgressFrames.empty());
+  gHeadlessPlatform.time_ms += 30;  // 6 ms past the reference the late frame moved on by 24
+  EXPECT_EQ(RunFrame(), 0);
+  EXPECT_EQ(gProgressFrames, std::vector<float>{static_cast<float>(40 * 0.06)});
+  EXPECT_EQ(gEmote.pending_ms[3], 6.0f);
+  gHeadlessPlatform.time_ms += 20000;
+  EXPECT_EQ(RunFrame(), 0);
+  EXPECT_EQ(gProgressFrames.back(), static_cast<float>(6 * 0.06));
+  EXPECT_EQ(gEmote.pending_ms[3], 16.666f);
+  ResetEmoteBinding();
 }
 
 }  // namespace

@@ -10,23 +10,10 @@
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-dir=$(new_data_folder)
-mkdir -p "$dir/system/DEDid" "$dir/script"
-cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
-cp "$QV_OUTSIDE/QVEmote.dll" "$QV_OUTSIDE/emotedriver.dll" "$dir/"
 # A square client: the marker lands where the layer stands.
-printf 'title = emote reset\nwidth = 240\nheight = 240\n' >"$dir/script/project.cfg"
-head -c 128 /dev/zero >"$dir/qvcfg.dat"
+dir=$(emote_game_folder "emote reset" 240)
 python3 "$QV_REPO/outside/qvemote/make_test_psb.py" "$dir/chara.psb" --colour 0xC08040 \
   --variable eye=0.25 --variable mouth=0 --timeline walk=6000
-python3 - "$dir/clear.png" <<'PY'
-import struct, sys, zlib
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-raw = b"".join(b"\0" + bytes(240 * 4) for _ in range(240))
-png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 240, 240, 8, 6, 0, 0, 0))
-open(sys.argv[1], "wb").write(png + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-PY
 # Two drawings, each followed by the pixels of the 7 x 7 block around (100, 80) and one of the
 # body far from the marker and the timeline bars (pixels[50 * n ..]), and the variables (vars[n]).
 cat >"$dir/script/main.txt" <<'SCRIPT'

@@ -32,6 +32,30 @@ new_data_folder() {
   echo "$dir"
 }
 
+# A data folder for a game whose layers Direct3D draws, with our E-mote stand-ins beside the engine:
+# the script compiled at start, a square client of SIZE pixels (there an E-mote character's marker
+# lands on the layer's place), settings that choose nothing, and "clear.png", a transparent picture
+# of the client's size for the drawing to be read back into.
+emote_game_folder() {  # TITLE SIZE
+  local dir
+  dir=$(new_data_folder)
+  mkdir -p "$dir/system/DEDid" "$dir/script"
+  cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
+  cp "$QV_OUTSIDE/QVEmote.dll" "$QV_OUTSIDE/emotedriver.dll" "$dir/"
+  printf 'title = %s\nwidth = %d\nheight = %d\n' "$1" "$2" "$2" >"$dir/script/project.cfg"
+  head -c 128 /dev/zero >"$dir/qvcfg.dat"
+  python3 - "$dir/clear.png" "$2" <<'PY'
+import struct, sys, zlib
+size = int(sys.argv[2])
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+raw = b"".join(b"\0" + bytes(size * 4) for _ in range(size))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+open(sys.argv[1], "wb").write(png + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+PY
+  echo "$dir"
+}
+
 # Runs the engine in DIR with the headless log on; sets RC and LOG (the log as UTF-8 text).
 run_engine() {
   local dir=$1
