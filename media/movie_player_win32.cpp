@@ -49,6 +49,49 @@ void ReleaseInterface(T** pointer) {
   *pointer = nullptr;
 }
 
+// The movie's window: the main window's child that the graph or the device made (the Flash host,
+// the one other child, has the main window's class).
+HWND MovieChildWindow(HWND main) {
+  char main_class[128] = {}, name[128] = {};
+  GetClassNameA(main, main_class, sizeof main_class);
+  for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    GetClassNameA(child, name, sizeof name);
+    if (std::strcmp(name, main_class) != 0) return child;
+  }
+  return nullptr;
+}
+
+// The movie's window moves and changes its frame without copying its old picture: the video paints
+// the whole window again anyway. Under Wine, once Direct3D presents to the main window, copying a
+// child window's bits on the X server waits for an event that never comes, so the first move or
+// restyle of the video window would never return.
+struct RepaintedChild {
+  HWND window = nullptr;
+  WNDPROC original = nullptr;
+};
+RepaintedChild gRepainted;
+
+LRESULT CALLBACK RepaintedChildProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_WINDOWPOSCHANGING)
+    reinterpret_cast<WINDOWPOS*>(lparam)->flags |= SWP_NOCOPYBITS;
+  return CallWindowProcW(gRepainted.original, window, message, wparam, lparam);
+}
+
+void RestoreMovieChild() {
+  if (gRepainted.window && IsWindow(gRepainted.window))
+    SetWindowLongPtrW(gRepainted.window, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(gRepainted.original));
+  gRepainted = {};
+}
+
+void RepaintMovieChildWhole(HWND window) {
+  RestoreMovieChild();
+  if (!window) return;
+  gRepainted.original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+  gRepainted.window = window;
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RepaintedChildProc));
+}
+
 // Places the video window; on success its size is set again on its own (ComInvoke).
 int PlaceGraphVideo(const MovieRect& r) {
   if (!gGraph.video) return -1;
@@ -69,6 +112,7 @@ void ReleaseGraphOnWindowThread() {
     // graph goes, or the renderer's window would outlive it.
     gGraph.video->put_Visible(OAFALSE);
     gGraph.video->put_MessageDrain(0);
+    RestoreMovieChild();
     gGraph.video->put_Owner(0);
     ReleaseInterface(&gGraph.video);
   }
@@ -94,8 +138,10 @@ int BuildGraph(const std::string& name, const MovieRect& rect, int32_t volume) {
       FAILED(b->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&gGraph.audio))))
     return kMovieOpenFailed;
   // A file without a picture has no video window to own: it fails like one that cannot be read.
-  if (FAILED(b->RenderFile(wide, nullptr)) || FAILED(gGraph.video->put_Owner(owner)) ||
-      FAILED(gGraph.video->put_WindowStyle(kVideoStyle)) || PlaceGraphVideo(rect) != 0)
+  if (FAILED(b->RenderFile(wide, nullptr)) || FAILED(gGraph.video->put_Owner(owner)))
+    return kMovieOpenFailed;
+  RepaintMovieChildWhole(MovieChildWindow(window));
+  if (FAILED(gGraph.video->put_WindowStyle(kVideoStyle)) || PlaceGraphVideo(rect) != 0)
     return kMovieOpenFailed;
   gGraph.video->put_Visible(OATRUE);
   gGraph.video->SetWindowForeground(OATRUE);
@@ -128,23 +174,11 @@ void CloseMciOnWindowThread() {
   DropMciNotifications();
 }
 
-// The device's window: the main window's child that the open made (the Flash host, the one other
-// child, has the main window's class).
-HWND MciDeviceWindow(HWND main) {
-  char main_class[128] = {}, name[128] = {};
-  GetClassNameA(main, main_class, sizeof main_class);
-  for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    GetClassNameA(child, name, sizeof name);
-    if (std::strcmp(name, main_class) != 0) return child;
-  }
-  return nullptr;
-}
-
 // The device's window is moved to the rectangle and the video fills it: left where the device
 // makes it (at the client's corner, at the video's own size) it would cut the video off.
 void PutMciDestination(const MovieRect& r) {
   HWND main = MainWindow();
-  if (HWND video = main ? MciDeviceWindow(main) : nullptr)
+  if (HWND video = main ? MovieChildWindow(main) : nullptr)
     SetWindowPos(video, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
   MCI_DGV_PUT_PARMS put = {};
   put.rc = {0, 0, r.width, r.height};
