@@ -169,17 +169,23 @@ void DropMciNotifications() {
 }
 
 void CloseMciOnWindowThread() {
+  RestoreMovieChild();
   SendMci("stop qvmcimovie");
   SendMci("close qvmcimovie");
   DropMciNotifications();
 }
 
 // The device's window is moved to the rectangle and the video fills it: left where the device
-// makes it (at the client's corner, at the video's own size) it would cut the video off.
+// makes it (at the client's corner, at the video's own size) it would cut the video off. Neither
+// the device's window nor the video's inside it copies its old picture when it moves.
 void PutMciDestination(const MovieRect& r) {
   HWND main = MainWindow();
-  if (HWND video = main ? MovieChildWindow(main) : nullptr)
-    SetWindowPos(video, nullptr, r.x, r.y, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (HWND device = main ? MovieChildWindow(main) : nullptr) {
+    if (gRepainted.window != GetWindow(device, GW_CHILD))
+      RepaintMovieChildWhole(GetWindow(device, GW_CHILD));
+    SetWindowPos(device, nullptr, r.x, r.y, r.width, r.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  }
   MCI_DGV_PUT_PARMS put = {};
   put.rc = {0, 0, r.width, r.height};
   mciSendCommandA(mciGetDeviceIDA("qvmcimovie"), MCI_PUT, MCI_DGV_PUT_DESTINATION | MCI_DGV_RECT,
