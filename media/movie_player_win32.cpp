@@ -62,9 +62,10 @@ HWND MovieChildWindow(HWND main) {
 }
 
 // The movie's window moves and changes its frame without copying its old picture: the video paints
-// the whole window again anyway. Under Wine, once Direct3D presents to the main window, copying a
-// child window's bits on the X server waits for an event that never comes, so the first move or
-// restyle of the video window would never return.
+// the whole window again anyway. Under Wine, once the main window carries a Direct3D device,
+// copying a child window's old picture on the X server waits for an event that never comes, so the
+// first move or restyle of the video window would never return. The original procedure is kept
+// after the window is given back: a message already on its way in still reaches it.
 struct RepaintedChild {
   HWND window = nullptr;
   WNDPROC original = nullptr;
@@ -81,7 +82,7 @@ void RestoreMovieChild() {
   if (gRepainted.window && IsWindow(gRepainted.window))
     SetWindowLongPtrW(gRepainted.window, GWLP_WNDPROC,
                       reinterpret_cast<LONG_PTR>(gRepainted.original));
-  gRepainted = {};
+  gRepainted.window = nullptr;
 }
 
 void RepaintMovieChildWhole(HWND window) {
@@ -181,8 +182,7 @@ void CloseMciOnWindowThread() {
 void PutMciDestination(const MovieRect& r) {
   HWND main = MainWindow();
   if (HWND device = main ? MovieChildWindow(main) : nullptr) {
-    if (gRepainted.window != GetWindow(device, GW_CHILD))
-      RepaintMovieChildWhole(GetWindow(device, GW_CHILD));
+    RepaintMovieChildWhole(GetWindow(device, GW_CHILD));
     SetWindowPos(device, nullptr, r.x, r.y, r.width, r.height,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
   }
