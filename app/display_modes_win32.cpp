@@ -3,6 +3,7 @@
 // settings allow it, and turns the main window into a borderless window over the monitor; leaving
 // puts everything back. A switch the system refuses goes straight back to the window.
 #include "app/display_modes_win32.h"
+#include "foundation/library_entry_win32.h"
 
 #include <cstring>
 
@@ -41,11 +42,6 @@ struct SavedPlacement {
 std::vector<SavedPlacement> saved_placements;
 
 HWND MainWindow() { return static_cast<HWND>(gWindowRecords[0]->handle); }
-
-template <typename F>
-void Lookup(HMODULE module, const char* name, F* out) {
-  *out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 BOOL CALLBACK CollectMonitorRectProc(HMONITOR, HDC, LPRECT rect, LPARAM) {
   if (monitor_count >= kMonitorTableEntries) return FALSE;
@@ -244,13 +240,13 @@ int LoadMultiMonitorApi() {
   HMODULE user32 = GetModuleHandleA("USER32");
   MultiMonitorApi api;
   if (user32) {
-    Lookup(user32, "GetSystemMetrics", &api.get_system_metrics);
-    Lookup(user32, "MonitorFromWindow", &api.monitor_from_window);
-    Lookup(user32, "MonitorFromRect", &api.monitor_from_rect);
-    Lookup(user32, "MonitorFromPoint", &api.monitor_from_point);
-    Lookup(user32, "EnumDisplayMonitors", &api.enum_display_monitors);
-    Lookup(user32, "GetMonitorInfoA", &api.get_monitor_info);
-    Lookup(user32, "EnumDisplayDevicesA", &api.enum_display_devices);
+    LookUpEntry(user32, "GetSystemMetrics", &api.get_system_metrics);
+    LookUpEntry(user32, "MonitorFromWindow", &api.monitor_from_window);
+    LookUpEntry(user32, "MonitorFromRect", &api.monitor_from_rect);
+    LookUpEntry(user32, "MonitorFromPoint", &api.monitor_from_point);
+    LookUpEntry(user32, "EnumDisplayMonitors", &api.enum_display_monitors);
+    LookUpEntry(user32, "GetMonitorInfoA", &api.get_monitor_info);
+    LookUpEntry(user32, "EnumDisplayDevicesA", &api.enum_display_devices);
   }
   const bool all = api.get_system_metrics && api.monitor_from_window && api.monitor_from_rect &&
                    api.monitor_from_point && api.enum_display_monitors && api.get_monitor_info &&
@@ -299,7 +295,7 @@ int32_t FindDisplayDevice(HWND window, char* device_name, size_t name_bytes) {
     auto enum_devices = gMultiMonitorApi.enum_display_devices;
     if (!enum_devices) {
       HMODULE user32 = LoadLibraryA("USER32");
-      if (user32) Lookup(user32, "EnumDisplayDevicesA", &enum_devices);
+      if (user32) LookUpEntry(user32, "EnumDisplayDevicesA", &enum_devices);
     }
     if (GetMonitorRect(monitor, &info) && info.szDevice[0] && enum_devices) {
       DISPLAY_DEVICEA device;

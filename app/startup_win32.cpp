@@ -22,6 +22,7 @@
 #include "app/window_win32.h"
 #include "foundation/appended_data.h"
 #include "foundation/error_report.h"
+#include "foundation/library_entry_win32.h"
 #include "foundation/message_box.h"
 #include "foundation/startup.h"
 #include "foundation/startup_timeline.h"
@@ -35,11 +36,6 @@ constexpr const char* kStartMutexName = "derezu1";
 
 HMODULE gQvOhc = nullptr;
 UINT gTimerPeriod = 0;
-
-template <typename Fn>
-Fn LookUp(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 std::string SpecialFolder(int csidl) {
   char path[MAX_PATH + 1] = "";
@@ -168,8 +164,10 @@ void DisableDesktopComposition() {
   if (!dwm) return;
   using IsEnabledFn = HRESULT(WINAPI*)(BOOL*);
   using EnableFn = HRESULT(WINAPI*)(UINT);
-  auto is_enabled = LookUp<IsEnabledFn>(dwm, "DwmIsCompositionEnabled");
-  auto enable = LookUp<EnableFn>(dwm, "DwmEnableComposition");
+  IsEnabledFn is_enabled = nullptr;
+  LookUpEntry(dwm, "DwmIsCompositionEnabled", &is_enabled);
+  EnableFn enable = nullptr;
+  LookUpEntry(dwm, "DwmEnableComposition", &enable);
   BOOL on = FALSE;
   if (is_enabled && enable && SUCCEEDED(is_enabled(&on)) && on) enable(0);
 }

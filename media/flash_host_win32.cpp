@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/error_report.h"
+#include "foundation/library_entry_win32.h"
 #include "foundation/platform.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
@@ -36,11 +37,6 @@ struct AtlBinding {
 };
 AtlBinding gAtl;
 
-template <typename Fn>
-Fn Entry(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 bool BindAtl() {
   if (gAtl.looked_up) return gAtl.module != nullptr;
   gAtl.looked_up = true;
@@ -50,9 +46,9 @@ bool BindAtl() {
   if (length != 0 && length < MAX_PATH)
     module = LoadLibraryA((std::string(folder, length) + "\\atl.dll").c_str());
   if (module) {
-    gAtl.win_init = Entry<AtlAxWinInitFn>(module, "AtlAxWinInit");
-    gAtl.create_control = Entry<AtlAxCreateControlFn>(module, "AtlAxCreateControl");
-    gAtl.get_control = Entry<AtlAxGetControlFn>(module, "AtlAxGetControl");
+    LookUpEntry(module, "AtlAxWinInit", &gAtl.win_init);
+    LookUpEntry(module, "AtlAxCreateControl", &gAtl.create_control);
+    LookUpEntry(module, "AtlAxGetControl", &gAtl.get_control);
     // A library without the hosting entries cannot host the control either.
     if (gAtl.win_init && gAtl.create_control && gAtl.get_control) {
       gAtl.module = module;

@@ -7,6 +7,7 @@
 // texture ends the run when it is missing; every other failure leaves the game drawing on the
 // processor.
 #include "render/d3d_setup_win32.h"
+#include "foundation/library_entry_win32.h"
 
 #include <cstring>
 #include <vector>
@@ -48,12 +49,6 @@ template <typename T>
 void ReleaseMember(T** member) {
   if (*member) (*member)->Release();
   *member = nullptr;
-}
-
-template <typename F>
-bool Lookup(HMODULE module, const char* name, F* out) {
-  *out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  return *out != nullptr;
 }
 
 HWND MainWindow() {
@@ -192,13 +187,13 @@ int LoadDirect3DLibraries() {
   if (!lib.d3d9) lib.d3d9 = LoadLibraryA("d3d9.dll");
   if (!lib.d3dx9) lib.d3dx9 = LoadLibraryA("d3dx9_43.dll");
   if (!lib.d3d9 || !lib.d3dx9) return -1;
-  if (!lib.create9 && !Lookup(lib.d3d9, "Direct3DCreate9", &lib.create9)) return -1;
+  if (!lib.create9 && !LookUpEntry(lib.d3d9, "Direct3DCreate9", &lib.create9)) return -1;
   if (!lib.create_texture_from_file_in_memory &&
-      !Lookup(lib.d3dx9, "D3DXCreateTextureFromFileInMemoryEx",
-              &lib.create_texture_from_file_in_memory))
+      !LookUpEntry(lib.d3dx9, "D3DXCreateTextureFromFileInMemoryEx",
+                   &lib.create_texture_from_file_in_memory))
     return -1;
   if (!lib.load_surface_from_surface &&
-      !Lookup(lib.d3dx9, "D3DXLoadSurfaceFromSurface", &lib.load_surface_from_surface))
+      !LookUpEntry(lib.d3dx9, "D3DXLoadSurfaceFromSurface", &lib.load_surface_from_surface))
     return -1;
   return 0;
 }
