@@ -2,7 +2,8 @@
 # Runs the demo game: installs what is missing, builds the x86_64 engine and the data tools, builds
 # the demo's data folder in out/demo and starts the engine on it under Wine. With a usable X display the window
 # opens there and the demo runs until it is closed; without one (a server, CI) it runs on a virtual
-# display for a few seconds and saves a screenshot to out/demo/screenshot.png. With --gpu our E-mote
+# display until the scene is up (QV_DEMO_WAIT seconds at most, default 300), saves a screenshot to
+# out/demo/screenshot.png and ends. With --gpu our E-mote
 # stand-ins go beside the engine, which makes Direct3D draw the texture layers: a ball spins and
 # zooms, drawn by the GPU, and an E-mote character glows over the scene.
 set -euo pipefail
@@ -52,9 +53,34 @@ fi
 
 qv_env_start
 trap qv_env_stop EXIT
-(cd "$demo" && QV_TIMEOUT=${QV_DEMO_SECONDS:-14} "$repo/scripts/wine_run.sh" "$demo/qvengine.exe") &
+limit=${QV_DEMO_WAIT:-300}
+[[ $limit =~ ^[1-9][0-9]*$ ]] || { echo "demo: QV_DEMO_WAIT must be a number of seconds, not '$limit'" >&2; exit 2; }
+# The engine runs until its scene is pictured and is then ended; its own limit only bounds a run
+# whose scene never comes.
+QV_TIMEOUT=$((limit + 60)) env -C "$demo" "$repo/scripts/wine_run.sh" "$demo/qvengine.exe" &
 runner=$!
-sleep "${QV_SHOT_AFTER:-8}"
+# The game saves a thumbnail of its screen at the scene's fourth second: then the intro is over
+# and the scene is up. On a fresh or busy machine that can take minutes (Wine readies its prefix
+# first), so the wait is for that sign, not for a fixed time.
+started=$SECONDS
+while [ ! -s "$demo/thumb.png" ] && [ $((SECONDS - started)) -lt "$limit" ] && kill -0 "$runner" 2>/dev/null; do
+  sleep 0.2
+done
 qv_screenshot "$demo/screenshot.png"
-wait "$runner" || true
-echo "demo: screenshot of the engine's window saved to $demo/screenshot.png"
+if [ -s "$demo/thumb.png" ]; then
+  kill -TERM "$runner" 2>/dev/null || true
+  wait "$runner" || true
+  echo "demo: the scene came up after $((SECONDS - started)) s (the game saved out/demo/thumb.png); the engine ran well and was closed"
+  echo "demo: screenshot of the engine's window saved to $demo/screenshot.png"
+  exit 0
+fi
+if kill -0 "$runner" 2>/dev/null; then
+  kill -TERM "$runner" 2>/dev/null || true
+  wait "$runner" || true
+  echo "demo: the game's scene did not come up within $limit s (it saves out/demo/thumb.png once it is up; QV_DEMO_WAIT sets the wait). What the display showed: $demo/screenshot.png" >&2
+else
+  rc=0
+  wait "$runner" || rc=$?
+  echo "demo: the engine ended (status $rc) before the game's scene came up. What the display showed: $demo/screenshot.png" >&2
+fi
+exit 1
