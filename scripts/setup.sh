@@ -20,6 +20,8 @@ packages=(
   adwaita-icon-theme
   # X libraries Wine's display driver loads at run time (only recommended by the wine packages).
   libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxxf86vm1
+  # Wine's symbol font, for the symbols on the windows' caption buttons (only recommended by wine).
+  fonts-wine
   locales fonts-ipafont-gothic pulseaudio pulseaudio-utils
   g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpixman-1-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libsnappy-dev

@@ -76,7 +76,21 @@ _qv_prefix_reg() {
     } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; }
 }
 
-# Idempotent one-time setup. A warm run only checks the locale and the stamp.
+# Wine's symbol font draws the symbols on the windows' caption buttons; without it they show as
+# the letters "0 1 r". Debian's fonts-wine has it, but Wine finds it only in the prefix's Fonts
+# folder. Copied under another name and renamed, so a session copying the prefix meanwhile sees
+# the whole file or none.
+_qv_symbol_font() {
+    local fonts=$1/drive_c/windows/Fonts font=/usr/share/wine/fonts/marlett.ttf
+    [[ -f $fonts/marlett.ttf ]] && return 0
+    if [[ ! -f $font ]]; then
+        _qv_log "$font not found (Debian package: fonts-wine): caption buttons show letters"
+        return 0
+    fi
+    mkdir -p "$fonts" && cp "$font" "$fonts/marlett.ttf.qvtmp" && mv -f "$fonts/marlett.ttf.qvtmp" "$fonts/marlett.ttf"
+}
+
+# Idempotent one-time setup. A warm run only checks the locale, the stamp and the symbol font.
 qv_wine_setup() {
     _qv_locale_setup || return 1
     local wine cache prefix stamp want
@@ -87,7 +101,7 @@ qv_wine_setup() {
     stamp=$prefix/.qv-stamp
     # Bump the recipe number when the prefix recipe changes; a prefix with another stamp is rebuilt.
     want="recipe=1 $("$wine" --version 2>/dev/null)"
-    if [[ -f $stamp && $(<"$stamp") == "$want" ]]; then return 0; fi
+    if [[ -f $stamp && $(<"$stamp") == "$want" ]]; then _qv_symbol_font "$prefix"; return; fi
 
     mkdir -p "$cache" || return 1
     (
@@ -119,6 +133,7 @@ qv_wine_setup() {
             _qv_log "regedit failed, see $log"; timeout 30 "${ws[@]}" -k; exit 1
         fi
         timeout 120 "${ws[@]}" -w || { _qv_log "wineserver did not finish, see $log"; timeout 30 "${ws[@]}" -k; exit 1; }
+        _qv_symbol_font "$prefix" || exit 1
         printf '%s\n' "$want" >"$stamp"
         _qv_info "Wine prefix ready in $((SECONDS - t0)) s"
     )
