@@ -37,6 +37,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # step NAME [NEEDED STEP...] -- COMMAND...: runs the command as the step NAME, unless a step it
 # needs did not pass.
@@ -62,10 +63,11 @@ step() {
   if [ "$rc" -eq 0 ]; then result[$name]=passed; else result[$name]=failed; fi
 }
 
-# Runs the command with the test load beside it when QV_TEST_LOAD asks for one.
+# Runs the command with the test load beside it when QV_TEST_LOAD asks for one. The load belongs
+# to this run's shell, so it ends by itself if the run is killed before it can end it.
 with_load() {
   [ -n "$load" ] || { "$@"; return; }
-  bash "$repo/scripts/test_load.sh" start "$load" || return 1
+  QV_LOAD_OWNER=$$ bash "$repo/scripts/test_load.sh" start "$load" || return 1
   local rc=0
   "$@" || rc=$?
   bash "$repo/scripts/test_load.sh" stop
