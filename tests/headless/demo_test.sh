@@ -19,7 +19,9 @@ check "the run ends at the frame limit" [ "$RC" -eq 0 ]
 check "no error" log_lacks $'error\t'
 check "the script counted 60 frames" [ "$(var_values 1000)" = "60" ]
 check "the red ball rolled 4 a frame" [ "$(var_values 1001)" = "176" ]
-run_headless "$work/game" --frames 261 --seed 5489 --png 261="$work/second.png" --start-ms 123456
+# The second run goes on to the thumbnail (the frames are the costly part of this test).
+run_headless "$work/game" --frames 451 --seed 5489 --png 261="$work/second.png" --start-ms 123456
+check "the longer run ends at its frame limit too" [ "$RC" -eq 0 ]
 check "frame 261 is the same picture in another run" cmp -s "$work/first.png" "$work/second.png"
 
 check "the frame shows the background and the balls where the script put them" \
@@ -44,7 +46,6 @@ assert pixel(176 + 31, 230 + 31) == red[:3], pixel(176 + 31, 230 + 31)
 assert pixel(300 + 31, 182 + 31) == green[:3], pixel(300 + 31, 182 + 31)
 PY
 
-run_headless "$work/game" --frames 451 --seed 5489
 check "the game saved a 160 x 120 thumbnail of the screen at its fourth second" \
   python3 - "$work/game/thumb.png" "$QV_REPO/tests/wine" <<'PY'
 import sys

@@ -1,5 +1,8 @@
 // Plays a 1 kHz sine (44100 Hz, 16-bit stereo) for 1.5 s through a streaming DirectSound secondary
-// buffer, the way the engine streams music. sound_capture_test.sh records the result.
+// buffer, the way the engine streams music. sound_capture_test.sh records the result. The last
+// line before the verdict says how long the playing took: a refill that comes late lets the ring
+// play its older tone again, so on a busy machine the recording may hold more tone, at most the
+// time the playing took beyond its 1.7 s.
 // Exit codes: 0 played; 77 no sound device (DirectSoundCreate failed); 1 any other failure.
 #include <windows.h>
 #include <mmsystem.h>
@@ -17,9 +20,9 @@ constexpr int kChannels = 2;
 constexpr int kFrameBytes = kChannels * 2;
 constexpr double kToneHz = 1000.0;
 constexpr double kAmplitude = 0.5;                       // -6 dBFS peak
-constexpr DWORD kToneFrames = kRate * 3 / 2;              // 1.5 s
-constexpr DWORD kBufferBytes = kRate / 2 * kFrameBytes;   // 0.5 s ring, refilled while playing
-constexpr DWORD kChunkBytes = kRate / 20 * kFrameBytes;   // refill granularity: 50 ms
+constexpr DWORD kToneFrames = kRate * 3 / 2;             // 1.5 s
+constexpr DWORD kBufferBytes = kRate / 2 * kFrameBytes;  // 0.5 s ring, refilled while playing
+constexpr DWORD kChunkBytes = kRate / 20 * kFrameBytes;  // refill granularity: 50 ms
 
 struct ToneWriter {
   DWORD frames_written = 0;
@@ -63,7 +66,8 @@ int play(HWND window) {
   IDirectSound* ds = nullptr;
   HRESULT hr = DirectSoundCreate(nullptr, &ds, nullptr);
   if (FAILED(hr)) {
-    std::printf("DirectSoundCreate failed: 0x%08lx (no sound device); skipped\n", static_cast<unsigned long>(hr));
+    std::printf("DirectSoundCreate failed: 0x%08lx (no sound device); skipped\n",
+                static_cast<unsigned long>(hr));
     return 77;
   }
   hr = ds->SetCooperativeLevel(window, DSSCL_PRIORITY);
@@ -106,10 +110,11 @@ int play(HWND window) {
 
   ToneWriter tone;
   int result = write_region(buffer, 0, kBufferBytes, tone) ? 0 : 1;
-  DWORD write_pos = 0;       // next byte to refill; data up to here (mod ring) is queued
-  DWORD played_bytes = 0;    // bytes the play cursor has passed
+  DWORD write_pos = 0;     // next byte to refill; data up to here (mod ring) is queued
+  DWORD played_bytes = 0;  // bytes the play cursor has passed
   DWORD last_play = 0;
-  // The tone, then 0.2 s of the silence behind it so the tone's end gets through the mixer before Stop.
+  // The tone, then 0.2 s of the silence behind it so the tone's end gets through the mixer before
+  // Stop.
   const DWORD target = (kToneFrames + kRate / 5) * kFrameBytes;
   const DWORD start_ms = GetTickCount();
   if (result == 0 && FAILED(hr = buffer->Play(0, 0, DSBPLAY_LOOPING))) {
@@ -137,14 +142,16 @@ int play(HWND window) {
       write_pos = (write_pos + kChunkBytes) % kBufferBytes;
       free_bytes -= kChunkBytes;
     }
-    if (GetTickCount() - start_ms > 10000) {
-      std::printf("play cursor stalled: %lu of %lu bytes played in 10 s\n",
+    // A deadline far above the 1.7 s it takes, for a sound server that never moves the cursor.
+    if (GetTickCount() - start_ms > 60000) {
+      std::printf("play cursor stalled: %lu of %lu bytes played in 60 s\n",
                   static_cast<unsigned long>(played_bytes), static_cast<unsigned long>(target));
       result = 1;
     }
   }
   buffer->Stop();
-  std::printf("played %lu frames in %lu ms\n", static_cast<unsigned long>(played_bytes / kFrameBytes),
+  std::printf("played %lu frames in %lu ms\n",
+              static_cast<unsigned long>(played_bytes / kFrameBytes),
               static_cast<unsigned long>(GetTickCount() - start_ms));
   buffer->Release();
   ds->Release();
@@ -160,8 +167,8 @@ int main() {
   wc.lpszClassName = "qv_dsound_tone";
   RegisterClassA(&wc);
   // DirectSound wants a top-level window for its cooperative level; it never needs to be shown.
-  HWND window = CreateWindowExA(0, wc.lpszClassName, "dsound_tone", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr,
-                                nullptr, wc.hInstance, nullptr);
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "dsound_tone", WS_OVERLAPPEDWINDOW, 0, 0, 64,
+                                64, nullptr, nullptr, wc.hInstance, nullptr);
   if (!window) {
     std::printf("CreateWindowExA failed: %lu\n", static_cast<unsigned long>(GetLastError()));
     return 1;

@@ -34,25 +34,35 @@ if [[ -z ${QV_ENV_DIR:-} ]]; then
     own_env=1
 fi
 
-# Holds its window 2 s after painting: time for a few screenshots, even on a slow machine.
-QV_TIMEOUT=${QV_TIMEOUT:-30} "$repo/scripts/wine_run.sh" "$exe" 2000 >"$work/out.txt" 2>&1 &
+# Holds its window until the file "close" appears (at most 2 minutes): the screenshots wait for the
+# window, never the window for a fixed time. Every wait below is for a state, with a deadline far
+# above its normal time.
+QV_TIMEOUT=${QV_TIMEOUT:-180} "$repo/scripts/wine_run.sh" "$exe" 120000 "Z:$work/close" >"$work/out.txt" 2>&1 &
 child=$!
-end=$((SECONDS + 20))
+end=$((SECONDS + 60))
 until grep -q '^shown' "$work/out.txt" 2>/dev/null; do
     kill -0 "$child" 2>/dev/null || fail "window_check ended before showing its window"
-    ((SECONDS < end)) || fail "window_check did not show its window within 20 s"
+    ((SECONDS < end)) || fail "window_check did not show its window within 60 s"
     sleep 0.1
 done
 
 # X has the title in UTF-8 (xwininfo prints it in the locale's encoding, UTF-8 here).
-tree=$(LC_ALL=C.UTF-8 timeout 10 xwininfo -root -tree 2>&1)
-grep -q '"表示テスト ウィンドウ"' <<<"$tree" ||
-    { printf '%s\n' "$tree" >"$work/xwininfo.txt"; fail "no X window titled 表示テスト ウィンドウ (see xwininfo.txt)"; }
+end=$((SECONDS + 60))
+until tree=$(LC_ALL=C.UTF-8 timeout 30 xwininfo -root -tree 2>&1) && grep -q '"表示テスト ウィンドウ"' <<<"$tree"; do
+    if ((SECONDS >= end)); then
+        printf '%s\n' "$tree" >"$work/xwininfo.txt"
+        fail "no X window titled 表示テスト ウィンドウ within 60 s (see xwininfo.txt)"
+    fi
+    sleep 0.3
+done
 
 ok=0
-for attempt in 1 2 3 4 5; do
-    qv_screenshot "$work/shot$attempt.png" || fail "qv_screenshot failed"
-    if python3 - "$work/shot$attempt.png" <<'EOF'; then
+attempt=0
+end=$((SECONDS + 60))
+while ((SECONDS < end)); do
+    attempt=$((attempt + 1))
+    qv_screenshot "$work/shot.png" || fail "qv_screenshot failed"
+    if python3 - "$work/shot.png" <<'EOF'; then
 import struct, sys, zlib
 
 def read_png(path):
@@ -109,9 +119,11 @@ EOF
         ok=1
         break
     fi
+    kill -0 "$child" 2>/dev/null || break
     sleep 0.3
 done
-((ok)) || fail "the window's 320x240 client area in colour #D42A9C is not in the screenshots"
+touch "$work/close"
+((ok)) || fail "the window's 320x240 client area in colour #D42A9C is not in $attempt screenshots (the last: shot.png)"
 
 wait "$child"
 rc=$?

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Proves that sound played by a Windows program under the harness can be recorded and checked:
-# records the null sink while dsound_tone.exe plays its 1.5 s 1 kHz tone, then checks how much tone
-# arrived, its pitch, level, both channels and purity.
+# records the null sink while dsound_tone.exe plays its 1.5 s 1 kHz tone, then checks that the
+# whole tone arrived and ended, its pitch, level, both channels and purity. A busy machine may
+# delay the tone, break it up or let the program's ring repeat some of it, never change its pitch.
 # Usage: sound_capture_test.sh path/to/dsound_tone.exe
 # Uses the running environment (qv_env_start) or starts one for itself.
 set -u
@@ -33,15 +34,24 @@ if [[ -z ${QV_ENV_DIR:-} ]]; then
 fi
 
 qv_record_start "$work/tone.wav" || fail "recording did not start"
-QV_TIMEOUT=${QV_TIMEOUT:-30} "$repo/scripts/wine_run.sh" "$exe"
+QV_TIMEOUT=${QV_TIMEOUT:-120} "$repo/scripts/wine_run.sh" "$exe" >"$work/tone.txt"
 rc=$?
-# The tail of the tone is still on its way through the sink's latency.
-sleep 0.3
+cat "$work/tone.txt"
+# The tail of the tone is still on its way through the sink's latency: the recording goes on until
+# it holds another half second of sound (88200 bytes), however long the machine takes for that.
+tail_bytes=$(($(stat -c %s "$work/tone.wav") + 88200))
+end=$((SECONDS + 60))
+until (($(stat -c %s "$work/tone.wav") >= tail_bytes)); do
+    ((SECONDS < end)) || fail "the recording did not grow by half a second within 60 s"
+    sleep 0.05
+done
 qv_record_stop
 ((rc == 77)) && fail "dsound_tone found no sound device: PulseAudio not reachable from Wine"
 ((rc == 0)) || fail "dsound_tone exited with $rc"
+played_ms=$(sed -n 's/^played [0-9]* frames in \([0-9]*\) ms.*/\1/p' "$work/tone.txt")
+[[ -n $played_ms ]] || fail "dsound_tone did not say how long it played"
 
-python3 - "$work/tone.wav" <<'EOF' || fail "recording does not hold the expected tone"
+python3 - "$work/tone.wav" "$played_ms" <<'EOF' || fail "recording does not hold the expected tone"
 import array, math, sys, wave
 
 with wave.open(sys.argv[1], "rb") as w:
@@ -116,13 +126,23 @@ purities.sort()
 purity = purities[len(purities) // 10]  # 10th percentile
 print("frequency %.1f Hz, level L %.1f dBFS R %.1f dBFS, purity (10th percentile) %.3f" % (freq, lv, rv, purity))
 
+# What the program was behind its plan of 1.5 s of tone and 0.2 s of silence: its ring repeats at
+# most that much older tone, and the sound server's stalls that made it late left gaps as long.
+late_s = max(0.0, int(sys.argv[2]) / 1000 - 1.7)
+quiet_after_s = (len(loud) - 1 - on[-1]) / 100
+print("the program played %.2f s behind its plan; %.2f s of quiet after the tone" % (late_s, quiet_after_s))
+
 problems = []
 # Dropouts only delay the tone (this machine stalls now and then for up to ~0.1 s, longer than Wine's
-# ~25 ms of queued audio), so the amount of tone is checked, and the dropouts are only bounded.
-if not 1.45 <= loud_s <= 1.65:
-    problems.append("%.2f s of tone, expected 1.5 s" % loud_s)
-if span_s > loud_s + 1.0:
-    problems.append("tone spread over %.2f s: dropouts add up to more than 1 s" % span_s)
+# ~25 ms of queued audio): all of it must arrive, and no more than the program's lateness repeated.
+if not 1.45 <= loud_s <= 1.65 + late_s:
+    problems.append("%.2f s of tone, expected 1.5 s (up to %.2f s on this run)" % (loud_s, 1.65 + late_s))
+if on[0] == 0:
+    problems.append("the recording starts inside the tone: its beginning is missing")
+if quiet_after_s < 0.3:
+    problems.append("only %.2f s of quiet after the tone: it did not stop" % quiet_after_s)
+if span_s > loud_s + 1.0 + late_s:
+    problems.append("tone spread over %.2f s: dropouts add up to more than 1 s beyond the program's lateness" % span_s)
 if abs(freq - 1000) > 5:
     problems.append("frequency %.1f Hz, expected 1000 Hz (sample rate mismatch?)" % freq)
 if not -12 <= lv <= -6:

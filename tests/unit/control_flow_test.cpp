@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/error_numbers.h"
-#include "foundation/frame_pacing.h"
+#include "foundation/platform.h"
 #include "script/bind_args.h"
 #include "script/control_flow.h"
 #include "tests/unit/script_engine_fixture.h"
@@ -196,16 +196,19 @@ TEST_F(ControlFlowTest, WaitsYieldForTheirFramesAndZeroDoesNot) {
       Load("label SYSTEM_START\nargs0(value = 1)\nwait(frames = 0, ms = 0)\n"
            "args0(value = 2)\nwait(frames = 2)\nargs0(value = 3)\nwait(ms = 60000)\n"
            "args0(value = 4)\nloop -1\nwait(frames = 1)\nargs0(value = 5)\nend loop"));
+  gHeadlessPlatform.time_fixed = true;  // the minute passes when the test says so
+  gHeadlessPlatform.time_ms = 1000;
   Frames();
   EXPECT_EQ(gTrace, (Trace{"1", "2"}));
   Frames();
   EXPECT_EQ(gTrace.size(), 2u);  // the second frame of the wait
   Frames();
   EXPECT_EQ(gTrace, (Trace{"1", "2", "3"}));
-  EXPECT_NE(Main()->wake_time, 0u);
+  EXPECT_EQ(Main()->wake_time, 61000u);
+  gHeadlessPlatform.time_ms += 59999;
   Frames();
   EXPECT_EQ(gTrace.size(), 3u);  // a minute is not over
-  Main()->wake_time = SystemFrameClock().now_ms();
+  gHeadlessPlatform.time_ms += 1;
   Frames(4);  // then an endless loop, one turn a frame
   EXPECT_EQ(gTrace, (Trace{"1", "2", "3", "4", "5", "5", "5"}));
   EXPECT_EQ(gErrorReport.last_number, 0u) << gErrorReport.last_text;

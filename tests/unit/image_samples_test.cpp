@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
-#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -134,12 +132,15 @@ double DeclaredGamma(const std::vector<uint8_t>& file) {
 // netpbm's PNG reader (the file's own samples, without gamma), then the correction for a 2.2
 // display where the file's gamma asks for one. libpng leaves a correction within 5 % of 1 undone,
 // corrects 8-bit samples through a rounded table and 16-bit ones from about their high byte: the
-// allowed range covers that.
+// allowed range covers that. The reader may use 256 MB, hundreds of times what any sample picture
+// needs: a damaged file that declares a chunk of a gigabyte is then refused at once, where it
+// would otherwise allocate and fill that gigabyte before it finds the file's end.
 Reference ReferencePng(const std::string& path, const std::vector<uint8_t>& file) {
   Reference ref;
   Pnm colour, alpha;
-  if (!RunPnmTool("pngtopnm '" + path + "'", &colour) ||
-      !RunPnmTool("pngtopnm -alpha '" + path + "'", &alpha) || alpha.width != colour.width ||
+  const std::string reader = "ulimit -v 262144; pngtopnm ";
+  if (!RunPnmTool(reader + "'" + path + "'", &colour) ||
+      !RunPnmTool(reader + "-alpha '" + path + "'", &alpha) || alpha.width != colour.width ||
       alpha.height != colour.height)
     return ref;
   ref.ok = true;
@@ -217,22 +218,10 @@ TEST(ImageSamples, DamagedPngFilesAreRefusedWithoutACrash) {
   std::vector<std::string> files = FilesIn(PngFolder() + "/testpngs/crashers", ".png");
   if (files.empty()) GTEST_SKIP() << "no libpng crash samples in " << PngFolder();
   if (!HasTool("pngtopnm")) GTEST_SKIP() << "netpbm's pngtopnm is not installed (scripts/setup.sh)";
-  // netpbm's reader spends seconds and up to a gigabyte on each file with a huge chunk (ours
-  // refuses them at once), so the references are decoded a few at a time side by side.
-  std::counting_semaphore<4> slots(4);
-  std::vector<std::future<Reference>> references;
-  for (const std::string& path : files)
-    references.push_back(std::async(std::launch::async, [path, &slots] {
-      slots.acquire();
-      Reference reference = ReferencePng(path, ReadBytes(path));
-      slots.release();
-      return reference;
-    }));
   int refused = 0;
-  for (size_t i = 0; i < files.size(); ++i) {
-    const std::string& path = files[i];
+  for (const std::string& path : files) {
     std::vector<uint8_t> file = ReadBytes(path);
-    Reference want = references[i].get();
+    Reference want = ReferencePng(path, file);
     Decoded got = LoadThroughEngine(file, "sample.png");
     if (!want.ok) {
       ++refused;

@@ -6,7 +6,6 @@
 #include "app/engine_reset.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
-#include "foundation/frame_pacing.h"
 #include "foundation/main_loop.h"
 #include "foundation/platform.h"
 #include "script/scheduler.h"
@@ -86,6 +85,12 @@ class SchedulerTest : public ::testing::Test {
     ++gLoop.scheduler_pass_count;
     RunTaskTree(&root_);
   }
+  // The headless twin's clock, which moves only when the test moves it (the reset restores the
+  // steady one).
+  static void UseFixedClock(uint32_t ms) {
+    gHeadlessPlatform.time_fixed = true;
+    gHeadlessPlatform.time_ms = ms;
+  }
   ObjectNode root_{};
   std::vector<std::unique_ptr<LoadedScript>> scripts_;
 };
@@ -133,11 +138,13 @@ TEST_F(SchedulerTest, FoldersWithRunBytesOffSuspendTheirTasks) {
 }
 
 TEST_F(SchedulerTest, MillisecondWaitsWakeAtTheirTime) {
+  UseFixedClock(0xFFFFFF00u);  // the wait spans the 32-bit clock's wrap
   ScriptTask* task = Task("a", Script({Step, WaitOneFrame}));
-  task->wake_time = SystemFrameClock().now_ms() + 60000;
+  task->wake_time = 0xFFFFFF00u + 60000;
+  gHeadlessPlatform.time_ms += 59999;
   Frame();
   EXPECT_TRUE(gCalls.empty());
-  task->wake_time = SystemFrameClock().now_ms() - 1;  // reached
+  gHeadlessPlatform.time_ms += 1;  // reached
   Frame();
   EXPECT_EQ(gCalls, (std::vector<std::string>{"a:0", "a:1"}));
   EXPECT_EQ(task->wake_time, 0u);
@@ -158,6 +165,7 @@ TEST_F(SchedulerTest, RunningOffTheScriptOrAMissingScriptIsReported) {
 }
 
 TEST_F(SchedulerTest, PausedScriptsRunNothingAndTimersSkipThePause) {
+  UseFixedClock(5000);
   Task("a", Script({Step, WaitOneFrame}));
   gScheduler.run_while_inactive = 0;
   gHeadlessPlatform.window_active = false;
@@ -170,11 +178,11 @@ TEST_F(SchedulerTest, PausedScriptsRunNothingAndTimersSkipThePause) {
 
   gScheduler.timer_running[2] = 1;
   gScheduler.timer_base[2] = 1000;
-  gScheduler.pause_start = SystemFrameClock().now_ms() - 250;
+  gHeadlessPlatform.time_ms += 250;
   gHeadlessPlatform.window_active = true;
   UpdatePauseState();
   EXPECT_EQ(gScheduler.paused, 0);
-  EXPECT_GE(gScheduler.timer_base[2], 1250u);
+  EXPECT_EQ(gScheduler.timer_base[2], 1250u);
   EXPECT_EQ(gScheduler.timer_base[0], 0u);  // a stopped timer is left alone
   Frame();
   EXPECT_EQ(gCalls, (std::vector<std::string>{"a:0", "a:1"}));

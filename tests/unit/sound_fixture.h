@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <thread>  // also its clocks: <chrono> itself holds text the game's code page lacks
 #include <vector>
 
 #include "foundation/engine_config.h"
@@ -22,6 +24,22 @@
 namespace qv {
 
 inline uint32_t gSoundTestClock = 0;
+
+// For tests that run the real sound thread: polls `holds` under the EngineLock until it is true
+// (true) or 30 s have passed (false), far beyond the few ticks it takes on any machine, busy or
+// not.
+template <typename Condition>
+bool SoundStateReached(Condition holds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(EngineLock);
+      if (holds()) return true;
+    }
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 class SoundFixture : public ::testing::Test {
  protected:

@@ -2,8 +2,6 @@
 // pauses, driven tick by tick on the fake device (and once on the real thread).
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "foundation/startup.h"
 #include "media/sound_executors.h"
 #include "tests/unit/error_capture.h"
@@ -299,13 +297,11 @@ TEST_F(SoundSystemTest, PostingWhileTheThreadTicks) {
     EXPECT_EQ(Record(node)->fade_target, 199);
     EXPECT_GE(Record(root)->state, 2);
   }
-  // The silent sound reaches its volume 2 after its ramp of 0 ms.
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  {
-    std::lock_guard<std::mutex> guard(EngineLock);
-    EXPECT_EQ(Record(root)->volume, 2);
-    EXPECT_EQ(Record(root)->state, 3);
-  }
+  // The silent sound reaches its volume 2 after its ramp of 0 ms, on a later tick.
+  EXPECT_TRUE(SoundStateReached([&] {
+    return Record(root)->volume == 2 && Record(root)->state == 3;
+  })) << "volume "
+      << Record(root)->volume << ", state " << int{Record(root)->state};
   StopFlag = 1;
   WaitSoundIdle(Record(node));
   ReleaseDirectSound();

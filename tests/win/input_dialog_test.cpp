@@ -11,6 +11,7 @@
 
 #include "foundation/input_dialog.h"
 #include "foundation/win32_state.h"
+#include "tests/win/pump_until.h"
 
 namespace qv {
 namespace {
@@ -37,11 +38,11 @@ std::string Text(HWND window) {
 // presses OK.
 void Play(const char* keys, Seen* seen) {
   HWND dialog = nullptr;
-  for (int i = 0; i < 500 && !(dialog && IsWindowVisible(dialog)); ++i) {
-    dialog = FindWindowA(MAKEINTATOM(32770), kCaption);
-    Sleep(10);
-  }
-  if (!dialog) return;
+  if (!test::WaitUntil([&dialog] {
+        dialog = FindWindowA(MAKEINTATOM(32770), kCaption);
+        return dialog && IsWindowVisible(dialog);
+      }))
+    return;
   seen->thread = GetWindowThreadProcessId(dialog, nullptr);
   seen->label = Text(GetDlgItem(dialog, 1001));
   seen->close_item = GetMenuState(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND);
@@ -72,14 +73,7 @@ int ShowFromEngineThread(const InputDialogRequest& request, const char* keys, st
     done = true;
   });
   std::thread player([&] { Play(keys, seen); });
-  while (!done) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    Sleep(1);
-  }
+  test::PumpUntilOrEndRun([&done] { return done.load(); }, "the input dialog's answer");
   engine.join();
   player.join();
   StopWindowThreadRunner();

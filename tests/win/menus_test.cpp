@@ -22,6 +22,7 @@
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
 #include "tests/unit/headless_log_capture.h"
+#include "tests/win/pump_until.h"
 
 namespace qv {
 namespace {
@@ -152,10 +153,14 @@ void CALLBACK Dismiss(HWND, UINT, UINT_PTR id, DWORD) {
   EndMenu();
 }
 
-// Shows the pending pop-up with the timer's help and delivers the posted WM_COMMAND.
+// Shows the pending pop-up with the timer's help and delivers the posted WM_COMMAND. Should the
+// keys never reach the menu, a second timer dismisses it at the deadline: the test then fails on
+// the command instead of waiting in the menu's loop for ever.
 void ShowPopupAndDeliver(TIMERPROC timer) {
   SetTimer(nullptr, 0, 100, timer);
+  const UINT_PTR deadline = SetTimer(nullptr, 0, test::kStateDeadlineMs, Dismiss);
   ShowPendingPopupMenu();
+  KillTimer(nullptr, deadline);
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }

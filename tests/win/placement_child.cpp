@@ -1,6 +1,7 @@
 // Another program's window for the full-screen test: "placement_child TITLE X Y WIDTH HEIGHT" shows
-// a titled window there and pumps messages until it is closed. It ends by itself after 60 s, so a
-// test that died never leaves it behind.
+// a titled window there and pumps messages until it is closed. It ends by itself after 5 minutes
+// (the test that uses it takes seconds, and may take a minute on a busy machine), so a test that
+// died never leaves it behind.
 #include <windows.h>
 
 #include <cstdlib>
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
                       std::atoi(argv[5]), nullptr, nullptr, window_class.hInstance, nullptr);
   if (!window) return 1;
   ShowWindow(window, SW_SHOWNOACTIVATE);
-  SetTimer(window, 1, 60000, nullptr);
+  SetTimer(window, 1, 300000, nullptr);
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
   return 0;

@@ -30,6 +30,7 @@
 #include "render/present.h"
 #include "tests/win/client_pixels.h"
 #include "tests/win/main_window.h"
+#include "tests/win/pump_until.h"
 
 namespace qv {
 namespace {
@@ -67,19 +68,6 @@ double NowMs() {
   return 1000.0 * static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Pumps this thread's messages until `done` holds (true) or 5 s are up (false).
-template <typename Done>
-bool WaitFor(Done done) {
-  const double end = NowMs() + 5000;
-  for (;;) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    if (done()) return true;
-    if (NowMs() > end) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
-
 uint32_t DesktopColourDepth() {
   DEVMODEA mode{};
   mode.dmSize = sizeof mode;
@@ -102,7 +90,7 @@ class OtherProgram {
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process_))
       return;
-    WaitFor([this] {
+    test::PumpUntil([this] {
       window_ = FindWindowA(nullptr, kOtherTitle);
       return window_ && IsWindowVisible(window_);
     });
@@ -155,7 +143,7 @@ class RealDisplayModesTest : public ::testing::Test {
     gDisplay.client_height = gFrame.height = kGame.height;
     ASSERT_EQ(ReallocFrameBuffer(), 0);
     ShowWindow(window_, SW_SHOW);
-    WaitFor([this] { return IsWindowVisible(window_) != FALSE; });
+    test::PumpUntil([this] { return IsWindowVisible(window_) != FALSE; });
     windowed_rect_ = WindowRect(window_);
     windowed_style_ = GetWindowStyle(window_);
   }
@@ -175,7 +163,7 @@ class RealDisplayModesTest : public ::testing::Test {
   double EnterFullScreen(Size32 mode) {
     const double start = NowMs();
     EXPECT_EQ(SetFullscreenMode(1), 1);
-    const bool done = WaitFor([&] {
+    const bool done = test::PumpUntil([&] {
       return ScreenSize() == mode && ClientSize(window_) == mode &&
              SameRect(WindowRect(window_), RECT{0, 0, mode.width, mode.height});
     });
@@ -188,7 +176,7 @@ class RealDisplayModesTest : public ::testing::Test {
   double LeaveFullScreenAndWait() {
     const double start = NowMs();
     EXPECT_EQ(SetFullscreenMode(0), 1);
-    const bool done = WaitFor([&] {
+    const bool done = test::PumpUntil([&] {
       return ScreenSize() == kDesktop && ClientSize(window_) == kGame &&
              SameRect(WindowRect(window_), windowed_rect_);
     });
@@ -229,6 +217,7 @@ class RealDisplayModesTest : public ::testing::Test {
       const std::vector<uint8_t> pixel = ReadClient(window_, x, y, 1, 1);
       return std::memcmp(pixel.data(), kColour, 3) == 0;
     };
+    test::PumpUntil([&] { return shown(640, 360); });  // the picture has arrived; now each point
     for (const POINT inside : {POINT{160, 0}, POINT{1119, 719}, POINT{640, 360}})
       EXPECT_TRUE(shown(inside.x, inside.y)) << inside.x << "," << inside.y;
     for (const POINT outside : {POINT{159, 360}, POINT{1120, 360}})
@@ -282,11 +271,11 @@ TEST_F(RealDisplayModesTest, FullScreenSwitchesToTheModeAndLeavingPutsEverything
   ExpectPictureFittedInTheMode();
   // The smaller desktop moves the other window into view.
   SetWindowPos(other.window(), nullptr, 0, 0, 300, 150, SWP_NOZORDER | SWP_NOACTIVATE);
-  ASSERT_TRUE(WaitFor([&] { return !SameRect(other.normal_position(), other_before); }));
+  ASSERT_TRUE(test::PumpUntil([&] { return !SameRect(other.normal_position(), other_before); }));
 
   const double leave_ms = LeaveFullScreenAndWait();
   ExpectWindowedAsBefore();
-  EXPECT_TRUE(WaitFor([&] { return SameRect(other.normal_position(), other_before); }))
+  EXPECT_TRUE(test::PumpUntil([&] { return SameRect(other.normal_position(), other_before); }))
       << Describe(other.normal_position()) << " (was " << Describe(other_before) << ")";
 
   // The figure: more switches, the median of each way, beside one 60 Hz frame.
@@ -348,14 +337,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RealDisplayModesWindowTest,
 TEST_F(RealDisplayModesTest, AMaximisedGameComesBackAsTheWindowItWasBeforeMaximising) {
   ASSERT_NO_FATAL_FAILURE(MakeWindow(true));
   SendMessageA(window_, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-  ASSERT_TRUE(
-      WaitFor([&] { return IsZoomed(window_) && ClientSize(window_).width > kGame.width; }));
+  ASSERT_TRUE(test::PumpUntil(
+      [&] { return IsZoomed(window_) && ClientSize(window_).width > kGame.width; }));
   EXPECT_EQ(gDisplay.window_maximized, 1);
 
   EnterFullScreen({1280, 720});
   EXPECT_EQ((Size32{gFrame.width, gFrame.height}), (Size32{960, 720}));
   EXPECT_EQ(SetFullscreenMode(0), 1);
-  EXPECT_TRUE(WaitFor([&] {
+  EXPECT_TRUE(test::PumpUntil([&] {
     return ScreenSize() == kDesktop && !IsZoomed(window_) && ClientSize(window_) == kGame;
   })) << "window "
       << Describe(WindowRect(window_)) << (IsZoomed(window_) ? " maximised" : "");

@@ -24,6 +24,7 @@
 #include "graphics/image_loader.h"
 #include "graphics/image_payload.h"
 #include "tests/win/main_window.h"
+#include "tests/win/pump_until.h"
 
 namespace qv {
 namespace {
@@ -186,23 +187,16 @@ TEST_F(ShellIconsTest, TheDisplayCounterOfTheWindowThreadStaysBalancedWhenTheEng
     gCursor.visible = 0;
     CursorApply();
     stage = 1;
-    while (stage != 2) Sleep(1);
+    while (stage != 2) Sleep(1);  // the window thread moves on within its own deadline
     CursorRequestShow();
     CursorApply();
     stage = 3;
   });
-  auto pump_until = [](const std::atomic<int>& value, int wanted) {
-    MSG message;
-    while (value != wanted) {
-      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-      Sleep(1);
-    }
-  };
-  pump_until(stage, 1);
+  test::PumpUntilOrEndRun([&stage] { return stage == 1; }, "the engine thread's hiding");
   EXPECT_EQ(ShowCursor(TRUE) - 1, before - 1) << "hidden on the window thread";
   ShowCursor(FALSE);
   stage = 2;
-  pump_until(stage, 3);
+  test::PumpUntilOrEndRun([&stage] { return stage == 3; }, "the engine thread's showing");
   engine.join();
   StopWindowThreadRunner();
   EXPECT_EQ(ShowCursor(TRUE) - 1, before);

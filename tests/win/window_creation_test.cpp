@@ -11,6 +11,7 @@
 #include "foundation/engine_config.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
+#include "tests/win/pump_until.h"
 
 namespace qv {
 namespace {
@@ -139,11 +140,7 @@ TEST_F(WindowCreationTest, WindowsAreMadeOnTheWindowThread) {
     done = true;
   });
   // The window thread keeps pumping, as the main loop does.
-  while (!done) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(1);
-  }
+  test::PumpUntilOrEndRun([&done] { return done.load(); }, "the sub-window's creation");
   engine.join();
   StopWindowThreadRunner();
   ASSERT_NE(made, nullptr);
