@@ -106,15 +106,13 @@ SCRIPT
 printf 'title = picture operations\nwidth = 320\nheight = 240\n' >"$work/source/project.cfg"
 compile_game "$work/source" "$work/game"
 
-python3 - "$work/game" <<'PY'
-import struct, sys
+python3 - "$work/game" "$QV_REPO/tests/wine" <<'PY'
+import sys
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+sys.path.insert(0, sys.argv[2])
+from bmp_file import write_bmp32
 folder = sys.argv[1]
-def bmp(name, width, height, pixel):
-    rows = b"".join(bytes(c for x in range(width) for c in pixel(x, y))
-                    for y in range(height - 1, -1, -1))
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0, len(rows), 0, 0, 0, 0)
-    open(f"{folder}/{name}", "wb").write(header + info + rows)
+bmp = lambda name, width, height, pixel: write_bmp32(f"{folder}/{name}", width, height, pixel)
 # B, G, R, A. The background is opaque and varied; "pic" has a clear border two pixels wide (trim
 # finds its inside) and half-transparent stripes; the rule is a ramp of blue levels.
 bmp("bg.bmp", 320, 240, lambda x, y: ((x * 5) % 256, (y * 3) % 256, (x ^ y) % 256, 255))
