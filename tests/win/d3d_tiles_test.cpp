@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "../unit/sample_files.h"
+#include "../unit/shared_picture.h"
 #include "d3d_test_device.h"
 #include "foundation/headless_log.h"
-#include "foundation/object_tree.h"
 #include "graphics/cg_nodes.h"
 #include "graphics/image_loader.h"
 #include "graphics/image_payload.h"
@@ -177,12 +177,9 @@ TEST_F(D3DTilesTest, UploadingAgainReleasesTheEarlierTiles) {
 // A picture's tiles live as long as the picture: the node that lets go of its last reference
 // releases them through the owner release the engine installs, and our count comes back.
 TEST_F(D3DTilesTest, TheLastReferenceReleasesThePicturesTiles) {
-  ObjectNode root{};
-  ObjectNode* first = CreateObjectNode(&root, "a", false, 1);
-  ObjectNode* second = CreateObjectNode(&root, "b", false, 2);
-  ImagePayload* picture = NewImagePayload(first);
+  test::SharedPicture shared;
+  ImagePayload* picture = shared.picture;
   ASSERT_NE(picture, nullptr);
-  ShareImagePayload(second, picture);
   ASSERT_EQ(SizeCgPicture(picture, 40, 20, "test"), 0);
   const int64_t live = gTextureCount.live;
   ASSERT_EQ(UploadPictureTiles(device_.device, info_, picture, 16, 16), 0);
@@ -191,9 +188,9 @@ TEST_F(D3DTilesTest, TheLastReferenceReleasesThePicturesTiles) {
   ASSERT_NE(tile, nullptr);
   tile->AddRef();
   SetPayloadOwnerRelease(ReleasePictureResources);
-  ReleaseCgNode(first);
+  ReleaseCgNode(shared.first);
   EXPECT_EQ(gTextureCount.live, live + 6) << "the second node still shows the picture";
-  ReleaseCgNode(second);
+  ReleaseCgNode(shared.second);
   EXPECT_EQ(gTextureCount.live, live);
   EXPECT_EQ(tile->Release(), 0u) << "the picture's tile is still held";
   SetPayloadOwnerRelease(nullptr);
