@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pictures give their video memory back: with the E-mote libraries beside the program (so layers
 # are drawn by Direct3D), a game makes texture-backed pictures and lets them go many times over:
-# deleted, replaced by loading save data, E-mote characters deleted, a folder of them deleted
-# whole, a picture copied over and exchanged. The engine's count of live texture tiles at the end
+# deleted, replaced by loading save data, an E-mote character moved onto another and both
+# deleted, a folder of them deleted whole, a picture copied over and exchanged. The engine's count of live texture tiles at the end
 # (the `textures` record of the headless log) is that of the one picture the game keeps, and never
 # grew past what a few pictures hold at once.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
@@ -32,6 +32,7 @@ loop $rounds
   cg(name = "p", file = "pic.bmp", order = 2, x = 20, texture = 1)
   cg(name = "q", x = 40, texture = 1)
   cg(name = "c", file = "chara.psb", order = 4, texture = 1)
+  cg(name = "d", file = "chara.psb", order = 8, texture = 1)
   cg(name = "f/", width = 64, height = 64, order = 5)
   cg(name = "f/a", file = "pic.bmp", order = 1, texture = 1)
   cg(name = "f/b", file = "pic.bmp", order = 2, x = 8, texture = 1)
@@ -41,7 +42,9 @@ loop $rounds
   cg_info(name = "c", kind = 1, out = kind)
   cg_delete(name = "p")
   load(file = "pictures", dno = 1, cg = "q")
+  cg_process(name = "c", s1 = "d", move = 1)
   cg_delete(name = "c")
+  cg_delete(name = "d")
   cg_delete(name = "f/")
   cg_process(name = "kept", s1 = "s", copy = 1)
   cg_process(name = "s", s1 = "t", swap = 1)
@@ -64,6 +67,6 @@ check "the character was an E-mote layer" [ "$(var_values 1001)" = 2 ]
 check "every round ran" [ "$(var_values 1002)" = "$rounds" ]
 check "the tiles of the pictures let go are released: only the kept picture's tile is live" \
   [ "$live" = 1 ]
-# One round holds the kept picture, p, q, the character, a and b, s and t: 8 tiles at most.
-check "the count never grew past one round's pictures" [ "${most:-999}" -le 8 ]
+# One round holds the kept picture, p, q, the two characters, a and b, s and t: 9 tiles at most.
+check "the count never grew past one round's pictures" [ "${most:-999}" -le 9 ]
 finish
