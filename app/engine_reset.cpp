@@ -33,6 +33,7 @@
 #include "media/sound_system.h"
 #include "render/d3d_context.h"
 #include "render/d3d_layers.h"
+#include "render/texture_count.h"
 #include "script/bind_args.h"
 #include "script/expr_eval.h"
 #include "script/save_data.h"
@@ -67,6 +68,7 @@ void ResetEngineState() {
   ResetEmoteBinding();
   ResetMovieState();
   ResetD3DContext();
+  ResetTextureCount();
   ResetFlashHostState();
 
   ResetExprEval();

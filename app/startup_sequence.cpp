@@ -53,6 +53,8 @@
 #include "media/sound_system.h"
 #include "render/d3d_context.h"
 #include "render/d3d_layers.h"
+#include "render/picture_release.h"
+#include "render/texture_count.h"
 #include "script/engine_tables.h"
 #include "script/save_data.h"
 #include "script/scheduler.h"
@@ -167,7 +169,7 @@ void InitEngine() {
   StartBuildingBlendLookupTables();
   FillBlendKernelTable();
   RegisterBlendJobs();
-  SetPayloadOwnerRelease(ReleaseEmoteOfPayload);
+  SetPayloadOwnerRelease(ReleasePictureResources);
   RegisterScaleJobs();
   RegisterBoxDownscaleJob();
   RegisterQcgJobs();
@@ -307,6 +309,7 @@ void ShutdownEngine() {
   WaitForDirectXVersion();
   FlushTimeline();  // start-up ended before the first frame
   DumpVariablesToHeadlessLog();
+  LogTextureCount();  // before the device and every tile with it are released
   WaitForThreadEnd(gStartup.sound_thread_ended);
   WaitForThreadEnd(gStartup.engine_thread_ended);
   StopWindowThread();

@@ -265,6 +265,8 @@ int8_t DrawText(const Call& c) {
     x += advance;
     i += length;
   }
+  // The glyphs changed the picture's pixels: a picture on screen shows them at the next frame.
+  if (!bytes.empty() && bytes[0] != '\0') MarkLayerDirty(c.t);
   return 0;
 }
 

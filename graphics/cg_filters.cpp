@@ -11,6 +11,7 @@
 #include "foundation/error_report.h"
 #include "graphics/cg_filter_kernels.h"
 #include "graphics/compositor.h"
+#include "graphics/gif_frames.h"
 #include "graphics/image_payload.h"
 #include "graphics/row_ops.h"
 
@@ -119,8 +120,8 @@ void FinishCopy(uint8_t filter, ImagePayload* input, ImagePayload* second) {
     second->emote_option = 1;
     second->has_alpha = input->has_alpha;
   } else {
-    // No frame decoder keeps frames yet: the table holds nothing of its own to free.
-    second->gif_frames = nullptr;
+    // The second object's pixels are no longer the GIF they were decoded from.
+    FreeGifFrames(second);
     CopyImageProperties(second, *input);
   }
 }
@@ -205,6 +206,9 @@ int32_t ApplyCgFilter(uint8_t filter, ObjectNode* input, ObjectNode* second, int
   MarkLayerDirty(second);
   if (copy) {
     FinishCopy(filter, picture, target);
+    // The copied properties may have moved or shown the second object: its new place is redrawn
+    // too.
+    MarkLayerDirty(second);
   } else if (FillSetsHasAlpha(filter, fill_mode)) {
     target->has_alpha = FillHasAlpha(in, p1, fill_mode);
   } else {

@@ -12,14 +12,15 @@ namespace qv {
 struct ImagePayload;
 
 // Unlinks the node, drops its reference to its payload (freeing the payload with the last one) and
-// frees the node. The payload's textures and E-mote player are their owners' to release first.
+// frees the node. With the last reference, what the payload holds outside the graphics core goes
+// first, through the payload-owner release.
 void ReleaseCgNode(ObjectNode* node);
 // Releases every node below a folder, depth first, then the folder itself.
 void DeleteCgTree(ObjectNode* folder);
 void DeleteCgChildren(ObjectNode* folder);
 
-// What a picture owns outside the graphics core (its E-mote player) is let go through this hook
-// when the picture's last reference goes; the media layer installs it at start-up.
+// What a picture owns outside the graphics core (its E-mote player, its texture tiles) is let go
+// through this hook when the picture's last reference goes; start-up installs it.
 using PayloadOwnerRelease = void (*)(ImagePayload* payload);
 void SetPayloadOwnerRelease(PayloadOwnerRelease release);
 

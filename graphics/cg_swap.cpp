@@ -56,6 +56,9 @@ int32_t SwapLayers(ObjectNode* picture, ObjectNode* second, uint8_t mode) {
   ImagePayload* a = PayloadOf(picture);
   ImagePayload* b = PayloadOf(second);
   if (a && b && (mode == kSwapPlaces || mode == kSwapDisplay)) ExchangeDisplay(a, b, mode);
+  // Pictures of different sizes now cover other rectangles than before.
+  MarkLayerDirty(picture);
+  MarkLayerDirty(second);
   return 0;
 }
 

@@ -41,7 +41,7 @@ void DeleteEmotePlayer(ImagePayload* payload);
 void MoveEmotePlayer(ImagePayload* from, ImagePayload* to);
 
 // A picture's last reference is going: with E-mote available its player is deleted and the
-// Direct3D layers are drawn again. Installed as the layer tree's payload-owner release.
+// Direct3D layers are drawn again. Part of the layer tree's payload-owner release.
 void ReleaseEmoteOfPayload(ImagePayload* payload);
 
 // The frame found a player animating: the Direct3D layers are drawn again.

@@ -12,6 +12,7 @@
 #include "media/emote_binding.h"
 #include "render/d3d_tile_plan.h"
 #include "render/d3d_tiles.h"
+#include "render/texture_count.h"
 
 namespace qv {
 
@@ -139,7 +140,10 @@ void ReleaseTileUploadSurface() {
 
 void ReleaseCgTextures(ImagePayload* picture) {
   for (void*& slot : picture->texture_slots) {
-    if (slot) static_cast<IDirect3DTexture9*>(slot)->Release();
+    if (slot) {
+      static_cast<IDirect3DTexture9*>(slot)->Release();
+      CountTileReleased();
+    }
     slot = nullptr;
   }
 }
@@ -174,6 +178,7 @@ int TransCgToTexture(IDirect3DDevice9* device, const TileDeviceInfo& info, int k
           return -1;
         }
         slot = texture;
+        CountTileMade();
       }
       // Refilling a picture that has no textures (never uploaded, or released by a reset) has
       // nothing to fill.

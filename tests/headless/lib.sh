@@ -5,6 +5,11 @@
 # shellcheck source=tests/wine/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../wine/lib.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvheadless.XXXXXX")
+# The headless engine is built with the address checker, whose leak checker runs when a run ends:
+# it is switched on whatever the environment says, and a leak ends the run with its own exit code,
+# which fails the test (run_headless counts it as a failed check of its own).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}exitcode=23"
 trap 'rm -rf "$work"' EXIT
 
 # Compiles the scripts of SOURCE (a folder holding *.txt and project.cfg) into GAME/qvbin.
@@ -25,5 +30,6 @@ run_headless() {
   OUT=$("$QV_HEADLESS" --log "$game/headless.log" "$@" "$game") || RC=$?
   LOG=""
   [ -f "$game/headless.log" ] && LOG=$(iconv -f CP932 -t UTF-8 "$game/headless.log")
+  check "nothing leaked (the leak checker's report is above)" [ "$RC" -ne 23 ]
   return 0
 }

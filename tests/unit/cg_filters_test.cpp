@@ -20,6 +20,7 @@
 #include "foundation/memory.h"
 #include "foundation/portable_math.h"
 #include "graphics/cg_filters.h"
+#include "graphics/gif_frames.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
@@ -468,7 +469,12 @@ TEST(CgFilters, CopyTakesTheRectangleAndWithFilter8TheProperties) {
   SetPicture(nodes.input, in);
   nodes.input->opacity = 77;
   nodes.input->x = 12;
-  nodes.second->gif_frames = nodes.second;  // any table: the copy lets go of it
+  // The second object held a GIF's frames: the copy frees them (the leak checker sees any left).
+  auto* table = AllocRecord<GifFrameTable>();
+  ASSERT_NE(table, nullptr);
+  for (size_t i = 0; i < 2; ++i)
+    table->frames[i] = static_cast<GifFrame*>(std::calloc(1, GifFrameBytes(4, 3)));
+  nodes.second->gif_frames = table;
   nodes.second->emote_param1 = 0.5f;
   ASSERT_EQ(ApplyCgFilter(8, &nodes.input_node, &nodes.second_node, 1, 1, 4, 2, 0, 0, 1, 0), 0);
   EXPECT_EQ(GetPicture(nodes.second), Whole(in, {1, 1, 4, 2}));

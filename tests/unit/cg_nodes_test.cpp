@@ -8,17 +8,18 @@
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "graphics/message_text.h"
+#include "tests/unit/shared_picture.h"
 
 namespace qv {
 namespace {
 
 TEST(CgNodes, ReleaseLetsGoOfRootsTextLayerAndReadBackTarget) {
-  ObjectNode root{};
-  ObjectNode* first = CreateObjectNode(&root, "a", false, 1);
-  ObjectNode* second = CreateObjectNode(&root, "b", false, 2);
-  ImagePayload* picture = NewImagePayload(first);
+  test::SharedPicture shared;
+  ObjectNode& root = shared.root;
+  ObjectNode* first = shared.first;
+  ObjectNode* second = shared.second;
+  ImagePayload* picture = shared.picture;
   ASSERT_NE(picture, nullptr);
-  ShareImagePayload(second, picture);
   ASSERT_EQ(picture->reference_count, 2u);
 
   WindowRecord window{};

@@ -16,14 +16,18 @@
 #include <vector>
 
 #include "../unit/sample_files.h"
+#include "../unit/shared_picture.h"
 #include "d3d_test_device.h"
 #include "foundation/headless_log.h"
+#include "graphics/cg_nodes.h"
 #include "graphics/image_loader.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
 #include "render/d3d_tile_plan.h"
 #include "render/d3d_tiles.h"
 #include "render/d3d_vertices.h"
+#include "render/picture_release.h"
+#include "render/texture_count.h"
 
 namespace qv {
 namespace {
@@ -168,6 +172,28 @@ TEST_F(D3DTilesTest, UploadingAgainReleasesTheEarlierTiles) {
   EXPECT_EQ(first->Release(), 0u) << "the first upload's texture is still held";
   EXPECT_EQ(TilePlanOf(*picture).columns, 1);
   EXPECT_EQ(picture->texture_slots[1], nullptr);
+}
+
+// A picture's tiles live as long as the picture: the node that lets go of its last reference
+// releases them through the owner release the engine installs, and our count comes back.
+TEST_F(D3DTilesTest, TheLastReferenceReleasesThePicturesTiles) {
+  test::SharedPicture shared;
+  ImagePayload* picture = shared.picture;
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(SizeCgPicture(picture, 40, 20, "test"), 0);
+  const int64_t live = gTextureCount.live;
+  ASSERT_EQ(UploadPictureTiles(device_.device, info_, picture, 16, 16), 0);
+  EXPECT_EQ(gTextureCount.live, live + 6);  // 3 columns of 16 and 2 rows of 16
+  auto* tile = static_cast<IDirect3DTexture9*>(picture->texture_slots[5]);
+  ASSERT_NE(tile, nullptr);
+  tile->AddRef();
+  SetPayloadOwnerRelease(ReleasePictureResources);
+  ReleaseCgNode(shared.first);
+  EXPECT_EQ(gTextureCount.live, live + 6) << "the second node still shows the picture";
+  ReleaseCgNode(shared.second);
+  EXPECT_EQ(gTextureCount.live, live);
+  EXPECT_EQ(tile->Release(), 0u) << "the picture's tile is still held";
+  SetPayloadOwnerRelease(nullptr);
 }
 
 // A refill (keep = 1) puts another picture into the destination's own tiles, read at its own
