@@ -9,6 +9,7 @@
 #include "foundation/compiler_link.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/headless_log.h"
 #include "foundation/message_box.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
@@ -81,6 +82,8 @@ int RunScriptCompiler() {
   PROCESS_INFORMATION process = {};
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
                       nullptr, nullptr, &startup, &process)) {
+    // The box's text is fixed; the system's reason goes to the log for whoever reads it.
+    HeadlessLogRecord("compiler_start", {{"error", static_cast<uint32_t>(GetLastError())}});
     ShowMessageBox("", "DEREZUコンパイラを起動できませんでした。", kMbOk);
     return 1;
   }
