@@ -249,6 +249,9 @@ CASES = [
      'var_info(var = sys[125], type = 1, out = r[1])', "r=2|3"),
     ("system text: the task's name lower-cased",
      'string t = ""; var_op(a = sys[125], b = t, lower = 1)', "t=system"),
+    ("system text: a search among the one-byte texts",
+     'int r[2] = 0; var_info(var = sys[127][0], search = 1, find_text = "A", out = r[0]); '
+     'var_info(var = sys[127][0], search = 1, find_text = "A", from = 66, out = r[1])', "r=65|-1"),
 ]
 
 DECLARATION = re.compile(r"(?:global\s+)?(?:int|float|string)\s+(\w+)")
