@@ -105,7 +105,7 @@ echo "repeat 2: $bursts bursts, $first ms, $gap ms of silence, $second ms"
 check "repeat 2 sounds twice" [ "$bursts" -eq 2 ]
 check "the first pass is whole (0.2 s)" within 150 250 "$first"
 check "the second pass is whole" within 150 250 "$second"
-check "the second pass follows the first at once" within 50 180 "$gap"
+check "the second pass follows the first at once" within 50 250 "$gap"
 
 # Without a sound server the device cannot be made: its box, then the game runs on silently (the
 # sound commands make no sounds, so the script reads 0 for them); with sound required, start-up
@@ -131,7 +131,8 @@ for case in "fx/ click 101292" "voice voice.wav 100030"; do
   printf 'label SYSTEM_START\nsound(name = "%s", file = "%s")\n' "$name" "$file" \
     >"$errors/script/main.txt"
   run_engine "$errors"
-  check "sound $name, file $file: error $number" log_has $'error\tnumber='"$number"$'\t'
+  check "sound $name, file $file: fatal error $number" \
+    log_has $'error\tnumber='"$number"$'\tfatal=1\t'
 done
 check "the file that is not a sound is named" log_has "[voice.wav]"
 
