@@ -118,7 +118,12 @@ TEST_F(SoundCommandsTest, RefusalsAndTheSilentMachine) {
   EXPECT_EQ(StopFlag.load(), 1);
   EXPECT_EQ(gErrorReport.last_number, kErrUnknownFileType);
   EXPECT_NE(gErrorReport.last_text.find("[voice.wav]"), std::string::npos);
-  EXPECT_EQ(gFakeSoundDevice.buffers.size(), 1u);  // nothing was opened
+  ObjectNode* node = Node("S0/bgm");
+  ASSERT_NE(node, nullptr);
+  {
+    std::lock_guard<std::mutex> guard(EngineLock);
+    EXPECT_EQ(SoundRecordOf(node)->kind, 0);  // nothing was opened
+  }
   TearDown();
   SetUp();
   gEngineConfig.sound_switch = 0;
