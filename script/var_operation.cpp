@@ -301,18 +301,19 @@ int64_t Search(const Slot& s) {
   const BoundArg* wanted_int = ArgById(kVarInfoSearchInt);
   const BoundArg* wanted_double = ArgById(kVarInfoSearchDouble);
   const BoundArg* wanted_text = ArgById(kVarInfoSearchText);
+  // Elements are read through the getters, so a system variable's are its current values.
   for (int64_t i = std::max<int64_t>(start, 0); i < end; ++i) {
     switch (v->type) {
       case kVarTypeInt:
-        if (v->ints[i] == (wanted_int ? wanted_int->value : 0)) return i;
+        if (VarGetIntElement(s.number, i) == (wanted_int ? wanted_int->value : 0)) return i;
         break;
       case kVarTypeFloat:
-        if (v->doubles[i] == static_cast<double>(wanted_double ? wanted_double->value : 0))
+        if (VarGetFloatElement(s.number, i) ==
+            static_cast<double>(wanted_double ? wanted_double->value : 0))
           return i;
         break;
       case kVarTypeString:
-        if ((wanted_text ? wanted_text->text : std::string()) ==
-            (v->strings[i] ? v->strings[i] : ""))
+        if ((wanted_text ? wanted_text->text : std::string()) == VarGetStringElement(s.number, i))
           return i;
         break;
       default:

@@ -238,6 +238,13 @@ double VarGetFloatElement(uint32_t number, int64_t index) {
 const char* VarGetStringElement(uint32_t number, int64_t index) {
   const Variable* v = ElementOf(number, index);
   if (!v || !v->strings) return "";
+  if (number < kFirstScriptVariable) {
+    // A system text is computed now and kept in the record's element, so that the caller holds
+    // a stored text like any other element's.
+    std::vector<char> text(kSysVarStringBytes);
+    SysVarGetString(number, index, text.data(), text.size());
+    if (VarSetString(number, index, text.data()) != 0) return "";
+  }
   return v->strings[index];
 }
 

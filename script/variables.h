@@ -104,7 +104,8 @@ int VarElementIndex(uint32_t number, const Variable* variable, const int64_t* in
 // reads 0 / 0.0 / "". Numbers below 1000 read the system variable's getter with the index.
 int64_t VarGetIntElement(uint32_t number, int64_t index);
 double VarGetFloatElement(uint32_t number, int64_t index);
-// The stored text of an element (system variables' texts come from SysVarGetString).
+// The stored text of an element; a system variable's text is first computed into its record by
+// SysVarGetString, so the text read is the current one.
 const char* VarGetStringElement(uint32_t number, int64_t index);
 
 // Writers: 0, or -1 for an index outside the range (silent) or a wrong type (error 101140, fatal

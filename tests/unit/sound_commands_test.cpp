@@ -6,6 +6,9 @@
 #include <string>
 
 #include "foundation/engine_config.h"
+#include "foundation/error_numbers.h"
+#include "foundation/file_cache.h"
+#include "foundation/file_locator.h"
 #include "media/sound_device_fake.h"
 #include "media/sound_mixer.h"
 #include "media/sound_system.h"
@@ -101,10 +104,26 @@ TEST_F(SoundCommandsTest, DeleteRemovesAFolderDepthFirstAfterEachStop) {
 TEST_F(SoundCommandsTest, RefusalsAndTheSilentMachine) {
   Run("sound(name = \"fx/\", file = \"a.wav\")\n");
   EXPECT_EQ(StopFlag.load(), 1);  // a folder takes no file: fatal
+  EXPECT_EQ(gErrorReport.last_number, kErrFileForSoundFolder);
   EXPECT_EQ(gErrorReport.last_text.rfind(
                 "[対象ファイル]\nmain.txt\n\n[場所]\n4 行目\n\n[内容]\n\nsound: ", 0),
             0u);
   EXPECT_EQ(Node("S0/fx", FindMode::kFolder), nullptr);
+  TearDown();
+  SetUp();
+  // A file found under a sound's name whose type is another's (a cache or pack entry keeps the
+  // type it was given): fatal.
+  gFileCache.groups[0].push_back({"voice.wav", kTypePng, {1, 2, 3}});
+  Run("sound(name = \"bgm\", file = \"voice\")\n");
+  EXPECT_EQ(StopFlag.load(), 1);
+  EXPECT_EQ(gErrorReport.last_number, kErrUnknownFileType);
+  EXPECT_NE(gErrorReport.last_text.find("[voice.wav]"), std::string::npos);
+  ObjectNode* node = Node("S0/bgm");
+  ASSERT_NE(node, nullptr);
+  {
+    std::lock_guard<std::mutex> guard(EngineLock);
+    EXPECT_EQ(SoundRecordOf(node)->kind, 0);  // nothing was opened
+  }
   TearDown();
   SetUp();
   gEngineConfig.sound_switch = 0;

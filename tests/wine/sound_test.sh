@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sound through DirectSound, recorded from the sound server's null sink: a 1 kHz tone at volume 128
 # arrives 12 dB below the file, pan 0 leaves the right channel silent, and a sound repeated twice
-# ends by itself (the script reads "sounding" 0 afterwards from the variable dump).
+# sounds twice, pass after pass, and ends by itself (the script reads "sounding" 0 afterwards from
+# the variable dump). A file for a folder and a file that is not a sound are refused by number.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=../../scripts/wine_env.sh
@@ -97,6 +98,14 @@ check "the ADPCM tone plays at 1 kHz" within 990 1010 "${adpcm:-0}"
 check "speed 512 plays the tone at 1.5 kHz" within 1480 1520 "${fast:-0}"
 check "pan 0 leaves the right channel silent" python3 -c "
 l, r = map(float, '${left%%dBFS*}'.split('/')); import sys; sys.exit(0 if abs(l + 9) <= 2 and r < -40 else 1)"
+# Repeat 2 in the recording: the short sound's 3 kHz burst twice and no more, each pass whole, the
+# second straight after the first (the silence between them is the file's own 0.1 s).
+read -r bursts first gap second <<<"$(python3 "$(dirname "$0")/sound_recording.py" "$work/out.wav" 2500 3500)"
+echo "repeat 2: $bursts bursts, $first ms, $gap ms of silence, $second ms"
+check "repeat 2 sounds twice" [ "$bursts" -eq 2 ]
+check "the first pass is whole (0.2 s)" within 150 250 "$first"
+check "the second pass is whole" within 150 250 "$second"
+check "the second pass follows the first at once" within 50 250 "$gap"
 
 # Without a sound server the device cannot be made: its box, then the game runs on silently (the
 # sound commands make no sounds, so the script reads 0 for them); with sound required, start-up
@@ -108,5 +117,23 @@ printf 'title = sound test\nwidth = 160\nheight = 120\nsound = 2\n' >"$dir/scrip
 PULSE_SERVER=unix:/nonexistent QV_TIMEOUT=30 run_engine "$dir"
 check "sound required: start-up ends after the box" log_has $'msgbox\tcaption=サウンド初期化エラー'
 check "sound required: no script ran" log_lacks $'var\tnumber=1001'
+
+# A file for a folder, and a file that is not a sound (a pack entry named as a WAVE file whose type
+# is a PNG picture's): each ends the game with its own numbered error.
+errors=$(new_data_folder)
+mkdir -p "$errors/system/DEDid" "$errors/script" "$work/pack"
+cp "$QV_OUTSIDE/DEDid.exe" "$errors/system/DEDid/"
+printf 'title = sound errors\nwidth = 160\nheight = 120\n' >"$errors/script/project.cfg"
+cp "$dir/click.wav" "$work/pack/voice.wav"
+make_pack "$errors/voice.qpf" "$work/pack" --type voice.wav=2
+for case in "fx/ click 101292" "voice voice.wav 100030"; do
+  read -r name file number <<<"$case"
+  printf 'label SYSTEM_START\nsound(name = "%s", file = "%s")\n' "$name" "$file" \
+    >"$errors/script/main.txt"
+  run_engine "$errors"
+  check "sound $name, file $file: fatal error $number" \
+    log_has $'error\tnumber='"$number"$'\tfatal=1\t'
+done
+check "the file that is not a sound is named" log_has "[voice.wav]"
 
 finish

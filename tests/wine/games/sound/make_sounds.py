@@ -1,14 +1,17 @@
 # The sound test's files: tone.wav, 1 s of a 1 kHz sine at half amplitude (-9 dBFS), 16-bit
-# stereo 44100 Hz; click.wav, 0.3 s of the same tone; adpcm.wav, 1 s of it as IMA ADPCM (mono
-# 22050 Hz), which the engine converts through the system's codec.
+# stereo 44100 Hz; click.wav, 0.3 s: 0.2 s of a 3 kHz sine, which no other sound of the test
+# holds, then 0.1 s of silence, so that passes played back to back show as separate bursts;
+# adpcm.wav, 1 s of the 1 kHz tone as IMA ADPCM (mono 22050 Hz), which the engine converts
+# through the system's codec.
 import math, struct, sys, wave
 
-def write(path, seconds):
+def write(path, seconds, pitch=1000, silence=0.0):
     rate = 44100
     frames = bytearray()
     for i in range(int(rate * seconds)):
-        v = int(round(math.sin(2 * math.pi * 1000 * i / rate) * 0.5 * 32767))
+        v = int(round(math.sin(2 * math.pi * pitch * i / rate) * 0.5 * 32767))
         frames += struct.pack("<hh", v, v)
+    frames += bytes(4 * int(rate * silence))
     with wave.open(path, "wb") as w:
         w.setnchannels(2)
         w.setsampwidth(2)
@@ -59,5 +62,5 @@ def write_ima_adpcm(path, seconds):
 
 folder = sys.argv[1]
 write(folder + "/tone.wav", 1.0)
-write(folder + "/click.wav", 0.3)
+write(folder + "/click.wav", 0.2, pitch=3000, silence=0.1)
 write_ima_adpcm(folder + "/adpcm.wav", 1.0)
