@@ -36,6 +36,7 @@
 #include "foundation/startup.h"
 #include "foundation/window.h"
 #include "graphics/image_payload.h"
+#include "media/movie_player.h"
 
 namespace qv {
 
@@ -183,6 +184,8 @@ int RunFrames(const HeadlessOptions& options) {
       RequestQuit();
       continue;
     }
+    // Where the Windows layer drains its messages: the movie's end arrives here.
+    EndHeadlessMovieWhenDue();
     const double start = WallMs();
     const uint8_t stop = RunFrame();
     frame_ms += WallMs() - start;

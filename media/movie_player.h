@@ -45,12 +45,20 @@ void RepositionMovieWindow(double sx, double sy);
 void ReleaseMovie();
 
 // Headless twin only: the verbs asked for, one text each ("open_dshow name x y w h volume", ...),
-// and the answers of the opens.
+// the answers of the opens, and the end of the movie that plays: its length as its file's headers
+// give it (-1: none) from the game clock's reading when it started.
 struct NullMoviePlayer {
   std::vector<std::string> calls;
   int dshow_answer = 0;
   int mci_answer = 1;
+  bool end_pending = false;
+  uint32_t started_ms = 0;
+  int64_t length_ms = -1;
 };
 extern NullMoviePlayer gNullMovie;
+// Headless twin only, called before each frame as the Windows layer drains its messages: a
+// movie that has played its length ends ("end" is recorded), one without a length at once, so
+// that a script waiting for its movie goes on.
+void EndHeadlessMovieWhenDue();
 
 }  // namespace qv

@@ -1,6 +1,10 @@
-// The headless twin of the movie back-ends: nothing plays; every verb is recorded.
+// The headless twin of the movie back-ends: nothing plays; every verb is recorded, and a movie
+// ends once the game clock has passed the length its file's headers give.
 #include <string>
 
+#include "foundation/frame_pacing.h"
+#include "foundation/startup.h"
+#include "media/movie_length.h"
 #include "media/movie_player.h"
 
 namespace qv {
@@ -16,11 +20,18 @@ std::string Text(const MovieRect& r) {
 
 void Record(std::string call) { gNullMovie.calls.push_back(std::move(call)); }
 
+void StartEndClock(const std::string& name) {
+  gNullMovie.end_pending = true;
+  gNullMovie.started_ms = SystemFrameClock().now_ms();
+  gNullMovie.length_ms = MovieFileLengthMs(gPaths.working_folder + name);
+}
+
 }  // namespace
 
 int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume) {
   Record("open_dshow " + name + " " + Text(rect) + " " + std::to_string(volume));
   if (name.empty()) return kMovieOpenNoName;
+  if (gNullMovie.dshow_answer == 0) StartEndClock(name);
   return gNullMovie.dshow_answer;
 }
 
@@ -31,6 +42,7 @@ int OnGraphEvent() { return 0; }
 
 int OpenMovieMci(const std::string& name, const MovieRect& rect) {
   Record("open_mci " + name + " " + Text(rect));
+  if (gNullMovie.mci_answer == 1) StartEndClock(name);
   return gNullMovie.mci_answer;
 }
 
@@ -38,5 +50,19 @@ void SetMovieVolumeMci(int32_t volume) { Record("volume_mci " + std::to_string(v
 void StopMciMovie() { Record("stop_mci"); }
 void CloseMciMovie() { Record("close_mci"); }
 void PlaceMovieWindow(const MovieRect& rect) { Record("place " + Text(rect)); }
+
+void EndHeadlessMovieWhenDue() {
+  if (!gNullMovie.end_pending) return;
+  // A movie stopped or removed meanwhile has no end to report.
+  if (!gMovie.playing) {
+    gNullMovie.end_pending = false;
+    return;
+  }
+  const uint32_t elapsed = SystemFrameClock().now_ms() - gNullMovie.started_ms;
+  if (gNullMovie.length_ms >= 0 && elapsed < gNullMovie.length_ms) return;
+  gNullMovie.end_pending = false;
+  gMovie.playing = 0;
+  Record("end");
+}
 
 }  // namespace qv
