@@ -10,9 +10,13 @@ namespace qv {
 
 namespace {
 
-int64_t CappedMs(unsigned __int128 ms) {
-  return ms > static_cast<unsigned __int128>(kMovieLongestMs) ? kMovieLongestMs
-                                                              : static_cast<int64_t>(ms);
+// count x unit / divisor milliseconds, at most a day. The divisor is below 2^32, so a product
+// that does not fit 64 bits is far beyond a day.
+int64_t ScaledMs(uint64_t count, uint64_t unit, uint64_t divisor) {
+  uint64_t product = 0;
+  if (__builtin_mul_overflow(count, unit, &product)) return kMovieLongestMs;
+  const uint64_t ms = product / divisor;
+  return ms > static_cast<uint64_t>(kMovieLongestMs) ? kMovieLongestMs : static_cast<int64_t>(ms);
 }
 
 bool TagIs(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
@@ -63,7 +67,7 @@ int64_t AviLengthMs(const uint8_t* bytes, size_t size) {
     // counts them all.
     if (odml_frames > frames) frames = odml_frames;
     if (us_per_frame == 0 || frames == 0) return -1;
-    return CappedMs(static_cast<unsigned __int128>(us_per_frame) * frames / 1000);
+    return ScaledMs(frames, us_per_frame, 1000);
   }
   return -1;
 }
@@ -142,7 +146,7 @@ int64_t StreamMs(const OggStream& s) {
   if (s.shift >= 0)
     count =
         (count >> s.shift) + (count & ((uint64_t{1} << s.shift) - 1)) + (s.counts_from_0 ? 1 : 0);
-  return CappedMs(static_cast<unsigned __int128>(count) * 1000 * s.denominator / s.rate);
+  return ScaledMs(count, 1000 * s.denominator, s.rate);
 }
 
 int64_t OggLengthMs(const uint8_t* head, size_t head_size, const uint8_t* tail, size_t tail_size) {
