@@ -3,7 +3,7 @@
 # virtual display of their own, 1920x1080 with smaller modes added, and a Wine prefix of their own:
 # Wine keeps a changed mode after the process ends and takes it for the desktop's, so the shared
 # display of the other tests is never switched. The "bench:" lines of the run also go to the file
-# named second, for the benchmark step.
+# named second, for the benchmark step. It fails unless at least one test ran and none skipped.
 # Usage: fullscreen_test.sh WIN_TESTS_EXE BENCH_FILE
 set -u
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -23,6 +23,16 @@ QV_REAL_DISPLAY_MODES=1 QV_TIMEOUT=60 "$repo/scripts/wine_run.sh" "$exe" \
     --gtest_filter='*RealDisplayModes*' >"$out" 2>&1
 rc=$?
 cat "$out"
+# A filter that matches nothing, or tests that skip (a display not set up as above), would pass
+# while testing nothing.
+if [ "$rc" -eq 0 ] && ! grep -Eq '^\[==========\] [1-9][0-9]* tests? from .* ran' "$out"; then
+  echo "FAILED: no test matched the filter"
+  rc=1
+fi
+if grep -q '^\[  SKIPPED \]' "$out"; then
+  echo "FAILED: tests were skipped"
+  rc=1
+fi
 grep '^bench:' "$out" >"$bench" || true
 rm -f "$out"
 exit "$rc"
