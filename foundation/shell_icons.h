@@ -69,7 +69,7 @@ IconHandle MakeReportedIcon(const WindowRecord* window, const IconPicture& pictu
 // Makes the cursor window 0's class cursor and the current cursor.
 void UseCursor(IconHandle cursor);
 // The system's standard cursor of this resource number as UseCursor does; false when the system
-// has no such cursor (nothing changes).
+// has no such cursor: the class cursor stays, and none shows until the mouse moves.
 bool UseStandardCursor(uint32_t resource);
 
 // The cursor's position in the window's client area, and putting it at a client position.

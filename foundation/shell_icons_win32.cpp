@@ -34,10 +34,10 @@ struct CursorWork {
 };
 
 // Both the class cursor and the current cursor: the class one comes back at the next mouse move,
-// the current one shows at once.
+// the current one shows at once. No cursor leaves the class cursor and shows none until then.
 void UseOnWindowThread(void* context) {
   HCURSOR cursor = static_cast<CursorWork*>(context)->cursor;
-  if (HWND main = gWin32.main_window)
+  if (HWND main = gWin32.main_window; main && cursor)
     SetClassLongPtrA(main, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
   SetCursor(cursor);
 }
@@ -102,10 +102,9 @@ void UseCursor(IconHandle cursor) {
 
 bool UseStandardCursor(uint32_t resource) {
   HCURSOR cursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(resource));
-  if (!cursor) return false;
   CursorWork work = {cursor};
   RunOnWindowThread(UseOnWindowThread, &work);
-  return true;
+  return cursor != nullptr;
 }
 
 bool CursorClientPosition(const WindowRecord& window, int32_t* x, int32_t* y) {

@@ -19,6 +19,7 @@
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
+#include "media/emote_view.h"
 #include "render/d3d_context.h"
 #include "render/d3d_tiles.h"
 #include "render/d3d_vertices.h"
@@ -258,7 +259,12 @@ int CreateD3DDevice(UINT adapter, HWND window) {
 
 int InitDirect3D() {
   if (CreateD3DObjects() != 0) return 1;
-  if (gEmote.available) CreateEmoteDriver(gD3D.device);
+  if (gEmote.available) {
+    // The driver is made for a device whose transforms already show a 1 x 1 target.
+    gEmote.device = gD3D.device;
+    ResetEmoteTransforms();
+    CreateEmoteDriver(gD3D.device);
+  }
   if (CheckDeviceCaps() != 0) return 1;
   // Nothing can be captured without its render target: drop the device and end the run.
   if (InitRenderStates() != 0) {

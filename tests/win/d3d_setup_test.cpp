@@ -15,6 +15,7 @@
 #include "app/window_win32.h"
 #include "foundation/settings.h"
 #include "foundation/window.h"
+#include "media/emote_binding.h"
 #include "render/d3d_context.h"
 #include "render/d3d_setup_win32.h"
 #include "tests/unit/headless_log_capture.h"
@@ -326,6 +327,24 @@ TEST_F(D3DSetupTest, ReadyDeviceHasItsTargetsTexturesAndLayout) {
         static_cast<void*>(gD3D.black_texture), static_cast<void*>(gD3D.vertex_declaration)})
     EXPECT_EQ(member, nullptr);
   EXPECT_EQ(device->Release(), 0u);
+}
+
+// With E-mote there, the device's transforms show a 1 x 1 target before the driver is made for
+// it (here without the library, so no driver comes of it); without E-mote they stay the device's
+// own.
+TEST_F(D3DSetupTest, EmoteViewIsResetForOnePixel) {
+  for (bool available : {false, true}) {
+    gEmote = EmoteBinding();
+    gEmote.available = available;
+    ASSERT_EQ(InitDirect3D(), 0) << available;
+    D3DMATRIX projection;
+    ASSERT_EQ(gD3D.device->GetTransform(D3DTS_PROJECTION, &projection), D3D_OK);
+    EXPECT_EQ(projection.m[2][3], available ? 1.0f : 0.0f) << available;
+    EXPECT_EQ(projection.m[3][3], available ? 0.0f : 1.0f) << available;
+    EXPECT_EQ(gEmote.driver, nullptr);
+    ReleaseAllDirect3D();
+  }
+  gEmote = EmoteBinding();
 }
 
 // The capabilities are read once per run: a second set-up keeps the first one's limits and does

@@ -173,6 +173,15 @@ TEST_F(ShellIconsTest, ANewCursorIsTheClassAndCurrentCursorBeforeTheOldOneGoes) 
   // A picture too large for the system makes no cursor and leaves the one in use.
   EXPECT_EQ(MakeReportedIcon(gWindowRecords[0], {nullptr, kMaxIconSide + 1, 8}, true, 0, 0), 0u);
   EXPECT_EQ(GetClassLongPtrA(window_, GCLP_HCURSOR), static_cast<ULONG_PTR>(second));
+
+  // A standard cursor the system does not have keeps the class cursor, and none shows meanwhile.
+  EXPECT_FALSE(UseStandardCursor(1));
+  EXPECT_EQ(GetClassLongPtrA(window_, GCLP_HCURSOR), static_cast<ULONG_PTR>(second));
+  EXPECT_EQ(GetCursor(), nullptr);
+  EXPECT_TRUE(UseStandardCursor(32514));  // IDC_WAIT
+  EXPECT_EQ(GetClassLongPtrA(window_, GCLP_HCURSOR),
+            reinterpret_cast<ULONG_PTR>(LoadCursorA(nullptr, IDC_WAIT)));
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
 }
 
 TEST_F(ShellIconsTest, TheDisplayCounterOfTheWindowThreadStaysBalancedWhenTheEngineThreadHides) {
