@@ -51,19 +51,22 @@ bool Exists(int window) { return WindowExists[window] != -1; }
 // Sizes count only while the main window shows the game at its own size.
 bool SizesApply() { return !gDisplay.full_screen_active && !gDisplay.window_maximized; }
 
-// A size argument within 1..kMaxImageWidth, taken when sizes apply. *taken is false when it is
-// not given or does not apply; -1 after reporting a size out of range.
+// A size argument, taken when sizes apply: its low 32 bits, which the argument's check in the
+// command definitions holds within 1..kMaxImageWidth. Definitions without that check would let a
+// window of no size or one beyond any picture through; they get the check's own report. *taken
+// is false when it is not given or does not apply; -1 after reporting a size out of range.
 int TakeSize(uint32_t id, int32_t* size, bool* taken) {
   *taken = false;
   const BoundArg* arg = ArgById(id);
   if (!arg || !SizesApply()) return 0;
-  if (arg->value < 1 || arg->value > kMaxImageWidth) {
+  const uint32_t low = static_cast<uint32_t>(arg->value);
+  if (low < 1 || low > kMaxImageWidth) {
     ReportScriptErrorF(kErrArgOutOfRange, true,
                        {CommandName(kCmdCodeWindowControl), ArgName(kCmdCodeWindowControl, id),
                         arg->value, int64_t{1}, int64_t{kMaxImageWidth}});
     return -1;
   }
-  *size = static_cast<int32_t>(arg->value);
+  *size = static_cast<int32_t>(low);
   *taken = true;
   return 0;
 }

@@ -88,6 +88,10 @@ TEST_F(WindowCommandsTest, StepsRunInTheirOwnOrderWhateverTheScriptsOrder) {
   EXPECT_EQ(Run("window(window = 1, fit_width = 160, fit_height = 5000)\n"),
             (Calls{"ResizeWindowClient 1 160 100", "ResizeWindowClient 1 1728 1080"}));
   EXPECT_EQ(r.width, 320);
+  // A size counts by its low 32 bits, as the argument's check reads it.
+  EXPECT_EQ(Run("window(window = 1, width = 4294967396)\n"),
+            (Calls{"ResizeWindowClient 1 100 200"}));
+  EXPECT_EQ(StopFlag.load(), 0) << gErrorReport.last_text;
 }
 
 TEST_F(WindowCommandsTest, RefusalsKeepTheStepsBeforeThem) {
