@@ -10,9 +10,15 @@ python3 "$QV_REPO/demo/make_pictures.py" "$work/stage" "$QV_TOOLS/qvframes"
 cp "$QV_REPO/demo/data/"* "$work/stage/"
 mkdir -p "$work/game"
 "$QV_TOOLS/qvpack" "$work/game/data.qpf" "$work/stage" >/dev/null
-# The intro movie must exist; the headless engine plays none, so the intro lasts its 200 frames after
-# the first and every frame below comes 201 frames later.
-printf 'RIFF' >"$work/game/intro.avi"
+# The intro movie must exist. The headless engine ends it after the length its header gives, here
+# 4 seconds (100 frames of 40 ms), so the intro lasts its 200 frames after the first and every
+# frame below comes 201 frames later.
+python3 -c '
+import struct, sys
+avih = struct.pack("<14I", 40000, 0, 0, 0, 100, 0, 1, 0, 320, 240, 0, 0, 0, 0)
+hdrl = b"LIST" + struct.pack("<I", 4 + 64) + b"hdrl" + b"avih" + struct.pack("<I", 56) + avih
+open(sys.argv[1], "wb").write(b"RIFF" + struct.pack("<I", 4 + len(hdrl)) + b"AVI " + hdrl)
+' "$work/game/intro.avi"
 
 run_headless "$work/game" --frames 261 --seed 5489 --png 261="$work/first.png"
 check "the run ends at the frame limit" [ "$RC" -eq 0 ]
