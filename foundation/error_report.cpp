@@ -40,6 +40,10 @@ void Report(uint32_t number, bool fatal, bool with_position, std::initializer_li
 
   bool show = !gErrorReport.dialog_shown;
   gErrorReport.dialog_shown = true;
+  ReportCopyRecord("error", {{"number", number},
+                             {"fatal", fatal ? 1 : 0},
+                             {"caption", gErrorReport.caption},
+                             {"text", text}});
   if (HeadlessLogEnabled()) {
     if (fatal) StopFlag.store(1, std::memory_order_release);
     HeadlessLogRecord("error", {{"number", number},

@@ -74,8 +74,9 @@ void HeadlessLogRawLine(std::string_view text) {
   }
 }
 
-void HeadlessLogRecord(std::string_view kind, std::initializer_list<LogField> fields) {
-  if (!HeadlessLogEnabled()) return;
+namespace {
+
+std::string RecordLine(std::string_view kind, std::initializer_list<LogField> fields) {
   std::string line(kind);
   for (const LogField& field : fields) {
     line += '\t';
@@ -83,7 +84,27 @@ void HeadlessLogRecord(std::string_view kind, std::initializer_list<LogField> fi
     line += '=';
     line += EscapeLogValue(field.value);
   }
-  HeadlessLogRawLine(line);
+  return line;
+}
+
+}  // namespace
+
+void HeadlessLogRecord(std::string_view kind, std::initializer_list<LogField> fields) {
+  if (!HeadlessLogEnabled()) return;
+  HeadlessLogRawLine(RecordLine(kind, fields));
+}
+
+void ReportCopyRecord(std::string_view kind, std::initializer_list<LogField> fields) {
+  static std::mutex lock;
+  // Read at each report (they are few), so that a test can set it.
+  const char* path = std::getenv(kReportCopyVariable);
+  if (!path || !*path) return;
+  std::string line = RecordLine(kind, fields) + '\n';
+  std::lock_guard<std::mutex> guard(lock);
+  if (FILE* file = std::fopen(path, "ab")) {
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fclose(file);
+  }
 }
 
 void SetHeadlessLogPathForTest(const char* path) {

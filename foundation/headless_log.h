@@ -37,6 +37,12 @@ bool HeadlessLogEnabled();
 // Appends one record; does nothing when the log is off. Safe to call from any thread.
 void HeadlessLogRecord(std::string_view kind, std::initializer_list<LogField> fields);
 
+// Development use: when QV_REPORT_COPY names a file, every error report is also appended to it as
+// the same record while its dialog is still shown, so that the command that started the engine
+// (scripts/dev.sh) can print it on the terminal.
+inline constexpr const char* kReportCopyVariable = "QV_REPORT_COPY";
+void ReportCopyRecord(std::string_view kind, std::initializer_list<LogField> fields);
+
 // Appends a line whose fields are already escaped (for records with many values).
 void HeadlessLogRawLine(std::string_view line);
 

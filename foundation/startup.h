@@ -2,8 +2,9 @@
 // instance names, the copied command line, the screen-saver arguments, the Windows version code,
 // the frame size and the tables built in memory at every start.
 //
-// Start-up runs in a fixed order (the Windows layer drives it): single-instance mutexes, folders,
-// appended data, screen-saver arguments, then InitApplication's steps. Any failure before the main
+// Start-up runs in a fixed order, driven by the program's entry (app/startup_win32.cpp, or the
+// headless engine's app/main_null.cpp): single-instance mutexes, folders, appended data,
+// screen-saver arguments, then InitApplication's steps. Any failure before the main
 // loop ends the program after a message; shutdown is safe after a start-up that stopped anywhere.
 #pragma once
 

@@ -56,8 +56,8 @@ void CopyText(char* buffer, size_t capacity, const char* text) {
 
 uint32_t NowMs() { return SystemFrameClock().now_ms(); }
 
-// Values owned by parts of the engine still to come: each reads its default until its owner
-// answers it here.
+// Values the foundation keeps: the input layer's key counters, the dropped files, the window
+// records and the window procedure's events, the system's capabilities and the settings.
 
 // The key state counter of a key code: 1 on a press, counting while held, -1 on release; 0 for a
 // code outside the key table.

@@ -18,10 +18,9 @@
 // RegisterSysVarGetter. The message text's current block and its display steps (122, 123) are
 // such values: until the message text registers them they read the empty text.
 //
-// Some getters still read the defaults, each saying what it will read: the window procedure's
-// event values and dropped files and the window records' cursor (kept in the foundation but not
-// answered yet), the key counters of the input layer to come, the DirectX version, and Direct3D
-// drawing, which this build does not do.
+// The values the foundation keeps (the window procedure's event values, the dropped files, the
+// window records' cursors, the key counters of the input layer, the DirectX version found at
+// start-up and whether Direct3D draws the layers) are read by RegisterSysVarGetters' own getters.
 #pragma once
 
 #include <cstddef>

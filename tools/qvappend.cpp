@@ -14,7 +14,12 @@ constexpr char kUsage[] =
     "usage: qvappend ENGINE.exe PACK.qpf [--preview PREVIEW.bmp] [--replace] -o OUTPUT.exe\n"
     "  Writes OUTPUT.exe: the engine with the pack (and a screen saver preview) appended.\n"
     "  --preview FILE  a 24-bit uncompressed BMP; the output then runs as a screen saver\n"
-    "  --replace       drop the data already appended to ENGINE.exe instead of refusing it\n";
+    "  --replace       drop the data already appended to ENGINE.exe instead of refusing it\n"
+    "  Ship QVSnp.dll beside OUTPUT.exe: without it the program shows the QVSnp.dll error\n"
+    "  box with error number 126 and ends. Only a pack holding qvbin\\qvcfg.qbn makes a\n"
+    "  finished game; a game run from its loose qvbin folder, or a pack without it, starts the\n"
+    "  script compiler system\\DEDid\\DEDid.exe, and without that the program shows the\n"
+    "  library notices (\"License Information\") and ends: that box means \"no script compiler\".\n";
 
 int UsageError(const char* what, const char* argument) {
   std::fprintf(stderr, "qvappend: %s%s\n%s", what, argument, kUsage);

@@ -48,6 +48,7 @@ TEST_F(CgSetTest, ANumberedPictureTakesItsNumberAsOrder) {
 
 // Operators on opacity and the other limited values; a division by 0 keeps the value.
 TEST_F(CgSetTest, AssignmentOperatorsAndLimits) {
+  unchecked_args_ = true;  // values out of range on purpose: what the command itself does
   WritePicture("a.bmp", 2, 2, 0);
   struct Case {
     const char* change;

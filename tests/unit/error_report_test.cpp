@@ -9,6 +9,7 @@
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "foundation/sjis_text.h"
+#include "tests/unit/headless_log_capture.h"
 
 namespace qv {
 namespace {
@@ -140,6 +141,37 @@ TEST_F(ErrorReportTest, ScriptPrefixIsPlainTextAndSetsTheEditorTarget) {
   ReportError(100010, true);  // a report without prefix has no editor target
   EXPECT_EQ(gErrorReport.editor_file, "");
   EXPECT_EQ(gErrorReport.editor_line, 1u);
+}
+
+void SetReportCopy(const char* path) {
+#ifdef _WIN32
+  _putenv_s(kReportCopyVariable, path);
+#else
+  setenv(kReportCopyVariable, path, 1);
+#endif
+}
+
+// The development copy gets every report, the first (with the dialog) and the later ones, as the
+// dialog shows it; with the variable empty nothing is written.
+TEST_F(ErrorReportTest, TheDevelopmentCopyGetsEveryReport) {
+  HeadlessLogCapture log;  // stands in for the dialog
+  const std::string copy = log.path() + ".copy";
+  std::remove(copy.c_str());
+  SetReportCopy(copy.c_str());
+  gErrorReport.position_source = PercentScriptPosition;
+  ReportScriptErrorF(104060, true, {"bg.png"});
+  ReportError(100010, false);
+  SetReportCopy("");
+  ReportError(100010, false);
+  std::ifstream in(copy, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::remove(copy.c_str());
+  EXPECT_EQ(text.str(),
+            "error\tnumber=104060\tfatal=1\tcaption=DEREZU Debug Info.\ttext=[対象ファイル]\\n"
+            "100%s.txt\\n\\n[場所]\\n12 行目\\n\\n[内容]\\n\\n[bg.png]ファイルが\\n存在しません。\n"
+            "error\tnumber=100010\tfatal=0\tcaption=DEREZU Debug Info.\ttext=メモリ不足です。\n");
 }
 
 TEST(ErrorDialogText, LineBreaksAndFileNames) {

@@ -189,6 +189,7 @@ TEST_F(GeneralCommandsTest, EndProgramStopsAndAsksForARestartByTheLowByte) {
 }
 
 TEST_F(GeneralCommandsTest, SwitchesAndFrameRate) {
+  unchecked_args_ = true;  // values out of range on purpose: what the command itself does
   RunMain(
       "label SYSTEM_START\n"
       "enable_commands(code1 = 0, code98 = 258)\n"

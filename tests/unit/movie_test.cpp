@@ -224,6 +224,7 @@ TEST_F(MovieCommandsTest, FailuresAreReportedAndTheGameGoesOn) {
 }
 
 TEST_F(MovieCommandsTest, MciPlaysAtTheScaledRectangleAndStopClosesTheDevice) {
+  unchecked_args_ = true;  // values out of range on purpose: what the command itself does
   gSettings.movie_backend = 0;
   Run("movie(file = \"movie/intro.avi\", x = 10, y = 20, width = 100, height = 50, volume = 300, "
       "play = 1)");

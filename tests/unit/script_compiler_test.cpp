@@ -440,6 +440,10 @@ TEST_F(ScriptCompilerTest, BadInputNamesTheFileAndLine) {
       {"label SYSTEM_START\nnop $", "a.txt:2: unexpected character '$'"},
       {"label SYSTEM_START\nnop 1", "a.txt:2: unexpected '1' at the end of the statement"},
       {"\xEF\xBB\xBFlabel SYSTEM_START", "a.txt:1: the file starts with a UTF-8 byte-order mark"},
+      // Saved as UTF-8 without the mark: named at the first line with a multi-byte character,
+      // not where its bytes read as Shift-JIS first go wrong.
+      {"label SYSTEM_START\nnop\nsay \"\xE3\x81\x82\xE3\x81\x84\"\nsay \"\xE3\x82\x82\"",
+       "a.txt:3: looks like UTF-8: save it as Shift-JIS"},
       {"label start", "no script has the label SYSTEM_START"},
   };
   for (const Case& c : cases) {

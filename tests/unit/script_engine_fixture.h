@@ -41,7 +41,11 @@ class ScriptEngineFixture : public ::testing::Test {
     std::string error;
     EXPECT_EQ(CompileScripts(sources, &files, &error), 0) << error;
     for (const CompiledFile& file : files) folder_.Write(file.name, file.bytes);
-    return LoadScriptData();
+    const int result = LoadScriptData();
+    if (unchecked_args_)
+      for (CommandDef& command : gScripts.defs.commands)
+        for (ArgDef& arg : command.args) arg.check_kind = 0;
+    return result;
   }
   // Compiles MAIN as the only script, ending in a loop that waits a frame at a time, and runs one
   // pass.
@@ -57,6 +61,9 @@ class ScriptEngineFixture : public ::testing::Test {
     RunTaskTree(&gObjects.tasks.root);
   }
   TestFolder folder_;
+  // Loads the command definitions without their range checks, as a game's own definition file
+  // may give them: for tests of what a command does with a value its own checks would refuse.
+  bool unchecked_args_ = false;
 };
 
 }  // namespace qv

@@ -46,6 +46,7 @@ class ShellIconCommandsTest : public CgScriptFixture {
 };
 
 TEST_F(ShellIconCommandsTest, ModesAskForTheCursorOnlyWhenItsVisibilityChanges) {
+  unchecked_args_ = true;  // values out of range on purpose: what the command itself does
   struct Step {
     int mode;
     uint8_t armed_before;  // the cursor hid itself after typing

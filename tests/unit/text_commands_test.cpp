@@ -47,6 +47,7 @@ class TextCommandsTest : public ScriptEngineFixture {
 };
 
 TEST_F(TextCommandsTest, StyleOperatorsHoldTheirBounds) {
+  unchecked_args_ = true;  // values out of range on purpose: what the command itself does
   struct Case {
     const char* lines;
     int64_t expected;  // what text_info reads back into a

@@ -80,6 +80,10 @@ consteval std::array<ArgEntry, kMaxEntryArgs> EnableCommandsArgs() {
   return args;
 }
 
+// Check kinds used below (the engine refuses a value outside its range with a numbered error that
+// names the script file and line): 1 at least 0, 2 at least 1, 3 0 or 1, 4 0..2, 5 0..3, 7 0..4,
+// 8 0..8, 11 0..18, 12 0..256, 13 1..256, 14 0..512, 16 1..1024, 21 1..8192, 24 a colour 0xRRGGBB or
+// -1, 25 a colour 0xRRGGBB. An argument whose every value means something keeps 0 (no check).
 // clang-format off
 inline constexpr CommandEntry kCommandList[] = {
     // Commands that only have their arguments bound and checked.
@@ -94,8 +98,8 @@ inline constexpr CommandEntry kCommandList[] = {
     {kCmdCodeArgsOnly99, "args99", kPlainCommand, kArgsOnlyArgCount, {{{kArgsOnlyValue, "value", kArgNumber, 0}, {kArgsOnlyChecked, "expr", kArgRaw, 0}, {kArgsOnlyText, "text", kArgText, 0}}}},
     // Pictures.
     {kCmdCodeCgSet, "cg", kPlainCommand, kCgSetArgCount, {{
-        {kCgSetName, "name", kArgText, 0}, {kCgSetNumber, "number", kArgNumber, 0}, {kCgSetVisible, "visible", kArgNumber, 0},
-        {kCgSetOpacity, "opacity", kArgNumber, 0}, {kCgSetX, "x", kArgNumber, 0}, {kCgSetY, "y", kArgNumber, 0},
+        {kCgSetName, "name", kArgText, 0}, {kCgSetNumber, "number", kArgNumber, 0}, {kCgSetVisible, "visible", kArgNumber, 3},
+        {kCgSetOpacity, "opacity", kArgNumber, 12}, {kCgSetX, "x", kArgNumber, 0}, {kCgSetY, "y", kArgNumber, 0},
         {kCgSetOrder, "order", kArgNumber, 0}, {kCgSetWidth, "width", kArgNumber, 0}, {kCgSetHeight, "height", kArgNumber, 0},
         {kCgSetReserved9, "reserved9", kArgNumber, 0}, {kCgSetReserved10, "reserved10", kArgNumber, 0}, {kCgSetReserved11, "reserved11", kArgNumber, 0},
         {kCgSetTextureUpload, "texture", kArgNumber, 0}, {kCgSetReadBack, "read_back", kArgNumber, 0}, {kCgSetRenderNow, "render", kArgNumber, 0},
@@ -103,11 +107,11 @@ inline constexpr CommandEntry kCommandList[] = {
         {kCgSetZoomY, "zoom_y", kArgNumber, 0}, {kCgSetRotationY, "rotate_y", kArgNumber, 0}, {kCgSetRotationX, "rotate_x", kArgNumber, 0},
         {kCgSetRotationZ, "rotate_z", kArgNumber, 0}, {kCgSetCentreX, "centre_x", kArgNumber, 0}, {kCgSetCentreY, "centre_y", kArgNumber, 0},
         {kCgSetEmoteOriginX, "emote_x", kArgNumber, 0}, {kCgSetEmoteOriginY, "emote_y", kArgNumber, 0}, {kCgSetSpare, "spare", kArgNumber, 0},
-        {kCgSetEmoteSaturation, "saturation", kArgNumber, 0}, {kCgSetEmoteColour, "colour", kArgNumber, 0}, {kCgSetReserved29, "reserved29", kArgNumber, 0},
-        {kCgSetSecondLayer, "second", kArgText, 0}, {kCgSetSecondLayerFade, "second_fade", kArgNumber, 0}, {kCgSetKeepBuffer, "keep_buffer", kArgNumber, 0},
+        {kCgSetEmoteSaturation, "saturation", kArgNumber, 12}, {kCgSetEmoteColour, "colour", kArgNumber, 25}, {kCgSetReserved29, "reserved29", kArgNumber, 0},
+        {kCgSetSecondLayer, "second", kArgText, 0}, {kCgSetSecondLayerFade, "second_fade", kArgNumber, 12}, {kCgSetKeepBuffer, "keep_buffer", kArgNumber, 3},
         {kCgSetFile, "file", kArgText, 0}, {kCgSetShare, "share", kArgText, 0}, {kCgSetAlphaSource, "alpha_from", kArgText, 0},
-        {kCgSetReserved36, "reserved36", kArgNumber, 0}, {kCgSetMaskOpacity, "mask_opacity", kArgNumber, 0}, {kCgSetMaskPath, "mask", kArgText, 0},
-        {kCgSetMaskNumber, "mask_number", kArgNumber, 0}, {kCgSetSoftness, "softness", kArgNumber, 0}, {kCgSetBlendMode, "blend", kArgNumber, 0},
+        {kCgSetReserved36, "reserved36", kArgNumber, 0}, {kCgSetMaskOpacity, "mask_opacity", kArgNumber, 12}, {kCgSetMaskPath, "mask", kArgText, 0},
+        {kCgSetMaskNumber, "mask_number", kArgNumber, 0}, {kCgSetSoftness, "softness", kArgNumber, 0}, {kCgSetBlendMode, "blend", kArgNumber, 11},
         {kCgSetReserved42, "reserved42", kArgNumber, 0}, {kCgSetUserValue1, "user1", kArgNumber, 0}, {kCgSetUserValue2, "user2", kArgNumber, 0}
     }}},
     {kCmdCodeCgProcess, "cg_process", kPlainCommand, kCgProcessArgCount, {{
@@ -185,9 +189,9 @@ inline constexpr CommandEntry kCommandList[] = {
     // Message text. The literal text is written as a statement of its own: say "...".
     {kCmdCodeTextAttr, "text_attr", kPlainCommand, kTextAttrArgCount, {{
         {kTextAttrSlot, "slot", kArgNumber, 0}, {kTextAttrFontNumber, "font", kArgNumber, 0}, {kTextAttrFaceName, "face", kArgText, 0},
-        {kTextAttrAntialias, "antialias", kArgNumber, 0}, {kTextAttrColour, "colour", kArgNumber, 0}, {kTextAttrSecondColour, "colour2", kArgNumber, 0},
-        {kTextAttrGradientMode, "gradient", kArgNumber, 0}, {kTextAttrRotation, "rotation", kArgNumber, 0}, {kTextAttrBlend, "blend", kArgNumber, 0},
-        {kTextAttrSize, "size", kArgNumber, 0}, {kTextAttrLineHeight, "line_height", kArgNumber, 0}, {kTextAttrBold, "bold", kArgNumber, 0}
+        {kTextAttrAntialias, "antialias", kArgNumber, 0}, {kTextAttrColour, "colour", kArgNumber, 25}, {kTextAttrSecondColour, "colour2", kArgNumber, 24},
+        {kTextAttrGradientMode, "gradient", kArgNumber, 8}, {kTextAttrRotation, "rotation", kArgNumber, 8}, {kTextAttrBlend, "blend", kArgNumber, 3},
+        {kTextAttrSize, "size", kArgNumber, 13}, {kTextAttrLineHeight, "line_height", kArgNumber, 13}, {kTextAttrBold, "bold", kArgNumber, 3}
     }}},
     {kCmdCodeTextInfo, "text_info", kPlainCommand, kTextInfoArgCount, {{
         {kTextInfoFontNumber, "font", kArgNumber, 0}, {kTextInfoFaceName, "face", kArgNumber, 0}, {kTextInfoAntialias, "antialias", kArgNumber, 0},
@@ -208,8 +212,8 @@ inline constexpr CommandEntry kCommandList[] = {
         {kTextWindowSpeed, "speed", kArgNumber, 0}, {kTextWindowNewLine, "new_line", kArgNumber, 0},
         {kTextWindowNewPage, "new_page", kArgNumber, 0}, {kTextWindowNewLineAlt, "new_line2", kArgNumber, 0},
         {kTextWindowNewPageAlt, "new_page2", kArgNumber, 0}, {kTextWindowWaitKey, "wait_key", kArgNumber, 0},
-        {kTextWindowEndBlock, "end_block", kArgNumber, 0}, {kTextWindowNewLineAtEnd, "line_at_end", kArgNumber, 0},
-        {kTextWindowNewPageAtEnd, "page_at_end", kArgNumber, 0}, {kTextWindowWaitAtEnd, "wait_at_end", kArgNumber, 0}
+        {kTextWindowEndBlock, "end_block", kArgNumber, 0}, {kTextWindowNewLineAtEnd, "line_at_end", kArgNumber, 3},
+        {kTextWindowNewPageAtEnd, "page_at_end", kArgNumber, 3}, {kTextWindowWaitAtEnd, "wait_at_end", kArgNumber, 3}
     }}},
     {kCmdCodeTextWindowQuery, "text_query", kPlainCommand, kTextWindowQueryArgCount, {{
         {kTextQueryReserved0, "reserved0", kArgNumber, 0}, {kTextQueryDisplayOn, "display", kArgNumber, 0}, {kTextQueryPenX, "pen_x", kArgNumber, 0},
@@ -230,15 +234,15 @@ inline constexpr CommandEntry kCommandList[] = {
     }}},
     // Input.
     {kCmdCodeMouse, "mouse", kPlainCommand, kMouseArgCount, {{
-        {kMouseKeyboard, "keyboard", kArgNumber, 0}, {kMouseJoystick, "joystick", kArgNumber, 0}, {kMouseCursor, "mouse", kArgNumber, 0}
+        {kMouseKeyboard, "keyboard", kArgNumber, 3}, {kMouseJoystick, "joystick", kArgNumber, 3}, {kMouseCursor, "mouse", kArgNumber, 3}
     }}},
     // Sound.
     {kCmdCodeSoundSet, "sound", kPlainCommand, kSoundSetArgCount, {{
-        {kSoundSetName, "name", kArgText, 0}, {kSoundSetEnabled, "enabled", kArgNumber, 0}, {kSoundSetFile, "file", kArgText, 0},
-        {kSoundSetPlay, "play", kArgNumber, 0}, {kSoundSetPause, "pause", kArgNumber, 0}, {kSoundSetTime, "time", kArgNumber, 0},
+        {kSoundSetName, "name", kArgText, 0}, {kSoundSetEnabled, "enabled", kArgNumber, 3}, {kSoundSetFile, "file", kArgText, 0},
+        {kSoundSetPlay, "play", kArgNumber, 3}, {kSoundSetPause, "pause", kArgNumber, 3}, {kSoundSetTime, "time", kArgNumber, 1},
         {kSoundSetStart, "start", kArgNumber, 0}, {kSoundSetLoopStart, "loop_start", kArgNumber, 0}, {kSoundSetLoopEnd, "loop_end", kArgNumber, 0},
-        {kSoundSetRepeat, "repeat", kArgNumber, 0}, {kSoundSetVolume, "volume", kArgNumber, 0}, {kSoundSetPan, "pan", kArgNumber, 0},
-        {kSoundSetSpeed, "speed", kArgNumber, 0}
+        {kSoundSetRepeat, "repeat", kArgNumber, 1}, {kSoundSetVolume, "volume", kArgNumber, 12}, {kSoundSetPan, "pan", kArgNumber, 14},
+        {kSoundSetSpeed, "speed", kArgNumber, 14}
     }}},
     {kCmdCodeSoundDelete, "sound_delete", kPlainCommand, kSoundDeleteArgCount, {{{kSoundDeleteName, "name", kArgText, 0}}}},
     {kCmdCodeSoundInfo, "sound_info", kPlainCommand, kSoundInfoArgCount, {{
@@ -377,7 +381,7 @@ inline constexpr CommandEntry kCommandList[] = {
     }}},
     {kCmdCodeEndProgram, "end_program", kPlainCommand, kEndProgramArgCount, {{{kEndProgramRestart, "restart", kArgNumber, 0}}}},
     {kCmdCodeEnableCommands, "enable_commands", kPlainCommand, kEnableCommandsArgCount, EnableCommandsArgs()},
-    {kCmdCodeFrameRate, "frame_rate", kPlainCommand, kFrameRateArgCount, {{{kFrameRateRate, "fps", kArgNumber, 0}, {kFrameRateSkip, "skip", kArgNumber, 0}}}},
+    {kCmdCodeFrameRate, "frame_rate", kPlainCommand, kFrameRateArgCount, {{{kFrameRateRate, "fps", kArgNumber, 2}, {kFrameRateSkip, "skip", kArgNumber, 3}}}},
     {kCmdCodeScriptListQuery, "script_list", kPlainCommand, kScriptListArgCount, {{
         {kScriptListName, "name", kArgNumber, 0}, {kScriptListCount, "count", kArgNumber, 0}, {kScriptListValue, "value", kArgNumber, 0},
         {kScriptListEmote, "emote", kArgNumber, 0}, {kScriptListEntry, "entry", kArgNumber, 0}, {kScriptListOutput, "out", kArgOutput, 0}
@@ -449,9 +453,9 @@ inline constexpr CommandEntry kCommandList[] = {
     }}},
     // The cursor and the notification-area icon.
     {kCmdCodeCursor, "cursor", kPlainCommand, kCursorArgCount, {{
-        {kCursorMode, "mode", kArgNumber, 0}, {kCursorHideDelay, "hide_delay", kArgNumber, 0},
-        {kCursorShowOnMove, "show_on_move", kArgNumber, 0}, {kCursorShowOnButton, "show_on_button", kArgNumber, 0},
-        {kCursorShowOnWheel, "show_on_wheel", kArgNumber, 0}, {kCursorX, "x", kArgNumber, 0}, {kCursorY, "y", kArgNumber, 0},
+        {kCursorMode, "mode", kArgNumber, 4}, {kCursorHideDelay, "hide_delay", kArgNumber, 0},
+        {kCursorShowOnMove, "show_on_move", kArgNumber, 3}, {kCursorShowOnButton, "show_on_button", kArgNumber, 3},
+        {kCursorShowOnWheel, "show_on_wheel", kArgNumber, 3}, {kCursorX, "x", kArgNumber, 0}, {kCursorY, "y", kArgNumber, 0},
         {kCursorStandard, "shape", kArgNumber, 0}, {kCursorHotspotX, "hotspot_x", kArgNumber, 0},
         {kCursorHotspotY, "hotspot_y", kArgNumber, 0}, {kCursorPicture, "cg", kArgText, 0}
     }}},
@@ -461,9 +465,9 @@ inline constexpr CommandEntry kCommandList[] = {
     }}},
     // Movies.
     {kCmdCodeMoviePlay, "movie", kPlainCommand, kMoviePlayArgCount, {{
-        {kMoviePlayFile, "file", kArgText, 0}, {kMoviePlaySwitch, "play", kArgNumber, 0}, {kMoviePlayX, "x", kArgNumber, 0},
+        {kMoviePlayFile, "file", kArgText, 0}, {kMoviePlaySwitch, "play", kArgNumber, 3}, {kMoviePlayX, "x", kArgNumber, 0},
         {kMoviePlayY, "y", kArgNumber, 0}, {kMoviePlayWidth, "width", kArgNumber, 0}, {kMoviePlayHeight, "height", kArgNumber, 0},
-        {kMoviePlayVolume, "volume", kArgNumber, 0}
+        {kMoviePlayVolume, "volume", kArgNumber, 12}
     }}},
     {kCmdCodeMovieStop, "movie_stop", kPlainCommand, kMovieStopArgCount, {}},
     {kCmdCodeMovieQuery, "movie_info", kPlainCommand, kMovieQueryArgCount, {{

@@ -18,6 +18,7 @@
 #include "tools/pack_builder.h"
 #include "tools/script_compiler/command_list.h"
 #include "tools/script_compiler/script_writer_internal.h"
+#include "tools/script_compiler/source_encoding.h"
 #include "tools/script_files.h"
 
 namespace qv {
@@ -97,9 +98,14 @@ int CompileScripts(const ScriptSources& sources, std::vector<CompiledFile>* file
   files->clear();
   // Sources are Shift-JIS; a UTF-8 file would compile into texts the engine shows as garbage.
   auto refuse_utf8 = [error](const SourceFile& source) {
-    if (!HasUtf8Mark(source.text)) return false;
-    *error = Where(source.name, 1) +
-             "the file starts with a UTF-8 byte-order mark: save it as Shift-JIS";
+    if (HasUtf8Mark(source.text)) {
+      *error = Where(source.name, 1) +
+               "the file starts with a UTF-8 byte-order mark: save it as Shift-JIS";
+      return true;
+    }
+    const size_t line = Utf8LookingLine(source.text);
+    if (line == 0) return false;
+    *error = Where(source.name, line) + "looks like UTF-8: save it as Shift-JIS";
     return true;
   };
   for (const SourceFile& source : sources.scripts)
