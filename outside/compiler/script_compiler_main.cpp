@@ -39,9 +39,6 @@ int HandOver(const std::vector<qv::CompilerFile>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A console program started by the engine gets a console window of its own, empty behind the
-  // error box: let it go at once.
-  FreeConsole();
   if (argc < 2 || std::strcmp(argv[1], "qv") != 0) {
     ShowCompileError("DEDid.exe: the engine starts this program in development use.");
     return 2;
