@@ -13,7 +13,7 @@ for engine_thread in 0 1; do
   cp -r "$(dirname "$0")/games/dialog" "$dir/script"
   printf 'engine_thread = %s\r\n' "$engine_thread" >"$dir/script/project.cfg"
 
-  run_game_and_close "$dir" 2
+  run_game_and_close "$dir"
   what="engine thread $engine_thread"
   check "$what: the run ends cleanly" [ "$RC" -eq 0 ]
   check "$what: no error" log_lacks $'error\t'

@@ -79,13 +79,14 @@ SCRIPT
     i=$((i + 1))
   done
   cat <<'SCRIPT'
+dialog(text = "ready")
 label HALT
 wait(frames = 1)
 jump HALT
 SCRIPT
 } | iconv -f UTF-8 -t CP932 >"$dir/script/main.txt"
 
-run_game_and_close "$dir" 2
+run_game_and_close "$dir"
 check "the run ends cleanly" [ "$RC" -eq 0 ]
 check "no error" log_lacks $'error\t'
 texts=$(var_values 1000)

@@ -19,8 +19,12 @@ if ! qv_record_start "$work/out.wav"; then
   echo "FAILED: the recording did not start"
   exit 1
 fi
-run_game_and_close "$dir" 10
-sleep 0.3
+run_game_and_close "$dir"
+# The recording runs behind what is played: it has caught up once it holds half a second (88200
+# bytes) more than when the game ended.
+recorded=$(stat -c %s "$work/out.wav")
+file_reached() { [ "$(stat -c %s "$1")" -ge "$2" ]; }
+wait_for "the recording past the game's end" file_reached "$work/out.wav" $((recorded + 88200)) || true
 qv_record_stop
 
 check "the run ends cleanly" [ "$RC" -eq 0 ]
@@ -53,11 +57,11 @@ for i, (l, r) in enumerate(levels):
 if current:
     runs.append(current)
 runs = [r for r in runs if len(r) >= 5]
-# A busy machine can drop a few milliseconds of the recording: a gap shorter than the 0.5 s
-# between the sounds joins its two halves again.
+# A loaded sound server can drop stretches of the recording: a gap shorter than the 0.5 s between
+# the sounds joins its two halves again.
 merged = []
 for r in runs:
-    if merged and r[0] - merged[-1][-1] <= 15:
+    if merged and r[0] - merged[-1][-1] <= 35:
         merged[-1] = merged[-1] + list(range(merged[-1][-1] + 1, r[0])) + r
     else:
         merged.append(r)
@@ -73,15 +77,14 @@ second = runs[1][2:-2]
 l1 = median([levels[i][0] for i in first]); r1 = median([levels[i][1] for i in first])
 l2 = median([levels[i][0] for i in second]); r2 = median([levels[i][1] for i in second])
 def pitch(run):
-    # The median over 0.1 s pieces, so that a dropped stretch spoils one piece, not the figure.
+    # The median period between rising zero crossings, each placed between its two samples: a
+    # dropped stretch spoils a period or two, not the figure, and no count of crossings in a
+    # piece of fixed length rounds it.
     seg = left[run[0] * win:(run[-1] + 1) * win]
-    piece = rate // 10
-    figures = []
-    for start in range(0, len(seg) - piece + 1, piece):
-        part = seg[start:start + piece]
-        crossings = sum(1 for j in range(1, len(part)) if (part[j - 1] < 0) != (part[j] < 0))
-        figures.append(crossings / 2 / (piece / rate))
-    return median(figures) if figures else 0
+    rises = [j - 1 + seg[j - 1] / (seg[j - 1] - seg[j])
+             for j in range(1, len(seg)) if seg[j - 1] < 0 <= seg[j]]
+    periods = [b - a for a, b in zip(rises, rises[1:])]
+    return rate / median(periods) if periods else 0
 adpcm = "%.0f" % pitch(runs[3][2:-2]) if len(runs) > 3 else "0"
 fast = "%.0f" % pitch(runs[4][2:-2]) if len(runs) > 4 else "0"
 print("centre %.1f/%.1f dBFS, left %.1f/%.1f dBFS, %d stretches, adpcm %s Hz, fast %s Hz"
@@ -101,11 +104,11 @@ l, r = map(float, '${left%%dBFS*}'.split('/')); import sys; sys.exit(0 if abs(l 
 # Without a sound server the device cannot be made: its box, then the game runs on silently (the
 # sound commands make no sounds, so the script reads 0 for them); with sound required, start-up
 # ends after the box.
-PULSE_SERVER=unix:/nonexistent run_game_and_close "$dir" 5
+PULSE_SERVER=unix:/nonexistent run_game_and_close "$dir"
 check "no server: the device's box" log_has $'msgbox\tcaption=サウンド初期化エラー'
 check "no server: the game runs on silently" [ "$(var_values 1001)" = "0" ]
 printf 'title = sound test\nwidth = 160\nheight = 120\nsound = 2\n' >"$dir/script/project.cfg"
-PULSE_SERVER=unix:/nonexistent QV_TIMEOUT=30 run_engine "$dir"
+PULSE_SERVER=unix:/nonexistent run_engine "$dir"
 check "sound required: start-up ends after the box" log_has $'msgbox\tcaption=サウンド初期化エラー'
 check "sound required: no script ran" log_lacks $'var\tnumber=1001'
 
