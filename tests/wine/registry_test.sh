@@ -5,7 +5,7 @@
 # own values compared with what the reg tool answers.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
-reg() { QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" reg "$@"; }
+reg() { QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" reg "$@"; }
 # reg_add VIEW KEY ARGS...: adds a value in the 32-bit or 64-bit view.
 reg_add() {
   local view=$1
