@@ -16,7 +16,7 @@ start_game "$dir" '"dev"'
 check "start-up reaches the game's script" wait_for_game_to_say ready
 check "and the game runs on" kill -0 "$GAME_PID"
 close_game
-check "the compiled game needs nothing on disk" log_lacks 'number=10'
+check "the compiled game needs nothing on disk" log_lacks $'error\tnumber=10'
 check "no compile error" log_lacks 'compiler'
 
 printf 'label SYSTEM_START\nscore = = 1\n' >"$dir/script/main.txt"

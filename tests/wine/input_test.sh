@@ -17,6 +17,17 @@ drive() {
   QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "input test" \
     "$@" >/dev/null 2>&1 || echo "input_driver $* failed"
 }
+# True when the cursor is over the X window ID; else raises it and moves the cursor to X, Y in it.
+pointer_on() {
+  [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ] && return 0
+  xdotool windowraise "$1" mousemove --sync --window "$1" "$2" "$3" 2>/dev/null
+  return 1
+}
+focus_on() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+  xdotool windowfocus "$1" 2>/dev/null
+  return 1
+}
 # Waits until the game says WORD, counting a failure when it never does.
 game_says() { check "the game says \"$1\"" wait_for_game_to_say "$1"; }
 
@@ -36,10 +47,16 @@ play() {
 
   start_game "$dir" '"input test"'
   window=$(xdotool search --name '^input test$' | head -n 1)
-  xdotool mousemove --sync --window "$window" 100 50
   # The keyboard state, the left button's too, is sampled once a main-loop turn: each press is
   # held until the game has seen what it causes.
   game_says waiting
+  # The window may still be placed after X first lists it, and another may lie over it: the
+  # cursor is over the game's window, at its pixel, before the click.
+  wait_for "the cursor over the game's window" pointer_on "$window" 100 50 || true
+  # Keys go to the X window with the input focus. No window manager gives it to the window here,
+  # and Wine may have left it elsewhere while the game's window came up: given as a window manager
+  # would, it is kept once the window holds it.
+  wait_for "the keyboard focus on the game's window" focus_on "$window" || true
   xdotool mousedown 1  # advances the message
   game_says advanced
   xdotool mouseup 1

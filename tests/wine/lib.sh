@@ -6,6 +6,7 @@
 set -euo pipefail
 QV_REPO=${QV_REPO:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 failures=0
+LOG=""
 # Tests wait for a state, never for a time. QV_WAIT bounds each wait (far above the normal time, as
 # Wine's start-up alone takes 20 s and more on a loaded machine); QV_GAME_TIMEOUT bounds each run of
 # a game or tool, so that a hung one ends the test instead of the suite.
@@ -13,13 +14,19 @@ QV_WAIT=${QV_WAIT:-120}
 QV_GAME_TIMEOUT=${QV_GAME_TIMEOUT:-400}
 
 # Every folder a test makes lies in one temporary folder, removed when the test ends, passed or
-# failed; programs it left running in the background are stopped first.
+# failed; programs it left running in the background are stopped first, and the windows that name
+# the folder (the console of a program a game started) are waited for, so that none lies over the
+# next test's windows.
 QV_TEST_TEMP=$(mktemp -d "${TMPDIR:-/tmp}/qvtest.XXXXXX")
 background_pids=()
 end_test() {
-  local pid
+  local pid end=$((SECONDS + QV_WAIT))
   for pid in "${background_pids[@]}"; do
     if kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
+  done
+  while [ -n "${DISPLAY:-}" ] && ((SECONDS < end)) &&
+    xwininfo -root -tree 2>/dev/null | grep -qF -- "$(basename "$QV_TEST_TEMP")"; do
+    sleep 0.2
   done
   rm -rf "$QV_TEST_TEMP"
 }
