@@ -24,8 +24,7 @@ end_test() {
   for pid in "${background_pids[@]}"; do
     if kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
   done
-  while [ -n "${DISPLAY:-}" ] && ((SECONDS < end)) &&
-    xwininfo -root -tree 2>/dev/null | grep -qF -- "$(basename "$QV_TEST_TEMP")"; do
+  while [ -n "${DISPLAY:-}" ] && ((SECONDS < end)) && window_listed "$(basename "$QV_TEST_TEMP")"; do
     sleep 0.2
   done
   rm -rf "$QV_TEST_TEMP"
@@ -183,7 +182,13 @@ start_game() {
   window_listed "$pattern" && GAME_SHOWN=1
   return 0
 }
-window_listed() { xwininfo -root -tree 2>/dev/null | grep -qF -- "$1"; }
+# True when the X listing of windows holds TEXT. The listing is read whole first: xwininfo fails
+# when a window goes while it walks the tree, and a pipe would give that failure for the answer.
+window_listed() {
+  local tree
+  tree=$(xwininfo -root -tree 2>/dev/null || true)
+  grep -qF -- "$1" <<<"$tree"
+}
 game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null; }
 window_listed_or_game_ended() { window_listed "$1" || game_ended; }
 

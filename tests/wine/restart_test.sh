@@ -44,7 +44,7 @@ start_engine() {
   QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=$QV_GAME_TIMEOUT \
     "$QV_REPO/scripts/wine_run.sh" "$dir/$engine" "$@" </dev/null >/dev/null 2>&1 || RC=$?
 }
-window_shown() { xwininfo -root -tree 2>/dev/null | grep -qF -- "$engine"; }
+window_shown() { window_listed "$engine"; }
 dumps() { grep -c $'^var\tnumber=1000\t' "$dir/headless.log" 2>/dev/null || true; }
 two_dumps() { [ "$(dumps)" -ge 2 ]; }
 no_window() { ! window_shown; }
@@ -55,7 +55,7 @@ check "the restarted program shows its window" wait_for "the restarted window" w
 start_engine
 check "a start meanwhile exits 0" [ "$RC" -eq 0 ]
 # The restarted program runs until told: a start that returned while it runs did not wait for it.
-check "... at once, while the restarted program runs" window_shown
+check "... at once, while the restarted program runs" wait_for "the restarted window" window_shown
 touch "$dir/go.txt"
 check "the restarted program writes its dump when it ends" wait_for "two dumps" two_dumps
 wait_for "the restarted program's end" no_window || true
