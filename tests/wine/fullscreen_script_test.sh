@@ -23,7 +23,8 @@ QV_TIMEOUT=$((QV_GAME_TIMEOUT * 3)) "$QV_REPO/scripts/wine_run.sh" cmd /k <"$hol
 background_pids+=("$!")
 exec {holder_fd}>"$holder/input"
 echo "echo holder-ready" >&"$holder_fd"
-wait_for "the desktop holder" grep -q '^holder-ready' "$holder/output" || true
+# The answer follows cmd's prompt on its line.
+wait_for "the desktop holder" grep -q 'holder-ready' "$holder/output" || true
 
 current_mode() { xrandr --current 2>/dev/null | sed -n 's/.*current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
 mode_is() { [ "$(current_mode)" = "$1" ]; }
