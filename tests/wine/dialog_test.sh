@@ -94,6 +94,8 @@ drive "qv close" close
 check "closing asks the player" wait_windows "qv close" 2
 drive "dialog:qv close" command 7
 check "No takes the question away" wait_windows "qv close" 1
+# What must not happen (the game ending) is given a moment to show; a slow machine makes this check
+# less sharp, never wrong.
 sleep 1
 check "and the game goes on" kill -0 "$GAME_PID"
 drive "qv close" close
@@ -106,6 +108,7 @@ check "cleanly" [ "${RC:-1}" -eq 0 ]
 # player presses Exit, and then the game ends.
 start_player_game fatal_dialog "qv fatal"
 check "the error dialog is shown" wait_windows "DEREZU Debug Info." 1
+# As above: a moment for the dialog to go or the game to end wrongly.
 sleep 1
 check "and stays, over the game's window" \
   [ "$(count_windows "DEREZU Debug Info.")" -eq 1 -a "$(count_windows "qv fatal")" -ge 1 ]

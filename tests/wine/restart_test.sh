@@ -73,6 +73,8 @@ check "nothing ran after the end command" [ "$(var_values 1002 | tr '\n' ' ')" =
 rm -f "$dir/headless.log"
 start_engine 256
 check "256 ends cleanly" [ "$RC" -eq 0 ]
+# A restart would show a window: what must not happen is given a moment to show; a slow machine
+# makes this check less sharp, never wrong.
 sleep 3
 check "256 does not restart" no_window
 check "256 leaves one dump" [ "$(dumps)" -eq 1 ]
