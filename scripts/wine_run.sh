@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine:   scripts/wine_run.sh prog.exe [args...]
 # CTest uses it as CMAKE_CROSSCOMPILING_EMULATOR. The program's exit status, standard output and standard
-# error pass through. QV_TIMEOUT (seconds, default 60) bounds the run: the program's process group is
-# ended and the status is 124. Without a running environment (qv_env_start: DISPLAY and WINEPREFIX),
+# error pass through. QV_TIMEOUT (seconds, default 600) bounds the run: the program's process group is
+# ended and the status is 124. The default is far above any program's normal time, since on a loaded
+# machine Wine's start-up alone can take 20 s and more; callers that expect an end set their own. Without a running environment (qv_env_start: DISPLAY and WINEPREFIX),
 # a private one is started for this run and stopped afterwards.
 set -u
 
@@ -16,7 +17,7 @@ if (($# < 1)); then
 fi
 exe=$1
 shift
-limit=${QV_TIMEOUT:-60}
+limit=${QV_TIMEOUT:-600}
 if ! [[ $limit =~ ^[0-9]+$ ]] || ((limit == 0)); then
     echo "wine_run.sh: QV_TIMEOUT must be a positive number of seconds, not '$limit'" >&2
     exit 2

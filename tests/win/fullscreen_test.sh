@@ -19,7 +19,7 @@ QV_QUIET=1 qv_env_start || exit 1
 trap qv_env_stop EXIT
 
 out=$(mktemp)
-QV_REAL_DISPLAY_MODES=1 QV_TIMEOUT=60 "$repo/scripts/wine_run.sh" "$exe" \
+QV_REAL_DISPLAY_MODES=1 QV_TIMEOUT=${QV_GAME_TIMEOUT:-400} "$repo/scripts/wine_run.sh" "$exe" \
     --gtest_filter='*RealDisplayModes*' >"$out" 2>&1
 rc=$?
 cat "$out"

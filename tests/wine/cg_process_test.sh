@@ -21,10 +21,10 @@ game_folder() {
 dir=$(game_folder)
 cp "$(dirname "$0")/games/cg_process/main.txt" "$dir/script/"
 start_game "$dir" '"picture operations"'
-sleep 2
-qv_screenshot "$dir/screen.png" || true
+check "the game says it is ready" wait_for_game_to_say ready
+screenshot_until_frame "$dir/screen.png" "$dir/expected.rgb" 320 240
+result=$FRAME_FOUND
 close_game
-result=$(find_frame_in_screenshot "$dir/screen.png" "$dir/expected.rgb" 320 240)
 echo "screenshot: $result"
 check "the game runs without an error" log_lacks $'error\t'
 check "the operated pictures are on screen, pixel for pixel" grep -q ': 0 rows differ' <<<"$result"

@@ -22,8 +22,11 @@ std::string ReadFile(const char* path) {
   return bytes;
 }
 
+// The game polls the clipboard every frame and holds it open a moment each time; on a loaded
+// machine it may hold it through many tries, so the tries go on for a minute.
 bool OpenWithRetry() {
-  for (int i = 0; i < 200; ++i) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 60000) {
     if (OpenClipboard(nullptr)) return true;
     Sleep(10);
   }

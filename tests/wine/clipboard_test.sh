@@ -5,7 +5,7 @@
 # characters, then sets a text of its own that the program reads.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
-driver() { QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/clipboard_driver.exe" "$@"; }
+driver() { QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/clipboard_driver.exe" "$@"; }
 
 dir=$(new_data_folder)
 mkdir -p "$dir/system/DEDid" "$dir/script"
@@ -14,6 +14,7 @@ iconv -f UTF-8 -t CP932 >"$dir/script/main.txt" <<'SCRIPT'
 global string got = "-"
 global int phase = 0
 label SYSTEM_START
+dialog(text = "waiting")
 clipboard_get(go = 1, out = got)
 phase = 1
 clipboard_set(go = 1, text = "ゲームから\t送る文字")
@@ -42,9 +43,9 @@ PY
 check "the clipboard starts empty" driver empty
 start_game "$dir"
 check "the game's window is shown" [ "$GAME_SHOWN" -eq 1 ]
-sleep 1
+check "the game waits for the clipboard" wait_for_game_to_say waiting
 check "held open, then filled by the other program" driver hold 1500 put "Z:$dir/to_game.txt"
-check "the game's text reaches the other program" driver expect "Z:$dir/from_game.txt" 10000
+check "the game's text reaches the other program" driver expect "Z:$dir/from_game.txt" $((QV_WAIT * 1000))
 close_game
 check "no error" log_lacks $'error\t'
 check "the script went past both commands" [ "$(var_values 1001)" = "2" ]

@@ -32,11 +32,11 @@ SCRIPT
 # Wine's Direct3D settings of the session's prefix, removed again however the test ends.
 d3d_key='HKCU\Software\Wine\Direct3D'
 set_d3d_key() {  # NAME TYPE VALUE
-  QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" reg add "$d3d_key" /v "$1" /t "$2" /d "$3" /f \
+  QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" reg add "$d3d_key" /v "$1" /t "$2" /d "$3" /f \
     >/dev/null 2>&1
 }
 remove_d3d_key() {
-  QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" reg delete "$d3d_key" /f >/dev/null 2>&1 || true
+  QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" reg delete "$d3d_key" /f >/dev/null 2>&1 || true
 }
 trap 'remove_d3d_key; end_test' EXIT
 

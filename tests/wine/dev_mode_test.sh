@@ -9,12 +9,14 @@ dir=$(new_data_folder)
 mkdir -p "$dir/system/DEDid" "$dir/script"
 cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
 printf 'title = dev\nwidth = 320\nheight = 240\n' >"$dir/script/project.cfg"
-printf 'global int score = 7\nlabel SYSTEM_START\nscore += 1\nlabel IDLE\nwait(frames = 1)\njump IDLE\n' >"$dir/script/main.txt"
+printf 'global int score = 7\nlabel SYSTEM_START\nscore += 1\ndialog(text = "ready")\nlabel IDLE\nwait(frames = 1)\njump IDLE\n' >"$dir/script/main.txt"
 
-# Nothing ends this game: it runs on in the main loop until the time limit stops it.
-QV_TIMEOUT=8 run_engine "$dir"
-check "the compiled game needs nothing on disk" log_lacks 'number=10'
-check "start-up reaches the main loop and the game runs on" [ "$RC" -eq 124 ]
+# Nothing ends this game: it runs on in the main loop until the player closes it.
+start_game "$dir" '"dev"'
+check "start-up reaches the game's script" wait_for_game_to_say ready
+check "and the game runs on" kill -0 "$GAME_PID"
+close_game
+check "the compiled game needs nothing on disk" log_lacks $'error\tnumber=10'
 check "no compile error" log_lacks 'compiler'
 
 printf 'label SYSTEM_START\nscore = = 1\n' >"$dir/script/main.txt"

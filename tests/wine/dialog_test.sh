@@ -13,7 +13,7 @@ for engine_thread in 0 1; do
   cp -r "$(dirname "$0")/games/dialog" "$dir/script"
   printf 'engine_thread = %s\r\n' "$engine_thread" >"$dir/script/project.cfg"
 
-  run_game_and_close "$dir" 2
+  run_game_and_close "$dir"
   what="engine thread $engine_thread"
   check "$what: the run ends cleanly" [ "$RC" -eq 0 ]
   check "$what: no error" log_lacks $'error\t'
@@ -33,16 +33,15 @@ mkdir -p "$dir/system/DEDid"
 cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
 cp -r "$(dirname "$0")/games/dialog_player" "$dir/script"
 printf 'engine_thread = 1\r\n' >"$dir/script/project.cfg"
-QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$dir/qvengine.exe" </dev/null >/dev/null 2>&1 &
+QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$dir/qvengine.exe" </dev/null >/dev/null 2>&1 &
 GAME_PID=$!
 background_pids+=("$GAME_PID")
 dialog=""
-for _ in $(seq 1 150); do
+find_dialog() {
   dialog=$(xwininfo -root -tree 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "qv ask".*/\1/p' | head -1)
-  [ -n "$dialog" ] && break
-  sleep 0.2
-done
-check "the input dialog is shown" [ -n "$dialog" ]
+  [ -n "$dialog" ]
+}
+check "the input dialog is shown" wait_for "the input dialog" find_dialog
 # Nothing activates windows on the bare X display: a click into the edit box does, as a player's
 # would (the box lies at three fifths of the dialog's height).
 geometry=$(xwininfo -id "${dialog:-0}" 2>/dev/null || true)
@@ -51,48 +50,30 @@ y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
 width=$(sed -n 's/.*Width: *//p' <<<"$geometry")
 height=$(sed -n 's/.*Height: *//p' <<<"$geometry")
 xdotool mousemove $((${x:-0} + ${width:-0} / 2)) $((${y:-0} + ${height:-0} * 61 / 100)) click 1
-sleep 0.3
+# The click has reached the dialog once X gives it the focus.
+dialog_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((${dialog:-0}))" ]; }
+wait_for "the input dialog's focus" dialog_focused || true
 # C, D, E, F, Escape; then Enter.
-QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "qv ask" \
+QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "qv ask" \
   down 67 up 67 down 68 up 68 down 69 up 69 down 70 up 70 down 27 up 27 sleep 300 down 13 up 13 ||
   true
-answered=0
-for _ in $(seq 1 50); do
-  if xwininfo -root -tree 2>/dev/null | grep -qF '"abcd typed"'; then
-    answered=1
-    break
-  fi
-  sleep 0.2
-done
-check "four characters kept, and OK handed them to the script" [ "$answered" -eq 1 ]
-QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" taskkill /im qvengine.exe >/dev/null 2>&1 || true
+check "four characters kept, and OK handed them to the script" \
+  wait_for "the box captioned with the typed text" window_listed '"abcd typed"'
+QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" taskkill /im qvengine.exe >/dev/null 2>&1 || true
 wait "$GAME_PID" || true
 
 # Windows of the X display titled NAME (a message box shares the game's title).
 count_windows() { xwininfo -root -tree 2>/dev/null | grep -cF "\"$1\"" || true; }
-# Waits up to 30 s until COUNT windows are titled NAME; 1 when they never are.
-wait_windows() {
-  local _
-  for _ in $(seq 1 150); do
-    [ "$(count_windows "$1")" -eq "$2" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-# Waits up to 30 s for the started game to end; sets RC.
+windows_titled() { [ "$(count_windows "$1")" -eq "$2" ]; }
+# Waits until COUNT windows are titled NAME; 1 when they never are.
+wait_windows() { wait_for "$2 window(s) titled $1" windows_titled "$1" "$2"; }
+# Waits for the started game to end; sets RC.
 wait_game_end() {
-  local _
-  for _ in $(seq 1 150); do
-    if ! kill -0 "$GAME_PID" 2>/dev/null; then
-      RC=0
-      wait "$GAME_PID" || RC=$?
-      return 0
-    fi
-    sleep 0.2
-  done
-  return 1
+  wait_for "the game's end" game_ended || return 1
+  RC=0
+  wait "$GAME_PID" || RC=$?
 }
-drive() { QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "$@" || true; }
+drive() { QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "$@" || true; }
 # A game of the given folder under games/, with the frames on the engine thread and its title,
 # started for a player (no headless log, so boxes and dialogs are real).
 start_player_game() {
@@ -101,7 +82,7 @@ start_player_game() {
   cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
   cp -r "$(dirname "$0")/games/$1" "$dir/script"
   printf 'engine_thread = 1\r\ntitle = %s\r\n' "$2" >"$dir/script/project.cfg"
-  QV_TIMEOUT=90 "$QV_REPO/scripts/wine_run.sh" "$dir/qvengine.exe" </dev/null >/dev/null 2>&1 &
+  QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$dir/qvengine.exe" </dev/null >/dev/null 2>&1 &
   GAME_PID=$!
   background_pids+=("$GAME_PID")
 }
@@ -113,6 +94,8 @@ drive "qv close" close
 check "closing asks the player" wait_windows "qv close" 2
 drive "dialog:qv close" command 7
 check "No takes the question away" wait_windows "qv close" 1
+# What must not happen (the game ending) is given a moment to show; a slow machine makes this check
+# less sharp, never wrong.
 sleep 1
 check "and the game goes on" kill -0 "$GAME_PID"
 drive "qv close" close
@@ -125,6 +108,7 @@ check "cleanly" [ "${RC:-1}" -eq 0 ]
 # player presses Exit, and then the game ends.
 start_player_game fatal_dialog "qv fatal"
 check "the error dialog is shown" wait_windows "DEREZU Debug Info." 1
+# As above: a moment for the dialog to go or the game to end wrongly.
 sleep 1
 check "and stays, over the game's window" \
   [ "$(count_windows "DEREZU Debug Info.")" -eq 1 -a "$(count_windows "qv fatal")" -ge 1 ]

@@ -23,6 +23,9 @@ global int dx = 0
 global int dy = 0
 global int more = 2
 global int loaded = 0
+global int bar = 0
+global int bx = 0
+global int bc = 0
 label SYSTEM_START
 gpu = sys[113]
 cg(name = "frame", file = "clear.png", order = 30, read_back = 1)
@@ -43,11 +46,19 @@ emote(name = "chara", number = 2, param2 = 512)
 cg(name = "frame", render = 1)
 gosub SHOT
 emote(name = "chara", number = 1, timeline = "walk", start = 2, ratio = 50, time = 1000)
-// Half a second of the 2-second timeline: its bar along the top reaches a quarter of the way.
+// About half a second of the 2-second timeline; the player's clock, not the frames, says how far
+// its bar along the top reaches: the test reads the clock from the call log.
 wait(frames = 30)
 cg(name = "frame", render = 1)
 cg_info(name = "frame", pixel_colour = 1, px = 10, py = 0, out = px[162])
 cg_info(name = "frame", pixel_colour = 1, px = 250, py = 0, out = px[163])
+loop 256
+  cg_info(name = "frame", pixel_colour = 1, px = bx, py = 0, out = bc)
+  if bc == 0
+    bar = bx + 1
+  end if
+  bx += 1
+end loop
 // 126 more characters make 128 players; the next one is one too many.
 loop 126
   more += 1
@@ -112,10 +123,23 @@ done <<'SHOTS'
 4 4080C0 the neutral colour 0x808080 gives the model colour back
 5 2080C0 parameter 1 at 128 halves red
 SHOTS
-px() { cut -d'|' -f"$(($1 + 1))" <<<"$(var_values 1001)"; }
-check "the frames move the timeline on: its bar starts the top row" \
-  python3 -c 'import sys; v = int(sys.argv[1]); sys.exit(not all((v >> s) & 255 < 0x30 for s in (0, 8, 16)))' "$(px 162)"
-check "and stops short of its end" [ "$(px 163)" = $((0x2080C0)) ]
+# The player's clock at the read-back: the frames handed to player 1 (254) after its timeline
+# started (245), up to its drawing (256) that the game read, the last before the next loads (119).
+# The 120-frame timeline's bar is as long as that share of the 256 pixels, and gone once it ended.
+check "the frames move the timeline on, and its bar follows the player's clock" \
+  python3 - "$CALLS" "$(var_values 1008)" "$(var_values 1001)" <<'PY'
+import sys
+lines, bar = sys.argv[1].splitlines(), int(sys.argv[2])
+start = lines.index("245 1 walk 3")
+end = next(i for i in range(start, len(lines)) if lines[i].startswith("119 "))
+drawn = max(i for i in range(start, end) if lines[i] == "256 1")
+clock = sum(float(l.split()[2]) for l in lines[start:drawn] if l.startswith("254 1 "))
+expected = int(256 * clock / 120) if clock < 120 else 0
+top = [int(v) for v in sys.argv[3].split("|")][162:164]
+print(f"player clock {clock:.1f} of 120 frames: bar {bar} pixels, {expected} expected; top row {top[0]:06X} {top[1]:06X}")
+ends_right = abs(bar - expected) <= 1 and (bar >= 250 or top[1] == 0x2080C0)
+sys.exit(0 if clock > 0 and ends_right and (bar <= 10 or top[0] == 0) else 1)
+PY
 check "the colour goes out on each change, back to neutral too, and only then" \
   [ "$(grep '^226 ' <<<"$CALLS" | tr '\n' '|')" = "226 1 804080FF 0 0|226 1 808080FF 0 0|" ]
 

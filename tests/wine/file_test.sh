@@ -74,12 +74,13 @@ file(path = "file_child.exe:x", to = "save/x.txt", copy = 1)
 file(path = "src.txt", to = "save/nul.txt", copy = 1)
 file_query(file = "big.bin", size = 1, out = big)
 file(path = "../outside/pic", cg = "pic", number = 1)
+dialog(text = "ready")
 label HALT
 wait(frames = 1)
 jump HALT
 EOF_SCRIPT
 
-run_game_and_close "$dir" 3
+run_game_and_close "$dir"
 check "the run ends cleanly" [ "$RC" -eq 0 ]
 check "no error" log_lacks $'error\t'
 check "the 5 GB file's size" [ "$(var_values 1000)" = "5368709120" ]
@@ -108,9 +109,5 @@ check "a save outside is a file that cannot be made" log_has $'text=File Create 
 check "no copy from a stream or to a device" [ ! -e "$dir/save/x.txt" ]
 check "the waited program's marker" [ -f "$dir/waited.txt" ]
 check "the waited program emptied the cached folder first" [ -z "$(ls "$dir/c")" ]
-for _ in $(seq 1 50); do
-  [ -f "$dir/started.txt" ] && break
-  sleep 0.1
-done
-check "the program started without waiting ran too" [ -f "$dir/started.txt" ]
+check "the program started without waiting ran too" wait_for "started.txt" [ -f "$dir/started.txt" ]
 finish

@@ -10,7 +10,7 @@
 source "$(dirname "$0")/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=../../scripts/wine_env.sh
 source "$QV_REPO/scripts/wine_env.sh"  # qv_screenshot
-reg() { QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" reg "$@" >/dev/null 2>&1; }
+reg() { QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" reg "$@" >/dev/null 2>&1; }
 class_key='HKLM\Software\Classes\CLSID\{D27CDB6E-AE6D-11CF-96B8-444553540000}'
 unregister() { reg delete "$class_key" /f || true; }
 trap 'unregister; end_test' EXIT
@@ -47,14 +47,14 @@ check "the stand-in is registered" reg add "$class_key\\InprocServer32" /ve /d "
 check "in the apartment" reg add "$class_key\\InprocServer32" /v ThreadingModel /d Apartment /f
 start_game "$dir" '"flash test"'
 check "the game's window appears" [ "$GAME_SHOWN" -eq 1 ]
-DRIVEN=$(QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" \
+DRIVEN=$(QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" \
   "flash test" drag right 160 0 client origin 2>/dev/null | tr -d '\r') || true
 read -r width height < <(awk '$1 == "client" { print $2, $3 }' <<<"$DRIVEN")
 read -r origin_x origin_y < <(awk '$1 == "origin" { print $2, $3 }' <<<"$DRIVEN")
 # The stand-in paints its window in the movie's red background: on screen over the host's scaled
 # rectangle (as in the resizing check below), at its corners' pixels and its middle, and not two
-# pixels beside any of its four sides. Until the engine has moved the host after the drag, for up
-# to 3 seconds, the screen may still show the old place.
+# pixels beside any of its four sides. Until the engine has moved the host after the drag, the
+# screen may still show the old place.
 if [ -n "${width:-}" ] && [ -n "${origin_x:-}" ]; then
   x=$((origin_x + 40 * width / 320)) y=$((origin_y + 30 * height / 240))
   w=$((160 * width / 320)) h=$((120 * height / 240))
@@ -63,19 +63,18 @@ if [ -n "${width:-}" ] && [ -n "${origin_x:-}" ]; then
     $((x - 2)) $((y + h / 2)) $((x + w / 2)) $((y - 2)) $((x + w + 1)) $((y + h / 2))
     $((x + w / 2)) $((y + h + 1)))
   shot=$QV_TEST_TEMP/flash.png
-  for _ in $(seq 1 10); do
+  red_at_host() {
     qv_screenshot "$shot" || true
     reds=""
     for colour in $(python3 "$QV_REPO/tests/wine/png_rows.py" "$shot" "${points[@]}"); do
       if [ "$colour" = ff0000 ]; then reds+=r; else reds+=-; fi
     done
-    [ "$reds" != "rrrrr----" ] || break
-    sleep 0.3
-  done
+    [ "$reds" = "rrrrr----" ]
+  }
+  wait_for "the stand-in's window at the host's place" red_at_host || true
   check "the stand-in's window shows red at the host's scaled place ($reds)" [ "$reds" = "rrrrr----" ]
 fi
-for _ in $(seq 1 100); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.2; done
-close_game
+wait_for_game_end
 check "with the control: the game ends by itself" [ "$RC" -eq 0 ]
 # 50 frames, playing, the user value, derezu = 12; after 7 seconds the movie has stopped at its
 # last frame; the last movie's 24 frames; after the close only the rectangle is left.
@@ -102,7 +101,8 @@ check "no error" log_lacks $'error\t'
 # shown when the window is closed is released at shutdown.
 printf 'title = flash test\nwidth = 320\nheight = 240\nengine_thread = 1\n' >"$dir/script/project.cfg"
 start_game "$dir" '"flash test"'
-sleep 2
+movie_asked() { grep -qa $'flash\tcall=TotalFrames\tvalue=50' "$dir/headless.log" 2>/dev/null; }
+wait_for "the movie asked for its frames" movie_asked || true
 close_game
 check "engine thread: the game ends cleanly" [ "$RC" -eq 0 ]
 check "engine thread: the movie was given and asked" log_has $'flash\tcall=TotalFrames\tvalue=50'

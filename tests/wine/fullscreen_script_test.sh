@@ -19,24 +19,17 @@ trap 'qv_env_stop; end_test' EXIT
 # waiting on the desktop for the whole test holds one desktop process, started on 1920x1080.
 holder=$(new_temp_folder holder)
 mkfifo "$holder/input"
-QV_TIMEOUT=600 "$QV_REPO/scripts/wine_run.sh" cmd /k <"$holder/input" >"$holder/output" 2>&1 &
+QV_TIMEOUT=$((QV_GAME_TIMEOUT * 3)) "$QV_REPO/scripts/wine_run.sh" cmd /k <"$holder/input" >"$holder/output" 2>&1 &
 background_pids+=("$!")
 exec {holder_fd}>"$holder/input"
 echo "echo holder-ready" >&"$holder_fd"
-for _ in $(seq 1 100); do
-  grep -q '^holder-ready' "$holder/output" && break
-  sleep 0.2
-done
+# The answer follows cmd's prompt on its line.
+wait_for "the desktop holder" grep -q 'holder-ready' "$holder/output" || true
 
 current_mode() { xrandr --current 2>/dev/null | sed -n 's/.*current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
-# Waits until the display's mode is MODE (SECONDS, 10 by default, at most).
-wait_for_mode() {
-  for _ in $(seq 1 $((${2:-10} * 5))); do
-    [ "$(current_mode)" = "$1" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
+mode_is() { [ "$(current_mode)" = "$1" ]; }
+# Waits until the display's mode is MODE.
+wait_for_mode() { wait_for "the display mode $1" mode_is "$1"; }
 # The colour "R,G,B" of the screenshot's pixel at X, Y.
 pixel() {
   python3 - "$1" "$2" "$3" "$QV_REPO/tests/wine" <<'PY'
@@ -68,13 +61,23 @@ open(sys.argv[1], "wb").write(header + info + pixels)
 PY
 # The picture is scaled: its colour may move by a step or two.
 near_picture() { python3 -c 'import sys; print(all(abs(int(a) - b) <= 2 for a, b in zip(sys.argv[1].split(","), (200, 40, 20))))' "$1" | grep -q True; }
-# The game: its picture, full screen, then LINES, then frame after frame of nothing.
+# The game: its picture, full screen, then it waits for the test's menu command 4321 (posted to its
+# window), then LINES, then frame after frame of nothing.
 write_game() {
-  printf 'global int fs[4] = 0\nlabel SYSTEM_START\ncg(name = "bg", file = "bg.bmp", order = 1)\n%s\n%s\nlabel IDLE\nwait(frames = 1)\njump IDLE\n' \
-    'window(window = 0, full_screen = 1)' "$1" >"$dir/script/main.txt"
+  printf 'global int fs[4] = 0\nlabel SYSTEM_START\ncg(name = "bg", file = "bg.bmp", order = 1)\n%s\n%s\n%s\nlabel IDLE\nwait(frames = 1)\njump IDLE\n' \
+    'window(window = 0, full_screen = 1)' \
+    'label WAIT_TEST
+wait(frames = 1)
+if sys[132] != 4321
+  jump WAIT_TEST
+end if' "$1" >"$dir/script/main.txt"
 }
-write_game 'wait(frames = 300)
-window_info(window = 0, full_screen = 1, out = fs[0])
+# Tells the game to go on.
+go_on() {
+  QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" fstest \
+    command 4321 >/dev/null 2>&1 || echo "input_driver command 4321 failed"
+}
+write_game 'window_info(window = 0, full_screen = 1, out = fs[0])
 window_info(window = 0, client_width = 1, out = fs[1])
 window_info(window = 0, client_height = 1, out = fs[2])
 window(window = 0, full_screen = 0)
@@ -82,18 +85,17 @@ window_info(window = 0, full_screen = 1, out = fs[3])'
 
 start_game "$dir" '"fstest"'
 wait_for_mode 1280x720 && switched=1 || switched=0
-# A busy machine may take a while to draw the first full-screen frame: look until the picture shows
-# or the game leaves full screen.
+# The game stays in full screen until told: look until the picture shows.
 centre=none
-for _ in $(seq 1 15); do
-  sleep 0.3
-  [ "$(current_mode)" = 1280x720 ] || break
-  qv_screenshot "$dir/shot.png" || continue
+picture_in_centre() {
+  qv_screenshot "$dir/shot.png" || return 1
   mv "$dir/shot.png" "$dir/full.png"
   centre=$(pixel "$dir/full.png" 640 360)
-  near_picture "$centre" && break
-done
-wait_for_mode 1920x1080 20 && restored=1 || restored=0
+  near_picture "$centre"
+}
+[ "$switched" -eq 0 ] || wait_for "the picture in full screen" picture_in_centre || true
+go_on
+wait_for_mode 1920x1080 && restored=1 || restored=0
 close_game
 left_edge=$(pixel "$dir/full.png" 161 360)
 border=$(pixel "$dir/full.png" 80 360)
@@ -108,18 +110,11 @@ check "leaving it puts the desktop's mode back" [ "$restored" -eq 1 ]
 check "the run ends cleanly" [ "$RC" -eq 0 ]
 
 # A fatal error in full screen: the run ends and the desktop's mode is back.
-write_game 'wait(frames = 60)
-window(window = 0, z = 3)'
+write_game 'window(window = 0, z = 3)'
 start_game "$dir" '"fstest"'
 wait_for_mode 1280x720 && switched=1 || switched=0
-ended=0
-for _ in $(seq 1 50); do
-  if ! kill -0 "$GAME_PID" 2>/dev/null; then
-    ended=1
-    break
-  fi
-  sleep 0.2
-done
+go_on
+wait_for "the game's end after its fatal error" game_ended && ended=1 || ended=0
 close_game
 wait_for_mode 1920x1080 || true
 echo "fatal error: the game ended by itself: $ended (exit $RC), mode $(current_mode)"

@@ -7,12 +7,29 @@
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-# A player's click lasts a few frames; the keyboard state is sampled once a main-loop turn.
-click() {
+# A click beside the window, which the game must not see.
+click_beside() {
   xdotool mousedown 1
   sleep 0.15
   xdotool mouseup 1
 }
+drive() {
+  QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "input test" \
+    "$@" >/dev/null 2>&1 || echo "input_driver $* failed"
+}
+# True when the cursor is over the X window ID; else raises it and moves the cursor to X, Y in it.
+pointer_on() {
+  [ "$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')" = "$1" ] && return 0
+  xdotool windowraise "$1" mousemove --sync --window "$1" "$2" "$3" 2>/dev/null
+  return 1
+}
+focus_on() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+  xdotool windowfocus "$1" 2>/dev/null
+  return 1
+}
+# Waits until the game says WORD, counting a failure when it never does.
+game_says() { check "the game says \"$1\"" wait_for_game_to_say "$1"; }
 
 play() {
   local engine_thread=$1
@@ -29,26 +46,35 @@ play() {
   python3 "$games/text/make_pictures.py" "$dir"
 
   start_game "$dir" '"input test"'
-  sleep 1
   window=$(xdotool search --name '^input test$' | head -n 1)
-  xdotool mousemove --window "$window" 100 50
-  sleep 0.3
-  click  # advances the message
-  sleep 0.5
+  # The keyboard state, the left button's too, is sampled once a main-loop turn: each press is
+  # held until the game has seen what it causes.
+  game_says waiting
+  # The window may still be placed after X first lists it, and another may lie over it: the
+  # cursor is over the game's window, at its pixel, before the click.
+  wait_for "the cursor over the game's window" pointer_on "$window" 100 50 || true
+  # Keys go to the X window with the input focus. No window manager gives it to the window here,
+  # and Wine may have left it elsewhere while the game's window came up: given as a window manager
+  # would, it is kept once the window holds it.
+  wait_for "the keyboard focus on the game's window" focus_on "$window" || true
+  xdotool mousedown 1  # advances the message
+  game_says advanced
+  xdotool mouseup 1
   xdotool keydown Return
-  sleep 0.5
+  game_says held
   xdotool keyup Return
-  sleep 0.3
+  game_says released
   # A click beside the window is not the game's.
-  xdotool mousemove --window "$window" 400 50
-  click
-  sleep 0.3
-  xdotool mousemove --window "$window" 123 45
-  sleep 0.5
+  xdotool mousemove --sync --window "$window" 400 50
+  click_beside
+  xdotool mousemove --sync --window "$window" 123 45
+  game_says cursor
   # Enter pressed again by our own program's SendInput, then the window minimised while it is held.
-  QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "input test" \
-    down 13 sleep 300 minimise sleep 500 up 13 >/dev/null 2>&1 || echo "input_driver failed"
-  sleep 0.3
+  drive down 13
+  game_says pressed
+  drive minimise
+  game_says minimised
+  drive up 13
   close_game
 
   echo "engine thread $engine_thread: advanced=$(var_values 1000) enter max=$(var_values 1001) min=$(var_values 1002)" \
@@ -57,7 +83,7 @@ play() {
     "last key=$(var_values 1008) frames minimised=$(var_values 1012), Enter held in $(var_values 1011)"
   check "the game runs without an error" log_lacks $'error\t'
   check "a click advances the waiting message" [ "$(var_values 1000)" = "1" ]
-  check "Enter held for half a second counts frames" [ "$(var_values 1001)" -ge 10 ]
+  check "Enter held counts frames" [ "$(var_values 1001)" -ge 10 ]
   check "Enter released counts down" [ "$(var_values 1002)" -le -5 ]
   check "Enter was pressed twice: xdotool, then SendInput" [ "$(var_values 1003)" = "2" ]
   check "only the click on the window is the game's" [ "$(var_values 1004)" = "1" ]

@@ -6,15 +6,26 @@
 set -euo pipefail
 QV_REPO=${QV_REPO:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 failures=0
+LOG=""
+# Tests wait for a state, never for a time. QV_WAIT bounds each wait (far above the normal time, as
+# Wine's start-up alone takes 20 s and more on a loaded machine); QV_GAME_TIMEOUT bounds each run of
+# a game or tool, so that a hung one ends the test instead of the suite.
+QV_WAIT=${QV_WAIT:-120}
+QV_GAME_TIMEOUT=${QV_GAME_TIMEOUT:-400}
 
 # Every folder a test makes lies in one temporary folder, removed when the test ends, passed or
-# failed; programs it left running in the background are stopped first.
+# failed; programs it left running in the background are stopped first, and the windows that name
+# the folder (the console of a program a game started) are waited for, so that none lies over the
+# next test's windows.
 QV_TEST_TEMP=$(mktemp -d "${TMPDIR:-/tmp}/qvtest.XXXXXX")
 background_pids=()
 end_test() {
-  local pid
+  local pid end=$((SECONDS + QV_WAIT))
   for pid in "${background_pids[@]}"; do
     if kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
+  done
+  while [ -n "${DISPLAY:-}" ] && ((SECONDS < end)) && window_listed "$(basename "$QV_TEST_TEMP")"; do
+    sleep 0.2
   done
   rm -rf "$QV_TEST_TEMP"
 }
@@ -62,7 +73,7 @@ run_engine() {
   shift
   rm -f "$dir/headless.log"
   RC=0
-  QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=${QV_TIMEOUT:-30} \
+  QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=${QV_TIMEOUT:-$QV_GAME_TIMEOUT} \
     "$QV_REPO/scripts/wine_run.sh" "$dir/$(basename "$QV_ENGINE")" "$@" </dev/null || RC=$?
   LOG=""
   [ -f "$dir/headless.log" ] && LOG=$(iconv -f CP932 -t UTF-8 "$dir/headless.log")
@@ -80,6 +91,20 @@ check() {
     printf '%s\n' "$LOG"
     failures=$((failures + 1))
   fi
+}
+
+# Polls COMMAND until it succeeds; when QV_WAIT seconds pass first, says what never came and returns
+# 1 (a check around it, or a later one, counts the failure).
+wait_for() {
+  local what=$1 end=$((SECONDS + QV_WAIT))
+  shift
+  until "$@"; do
+    if ((SECONDS >= end)); then
+      echo "  never came within $QV_WAIT s: $what"
+      return 1
+    fi
+    sleep 0.2
+  done
 }
 
 log_has() { grep -qF -- "$1" <<<"$LOG"; }
@@ -112,7 +137,7 @@ PY
 make_pack() {
   local out=$1 source=$2
   shift 2
-  QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$QV_BIN/qvpack.exe" "Z:$out" "Z:$source" "$@" >/dev/null
+  QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_BIN/qvpack.exe" "Z:$out" "Z:$source" "$@" >/dev/null
 }
 
 # Appends PACK (and a preview bitmap, which makes a screen saver) to the engine in DIR.
@@ -121,7 +146,7 @@ append_pack() {
   shift 2
   local engine
   engine=$(basename "$QV_ENGINE")
-  QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$QV_BIN/qvappend.exe" "Z:$dir/$engine" "Z:$pack" \
+  QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_BIN/qvappend.exe" "Z:$dir/$engine" "Z:$pack" \
     "$@" -o "Z:$dir/appended.exe" >/dev/null
   mv "$dir/appended.exe" "$dir/$engine"
 }
@@ -140,33 +165,56 @@ PY
 }
 
 # Starts the game in DIR in the background with the headless log on and waits until a window whose
-# X listing matches PATTERN (default: the program's name) is shown, or the game has ended.
+# X listing matches PATTERN (default: the program's name) is shown, or the game has ended; sets
+# GAME_SHOWN.
 start_game() {
   local dir=$1 pattern=${2:-}
   GAME_DIR=$dir
   GAME_ENGINE=$(basename "$QV_ENGINE")
   [ -n "$pattern" ] || pattern="$GAME_ENGINE"
   rm -f "$dir/headless.log"
-  QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=60 \
+  QV_HEADLESS_LOG="Z:$dir/headless.log" QV_TIMEOUT=$QV_GAME_TIMEOUT \
     "$QV_REPO/scripts/wine_run.sh" "$dir/$GAME_ENGINE" </dev/null >/dev/null 2>&1 &
   GAME_PID=$!
   background_pids+=("$GAME_PID")
   GAME_SHOWN=0
-  for _ in $(seq 1 150); do
-    if xwininfo -root -tree 2>/dev/null | grep -qF -- "$pattern"; then
-      GAME_SHOWN=1
-      break
-    fi
-    kill -0 "$GAME_PID" 2>/dev/null || break
-    sleep 0.2
-  done
+  wait_for "the game's window ($pattern)" window_listed_or_game_ended "$pattern" || true
+  window_listed "$pattern" && GAME_SHOWN=1
+  return 0
+}
+# True when the X listing of windows holds TEXT. The listing is read whole first: xwininfo fails
+# when a window goes while it walks the tree, and a pipe would give that failure for the answer.
+window_listed() {
+  local tree
+  tree=$(xwininfo -root -tree 2>/dev/null || true)
+  grep -qF -- "$1" <<<"$tree"
+}
+game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null; }
+window_listed_or_game_ended() { window_listed "$1" || game_ended; }
+
+# A game tells its test that it reached a state by a message box of one word,
+# `dialog(text = "ready")`, which the headless log records and answers at once.
+game_said() { grep -qa "^msgbox"$'\t'".*"$'\t'"text=$1"$'\t' "$GAME_DIR/headless.log" 2>/dev/null; }
+game_said_or_ended() { game_said "$1" || game_ended; }
+# Waits until the started game has said WORD; 1 when it never does or ends first.
+wait_for_game_to_say() {
+  wait_for "the game's message \"$1\"" game_said_or_ended "$1" || return 1
+  game_said "$1" && return 0
+  echo "  the game ended before saying \"$1\""
+  return 1
+}
+# Waits until the started game has ended by itself, or fails after QV_WAIT; sets RC and LOG like
+# close_game.
+wait_for_game_end() {
+  wait_for "the game's end" game_ended || true
+  close_game
 }
 
 # Closes the started game's window as a player would (WM_CLOSE), unless it has ended by itself,
 # and waits for it; sets RC and LOG like run_engine.
 close_game() {
   if kill -0 "$GAME_PID" 2>/dev/null; then
-    QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" taskkill /im "$GAME_ENGINE" >/dev/null 2>&1 || true
+    QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" taskkill /im "$GAME_ENGINE" >/dev/null 2>&1 || true
   fi
   RC=0
   wait "$GAME_PID" || RC=$?
@@ -175,10 +223,10 @@ close_game() {
   return 0
 }
 
-# Runs the game in DIR until its window has been shown for SETTLE seconds, then closes it.
+# Runs the game in DIR until it has said WORD (default "ready"), then closes it.
 run_game_and_close() {
   start_game "$1"
-  sleep "${2:-2}"
+  check "the game says \"${2:-ready}\"" wait_for_game_to_say "${2:-ready}"
   close_game
 }
 
@@ -213,4 +261,16 @@ for y in range(height - eh + 1):
     sys.exit(0)
 print("not found")
 PY
+}
+
+# Photographs the display into SCREEN until the expected frame is on it pixel for pixel (arguments
+# as find_frame_in_screenshot), or QV_WAIT passes: the engine presents a frame a little after the
+# script made it. Sets FRAME_FOUND to the last answer. Needs qv_screenshot (scripts/wine_env.sh).
+screenshot_until_frame() {
+  wait_for "the expected frame on screen" frame_on_screen "$@" || true
+}
+frame_on_screen() {
+  qv_screenshot "$1" 2>/dev/null || true
+  FRAME_FOUND=$(find_frame_in_screenshot "$@")
+  grep -q ': 0 rows differ' <<<"$FRAME_FOUND"
 }

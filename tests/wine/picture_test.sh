@@ -21,12 +21,11 @@ for engine_thread in 0 1; do
     >"$dir/script/project.cfg"
   rm -f "$dir/screen.png"
   start_game "$dir" '"picture test"'
-  sleep 2
-  qv_screenshot "$dir/screen.png" || true
-  close_game
-
+  check "engine thread $engine_thread: the game says it is ready" wait_for_game_to_say ready
   # Where the expected frame lies in the screenshot, and how many of its rows differ there.
-  result=$(find_frame_in_screenshot "$dir/screen.png" "$dir/expected.rgb" 320 240)
+  screenshot_until_frame "$dir/screen.png" "$dir/expected.rgb" 320 240
+  result=$FRAME_FOUND
+  close_game
   echo "engine thread $engine_thread, screenshot: $result"
 
   check "engine thread $engine_thread: the game runs without an error" log_lacks $'error\t'

@@ -12,7 +12,7 @@ cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
 printf 'title = prebuilt\nwidth = 320\nheight = 240\n' >"$src/project.cfg"
 # The script runs off its end, which stops the game with error 900000.
 printf 'global int score = 7\nlabel SYSTEM_START\nscore += 1\n' >"$src/main.txt"
-QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$QV_BIN/qvscript.exe" "Z:$src" "Z:$dir" >/dev/null
+QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_BIN/qvscript.exe" "Z:$src" "Z:$dir" >/dev/null
 
 run_engine "$dir"
 check "no compile error" log_lacks 'compiler'

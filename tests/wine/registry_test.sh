@@ -5,7 +5,7 @@
 # own values compared with what the reg tool answers.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
-reg() { QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" reg "$@"; }
+reg() { QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" reg "$@"; }
 # reg_add VIEW KEY ARGS...: adds a value in the 32-bit or 64-bit view.
 reg_add() {
   local view=$1
@@ -79,13 +79,14 @@ SCRIPT
     i=$((i + 1))
   done
   cat <<'SCRIPT'
+dialog(text = "ready")
 label HALT
 wait(frames = 1)
 jump HALT
 SCRIPT
 } | iconv -f UTF-8 -t CP932 >"$dir/script/main.txt"
 
-run_game_and_close "$dir" 2
+run_game_and_close "$dir"
 check "the run ends cleanly" [ "$RC" -eq 0 ]
 check "no error" log_lacks $'error\t'
 texts=$(var_values 1000)

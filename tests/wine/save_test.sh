@@ -15,6 +15,7 @@ speed[1] = 2.5
 save(dno = 1, var = score)
 save(dno = 2, var = hero)
 save(dno = 3, var = speed[], file = "Game")
+dialog(text = "ready")
 label HALT
 wait(frames = 1)
 jump HALT'
@@ -25,6 +26,7 @@ label SYSTEM_START
 load(file = "game", dno = 1, var = score)
 load(file = "game", dno = 2, var = hero)
 load(file = "game", dno = 3, var = speed[])
+dialog(text = "ready")
 label HALT
 wait(frames = 1)
 jump HALT'
@@ -40,11 +42,11 @@ for code in 0 1 2 3; do
   cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
   write_save_location "$dir" "$code"
   printf '%s\n' "$save_script" >"$dir/script/main.txt"
-  run_game_and_close "$dir" 2
+  run_game_and_close "$dir"
   check "save folder $code: the saving run ends cleanly" [ "$RC" -eq 0 ]
   check "save folder $code: no error while saving" log_lacks $'error\t'
   printf '%s\n' "$load_script" >"$dir/script/main.txt"
-  run_game_and_close "$dir" 2
+  run_game_and_close "$dir"
   check "save folder $code: no error while loading" log_lacks $'error\t'
   check "save folder $code: the integer came back" [ "$(var_values 1000)" = "42" ]
   check "save folder $code: the text came back" [ "$(var_values 1001)" = "alice" ]

@@ -21,7 +21,9 @@
 
 namespace {
 
-constexpr DWORD kWaitLimitMs = 5000;
+// Far above the normal time: a loaded machine answers late, and a wait that ends early reads as a
+// fault of the engine.
+constexpr DWORD kWaitLimitMs = 60000;
 constexpr DWORD kPollMs = 10;
 
 HWND gWindow = nullptr;
@@ -40,13 +42,17 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// The window and its client keep the same rectangles for a while: the engine has answered every
-// message the last step caused (its corrections move the window again).
+// The window and its client keep the same rectangles through several trips of the window's thread
+// through its message loop (each poll waits for a sent message to be answered): the engine has
+// answered every message the last step caused, whose corrections move the window again. Counting
+// trips, not time, holds on a loaded machine, where one trip can take longer than a quiet spell.
 bool WaitSettled() {
   constexpr int kQuietPolls = 15;
   RECT last_window = {}, last_client = {};
   int quiet = 0;
   return WaitUntil([&] {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(gWindow, WM_NULL, 0, 0, SMTO_NORMAL, kWaitLimitMs, &answer)) return false;
     RECT window, client;
     GetWindowRect(gWindow, &window);
     GetClientRect(gWindow, &client);

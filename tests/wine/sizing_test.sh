@@ -22,7 +22,7 @@ printf 'title = sizing test\nwidth = 320\nheight = 240\nresizable = 1\n' >"$dir/
 # Runs the driver's steps on the game's window; its lines go to DRIVEN.
 drive() {
   local rc=0
-  DRIVEN=$(QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" \
+  DRIVEN=$(QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" \
     "sizing test" "$@" 2>/dev/null | tr -d '\r') || rc=$?
   [ -z "$DRIVEN" ] || printf '%s\n' "$DRIVEN" | sed 's/^/  driver: /'
   check "the driver's steps finish in time: $*" [ "$rc" -eq 0 ]
@@ -37,10 +37,10 @@ coproc CHECKER { exec python3 "$games/sizing/check_screen.py" "$QV_REPO/tests/wi
 background_pids+=("$CHECKER_PID")
 
 # Photographs the screen until the client of size W x H, at the origin the driver said last, shows
-# the picture as it should, or ten seconds have passed (the engine presents the new size with its
-# next frame); sets FITS to "ok" or what differs.
+# the picture as it should, or QV_WAIT seconds have passed (the engine presents the new size with
+# its next frame); sets FITS to "ok" or what differs.
 screenshot_until_fits() {
-  local shot=$QV_TEST_TEMP/screen.png x y end=$((SECONDS + 10))
+  local shot=$QV_TEST_TEMP/screen.png x y end=$((SECONDS + QV_WAIT))
   read -r x y <<<"$(said origin)"
   while :; do
     qv_screenshot "$shot" || true
@@ -96,11 +96,7 @@ screenshot_until_fits "$w3" "$h3"
 check "the smallest window still shows the whole picture" [ "$FITS" = ok ]
 # Closed as the player closes it, the game ends by itself.
 drive close
-for _ in $(seq 1 100); do
-  kill -0 "$GAME_PID" 2>/dev/null || break
-  sleep 0.1
-done
-close_game
+wait_for_game_end
 
 check "the game runs without an error" log_lacks $'error\t'
 check "a WM_COMMAND posted to the window reaches the script in sys[132]" [ "$(var_values 1000)" = "4660" ]

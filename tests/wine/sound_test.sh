@@ -16,22 +16,10 @@ printf 'title = sound test\nwidth = 160\nheight = 120\n' >"$dir/script/project.c
 python3 "$(dirname "$0")/games/sound/make_sounds.py" "$dir"
 
 work=$(new_temp_folder record)
-if ! qv_record_start "$work/out.wav"; then
-  echo "FAILED: the recording did not start"
-  exit 1
-fi
-run_game_and_close "$dir" 10
-sleep 0.3
-qv_record_stop
-
-check "the run ends cleanly" [ "$RC" -eq 0 ]
-check "no error" log_lacks $'error\t'
-check "the repeated sound sounded while it played" [ "$(var_values 1000)" = "1" ]
-check "and ended after its two passes" [ "$(var_values 1001)" = "0" ]
-check "its length is known" [ "$(var_values 1002)" = "300" ]
-check "the ADPCM file was converted to PCM" [ "$(var_values 1003)" = "2" ]
-
-result=$(python3 - "$work/out.wav" <<'PY'
+# The loud stretches of recording FILE, measured: "centre L/R dBFS, left L/R dBFS, N stretches,
+# adpcm F Hz, fast F Hz".
+analyse_recording() {
+  python3 - "$1" <<'PY'
 import array, math, sys, wave
 with wave.open(sys.argv[1], "rb") as w:
     rate = w.getframerate()
@@ -54,42 +42,79 @@ for i, (l, r) in enumerate(levels):
 if current:
     runs.append(current)
 runs = [r for r in runs if len(r) >= 5]
-# A busy machine can drop a few milliseconds of the recording: a gap shorter than the 0.5 s
-# between the sounds joins its two halves again.
+def median(xs):
+    xs = sorted(xs)
+    return xs[len(xs) // 2]
+def pitch(run):
+    # The median period between rising zero crossings, each placed between its two samples: a
+    # dropped stretch spoils a period or two, not the figure, and no count of crossings in a
+    # piece of fixed length rounds it.
+    seg = left[run[0] * win:(run[-1] + 1) * win]
+    rises = [j - 1 + seg[j - 1] / (seg[j - 1] - seg[j])
+             for j in range(1, len(seg)) if seg[j - 1] < 0 <= seg[j]]
+    periods = [b - a for a, b in zip(rises, rises[1:])]
+    return rate / median(periods) if periods else 0
+def levels_of(run):
+    return [median([levels[i][c] for i in run]) for c in (0, 1)]
+# A loaded sound server can drop stretches of the recording: two loud stretches less than 0.35 s
+# apart with the same levels and pitch are the halves of one sound. Sounds that follow each other
+# differ in level, pan or pitch; a late start can bring them closer than their 0.5 s apart.
+def halves(a, b):
+    same_levels = all(abs(x - y) <= 3 for x, y in zip(levels_of(a), levels_of(b)))
+    pa, pb = pitch(a), pitch(b)
+    return b[0] - a[-1] <= 35 and same_levels and abs(pa - pb) <= 0.02 * max(pa, pb)
 merged = []
 for r in runs:
-    if merged and r[0] - merged[-1][-1] <= 15:
-        merged[-1] = merged[-1] + list(range(merged[-1][-1] + 1, r[0])) + r
+    if merged and halves(merged[-1], r):
+        merged[-1] = merged[-1] + r
     else:
         merged.append(r)
 runs = merged
 if len(runs) < 2:
     print("only %d loud stretches" % len(runs))
     sys.exit(0)
-def median(xs):
-    xs = sorted(xs)
-    return xs[len(xs) // 2]
 first = runs[0][2:-2]
 second = runs[1][2:-2]
 l1 = median([levels[i][0] for i in first]); r1 = median([levels[i][1] for i in first])
 l2 = median([levels[i][0] for i in second]); r2 = median([levels[i][1] for i in second])
-def pitch(run):
-    # The median over 0.1 s pieces, so that a dropped stretch spoils one piece, not the figure.
-    seg = left[run[0] * win:(run[-1] + 1) * win]
-    piece = rate // 10
-    figures = []
-    for start in range(0, len(seg) - piece + 1, piece):
-        part = seg[start:start + piece]
-        crossings = sum(1 for j in range(1, len(part)) if (part[j - 1] < 0) != (part[j] < 0))
-        figures.append(crossings / 2 / (piece / rate))
-    return median(figures) if figures else 0
 adpcm = "%.0f" % pitch(runs[3][2:-2]) if len(runs) > 3 else "0"
 fast = "%.0f" % pitch(runs[4][2:-2]) if len(runs) > 4 else "0"
 print("centre %.1f/%.1f dBFS, left %.1f/%.1f dBFS, %d stretches, adpcm %s Hz, fast %s Hz"
       % (l1, r1, l2, r2, len(runs), adpcm, fast))
 PY
-)
-echo "recording: $result"
+}
+# Records a run of the game into out.wav.
+record_game() {
+  if ! qv_record_start "$work/out.wav"; then
+    echo "FAILED: the recording did not start"
+    exit 1
+  fi
+  run_game_and_close "$dir"
+  # The recording runs behind what is played: it has caught up once it holds half a second (88200
+  # bytes) more than when the game ended.
+  recorded=$(stat -c %s "$work/out.wav")
+  wait_for "the recording past the game's end" file_reached "$work/out.wav" $((recorded + 88200)) || true
+  qv_record_stop
+}
+file_reached() { [ "$(stat -c %s "$1")" -ge "$2" ]; }
+
+# A loaded sound server can drop or delay sounds of the recording so that the five cannot all be
+# told apart: such a recording is made again, up to three times. A sound the engine gets wrong is
+# wrong every time.
+for attempt in 1 2 3; do
+  record_game
+  result=$(analyse_recording "$work/out.wav")
+  echo "recording $attempt: $result"
+  ! grep -q ', 5 stretches,' <<<"$result" || break
+done
+check "the run ends cleanly" [ "$RC" -eq 0 ]
+check "no error" log_lacks $'error\t'
+check "the repeated sound sounded while it played" [ "$(var_values 1000)" = "1" ]
+check "and ended after its two passes" [ "$(var_values 1001)" = "0" ]
+check "its length is known" [ "$(var_values 1002)" = "300" ]
+check "the ADPCM file was converted to PCM" [ "$(var_values 1003)" = "2" ]
+check "the recording holds the five sounds" grep -q ', 5 stretches,' <<<"$result"
+
 read -r _ centre _ _ left _ _ _ _ adpcm _ _ fast _ <<<"$result"
 check "the tone at volume 128 is 12 dB below the file's -9 dBFS" python3 -c "
 l, r = map(float, '${centre%%dBFS*}'.split('/')); import sys; sys.exit(0 if abs(l + 21) <= 2 and abs(r + 21) <= 2 else 1)"
@@ -110,11 +135,11 @@ check "the second pass follows the first at once" within 50 250 "$gap"
 # Without a sound server the device cannot be made: its box, then the game runs on silently (the
 # sound commands make no sounds, so the script reads 0 for them); with sound required, start-up
 # ends after the box.
-PULSE_SERVER=unix:/nonexistent run_game_and_close "$dir" 5
+PULSE_SERVER=unix:/nonexistent run_game_and_close "$dir"
 check "no server: the device's box" log_has $'msgbox\tcaption=サウンド初期化エラー'
 check "no server: the game runs on silently" [ "$(var_values 1001)" = "0" ]
 printf 'title = sound test\nwidth = 160\nheight = 120\nsound = 2\n' >"$dir/script/project.cfg"
-PULSE_SERVER=unix:/nonexistent QV_TIMEOUT=30 run_engine "$dir"
+PULSE_SERVER=unix:/nonexistent run_engine "$dir"
 check "sound required: start-up ends after the box" log_has $'msgbox\tcaption=サウンド初期化エラー'
 check "sound required: no script ran" log_lacks $'var\tnumber=1001'
 

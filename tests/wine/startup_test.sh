@@ -17,7 +17,7 @@ check "/info opens nothing else" [ "$(grep -c . <<<"$LOG")" -eq 1 ]
 # "/qvcfg" starts the settings tool in the data folder and ends.
 cp "$QV_OUTSIDE/ミルテ.exe" "$dir/"
 run_engine "$dir" /QVCFG
-for _ in $(seq 50); do grep -q settings_tool "$dir/headless.log" 2>/dev/null && break; sleep 0.1; done
+wait_for "the settings tool's record" grep -q settings_tool "$dir/headless.log" || true
 LOG=$(iconv -f CP932 -t UTF-8 "$dir/headless.log" 2>/dev/null || true)
 check "/qvcfg exits" [ "$RC" -eq 0 ]
 check "/qvcfg starts the settings tool with its switch" log_has $'settings_tool\targs=/qvcfg'
@@ -52,18 +52,20 @@ check "Compress is present in that variant" log_lacks 'QVSnp_Compress が'
 # The first instance runs without the log, so it waits in its error dialog holding its mutexes.
 dir=$(new_data_folder)
 cp "$dir/$engine" "$dir/other.exe"
-QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$dir/$engine" >/dev/null 2>&1 &
+QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$dir/$engine" >/dev/null 2>&1 &
 first=$!
 background_pids+=("$first")
-sleep 3
-start=$SECONDS
+check "the first instance shows its error dialog" \
+  wait_for "the first instance's error dialog" window_listed '"License Information"'
 run_engine "$dir"
 check "a second start of the same program exits" [ "$RC" -eq 0 ]
 check "the second start shows nothing" [ -z "$LOG" ]
 QV_ENGINE=$dir/other.exe run_engine "$dir"
 check "another program on the same data exits" [ "$RC" -eq 0 ]
 check "it is refused before the compiler step" log_lacks 'number=100000'
-check "both refusals were quick" [ $((SECONDS - start)) -lt 20 ]
+# The first instance never ends by itself: refusals that came while it waits were not waiting
+# for it.
+check "both refusals came while the first instance still waits" kill -0 "$first"
 kill "$first" 2>/dev/null || true
 wait "$first" 2>/dev/null || true
 

@@ -9,7 +9,7 @@ mkdir -p "$dir/system/DEDid"
 cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
 cp -r "$(dirname "$0")/games/task_var" "$dir/script"
 
-run_game_and_close "$dir" 2
+run_game_and_close "$dir"
 check "the run ends cleanly" [ "$RC" -eq 0 ]
 check "no error" log_lacks $'error\t'
 # shellcheck source=tests/wine/games/task_var_expected.sh

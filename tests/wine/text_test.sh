@@ -17,7 +17,8 @@ printf 'title = text test\nwidth = 320\nheight = 240\n' >"$dir/script/project.cf
 python3 "$games/text/make_pictures.py" "$dir"
 
 start_game "$dir" '"text test"'
-sleep 2
+# The game says so once the second page has been on screen for a frame.
+check "the game says it is ready" wait_for_game_to_say ready
 qv_screenshot "$dir/screen.png" || true
 close_game
 

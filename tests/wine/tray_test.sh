@@ -21,25 +21,25 @@ printf 'title = tray test\nwidth = 320\nheight = 240\n' >"$dir/script/project.cf
 
 start_game "$dir" '"tray test"'
 tray=""
-for _ in $(seq 1 50); do
-  tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1) && [ -n "$tray" ] && break
-  sleep 0.2
-done
-check "the icon shows in Wine's tray window" [ -n "$tray" ]
-if [ -n "$tray" ]; then
-  # Wine draws the window's caption itself; the first icon sits at the left under it, at the
-  # bottom of the window. Other programs' windows may cover it a moment: the click is tried again
-  # until the menu has been shown.
+find_tray() { tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1) && [ -n "$tray" ]; }
+check "the icon shows in Wine's tray window" wait_for "Wine's tray window" find_tray
+popup_shown() { grep -qa $'^popup\tset=2' "$dir/headless.log" 2>/dev/null; }
+# Wine draws the window's caption itself; the first icon sits at the left under it, at the bottom
+# of the window. Other programs' windows may cover it a moment: the click is tried again, each
+# time the menu has not come within a few seconds, until QV_WAIT passes.
+right_click_icon() {
+  local height
   height=$(xwininfo -id "$tray" | sed -n 's/^ *Height: //p')
-  for _ in 1 2 3 4 5; do
-    xdotool windowraise "$tray"
-    xdotool mousemove --window "$tray" 10 $((height - 13))
-    sleep 0.3
-    xdotool click 3
-    sleep 1
-    grep -qa $'^popup\tset=2' "$dir/headless.log" 2>/dev/null && break
+  xdotool windowraise "$tray"
+  xdotool mousemove --sync --window "$tray" 10 $((height - 13))
+  xdotool click 3
+  for _ in $(seq 1 25); do
+    popup_shown && return 0
+    sleep 0.2
   done
-fi
+  return 1
+}
+[ -z "$tray" ] || wait_for "the tray menu" right_click_icon || true
 close_game
 
 popup=$(grep -a $'^popup\tset=2' <<<"$LOG" || true)

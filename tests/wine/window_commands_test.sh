@@ -39,31 +39,24 @@ if sys[132] != 4321
   jump WAIT_MENU
 end if
 chosen = sys[132]
+dialog(text = "chosen")
 label IDLE
 wait(frames = 1)
 jump IDLE
 SCRIPT
 
 driver() {
-  QV_TIMEOUT=20 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "$@" \
+  QV_TIMEOUT=$QV_GAME_TIMEOUT "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/input_driver.exe" "$@" \
     >/dev/null 2>&1 || echo "input_driver $* failed"
-}
-# True once X lists a window titled exactly TITLE (10 s at most).
-wait_for_window() {
-  for _ in $(seq 1 50); do
-    xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\"" && return 0
-    sleep 0.2
-  done
-  return 1
 }
 
 start_game "$dir" '"subwin"'
 found=$GAME_SHOWN
 geometry=$(xwininfo -root -tree 2>/dev/null | grep -F '"subwin"' | head -n 1 || true)
 driver subwin close
-wait_for_window subwin2 && remade=1 || remade=0
+wait_for "the window made again" window_listed '"subwin2"' && remade=1 || remade=0
 driver wincmd command 4321
-sleep 1
+check "the game says the menu item came" wait_for_game_to_say chosen
 close_game
 
 check "a sub-window made from a title alone appears" [ "$found" -eq 1 ]
