@@ -65,6 +65,12 @@ int ShowFromEngineThread(const InputDialogRequest& request, const char* keys, st
                          Seen* seen) {
   gWin32.instance = GetModuleHandleA(nullptr);
   gWin32.main_window = nullptr;
+  // An earlier test's window may have posted its quit to this thread. A modal dialog that meets a
+  // pending quit ends at once with OK and no text, so whether this test saw its dialog would depend
+  // on which the pump happened to take first.
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
   EXPECT_TRUE(StartWindowThreadRunner());
   std::atomic<bool> done{false};
   int answer = 0;
