@@ -13,16 +13,34 @@ declare -A allowed=(
   [commands]="foundation script graphics media render"
   [app]="foundation script graphics media render commands outside"
 )
-status=0
+folders=()
+rules=
 for folder in "${!allowed[@]}"; do
   [ -d "$repo/$folder" ] || continue
-  while IFS= read -r line; do
-    file=${line%%:*}
-    target=$(sed -E 's/.*#include "([a-z_]+)\/.*/\1/' <<<"$line")
-    [ "$target" = "$folder" ] && continue
-    case " ${allowed[$folder]} " in *" $target "*) continue ;; esac
-    echo "$file includes $target/: $folder/ may include only: ${allowed[$folder]:-nothing}"
-    status=1
-  done < <(cd "$repo" && grep -HE '^#include "[a-z_]+/' -r "$folder" --include='*.cpp' --include='*.h' | sed 's/:#/:#/')
+  folders+=("$folder")
+  rules+="$folder:${allowed[$folder]}"$'\n'
 done
-exit $status
+# One pass over every include line of every folder.
+cd "$repo"
+grep -HE '^#include "[a-z_]+/' -r "${folders[@]}" --include='*.cpp' --include='*.h' |
+  awk -v rules="$rules" '
+    BEGIN {
+      n = split(rules, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        if (lines[i] == "") continue
+        split(lines[i], rule, ":")
+        allowed[rule[1]] = rule[2]
+      }
+    }
+    {
+      file = substr($0, 1, index($0, ":") - 1)
+      folder = file
+      sub(/\/.*/, "", folder)
+      match($0, /#include "[a-z_]+\//)
+      target = substr($0, RSTART + 10, RLENGTH - 11)
+      if (target == folder || index(" " allowed[folder] " ", " " target " ")) next
+      print file " includes " target "/: " folder "/ may include only: " \
+        (allowed[folder] == "" ? "nothing" : allowed[folder])
+      status = 1
+    }
+    END { exit status }'
