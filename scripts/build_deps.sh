@@ -11,7 +11,7 @@ SRC=$QV_CACHE/src
 LOGS=$QV_CACHE/logs
 JOBS=$(nproc)
 
-# In build order: vorbis needs ogg. Bump a library's revision when its recipe changes.
+# In build order: vorbis needs ogg (DEP). Bump a library's revision when its recipe changes.
 LIBS=(ogg vorbis png jpeg snappy)
 # giflib and gst-plugins-base1.0 are not built: the tests read their sample files only.
 declare -A PKG=([ogg]=libogg [vorbis]=libvorbis [png]=libpng1.6 [jpeg]=libjpeg-turbo [snappy]=snappy
@@ -122,7 +122,7 @@ build_lib() { # triplet lib
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     "${LAUNCHER[@]}" $(cmake_args "$lib" "$t") &&
     cmake --build "$bdir" -j "$JOBS" && cmake --install "$bdir"; } >"$log" 2>&1; then
-    # One write, so the two triplets' reports do not interleave.
+    # One write, so the reports of builds running side by side do not interleave.
     printf 'deps: %s %s FAILED; end of %s:\n%s\n' "$t" "$lib" "$log" "$(tail -n 40 "$log")" >&2
     return 1
   fi
@@ -132,9 +132,17 @@ build_lib() { # triplet lib
   echo "deps: $t $lib ${VER[$lib]} built in $((SECONDS - start)) s"
 }
 
-build_triplet() { # triplet
+# A chain is a library that needs none of the others, then those built on it, in build order.
+chain_root() { # lib: the first library of its chain
+  local lib=$1
+  while [[ -n ${DEP[$lib]:-} ]]; do lib=${DEP[$lib]}; done
+  echo "$lib"
+}
+
+build_chain() { # triplet root
   local lib
   for lib in "${LIBS[@]}"; do
+    [[ $(chain_root "$lib") == "$2" ]] || continue
     is_current "$1" "$lib" || build_lib "$1" "$lib" || return 1
   done
 }
@@ -197,10 +205,15 @@ if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# Every chain of both triplets side by side: most of a library's build is its configure step,
+# which runs on one processor.
 pids=()
 for t in "${TRIPLETS[@]}"; do
-  build_triplet "$t" &
-  pids+=($!)
+  for lib in "${LIBS[@]}"; do
+    [[ -n ${DEP[$lib]:-} ]] && continue
+    build_chain "$t" "$lib" &
+    pids+=($!)
+  done
 done
 rc=0
 for pid in "${pids[@]}"; do wait "$pid" || rc=1; done
