@@ -16,6 +16,10 @@ if(QV_FUZZ)
   # clang compiles literals only to UTF-8; the fuzzed readers do not depend on the code page.
   set(QV_TEXT_FLAGS "")
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # The sanitizers find the faults at -O1 as well, and a crash's report needs only line numbers:
+  # the build takes far less time than at -O2 with full debugging information.
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG")
   # Lower size limits: every path stays reachable, and a picture header asking for 8192 x 8192
   # or variable definitions asking for arrays of millions of elements no longer spend each run
   # on hundreds of megabytes.

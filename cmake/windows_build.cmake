@@ -77,21 +77,48 @@ function(qv_add_engine target output_dir)
 endfunction()
 qv_add_engine(qvengine ${CMAKE_BINARY_DIR}/bin)
 
-# Windows test programs use the headless twin of the platform, except that files and text
-# conversion go through the real Windows calls.
-set(QV_TEST_PLATFORM_SOURCES ${QV_NULL_SOURCES})
-list(FILTER QV_TEST_PLATFORM_SOURCES EXCLUDE REGEX "(file_io|utf8_text)_null\\.cpp$")
-list(APPEND QV_TEST_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/foundation/file_io_win32.cpp
-     ${CMAKE_SOURCE_DIR}/foundation/utf8_text_win32.cpp)
+# Each platform file is compiled once for the whole build, and every program that takes it links
+# that object: the Windows files are compiled with the engine (qvengine_objects), the headless twins
+# here. A program's set is made from its list of files, so it holds exactly the twins it names.
+# The file and text twins are Linux's own: Windows programs take the real calls for those.
+set(QV_WINDOWS_NULL_SOURCES ${QV_NULL_SOURCES})
+list(FILTER QV_WINDOWS_NULL_SOURCES EXCLUDE REGEX "/(file_io|utf8_text)_null\\.cpp$")
+add_library(qv_null_objects OBJECT ${QV_WINDOWS_NULL_SOURCES})
+target_link_libraries(qv_null_objects PUBLIC qvcore)
 
-# The platform sources of a test or benchmark program that makes real game windows: the window
+# The objects of the platform files named (*_win32.cpp or *_null.cpp paths), as program sources.
+function(qv_platform_objects out)
+  set(objects)
+  foreach(source ${ARGN})
+    if(source IN_LIST QV_WINDOWS_NULL_SOURCES)
+      set(library qv_null_objects)
+    elseif(source IN_LIST QV_WIN32_SOURCES)
+      set(library qvengine_objects)
+    else()
+      message(FATAL_ERROR "${source} is in no platform object library")
+    endif()
+    file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${source})
+    string(REPLACE "." "\\." pattern "/${name}${CMAKE_CXX_OUTPUT_EXTENSION}$")
+    list(APPEND objects "$<FILTER:$<TARGET_OBJECTS:${library}>,INCLUDE,${pattern}>")
+  endforeach()
+  set(${out} ${objects} PARENT_SCOPE)
+endfunction()
+
+# Windows test programs use the headless twin of the platform, except that files and text
+# conversion go through the real Windows calls. QV_TEST_PLATFORM_FILES names the files,
+# QV_TEST_PLATFORM_SOURCES holds their objects for a program's sources.
+set(QV_TEST_PLATFORM_FILES ${QV_WINDOWS_NULL_SOURCES}
+    ${CMAKE_SOURCE_DIR}/foundation/file_io_win32.cpp ${CMAKE_SOURCE_DIR}/foundation/utf8_text_win32.cpp)
+qv_platform_objects(QV_TEST_PLATFORM_SOURCES ${QV_TEST_PLATFORM_FILES})
+
+# The platform objects of a test or benchmark program that makes real game windows: the window
 # layer's Windows files in place of their headless twins, and those of the further twins named
 # (e.g. "present" takes render/present_win32.cpp; the file is found in any source folder).
 function(qv_window_layer_sources out)
   set(names window_thread shell compiler_link display_modes menu_bar window_verbs d3d_setup
             d3d_tiles ${ARGN})
   string(JOIN "|" pattern ${names})
-  set(sources ${QV_TEST_PLATFORM_SOURCES})
+  set(sources ${QV_TEST_PLATFORM_FILES})
   list(FILTER sources EXCLUDE REGEX "/(${pattern})_null\\.cpp$")
   foreach(file window window_proc window_sizing display_modes menu_bar window_verbs)
     list(APPEND sources ${CMAKE_SOURCE_DIR}/app/${file}_win32.cpp)
@@ -104,7 +131,8 @@ function(qv_window_layer_sources out)
     list(FILTER match INCLUDE REGEX "/${name}_win32\\.cpp$")
     list(APPEND sources ${match})
   endforeach()
-  set(${out} ${sources} PARENT_SCOPE)
+  qv_platform_objects(objects ${sources})
+  set(${out} ${objects} PARENT_SCOPE)
 endfunction()
 
 add_subdirectory(outside)

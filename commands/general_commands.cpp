@@ -1,6 +1,7 @@
-// The general commands. The clipboard commands wait for the clipboard rather than fail: while
-// another program holds it open, or (for reading) while it has no text, the instruction runs again
-// in the next frame, so a script can wait for text to arrive.
+// The general commands. Putting text waits for the clipboard while another program holds it open:
+// the instruction runs again in the next frame, so the text is not lost. Reading never waits: with
+// no text there, or the clipboard held elsewhere, the string keeps its value and the script goes on
+// with the next instruction in the next frame; a script that wants text to arrive polls for it.
 #include "commands/general_commands.h"
 
 #include "foundation/clipboard.h"
@@ -75,8 +76,7 @@ int8_t CmdClipboardGet() {
   if (!ArgById(kClipboardGo)) return 0;
   std::string text;
   // One byte more than a script reads: the second byte of a character that starts at its end.
-  if (ClipboardGetText(&text, kClipboardReadBytes + 1) != ClipboardResult::kDone)
-    return RetryNextFrame();
+  if (ClipboardGetText(&text, kClipboardReadBytes + 1) != ClipboardResult::kDone) return -1;
   const std::string kept = ClipboardTextForScript(text);
   if (const BoundArg* out = ArgById(kClipboardText))
     VarSetStringBytes(out->variable, out->element, kept.data(), kept.size());

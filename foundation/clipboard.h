@@ -1,8 +1,8 @@
 // The system clipboard's text (CF_TEXT, Shift-JIS bytes), behind two verbs. The clipboard is
 // shared with every other program: one of them may hold it open for a moment, and what it leaves
 // there is untrusted bytes that need not end where a terminator says. The verbs therefore answer
-// "busy" instead of failing, so that a command can try again in the next frame, and read the text
-// only within the size of the block that holds it.
+// "busy" apart from other failures, so that a command can choose to try again in the next frame,
+// and read the text only within the size of the block that holds it.
 //
 // The Windows verbs are in clipboard_win32.cpp; the headless engine and the native tests have an
 // in-process clipboard (clipboard_null.cpp) whose state tests set and read.

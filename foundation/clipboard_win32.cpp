@@ -1,5 +1,6 @@
 // The clipboard through the Windows clipboard functions. OpenClipboard fails while another
-// program holds the clipboard open: both verbs then answer kBusy and keep nothing half done.
+// program holds the clipboard open for a window (one opened for no window, as ours is, does not
+// keep other windowless openers out): both verbs then answer kBusy and keep nothing half done.
 #include <windows.h>
 
 #include <cstring>

@@ -17,6 +17,9 @@ if command -v ccache >/dev/null; then
   export CCACHE_DIR=${CCACHE_DIR:-$QV_CACHE/ccache}
   # Paths inside the clone are hashed relative to it, so a fresh clone reuses the cache.
   export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1
+  # What the unit tests' precompiled header needs to be cached (no source uses __DATE__ or
+  # __TIME__; the header is made just before the files that include it are compiled).
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
   args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 case $name in

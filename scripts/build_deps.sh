@@ -11,7 +11,7 @@ SRC=$QV_CACHE/src
 LOGS=$QV_CACHE/logs
 JOBS=$(nproc)
 
-# In build order: vorbis needs ogg. Bump a library's revision when its recipe changes.
+# In build order: vorbis needs ogg (DEP). Bump a library's revision when its recipe changes.
 LIBS=(ogg vorbis png jpeg snappy)
 # giflib and gst-plugins-base1.0 are not built: the tests read their sample files only.
 declare -A PKG=([ogg]=libogg [vorbis]=libvorbis [png]=libpng1.6 [jpeg]=libjpeg-turbo [snappy]=snappy
@@ -77,20 +77,25 @@ unpack() { # lib dsc dir
   for p in "${SNAPPY_PATCHES[@]}"; do patch -d "$3" -p1 <"$3/debian/patches/$p" || return 1; done
 }
 
-# Downloads the source package of lib into $SRC, once.
-download_source() { # lib
-  local pkg=${PKG[$1]} log=$LOGS/source-$1.log
-  [[ -f $SRC/${pkg}_${VER[$1]}.dsc ]] && return 0
-  (cd "$SRC" && apt_source --download-only "$pkg") >"$log" 2>&1 ||
-    { apt_update; (cd "$SRC" && apt_source --download-only "$pkg") >"$log" 2>&1; } ||
-    { echo "deps: cannot download $pkg" >&2; tail -n 20 "$log" >&2; exit 1; }
+# Downloads the source packages of the libraries named into $SRC, those neither unpacked nor
+# downloaded yet, with one call of apt.
+download_sources() { # lib...
+  local lib pkgs=() log=$LOGS/source-download.log
+  for lib; do
+    [[ -d $SRC/${PKG[$lib]}-${VER[$lib]} || -f $SRC/${PKG[$lib]}_${VER[$lib]}.dsc ]] ||
+      pkgs+=("${PKG[$lib]}")
+  done
+  [[ ${#pkgs[@]} -gt 0 ]] || return 0
+  (cd "$SRC" && apt_source --download-only "${pkgs[@]}") >"$log" 2>&1 ||
+    { apt_update; (cd "$SRC" && apt_source --download-only "${pkgs[@]}") >"$log" 2>&1; } ||
+    { echo "deps: cannot download ${pkgs[*]}" >&2; tail -n 20 "$log" >&2; exit 1; }
 }
 
 # Downloads (once) and unpacks the sources of lib into $SRC/<package>-<version>.
 fetch_source() { # lib
   local pkg=${PKG[$1]} dir=$SRC/${PKG[$1]}-${VER[$1]} log=$LOGS/source-$1.log
   [[ -d $dir ]] && return 0
-  download_source "$1"
+  download_sources "$1"
   rm -rf "$dir.tmp"
   unpack "$1" "$SRC/${pkg}_${VER[$1]}.dsc" "$dir.tmp" >>"$log" 2>&1 ||
     { echo "deps: cannot unpack $pkg" >&2; tail -n 20 "$log" >&2; exit 1; }
@@ -103,7 +108,7 @@ fetch_files() { # lib path...
   local lib=$1 pkg=${PKG[$1]} dir=$SRC/${PKG[$1]}-${VER[$1]} log=$LOGS/source-$1.log
   shift
   [[ -d $dir ]] && return 0
-  download_source "$lib"
+  download_sources "$lib"
   local orig=("$SRC/${pkg}_${VER[$lib]%-*}".orig.tar.*)
   rm -rf "$dir.tmp"
   mkdir -p "$dir.tmp"
@@ -122,7 +127,7 @@ build_lib() { # triplet lib
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     "${LAUNCHER[@]}" $(cmake_args "$lib" "$t") &&
     cmake --build "$bdir" -j "$JOBS" && cmake --install "$bdir"; } >"$log" 2>&1; then
-    # One write, so the two triplets' reports do not interleave.
+    # One write, so the reports of builds running side by side do not interleave.
     printf 'deps: %s %s FAILED; end of %s:\n%s\n' "$t" "$lib" "$log" "$(tail -n 40 "$log")" >&2
     return 1
   fi
@@ -132,9 +137,17 @@ build_lib() { # triplet lib
   echo "deps: $t $lib ${VER[$lib]} built in $((SECONDS - start)) s"
 }
 
-build_triplet() { # triplet
+# A chain is a library that needs none of the others, then those built on it, in build order.
+chain_root() { # lib: the first library of its chain
+  local lib=$1
+  while [[ -n ${DEP[$lib]:-} ]]; do lib=${DEP[$lib]}; done
+  echo "$lib"
+}
+
+build_chain() { # triplet root
   local lib
   for lib in "${LIBS[@]}"; do
+    [[ $(chain_root "$lib") == "$2" ]] || continue
     is_current "$1" "$lib" || build_lib "$1" "$lib" || return 1
   done
 }
@@ -168,6 +181,14 @@ while read -r pkg ver; do
   for lib in "${!PKG[@]}"; do [[ ${PKG[$lib]} != "$pkg" ]] || VER[$lib]=$ver; done
 done <"$versions"
 
+stale_libs=()
+for lib in "${LIBS[@]}"; do
+  for t in "${TRIPLETS[@]}"; do
+    is_current "$t" "$lib" || { stale_libs+=("$lib"); break; }
+  done
+done
+download_sources png jpeg gif gst "${stale_libs[@]}"
+
 # The picture decoder tests read the sample pictures of these source packages, whatever the
 # state of the builds: keep them unpacked under names without the version.
 for lib in png jpeg gif; do
@@ -178,18 +199,14 @@ done
 fetch_files gst tests/files/theora-vorbis.ogg tests/files/test.mkv
 ln -sfn "${PKG[gst]}-${VER[gst]}" "$SRC/${PKG[gst]}"
 
-todo=0
 for lib in "${LIBS[@]}"; do
-  stale=0
-  for t in "${TRIPLETS[@]}"; do is_current "$t" "$lib" || stale=1; done
-  if ((stale)); then
+  if [[ " ${stale_libs[*]} " == *" $lib "* ]]; then
     fetch_source "$lib"
-    todo=1
   else
     echo "deps: $lib ${VER[$lib]} up to date"
   fi
 done
-((todo)) || exit 0
+[[ ${#stale_libs[@]} -gt 0 ]] || exit 0
 
 LAUNCHER=()
 if command -v ccache >/dev/null; then
@@ -197,10 +214,15 @@ if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# Every chain of both triplets side by side: most of a library's build is its configure step,
+# which runs on one processor.
 pids=()
 for t in "${TRIPLETS[@]}"; do
-  build_triplet "$t" &
-  pids+=($!)
+  for lib in "${LIBS[@]}"; do
+    [[ -n ${DEP[$lib]:-} ]] && continue
+    build_chain "$t" "$lib" &
+    pids+=($!)
+  done
 done
 rc=0
 for pid in "${pids[@]}"; do wait "$pid" || rc=1; done

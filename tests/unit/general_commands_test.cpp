@@ -103,7 +103,7 @@ TEST(ClipboardText, CutAtTheReadLengthWithoutControlCharacters) {
 
 class GeneralCommandsTest : public ScriptEngineFixture {};
 
-TEST_F(GeneralCommandsTest, ClipboardRoundTripAndWaits) {
+TEST_F(GeneralCommandsTest, ClipboardSetWaitsForTheClipboardAndGetReadsIt) {
   // Held open elsewhere at first: the set waits a frame, then the get reads what it put.
   gHeadlessClipboard.busy_attempts = 1;
   RunMain(
@@ -119,23 +119,39 @@ TEST_F(GeneralCommandsTest, ClipboardRoundTripAndWaits) {
   EXPECT_EQ(gHeadlessClipboard.text, "x\ty");
   EXPECT_STREQ(VarGetStringElement(1000, 0), "xy");
   EXPECT_EQ(VarGetIntElement(1001, 0), 1);
+}
 
-  // An empty clipboard, then one held open elsewhere: the get waits on its instruction.
-  ResetClipboard();
+TEST_F(GeneralCommandsTest, ClipboardGetWithoutTextGoesOnInTheNextFrame) {
+  // Empty, then held open elsewhere (with text on it): each get ends the turn, keeps the string
+  // and is not tried again; the next frame starts at the instruction after it.
   RunMain(
       "global string got = \"-\"\n"
+      "global int after = 0\n"
       "label SYSTEM_START\n"
       "clipboard_get(go = 0, out = got)\n"
-      "clipboard_set(go = 0, text = \"done\")\n");
-  RunPass();
-  EXPECT_STREQ(VarGetStringElement(1000, 0), "-");
+      "after = 1\n"
+      "clipboard_get(go = 0, out = got)\n"
+      "after = 2\n"
+      "clipboard_get(go = 0, out = got)\n"
+      "after = 3\n"
+      "wait(frames = 1)\n"
+      "clipboard_get(go = 0, out = got)\n"
+      "after = 4\n");
+  EXPECT_EQ(VarGetIntElement(1001, 0), 0);
   gHeadlessClipboard = {true, std::string("late\0hidden", 11), 1};
   RunPass();
+  EXPECT_EQ(VarGetIntElement(1001, 0), 1);
   EXPECT_STREQ(VarGetStringElement(1000, 0), "-");
   RunPass();
+  EXPECT_EQ(VarGetIntElement(1001, 0), 3);
   EXPECT_STREQ(VarGetStringElement(1000, 0), "late");
-  EXPECT_EQ(gHeadlessClipboard.text, "done");
+  // A huge text is read only as far as a script takes it.
+  gHeadlessClipboard = {true, std::string(1 << 24, 'h'), 0};
+  RunPass();
+  EXPECT_EQ(VarGetIntElement(1001, 0), 4);
+  EXPECT_EQ(std::string(VarGetStringElement(1000, 0)), std::string(1024, 'h'));
   EXPECT_FALSE(StopRequested()) << gErrorReport.last_text;
+  EXPECT_EQ(gErrorReport.last_number, 0u);
 }
 
 TEST_F(GeneralCommandsTest, TextArraysLoadAndCount) {

@@ -1,8 +1,9 @@
 // Plays another program's side of the clipboard from a second process. Steps, run in order:
-// "empty" empties the clipboard, "put FILE" puts the file's bytes there as text, "hold MS" keeps
-// the clipboard open for MS milliseconds (so that others find it held), "expect FILE MS" waits
-// up to MS milliseconds for the clipboard's text to equal the file's bytes (exit 1 when it never
-// does, printing what was there), "sleep MS" waits.
+// "empty" empties the clipboard, "put FILE" puts the file's bytes there as text, "hold_until HELD
+// RELEASE MS" opens the clipboard for a window of its own, makes the file HELD (so that a test
+// knows others now find it held) and keeps it open until the file RELEASE exists (at most MS
+// milliseconds), "expect FILE MS" waits up to MS milliseconds for the clipboard's text to equal
+// the file's bytes (exit 1 when it never does, printing what was there).
 #include <windows.h>
 
 #include <cstdio>
@@ -24,10 +25,10 @@ std::string ReadFile(const char* path) {
 
 // The game polls the clipboard every frame and holds it open a moment each time; on a loaded
 // machine it may hold it through many tries, so the tries go on for a minute.
-bool OpenWithRetry() {
+bool OpenWithRetry(HWND owner = nullptr) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 60000) {
-    if (OpenClipboard(nullptr)) return true;
+    if (OpenClipboard(owner)) return true;
     Sleep(10);
   }
   return false;
@@ -43,6 +44,16 @@ bool Put(const std::string& text) {
   const bool placed = SetClipboardData(CF_TEXT, block) != nullptr;
   CloseClipboard();
   return placed;
+}
+
+// True once the file exists; false when ms milliseconds pass first.
+bool WaitForFile(const char* path, DWORD ms) {
+  const DWORD start = GetTickCount();
+  while (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+    if (GetTickCount() - start >= ms) return false;
+    Sleep(20);
+  }
+  return true;
 }
 
 // The clipboard's text, or "(none)".
@@ -73,11 +84,18 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(step, "put") == 0) {
       if (!Put(ReadFile(value(1)))) return 1;
       ++i;
-    } else if (std::strcmp(step, "hold") == 0) {
-      if (!OpenWithRetry()) return 1;
-      Sleep(static_cast<DWORD>(std::atoi(value(1))));
+    } else if (std::strcmp(step, "hold_until") == 0) {
+      // Opened for a window: a clipboard opened without one is open to every other opener
+      // without one as well, so only a window keeps the game out.
+      HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    nullptr, nullptr);
+      if (!window || !OpenWithRetry(window)) return 1;
+      if (std::FILE* held = std::fopen(value(1), "wb")) std::fclose(held);
+      const bool released = WaitForFile(value(2), static_cast<DWORD>(std::atoi(value(3))));
       CloseClipboard();
-      ++i;
+      DestroyWindow(window);
+      if (!released) return 1;
+      i += 3;
     } else if (std::strcmp(step, "expect") == 0) {
       const std::string wanted = ReadFile(value(1));
       const DWORD limit = GetTickCount() + static_cast<DWORD>(std::atoi(value(2)));
@@ -90,9 +108,6 @@ int main(int argc, char** argv) {
         Sleep(20);
       }
       i += 2;
-    } else if (std::strcmp(step, "sleep") == 0) {
-      Sleep(static_cast<DWORD>(std::atoi(value(1))));
-      ++i;
     } else {
       return 2;
     }
