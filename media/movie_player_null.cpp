@@ -21,7 +21,7 @@ void Record(std::string call) { gNullMovie.calls.push_back(std::move(call)); }
 int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume) {
   Record("open_dshow " + name + " " + Text(rect) + " " + std::to_string(volume));
   if (name.empty()) return kMovieOpenNoName;
-  return gNullMovie.dshow_answer;
+  return gMovie.closed ? kMovieOpenRefused : gNullMovie.dshow_answer;
 }
 
 void SetMovieVolumeDShow(int32_t volume) { Record("volume_dshow " + std::to_string(volume)); }
@@ -31,7 +31,7 @@ int OnGraphEvent() { return 0; }
 
 int OpenMovieMci(const std::string& name, const MovieRect& rect) {
   Record("open_mci " + name + " " + Text(rect));
-  return gNullMovie.mci_answer;
+  return gMovie.closed ? kMovieOpenRefused : gNullMovie.mci_answer;
 }
 
 void SetMovieVolumeMci(int32_t volume) { Record("volume_mci " + std::to_string(volume)); }

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Turns the crash records of a headless log into source lines:
 #   scripts/crash_lines.sh LOG [SYMBOL_FOLDER...]
-# Each frame "module+0xoffset" of a module whose symbols lie in one of the folders (default
-# out/win64/bin and out/win64/variants: "qvengine.exe.debug", or an exe that kept its symbols) is
-# printed with its function and file:line; other frames are printed as they are.
+# Each frame "module+0xoffset" of a module whose symbols lie in one of the folders is printed with
+# its function and file:line; other frames are printed as they are. The folders are by default
+# out/win64/bin and out/win64/variants ("qvengine.exe.debug", or a program that kept its symbols)
+# and Wine's own library folder, whose libraries keep theirs.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 log=${1:?usage: crash_lines.sh LOG [SYMBOL_FOLDER...]}
 shift
 folders=("$@")
-((${#folders[@]})) || folders=("$repo/out/win64/bin" "$repo/out/win64/variants")
+((${#folders[@]})) ||
+  folders=("$repo/out/win64/bin" "$repo/out/win64/variants" /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
 tools=${QV_MINGW_PREFIX:-x86_64-w64-mingw32-}
 
 # The file holding the symbols of MODULE, or nothing.
