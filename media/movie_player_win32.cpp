@@ -51,7 +51,8 @@ MovieGraph gGraph;
 
 int gVerbDepth = 0;  // window thread only
 
-// Runs VERB on the window thread once no other verb runs there; false when it was left out.
+// Runs VERB on the window thread once no other verb runs there; false when it was left out. A verb
+// calls the helpers below, never another verb.
 template <typename Verb>
 bool RunMovieVerb(Verb verb) {
   const DWORD caller = GetCurrentThreadId();
@@ -136,6 +137,10 @@ int PlaceGraphVideo(const MovieRect& r) {
   return 0;
 }
 
+void PutGraphVolume(int32_t volume) {
+  if (gGraph.audio) gGraph.audio->put_Volume(DShowVolume(volume));
+}
+
 // The graph is taken out of the record before its release begins, so that nothing finds it half
 // released.
 void ReleaseCurrentGraph() {
@@ -186,7 +191,7 @@ int BuildGraph(const std::string& name, const MovieRect& rect, int32_t volume) {
   gGraph.video->put_Visible(OATRUE);
   gGraph.video->SetWindowForeground(OATRUE);
   gGraph.events->SetNotifyWindow(owner, kGraphEventMessage, 0);
-  SetMovieVolumeDShow(volume);
+  PutGraphVolume(volume);
   return FAILED(gGraph.control->Run()) ? kMovieOpenFailed : 0;
 }
 
@@ -262,9 +267,7 @@ int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volum
 }
 
 void SetMovieVolumeDShow(int32_t volume) {
-  RunMovieVerb([volume] {
-    if (gGraph.audio) gGraph.audio->put_Volume(DShowVolume(volume));
-  });
+  RunMovieVerb([volume] { PutGraphVolume(volume); });
 }
 
 void StopGraphMovie() {
