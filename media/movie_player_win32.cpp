@@ -12,7 +12,9 @@
 // own close: the heap was damaged and the program crashed later, in whichever thread met the
 // damage, or the close never finished. A verb that arrives while another runs therefore waits: the
 // engine thread's is sent again once the running one is done; one of the window thread's own
-// (reached from a message handled during the wait) is left out.
+// (reached from a message handled during the wait: the MCI device even handles posted messages
+// while it waits, the close among them) is left out, and shutdown releases the movie again at the
+// top.
 //
 // Under Wine both back-ends decode through GStreamer; without its plugins RenderFile and the MCI
 // open fail, which the commands report without ending the game.
