@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <process.h>
 
+#include "app/crash_report.h"
 #include "app/frame.h"
 #include "app/shell.h"
 #include "foundation/engine_config.h"
@@ -39,6 +40,7 @@ void RunFrameLoop() {
 }
 
 void __cdecl EngineThreadProc(void*) {
+  NoteThreadForCrashReport("engine");
   {
     std::lock_guard<std::mutex> guard(EngineLock);
     gStartup.engine_thread_ended = 0;

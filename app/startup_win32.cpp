@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/crash_report.h"
 #include "app/frame.h"
 #include "app/shell.h"
 #include "app/startup_sequence.h"
@@ -218,6 +219,7 @@ void RestoreCursor() { ShowCursor(TRUE); }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   using namespace qv;
+  InstallCrashReport();
   TimelineMarkAt("ProgramStart", MsAtProgramStart());
   TimelineMark("WinMain");
   if (!TakeInstanceMutex(0, kStartMutexName)) return 0;

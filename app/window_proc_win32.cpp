@@ -171,6 +171,10 @@ void OnDestroyWindow(WindowRecord* record) {
   if (record->close_mode == kCloseOnly) return;
   DestroyMenuBarHandles();
   PostQuitMessage(0);
+  // The loop also ends without its WM_QUIT: when the window goes while one of our calls waits in a
+  // message loop of its own (the MCI movie device pumps every message while it waits for its
+  // thread), that loop takes the WM_QUIT out of the queue and drops it.
+  gStartup.loop_running = 0;
 }
 
 // The names are gathered first and swapped in under the lock, so the frame (and the sound

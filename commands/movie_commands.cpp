@@ -57,20 +57,23 @@ void ApplyVolume() {
     SetMovieVolumeMci(gMovie.volume);
 }
 
-// 0 playing, -1 after the (not fatal) report of a movie that cannot play.
+// 0 playing (or refused because the run is ending: nothing plays and nothing is wrong), -1 after
+// the (not fatal) report of a movie that cannot play.
 int StartMovie() {
   const MovieView view = CurrentMovieView();
   if (MovieBackend() == 1) {
     const int opened =
         OpenMovieDShow(gMovie.file_name, PlaceDShowMovie(gMovie.rect, view), gMovie.volume);
+    if (opened == kMovieOpenRefused) return 0;
     if (opened != 0) {
       ReportScriptError(opened == kMovieOpenNoName ? kErrMovieNoName : kErrMovieNotPlayed, false);
       return -1;
     }
   } else {
+    const int opened = OpenMovieMci(gMovie.file_name, PlaceMciMovie(gMovie.rect, view));
+    if (opened == kMovieOpenRefused) return 0;
     // A device that did not open would leave the movie "playing" for ever: nothing ever ends it.
-    gMovie.mci_open =
-        static_cast<uint8_t>(OpenMovieMci(gMovie.file_name, PlaceMciMovie(gMovie.rect, view)));
+    gMovie.mci_open = static_cast<uint8_t>(opened);
     if (gMovie.mci_open != 1) {
       ReportScriptError(kErrMovieNotPlayed, false);
       return -1;

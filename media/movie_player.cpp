@@ -9,6 +9,9 @@ void RepositionMovieWindow(double sx, double sy) {
 }
 
 void ReleaseMovie() {
+  // First: a play that reaches the window thread while the graph is being released, or later,
+  // must not open a movie on the window that is going away.
+  gMovie.closed = 1;
   ReleaseMovieGraph();
   CloseMciMovie();
   gMovie.playing = 0;

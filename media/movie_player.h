@@ -16,9 +16,10 @@
 namespace qv {
 
 // The DirectShow back-end. 0 playing, -1 empty name, -2 any failure of the graph (what was made
-// stays until the next release).
+// stays until the next release), -3 refused because the run is ending (gMovie.closed).
 inline constexpr int kMovieOpenNoName = -1;
 inline constexpr int kMovieOpenFailed = -2;
+inline constexpr int kMovieOpenRefused = -3;
 int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume);
 void SetMovieVolumeDShow(int32_t volume);
 void StopGraphMovie();
@@ -27,7 +28,8 @@ void ReleaseMovieGraph();
 // Reads the graph's waiting events: 1 when one ended the movie (the graph is then released).
 int OnGraphEvent();
 
-// The MCI back-end. 1 when the device opened and plays, 0 when it could not be opened.
+// The MCI back-end. 1 when the device opened and plays, 0 when it could not be opened,
+// kMovieOpenRefused once the run is ending.
 int OpenMovieMci(const std::string& name, const MovieRect& rect);
 void SetMovieVolumeMci(int32_t volume);
 void StopMciMovie();
@@ -41,7 +43,8 @@ void PlaceMovieWindow(const MovieRect& rect);
 // Called by the main window's size handler with the image's scale in the client: the video
 // follows the picture while the movie plays.
 void RepositionMovieWindow(double sx, double sy);
-// Shutdown: releases the graph and closes the device.
+// The end of the run (the main window's destruction, then shutdown), on the window thread: marks
+// the movie closed, then releases the graph and closes the device.
 void ReleaseMovie();
 
 // Headless twin only: the verbs asked for, one text each ("open_dshow name x y w h volume", ...),

@@ -31,6 +31,7 @@ void StartEndClock(const std::string& name) {
 int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume) {
   Record("open_dshow " + name + " " + Text(rect) + " " + std::to_string(volume));
   if (name.empty()) return kMovieOpenNoName;
+  if (gMovie.closed) return kMovieOpenRefused;
   if (gNullMovie.dshow_answer == 0) StartEndClock(name);
   return gNullMovie.dshow_answer;
 }
@@ -42,6 +43,7 @@ int OnGraphEvent() { return 0; }
 
 int OpenMovieMci(const std::string& name, const MovieRect& rect) {
   Record("open_mci " + name + " " + Text(rect));
+  if (gMovie.closed) return kMovieOpenRefused;
   if (gNullMovie.mci_answer == 1) StartEndClock(name);
   return gNullMovie.mci_answer;
 }

@@ -4,6 +4,18 @@
 // the graph's objects, its video window and the MCI device's notifications all belong there, and
 // the graph's events arrive there as WM_APP + 1.
 //
+// No verb runs inside another. The video window belongs to the graph's own thread (also under the
+// MCI device), so each call that shows, moves or re-parents it waits for that thread, and while it
+// waits the window thread runs what other threads send it: the engine thread's next movie command.
+// Run there, a play released the graph that the waiting verb was still using and built a new one
+// (at the close, on the main window being destroyed), and a stop closed the MCI device inside its
+// own close: the heap was damaged and the program crashed later, in whichever thread met the
+// damage, or the close never finished. A verb that arrives while another runs therefore waits: the
+// engine thread's is sent again once the running one is done; one of the window thread's own
+// (reached from a message handled during the wait: the MCI device even handles posted messages
+// while it waits, the close among them) is left out, and shutdown releases the movie again at the
+// top.
+//
 // Under Wine both back-ends decode through GStreamer; without its plugins RenderFile and the MCI
 // open fail, which the commands report without ending the game.
 #include <windows.h>
@@ -18,6 +30,7 @@
 #include "foundation/platform.h"
 #include "foundation/window.h"
 #include "media/movie_player.h"
+#include "media/movie_state.h"
 
 namespace qv {
 
@@ -37,6 +50,30 @@ struct MovieGraph {
   IBasicAudio* audio = nullptr;
 };
 MovieGraph gGraph;
+
+int gVerbDepth = 0;  // window thread only
+
+// Runs VERB on the window thread once no other verb runs there; false when it was left out. A verb
+// calls the helpers below, never another verb.
+template <typename Verb>
+bool RunMovieVerb(Verb verb) {
+  const DWORD caller = GetCurrentThreadId();
+  for (;;) {
+    bool ran = false, left_out = false;
+    OnWindowThread([&] {
+      if (gVerbDepth > 0) {
+        left_out = GetCurrentThreadId() == caller;
+        return;
+      }
+      ++gVerbDepth;
+      verb();
+      --gVerbDepth;
+      ran = true;
+    });
+    if (ran || left_out) return ran;
+    Sleep(1);
+  }
+}
 
 HWND MainWindow() {
   const WindowRecord* main = gWindowRecords[0];
@@ -102,28 +139,37 @@ int PlaceGraphVideo(const MovieRect& r) {
   return 0;
 }
 
-void ReleaseGraphOnWindowThread() {
-  if (gGraph.events) {
-    gGraph.events->SetNotifyWindow(0, 0, 0);
-    ReleaseInterface(&gGraph.events);
+void PutGraphVolume(int32_t volume) {
+  if (gGraph.audio) gGraph.audio->put_Volume(DShowVolume(volume));
+}
+
+// The graph is taken out of the record before its release begins, so that nothing finds it half
+// released.
+void ReleaseCurrentGraph() {
+  MovieGraph graph = gGraph;
+  gGraph = MovieGraph();
+  if (graph.events) {
+    graph.events->SetNotifyWindow(0, 0, 0);
+    ReleaseInterface(&graph.events);
   }
-  if (gGraph.control) gGraph.control->Stop();
-  if (gGraph.video) {
+  if (graph.control) graph.control->Stop();
+  if (graph.video) {
     // The video window is a child of the main window: hidden and given back to nobody before the
     // graph goes, or the renderer's window would outlive it.
-    gGraph.video->put_Visible(OAFALSE);
-    gGraph.video->put_MessageDrain(0);
+    graph.video->put_Visible(OAFALSE);
+    graph.video->put_MessageDrain(0);
     RestoreMovieChild();
-    gGraph.video->put_Owner(0);
-    ReleaseInterface(&gGraph.video);
+    graph.video->put_Owner(0);
+    ReleaseInterface(&graph.video);
   }
-  ReleaseInterface(&gGraph.control);
-  ReleaseInterface(&gGraph.builder);
-  ReleaseInterface(&gGraph.audio);
+  ReleaseInterface(&graph.control);
+  ReleaseInterface(&graph.builder);
+  ReleaseInterface(&graph.audio);
 }
 
 int BuildGraph(const std::string& name, const MovieRect& rect, int32_t volume) {
-  ReleaseGraphOnWindowThread();
+  if (gMovie.closed) return kMovieOpenRefused;
+  ReleaseCurrentGraph();
   wchar_t wide[kWideNameChars] = {};
   if (MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide, kWideNameChars) == 0)
     return kMovieOpenFailed;
@@ -147,7 +193,7 @@ int BuildGraph(const std::string& name, const MovieRect& rect, int32_t volume) {
   gGraph.video->put_Visible(OATRUE);
   gGraph.video->SetWindowForeground(OATRUE);
   gGraph.events->SetNotifyWindow(owner, kGraphEventMessage, 0);
-  SetMovieVolumeDShow(volume);
+  PutGraphVolume(volume);
   return FAILED(gGraph.control->Run()) ? kMovieOpenFailed : 0;
 }
 
@@ -193,6 +239,7 @@ void PutMciDestination(const MovieRect& r) {
 }
 
 int OpenMciOnWindowThread(const std::string& name, const MovieRect& rect) {
+  if (gMovie.closed) return kMovieOpenRefused;
   CloseMciOnWindowThread();
   HWND window = MainWindow();
   MCI_DGV_OPEN_PARMSA open = {};
@@ -217,51 +264,55 @@ int OpenMciOnWindowThread(const std::string& name, const MovieRect& rect) {
 int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume) {
   if (name.empty()) return kMovieOpenNoName;
   int result = kMovieOpenFailed;
-  OnWindowThread([&] { result = BuildGraph(name, rect, volume); });
+  RunMovieVerb([&] { result = BuildGraph(name, rect, volume); });
   return result;
 }
 
 void SetMovieVolumeDShow(int32_t volume) {
-  OnWindowThread([volume] {
-    if (gGraph.audio) gGraph.audio->put_Volume(DShowVolume(volume));
-  });
+  RunMovieVerb([volume] { PutGraphVolume(volume); });
 }
 
 void StopGraphMovie() {
-  OnWindowThread([] {
+  RunMovieVerb([] {
     if (gGraph.control) gGraph.control->Stop();
   });
 }
 
-void ReleaseMovieGraph() { OnWindowThread(ReleaseGraphOnWindowThread); }
+void ReleaseMovieGraph() { RunMovieVerb(ReleaseCurrentGraph); }
 
 int OnGraphEvent() {
-  if (!gGraph.events) return 0;
-  if (!GraphEventsEndMovie({nullptr, NextGraphEvent})) return 0;
-  ReleaseGraphOnWindowThread();
-  return 1;
+  int ended = 0;
+  const bool ran = RunMovieVerb([&ended] {
+    if (!gGraph.events || !GraphEventsEndMovie({nullptr, NextGraphEvent})) return;
+    ReleaseCurrentGraph();
+    ended = 1;
+  });
+  // Reached during another verb: the events wait in the graph, and are read once it is done.
+  if (HWND window = MainWindow(); !ran && window)
+    PostMessageW(window, kGraphEventMessage, 0, 0);
+  return ended;
 }
 
 int OpenMovieMci(const std::string& name, const MovieRect& rect) {
   int result = 0;
-  OnWindowThread([&] { result = OpenMciOnWindowThread(name, rect); });
+  RunMovieVerb([&] { result = OpenMciOnWindowThread(name, rect); });
   return result;
 }
 
 void SetMovieVolumeMci(int32_t volume) {
   char command[64];
   std::snprintf(command, sizeof command, "setaudio qvmcimovie volume to %d", MciVolume(volume));
-  OnWindowThread([&command] { SendMci(command); });
+  RunMovieVerb([&command] { SendMci(command); });
 }
 
 void StopMciMovie() {
-  OnWindowThread([] { SendMci("stop qvmcimovie"); });
+  RunMovieVerb([] { SendMci("stop qvmcimovie"); });
 }
 
-void CloseMciMovie() { OnWindowThread(CloseMciOnWindowThread); }
+void CloseMciMovie() { RunMovieVerb(CloseMciOnWindowThread); }
 
 void PlaceMovieWindow(const MovieRect& rect) {
-  OnWindowThread([&rect] {
+  RunMovieVerb([&rect] {
     if (MovieBackend() == 1)
       PlaceGraphVideo(rect);
     else if (gMovie.mci_open)

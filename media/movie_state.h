@@ -30,6 +30,9 @@ struct MovieState {
   char file_name[kMovieNameBytes + 1] = {};  // lower case, '\' separators
   uint8_t playing = 0;   // MoviePlaying: cleared when the movie reaches its end or is stopped
   uint8_t mci_open = 0;  // MciMovieOpen: the MCI device "qvmcimovie" is open
+  // Set when the run ends and the movie is released for good (ReleaseMovie, on the window thread):
+  // from then on no movie opens, and a play is refused without an error.
+  uint8_t closed = 0;
 };
 
 extern MovieState gMovie;

@@ -223,6 +223,26 @@ TEST_F(MovieCommandsTest, FailuresAreReportedAndTheGameGoesOn) {
   }
 }
 
+// Once the run ends (the main window goes), a play that reaches the back-end later is refused:
+// nothing opens on the window going away, and nothing is reported.
+TEST_F(MovieCommandsTest, AfterTheMovieIsReleasedForGoodAPlayIsRefusedWithoutAnError) {
+  for (uint8_t backend : {1, 0}) {
+    SCOPED_TRACE(backend);
+    gSettings.movie_backend = backend;
+    Run("movie(file = \"movie/intro.avi\", play = 1)");
+    EXPECT_EQ(gMovie.playing, 1);
+    ReleaseMovie();
+    EXPECT_EQ(gMovie.playing, 0);
+    gErrorReport.last_number = 0;
+    Run("movie(file = \"movie/intro.avi\", play = 1)");
+    EXPECT_EQ(gErrorReport.last_number, 0u);
+    EXPECT_EQ(TakeReportedError(), "");
+    EXPECT_EQ(gMovie.playing, 0);
+    EXPECT_FALSE(MovieCoversScreen());
+    ResetMovieState();
+  }
+}
+
 TEST_F(MovieCommandsTest, MciPlaysAtTheScaledRectangleAndStopClosesTheDevice) {
   unchecked_args_ = true;  // values out of range on purpose: what the command itself does
   gSettings.movie_backend = 0;

@@ -2,7 +2,8 @@
 # Movies the system's decoders make something of, or nothing, through both back-ends
 # (games/movie_decoders/main.txt): the media library's own test movies from its Debian sources
 # (fetched by scripts/build_deps.sh) and a movie with every decoder gone. An Ogg with Theora
-# video and Vorbis sound plays and ends by itself near its length. A Matroska file holding only
+# video and Vorbis sound plays and ends by itself, on the engine's clock not before its length
+# read from the file. A Matroska file holding only
 # sound gives DirectShow no video window, which is reported (101520) and the game goes on; the
 # MCI device plays its sound. With no decoder plugins at all both back-ends report a movie that
 # otherwise plays, and the game goes on.
@@ -20,25 +21,28 @@ fi
 clip=$(new_temp_folder movie)/clip.avi
 bash "$QV_REPO/demo/make_movie.sh" "$clip" 1 160 120
 
-# Runs the game on a copy of FILE through BACKEND (1 DirectShow, 0 MCI); sets RC and LOG.
+# Runs the game on a copy of FILE through BACKEND (1 DirectShow, 0 MCI); sets RC, LOG and LENGTH
+# (the movie's length in milliseconds as its file gives it).
 play() {
-  local backend=$1 file=$2 dir
+  local backend=$1 file=$2 dir deadline
+  LENGTH=$(movie_length_ms "$file")
+  deadline=$(((LENGTH + 1000) * 10))
   dir=$(make_movie_game /dev/null "movie decoders test" "$backend" 0)
-  sed "s/\"MOVIE\"/\"$(basename "$file")\"/" "$(dirname "$0")/games/movie_decoders/main.txt" \
-    >"$dir/script/main.txt"
+  sed -e "s/\"MOVIE\"/\"$(basename "$file")\"/" -e "s/ DEADLINE$/ $deadline/" \
+    "$(dirname "$0")/games/movie_decoders/main.txt" >"$dir/script/main.txt"
   cp "$file" "$dir/"
-  QV_TIMEOUT=40 run_engine "$dir"
+  QV_TIMEOUT=$((deadline / 1000 + 60)) run_engine "$dir"
 }
-between() { [ "$1" -le "$2" ] && [ "$2" -le "$3" ]; }
-# The movie played, ended by itself after FIRST to LAST frames, and the game ended cleanly.
+# The movie played and ended by itself, not before its length, and the game ended cleanly.
 played_to_end() {
-  [ "$RC $(var_values 1000) $(var_values 1002)" = "0 1 1" ] && between "$1" "$(var_values 1001)" "$2"
+  ended_cleanly && [ "$(var_values 1000) $(var_values 1002)" = "1 1" ] &&
+    ended_near_length "$(var_values 1001)" "$LENGTH"
 }
+went_on_without_playing() { ended_cleanly && [ "$(var_values 1000) $(var_values 1002)" = "0 1" ]; }
 # The game went on after the report: it ended by itself, cleanly, and nothing played.
 goes_on_after_report() {
   check "$1: reported, not fatal" log_has $'error\tnumber=101520\tfatal=0'
-  check "$1: nothing plays, the game goes on to its end" \
-    [ "$RC $(var_values 1000) $(var_values 1002)" = "0 0 1" ]
+  check "$1: nothing plays, the game goes on to its end ($RC)" went_on_without_playing
 }
 
 # A GStreamer without plugins: an empty system folder, no folders of the user's, and a registry
@@ -47,19 +51,16 @@ empty=$(new_temp_folder plugins)
 for backend in 1 0; do
   name=$([ "$backend" -eq 1 ] && echo DirectShow || echo MCI)
   play "$backend" "$files/theora-vorbis.ogg"
-  # 2.3 seconds long, 139 frames; the end is seen up to half a second late, and a busy machine
-  # may run some frames long.
-  check "$name: theora-vorbis.ogg plays and ends by itself near its length ($(var_values 1001) frames)" \
-    played_to_end 115 200
+  check "$name: theora-vorbis.ogg plays and ends by itself, not before its length ($(var_values 1001) ms of $LENGTH)" \
+    played_to_end
   check "$name: theora-vorbis.ogg: no error" log_lacks $'error\t'
 
   play "$backend" "$files/test.mkv"
   if [ "$backend" -eq 1 ]; then
     goes_on_after_report "$name: test.mkv, sound only"
   else
-    # A twentieth of a second of sound.
-    check "$name: test.mkv, sound only, plays and ends by itself ($(var_values 1001) frames)" \
-      played_to_end 0 30
+    check "$name: test.mkv, sound only, plays and ends by itself ($(var_values 1001) ms of $LENGTH)" \
+      played_to_end
     check "$name: test.mkv: no error" log_lacks $'error\t'
   fi
 

@@ -33,3 +33,116 @@ if backend == 0:
 PY
   echo "$dir"
 }
+
+# movie_length_ms FILE: the movie's length in milliseconds as its own headers give it (the longest
+# stream): AVI stream headers, the last Ogg granule of each Vorbis or Theora stream, or the
+# Matroska segment's duration.
+movie_length_ms() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+
+def avi():
+    best, at = 0.0, 12
+    while True:
+        at = data.find(b"strh", at)
+        if at < 0:
+            return best
+        scale, rate, _, length = struct.unpack_from("<IIII", data, at + 8 + 20)
+        if rate:
+            best = max(best, length * scale / rate)
+        at += 4
+
+def ogg():
+    kinds, last, at = {}, {}, 0
+    while (at := data.find(b"OggS", at)) >= 0:
+        granule, serial = struct.unpack_from("<qI", data, at + 6)
+        segments = data[at + 26]
+        body = at + 27 + segments
+        if serial not in kinds:
+            head = data[body:body + 42]
+            if head[1:7] == b"vorbis":
+                kinds[serial] = ("vorbis", struct.unpack_from("<I", head, 12)[0])
+            elif head[1:7] == b"theora":
+                num, den = struct.unpack_from(">II", head, 22)
+                shift = ((head[40] & 0x03) << 3) | (head[41] >> 5)
+                kinds[serial] = ("theora", (num, den, shift))
+        if granule >= 0:
+            last[serial] = granule
+        at = body + sum(data[at + 27:body])
+    best = 0.0
+    for serial, (kind, info) in kinds.items():
+        granule = last.get(serial, 0)
+        if kind == "vorbis":
+            best = max(best, granule / info)
+        else:
+            num, den, shift = info
+            frames = (granule >> shift) + (granule & ((1 << shift) - 1))
+            best = max(best, frames * den / num)
+    return best
+
+def matroska():
+    def vint(at, keep_marker):
+        first = data[at]
+        length = 8 - first.bit_length() + 1
+        value = first if keep_marker else first & ((1 << (8 - length)) - 1)
+        for byte in data[at + 1:at + length]:
+            value = (value << 8) | byte
+        return value, at + length
+    def walk(at, end, wanted):
+        found = {}
+        while at < end:
+            ident, at = vint(at, True)
+            size, at = vint(at, False)
+            size = min(size, end - at)
+            found.setdefault(ident, (at, size))
+            if ident == wanted:
+                return found
+            at += size
+        return found
+    segment = walk(0, len(data), 0x18538067)[0x18538067]
+    info = walk(segment[0], segment[0] + segment[1], 0x1549A966)[0x1549A966]
+    fields = walk(info[0], info[0] + info[1], -1)
+    scale = 1000000
+    if 0x2AD7B1 in fields:
+        at, size = fields[0x2AD7B1]
+        scale = int.from_bytes(data[at:at + size], "big")
+    at, size = fields[0x4489]
+    duration = struct.unpack(">d" if size == 8 else ">f", data[at:at + size])[0]
+    return duration * scale / 1e9
+
+kind = data[:4]
+seconds = avi() if kind == b"RIFF" else ogg() if kind == b"OggS" else matroska()
+print(round(seconds * 1000))
+PY
+}
+
+# poll_until SECONDS COMMAND...: runs COMMAND until it succeeds or SECONDS have passed (then false).
+# The deadlines are far above the normal time, so a slow machine only makes the wait longer.
+poll_until() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.2
+  done
+}
+
+# game_said TEXT: the running game's log holds the message box TEXT (a game's sign that it took a
+# step; the headless log records message boxes as they are answered).
+game_said() { grep -qaF -- $'msgbox\tcaption=\ttext='"$1"$'\t' "$GAME_DIR/headless.log" 2>/dev/null; }
+
+# ended_cleanly: the game that LOG and RC belong to ended cleanly. Besides status 0, Wine's server
+# may end with 137 a process whose last thread had ended but whose host side lingered: accepted
+# only when the game got as far as its variable dump and no crash was recorded.
+ended_cleanly() {
+  [ "$RC" -eq 0 ] && return 0
+  [ "$RC" -eq 137 ] && log_has $'var\t' && log_lacks $'crash\t'
+}
+
+# ended_near_length MS LENGTH: a movie that ended by itself after MS milliseconds of the engine's
+# clock did so not before its LENGTH (less a fifth, for the moment the clock was read after the
+# start) and within the game's deadline of ten times its length and ten seconds.
+ended_near_length() {
+  [ -n "$1" ] && [ "$1" -ge $(($2 * 4 / 5)) ] && [ "$1" -le $((($2 + 1000) * 10)) ]
+}

@@ -14,27 +14,19 @@ LOG=""
 # A 3-second movie whose 440 Hz tone has the test source's full-scale level 0.8: -4.9 dBFS RMS.
 tone=$(new_temp_folder movie)/tone.avi
 bash "$QV_REPO/demo/make_movie.sh" "$tone" 3 160 120
+length=$(movie_length_ms "$tone")
+deadline=$(((length + 1000) * 10))
 
-for backend in 1 0; do
-  if [ "$backend" -eq 1 ]; then name=DirectShow step=12.04; else name=MCI step=6.02; fi
-  dir=$(make_movie_game "$(dirname "$0")/games/movie_sound/main.txt" "movie sound test" "$backend" 0)
-  cp "$tone" "$dir/"
-  work=$(new_temp_folder record)
-  if ! qv_record_start "$work/out.wav"; then
-    echo "FAILED: $name: the recording did not start"
-    exit 1
-  fi
-  QV_TIMEOUT=40 run_engine "$dir"
-  sleep 0.3
-  qv_record_stop
-  check "$name: the game ends by itself" [ "$RC" -eq 0 ]
-  check "$name: no error" log_lacks $'error\t'
-  check "$name: both passes played" [ "$(var_values 1000)" = "1|1" ]
-  result=$(python3 - "$work/out.wav" <<'PY'
-import array, math, sys, wave
-with wave.open(sys.argv[1], "rb") as w:
-    rate = w.getframerate()
-    samples = array.array("h", w.readframes(w.getnframes()))
+# Reads the recording FILE (while it is still being written: its header's sizes are not trusted)
+# and prints the number of loud stretches, the level of each, and how long the silence after the
+# last one has lasted so far, in hundredths of a second.
+analyse() {
+  python3 - "$1" <<'PY'
+import array, math, sys
+data = open(sys.argv[1], "rb").read()
+start = data.find(b"data") + 8
+samples = array.array("h", data[start:start + (len(data) - start) // 4 * 4])
+rate = 44100
 left = samples[0::2]
 win = rate // 100
 def db(xs):
@@ -56,9 +48,35 @@ def median(xs):
     return xs[len(xs) // 2]
 # The middle of each stretch, away from the fades of its start and end.
 figures = [median([levels[i] for i in r[10:-10] if levels[i] > -40]) for r in runs]
-print(len(runs), " ".join("%.2f" % f for f in figures))
+quiet = len(levels) - 1 - runs[-1][-1] if runs else 0
+print(len(runs), " ".join("%.2f" % f for f in figures), quiet)
 PY
-  )
+}
+# The recording in FILE holds both passes and the silence after them.
+recorded_both() {
+  local stretches quiet
+  read -r stretches _ _ quiet <<<"$(analyse "$1")"
+  [ "$stretches" = 2 ] && [ "${quiet:-0}" -ge 30 ]
+}
+
+for backend in 1 0; do
+  if [ "$backend" -eq 1 ]; then name=DirectShow step=12.04; else name=MCI step=6.02; fi
+  dir=$(make_movie_game /dev/null "movie sound test" "$backend" 0)
+  sed "s/ DEADLINE$/ $deadline/" "$(dirname "$0")/games/movie_sound/main.txt" >"$dir/script/main.txt"
+  cp "$tone" "$dir/"
+  work=$(new_temp_folder record)
+  if ! qv_record_start "$work/out.wav"; then
+    echo "FAILED: $name: the recording did not start"
+    exit 1
+  fi
+  QV_TIMEOUT=$((deadline * 2 / 1000 + 60)) run_engine "$dir"
+  # The sound server hands the recording over a little after it was played.
+  poll_until 20 recorded_both "$work/out.wav" || true
+  qv_record_stop
+  check "$name: the game ends by itself" ended_cleanly
+  check "$name: no error" log_lacks $'error\t'
+  check "$name: both passes played" [ "$(var_values 1000)" = "1|1" ]
+  result=$(analyse "$work/out.wav")
   echo "$name: recording: $result"
   read -r stretches full half _ <<<"$result"
   check "$name: two loud stretches" [ "$stretches" = 2 ]
