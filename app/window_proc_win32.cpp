@@ -140,11 +140,11 @@ int OnTrayIcon(WindowRecord* record, HWND window, WPARAM wparam, LPARAM lparam) 
       SetForegroundWindow(window);
       SetFocus(window);
       if (ImagePayload* root = RootImage(record)) MarkWholePictureDirty(root);
-      // The frame tick shows the tray menu at the cursor, in the picture's coordinates.
+      // The frame tick shows the tray menu at the cursor, in screen coordinates.
       POINT cursor = {};
       GetCursorPos(&cursor);
-      gLoop.popup_x = cursor.x - gFrame.present_offset_x;
-      gLoop.popup_y = cursor.y - gFrame.present_offset_y;
+      gLoop.popup_x = cursor.x;
+      gLoop.popup_y = cursor.y;
       gLoop.pending_popup_menu = kTrayMenuSet;
       break;
     }
