@@ -29,7 +29,6 @@ constexpr int kMenuBarIcon = 10001;
 
 HWND MenuBarWindow = nullptr;
 int MenuBarHeight = 0;
-bool MenuBarShown = false;
 
 HMENU AsMenu(MenuHandle menu) { return reinterpret_cast<HMENU>(menu); }
 
@@ -188,9 +187,9 @@ void CreateMenuBarWindow() {
 void UpdateFullscreenMenuWindow() {
   if (!MenuBarWindow) return;
   if (!gDisplay.full_screen_active) {
-    if (MenuBarShown) {
+    if (gLoop.menu_bar_shown) {
       ShowWindow(MenuBarWindow, SW_HIDE);
-      MenuBarShown = false;
+      gLoop.menu_bar_shown = 0;
     }
     return;
   }
@@ -198,15 +197,15 @@ void UpdateFullscreenMenuWindow() {
   if (!main) return;
   LONG y = CursorClientY(main);
   if (y < MenuBarHeight) {
-    if (!MenuBarShown && gMenuBarSets[0].handles[0]) {
+    if (!gLoop.menu_bar_shown && gMenuBarSets[0].handles[0]) {
       ShowWindow(MenuBarWindow, SW_SHOW);
-      MenuBarShown = true;
+      gLoop.menu_bar_shown = 1;
     }
     y = CursorClientY(main);
   }
-  if (y >= MenuBarHeight && MenuBarShown) {
+  if (y >= MenuBarHeight && gLoop.menu_bar_shown) {
     ShowWindow(MenuBarWindow, SW_HIDE);
-    MenuBarShown = false;
+    gLoop.menu_bar_shown = 0;
     const WindowRecord* record = gWindowRecords[0];
     if (ImagePayload* root = record ? PayloadOf(record->layer_root) : nullptr)
       MarkWholePictureDirty(root);
@@ -246,7 +245,7 @@ void DestroyMenus() {
   for (MenuSet& set : gMenuSets) DestroyLiveSet(&set);
   if (MenuBarWindow) DestroyWindow(MenuBarWindow);
   MenuBarWindow = nullptr;
-  MenuBarShown = false;
+  gLoop.menu_bar_shown = 0;
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "foundation/engine_config.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/key_counters.h"
+#include "foundation/main_loop.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
 
@@ -122,7 +123,8 @@ void PollKeyboard() {
 bool Held(int key) { return gKeyCounters.counter[key] > 0; }
 
 // A keyboard press arms the hiding; once the delay has passed the cursor hides, and the mouse
-// activity chosen to show it (or the cursor leaving the picture) shows it again.
+// activity chosen to show it (or the cursor leaving the picture, or the full-screen menu bar
+// coming up) shows it again.
 void UpdateCursorAutoHide() {
   WindowRecord* main = gWindowRecords[0];
   if (main) {
@@ -136,7 +138,7 @@ void UpdateCursorAutoHide() {
         static_cast<int32_t>(gFramePacing.frame_time - main->auto_hide_time) > gCursor.hide_delay)
       CursorRequestHide();
     if (gCursor.auto_hide && main->auto_hide_armed &&
-        (main->outside_client || (Held(kKeyMouseMoved) && main->reshow_on_move) ||
+        (main->outside_client || gLoop.menu_bar_shown || (Held(kKeyMouseMoved) && main->reshow_on_move) ||
          ((Held(kKeyLeftButton) || Held(kKeyRightButton) || Held(kKeyMiddleButton)) &&
           main->reshow_on_button) ||
          ((Held(kKeyWheelForward) || Held(kKeyWheelBackward)) && main->reshow_on_wheel))) {

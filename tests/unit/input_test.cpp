@@ -8,6 +8,7 @@
 #include "foundation/frame_pacing.h"
 #include "foundation/input.h"
 #include "foundation/key_counters.h"
+#include "foundation/main_loop.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
 
@@ -292,18 +293,30 @@ TEST_F(InputTest, TheCursorHidesAfterTypingAndShowsOnChosenMouseActivity) {
       main_->auto_hide_armed = 0;
     }
   }
-  // Leaving the picture shows it too, even with every activity switched off.
+  // Leaving the picture shows it too, and so does the full-screen menu bar coming up, even with
+  // every activity switched off.
   main_->reshow_on_move = main_->reshow_on_button = main_->reshow_on_wheel = 0;
-  gFramePacing.frame_time = gHeadlessPlatform.time_ms;
-  Hold(kKeyA, true);
-  Frame();
-  gFramePacing.frame_time += 3000;
-  Frame();
-  EXPECT_EQ(gCursor.visible, 0);
-  CursorAt(100 + 700, 60);
-  Frame();
-  EXPECT_EQ(gCursor.visible, 1);
-  EXPECT_EQ(gHeadlessInput.cursor_display_count, 0);
+  const struct {
+    const char* name;
+    void (*show)();
+  } shows[] = {{"leaving", [] { CursorAt(100 + 700, 60); }},
+               {"menu bar", [] { gLoop.menu_bar_shown = 1; }}};
+  for (const auto& show : shows) {
+    SCOPED_TRACE(show.name);
+    CursorAt(110, 60);
+    gLoop.menu_bar_shown = 0;
+    gFramePacing.frame_time = gHeadlessPlatform.time_ms;
+    Hold(kKeyA, true);
+    Frame();
+    Hold(kKeyA, false);
+    gFramePacing.frame_time += 3000;
+    Frame();
+    EXPECT_EQ(gCursor.visible, 0);
+    show.show();
+    Frame();
+    EXPECT_EQ(gCursor.visible, 1);
+    EXPECT_EQ(gHeadlessInput.cursor_display_count, 0);
+  }
 }
 
 }  // namespace
