@@ -10,6 +10,7 @@
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/headless_log.h"
+#include "foundation/key_presses.h"
 #include "foundation/main_loop.h"
 #include "foundation/menu_build.h"
 #include "foundation/menu_item.h"
@@ -108,6 +109,10 @@ LRESULT CALLBACK MenuClientWndProc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_CLOSE) return 0;
       break;
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+      ModalLoopChanges(message == WM_ENTERMENULOOP);
+      break;
     default:
       break;
   }
@@ -130,6 +135,7 @@ struct PopupWork {
 
 void TrackOnWindowThread(void* context) {
   auto* work = static_cast<PopupWork*>(context);
+  const ModalKeys keys;
   work->chosen =
       static_cast<UINT>(TrackPopupMenu(work->menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, work->x,
                                        work->y, 0, gWin32.main_window, nullptr));

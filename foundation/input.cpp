@@ -6,6 +6,7 @@
 #include "foundation/engine_config.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/key_counters.h"
+#include "foundation/key_presses.h"
 #include "foundation/main_loop.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
@@ -158,6 +159,7 @@ void ResetInputState() {
   Publish(InputSnapshot());
   InputWindow = -1;
   ResetKeyCounters();
+  ResetKeyPresses();
   ResetInputDevices();
 }
 
@@ -213,6 +215,7 @@ void UpdateCursorState() {
     return;
   }
   ReadKeyboardState(snapshot.keys.data());
+  HoldTakenKeys(snapshot.keys.data());
   int32_t screen_x = 0, screen_y = 0;
   CursorScreenPosition(&screen_x, &screen_y);
   for (int w = 0; w < kWindowCount; ++w) {
@@ -227,8 +230,11 @@ void PollInputDevices() {
   InputWindow = snapshot.input_window;
   if (InputWindow < 0) {
     gKeyCounters.snapshot = {};
+    ApplyNotedPresses(nullptr, nullptr);
   } else {
     std::copy(snapshot.keys.begin(), snapshot.keys.end(), gKeyCounters.snapshot.begin());
+    // Before the mouse's own rules: a click outside the picture stays unseen.
+    ApplyNotedPresses(gKeyCounters.snapshot.data(), gKeyCounters.counter.data());
   }
   for (int w = 0; w < kWindowCount; ++w) {
     WindowRecord* record = gWindowRecords[w];

@@ -8,6 +8,7 @@
 #include "foundation/frame_pacing.h"
 #include "foundation/input.h"
 #include "foundation/key_counters.h"
+#include "foundation/key_presses.h"
 #include "foundation/main_loop.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
@@ -110,6 +111,85 @@ TEST_F(InputTest, ButtonsOutsideThePictureAreNotSeenUnlessHeldFromInside) {
   Hold(kKeyRightButton, false);
   Frame();
   EXPECT_EQ(KeyCounter(kKeyRightButton), -1);
+}
+
+// A press whose down and up both fall between two polls counts once: down in the next frame,
+// released in the one after. A press the snapshot sees, or a key held, is counted as before.
+TEST_F(InputTest, APressBetweenTwoPollsCountsOnce) {
+  for (int key : {kKeyLeftButton, kKeyRightButton, kEnter, kKeyA}) {
+    SCOPED_TRACE(key);
+    Frame();
+    const uint64_t presses = KeyPressCount(key);
+    NoteKeyPress(key);
+    NoteKeyRelease(key);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), 1);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), -1);
+    // Seen by the snapshot as well as noted: one press, held as long as the snapshot says.
+    Hold(key, true);
+    NoteKeyPress(key);
+    Frame();
+    NoteKeyPress(key);  // a second note in the same press changes nothing
+    Frame();
+    EXPECT_EQ(KeyCounter(key), 2);
+    Hold(key, false);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), -1);
+    EXPECT_EQ(KeyPressCount(key), presses + 2);
+  }
+  // A quick click outside the picture is not seen, nor one while no window is active.
+  CursorAt(100 + 700, 60);
+  NoteKeyPress(kKeyLeftButton);
+  Frame();
+  EXPECT_LT(KeyCounter(kKeyLeftButton), 0);
+  CursorAt(110, 60);
+  main_->active = 0;
+  NoteKeyPress(kKeyLeftButton);
+  Frame();
+  main_->active = 1;
+  Frame();
+  EXPECT_LT(KeyCounter(kKeyLeftButton), 0);
+}
+
+// A key pressed for a menu or a box (down at its end, up at its start) reads released for the game
+// until it is let go; then its next press counts. A key held from before stays the game's.
+TEST_F(InputTest, AKeyTakenByAModalLoopCountsOnlyWhenPressedAgain) {
+  Hold(kKeyA, true);
+  Frame();
+  ModalLoopStarts();
+  ModalLoopStarts();  // a box inside a menu: the outer loop decides
+  Hold(kEnter, true);
+  ModalLoopEnds();
+  EXPECT_EQ(gHeadlessInput.keys[kEnter], kKeyDownBit);
+  ModalLoopEnds();
+  Frame();
+  Frame();
+  EXPECT_LT(KeyCounter(kEnter), 0);
+  EXPECT_EQ(KeyCounter(kKeyA), 3);
+  Hold(kEnter, false);
+  Frame();
+  Hold(kEnter, true);
+  Frame();
+  EXPECT_EQ(KeyCounter(kEnter), 1);
+  EXPECT_EQ(KeyPressCount(kEnter), 1u);
+
+  // Let go and pressed again between two snapshots: the window saw both, the press counts.
+  Hold(kEnter, false);
+  Frame();
+  ModalLoopStarts();
+  Hold(kEnter, true);
+  ModalLoopEnds();
+  Frame();
+  EXPECT_LT(KeyCounter(kEnter), 0);
+  NoteKeyRelease(kEnter);
+  NoteKeyPress(kEnter);
+  Frame();
+  EXPECT_EQ(KeyCounter(kEnter), 1);
+  // An unbalanced end is ignored.
+  ModalLoopEnds();
+  Frame();
+  EXPECT_EQ(KeyCounter(kEnter), 2);
 }
 
 TEST_F(InputTest, TheWheelMarksTheSignOfItsLastTurnAndMovementIsOneFrame) {
