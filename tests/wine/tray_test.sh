@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The notification-area icon as a player meets it: the tray game puts the icon theme's 16 x 16
 # icon into Wine's own tray window (a display without a tray of its own) and a right click there,
-# made by xdotool on the X server, shows the tray menu, which the headless log records and
-# dismisses.
+# made by xdotool on the X server, shows the tray menu at the cursor, which the headless log
+# records and dismisses.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -20,6 +20,9 @@ cp "$theme/32x32/places/user-trash.png" "$dir/icon32.png"
 printf 'title = tray test\nwidth = 320\nheight = 240\n' >"$dir/script/project.cfg"
 
 start_game "$dir" '"tray test"'
+# Maximised, the picture has black borders; the tray menu still opens at the cursor.
+QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" "tray test" \
+  maximise >/dev/null 2>&1 || echo "sizing_driver failed"
 tray=""
 for _ in $(seq 1 50); do
   tray=$(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null | head -n 1) && [ -n "$tray" ] && break
@@ -39,6 +42,7 @@ if [ -n "$tray" ]; then
     sleep 1
     grep -qa $'^popup\tset=2' "$dir/headless.log" 2>/dev/null && break
   done
+  eval "$(xdotool getmouselocation --shell)"
 fi
 close_game
 
@@ -47,5 +51,7 @@ echo "tray menu: ${popup:-none}"
 check "the game runs without an error" log_lacks $'error\t'
 check "a right click on the icon shows the tray menu" \
   grep -qP '^popup\tset=2\tx=-?\d+\ty=-?\d+\tanswer=0\titem=0,5,-,Show\titem=0,6,-,End$' <<<"$LOG"
+check "the tray menu opens at the cursor (${X:-}, ${Y:-})" \
+  grep -qP "^popup\tset=2\tx=${X:-none}\ty=${Y:-none}\t" <<<"$LOG"
 check "the menu's answer reaches the script: nothing chosen" [ "$(var_values 1000)" = "0" ]
 finish

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Menus and the keys a player uses on them, with the menu keys game, whose right click opens a
+# pop-up menu at the cursor while the game waits for Enter.
+# With the headless log on, the pop-up is written there with its position: in a window, and in a
+# maximised one whose square picture has black borders left and right, it opens at the cursor.
+# Then a player opens the real menu (no headless log) and picks an item with Down and Return: the
+# Return that picked it never reaches the game, which still waits for Enter; its next Enter does.
+# With the frames on the main thread and on the engine thread.
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+game_folder() {  # ENGINE_THREAD
+  local dir
+  dir=$(new_data_folder)
+  mkdir -p "$dir/system/DEDid" "$dir/script"
+  cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
+  cp "$(dirname "$0")/games/menu_keys/main.txt" "$dir/script/"
+  printf 'title = mk start\nwidth = 240\nheight = 240\nresizable = 1\nengine_thread = %s\n' \
+    "$1" >"$dir/script/project.cfg"
+  echo "$dir"
+}
+
+# The first of the titles "mk WORD" given that the game's window shows within 30 s; none: empty.
+title_among() {
+  local word _
+  for _ in $(seq 1 150); do
+    for word in "$@"; do
+      if xwininfo -root -tree 2>/dev/null | grep -qF "\"mk $word\""; then
+        echo "$word"
+        return 0
+      fi
+    done
+    sleep 0.2
+  done
+}
+
+# Waits up to 30 s until the game shows COUNT windows: the open pop-up menu is one of them.
+wait_shown_windows() {
+  local _
+  for _ in $(seq 1 150); do
+    [ "$(xdotool search --onlyvisible --class qvengine 2>/dev/null | wc -l)" -eq "$1" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to 30 s until the headless log holds COUNT pop-up records.
+wait_popups() {
+  local _
+  for _ in $(seq 1 150); do
+    [ "$(grep -ca $'^popup\tset=1' "$GAME_DIR/headless.log" 2>/dev/null)" -ge "$1" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# A right click where the cursor is; its screen position goes to CURSOR ("x=X\ty=Y").
+right_click() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell)"
+  CURSOR="x=$X"$'\t'"y=$Y"
+  xdotool click 3
+}
+
+dir=$(game_folder 0)
+start_game "$dir" '"mk ready"'
+window=$(xdotool search --name '^mk ready$' | head -n 1)
+xdotool mousemove --window "$window" 100 90
+right_click
+windowed=$CURSOR
+check "a right click in the window asks for the pop-up" wait_popups 1
+QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" "mk ready" \
+  maximise >/dev/null 2>&1 || echo "sizing_driver failed"
+# Maximised on the 1280 x 1024 display, the square picture lies between black borders.
+xdotool mousemove 700 500
+right_click
+maximised=$CURSOR
+check "a right click in the maximised window asks for the pop-up" wait_popups 2
+close_game
+echo "pop-ups: $(grep -a $'^popup' <<<"$LOG" | cut -f1-4 | tr '\n\t' '; ')"
+check "the game runs without an error" log_lacks $'error\t'
+check "in the window the pop-up opens at the cursor ($windowed)" \
+  log_has $'popup\tset=1\t'"$windowed"$'\tanswer=0\titem=0,21,-,One\titem=0,22,-,Two'
+check "maximised, with black borders, it opens at the cursor ($maximised)" \
+  log_has $'popup\tset=1\t'"$maximised"$'\tanswer=0'
+
+for engine_thread in 0 1; do
+  what="engine thread $engine_thread"
+  GAME_DIR=$(game_folder "$engine_thread")
+  GAME_ENGINE=$(basename "$QV_ENGINE")
+  QV_TIMEOUT=90 "$QV_REPO/scripts/wine_run.sh" "$GAME_DIR/$GAME_ENGINE" </dev/null >/dev/null 2>&1 &
+  GAME_PID=$!
+  background_pids+=("$GAME_PID")
+  check "$what: the game is up" [ "$(title_among ready)" = ready ]
+  window=$(xdotool search --name '^mk ready$' | head -n 1)
+  # A left click gives the window the keyboard; the game does nothing with it.
+  xdotool mousemove --window "${window:-0}" 100 90 click 1
+  xdotool click 3
+  check "$what: the right click opens the menu" wait_shown_windows 2
+  # A player's Return lasts a few frames: the menu ends on its down, its up comes later.
+  xdotool key Down keydown Return
+  sleep 0.15
+  xdotool keyup Return
+  check "$what: Down and Return pick an item, and the game does not see that Return" \
+    [ "$(title_among picked enter)" = picked ]
+  xdotool key space
+  check "$what: Space is seen, and still no Return" [ "$(title_among space enter)" = space ]
+  xdotool key Return
+  check "$what: the next Return is the game's" [ "$(title_among enter)" = enter ]
+  close_game
+done
+finish
