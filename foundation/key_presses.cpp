@@ -64,7 +64,15 @@ void HoldTakenKeys(uint8_t* keys) {
 void ApplyNotedPresses(uint8_t* snapshot, const int64_t* counters) {
   for (int key = 1; key < kKeyboardKeys; ++key) {
     if (!gKeyPresses.noted[key].exchange(0, std::memory_order_relaxed) || !snapshot) continue;
-    if (!(snapshot[key] & kKeyDownBit) && counters[key] <= 0) snapshot[key] |= kKeyDownBit;
+    if (counters[key] <= 0) {
+      snapshot[key] |= kKeyDownBit;
+    } else {
+      // The last frame already had the key down, and its press was taken then: this is a new
+      // one. The key reads released in this frame and pressed in the next, so two quick taps
+      // count twice, and a key let go and pressed again between two samples too.
+      snapshot[key] = static_cast<uint8_t>(snapshot[key] & ~kKeyDownBit);
+      gKeyPresses.noted[key].store(1, std::memory_order_relaxed);
+    }
   }
 }
 

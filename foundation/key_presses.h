@@ -4,7 +4,8 @@
 // so a tap or a click whose down and up both fall between two samples would never be seen. The
 // window procedure notes each button-down and each first key-down (never a repeat); the next poll
 // makes a noted key that reads released count as down for that frame, so its counter reads 1 there
-// and -1 in the frame after. A key that reads held is left as it is.
+// and -1 in the frame after. A key pressed and held reads as before. A press noted while the last
+// one still reads down is a new one: the key reads released for a frame, then pressed.
 //
 // Keys taken by a modal loop: a pop-up menu, the menu bar's loop, a message box or a dialog takes
 // the keys pressed while it runs, and may end on a key-down (Return picks an item or answers a box)
@@ -37,7 +38,8 @@ struct ModalKeys {
 // up while it is down, and is the game's again once it reads up.
 void HoldTakenKeys(uint8_t* keys);
 // Frame thread, on the frame's snapshot bytes of keys 0..255 and their counters: a key noted as
-// pressed since the last call that reads up and was released in the last frame reads down. With no
+// pressed since the last call reads down when it was up in the last frame; when it was down, it
+// reads up and keeps its note for the next call. With no
 // snapshot (no input window) the noted presses are dropped.
 void ApplyNotedPresses(uint8_t* snapshot, const int64_t* counters);
 // Forgets the noted presses and the taken keys.

@@ -114,7 +114,8 @@ TEST_F(InputTest, ButtonsOutsideThePictureAreNotSeenUnlessHeldFromInside) {
 }
 
 // A press whose down and up both fall between two polls counts once: down in the next frame,
-// released in the one after. A press the snapshot sees, or a key held, is counted as before.
+// released in the one after. A press the snapshot sees, or a key held, is counted as before; a
+// press noted while the key reads down from the last one is a press of its own.
 TEST_F(InputTest, APressBetweenTwoPollsCountsOnce) {
   for (int key : {kKeyLeftButton, kKeyRightButton, kEnter, kKeyA}) {
     SCOPED_TRACE(key);
@@ -124,19 +125,31 @@ TEST_F(InputTest, APressBetweenTwoPollsCountsOnce) {
     NoteKeyRelease(key);
     Frame();
     EXPECT_EQ(KeyCounter(key), 1);
+    // A second tap before the next poll: released in that frame, pressed in the one after.
+    NoteKeyPress(key);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), -1);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), 1);
     Frame();
     EXPECT_EQ(KeyCounter(key), -1);
     // Seen by the snapshot as well as noted: one press, held as long as the snapshot says.
     Hold(key, true);
     NoteKeyPress(key);
     Frame();
-    NoteKeyPress(key);  // a second note in the same press changes nothing
     Frame();
     EXPECT_EQ(KeyCounter(key), 2);
+    // Let go and pressed again between two polls: released for a frame, then pressed anew.
+    NoteKeyRelease(key);
+    NoteKeyPress(key);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), -1);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), 1);
     Hold(key, false);
     Frame();
     EXPECT_EQ(KeyCounter(key), -1);
-    EXPECT_EQ(KeyPressCount(key), presses + 2);
+    EXPECT_EQ(KeyPressCount(key), presses + 4);
   }
   // A quick click outside the picture is not seen, nor one while no window is active.
   CursorAt(100 + 700, 60);

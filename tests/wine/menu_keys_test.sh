@@ -64,7 +64,7 @@ right_click() {
 
 dir=$(game_folder 0)
 start_game "$dir" '"mk ready"'
-window=$(xdotool search --name '^mk ready$' | head -n 1)
+window=$(xdotool search --name '^mk ready$' | head -n 1) || true
 xdotool mousemove --window "$window" 100 90
 right_click
 windowed=$CURSOR
@@ -92,7 +92,7 @@ for engine_thread in 0 1; do
   GAME_PID=$!
   background_pids+=("$GAME_PID")
   check "$what: the game is up" [ "$(title_among ready)" = ready ]
-  window=$(xdotool search --name '^mk ready$' | head -n 1)
+  window=$(xdotool search --name '^mk ready$' | head -n 1) || true
   # A left click gives the window the keyboard; the game does nothing with it.
   xdotool mousemove --window "${window:-0}" 100 90 click 1
   xdotool click 3
