@@ -56,9 +56,7 @@ wait_popups() {
 
 # A right click where the cursor is; its screen position goes to CURSOR ("x=X\ty=Y").
 right_click() {
-  local X Y SCREEN WINDOW
-  eval "$(xdotool getmouselocation --shell)"
-  CURSOR="x=$X"$'\t'"y=$Y"
+  CURSOR=$(xdotool getmouselocation | sed -E 's/^x:(-?[0-9]+) y:(-?[0-9]+) .*/x=\1\ty=\2/')
   xdotool click 3
 }
 
