@@ -5,7 +5,8 @@
 # maximised one whose square picture has black borders left and right, it opens at the cursor.
 # Then a player opens the real menu (no headless log) and picks an item with Down and Return: the
 # Return that picked it never reaches the game, which still waits for Enter; its next Enter does.
-# With the frames on the main thread and on the engine thread.
+# The same for the Return that answers the input dialog. With the frames on the main thread and on
+# the engine thread.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -20,10 +21,11 @@ game_folder() {  # ENGINE_THREAD
   echo "$dir"
 }
 
-# The first of the titles "mk WORD" given that the game's window shows within 30 s; none: empty.
+# The first of the titles "mk WORD" given that the game's window shows within 30 s (or TRIES
+# looks 0.2 s apart); none: empty.
 title_among() {
   local word _
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 "${TRIES:-150}"); do
     for word in "$@"; do
       if xwininfo -root -tree 2>/dev/null | grep -qF "\"mk $word\""; then
         echo "$word"
@@ -44,36 +46,54 @@ wait_shown_windows() {
   return 1
 }
 
-# Waits up to 30 s until the headless log holds COUNT pop-up records.
+# A player's click on the game's window, which lasts a few frames, until the game has seen one:
+# then the window has the pointer (it may still be placed as it shows at first).
+arm() {
+  local window _
+  for _ in $(seq 1 30); do
+    window=$(xdotool search --onlyvisible --name '^mk ' 2>/dev/null | head -n 1) || true
+    xdotool mousemove --window "${window:-0}" 99 89 mousemove --window "${window:-0}" 100 90 \
+      mousedown 1 2>/dev/null || true
+    sleep 0.15
+    xdotool mouseup 1
+    [ "$(TRIES=5 title_among armed)" = armed ] && return 0
+  done
+  return 1
+}
+
+# Waits up to 30 s (or TRIES looks 0.2 s apart) until the headless log holds COUNT pop-up records.
 wait_popups() {
   local _
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 "${TRIES:-150}"); do
     [ "$(grep -ca $'^popup\tset=1' "$GAME_DIR/headless.log" 2>/dev/null)" -ge "$1" ] && return 0
     sleep 0.2
   done
   return 1
 }
 
-# A right click where the cursor is; its screen position goes to CURSOR ("x=X\ty=Y").
-right_click() {
+# Right clicks where the cursor is until the headless log holds COUNT pop-ups; the cursor's screen
+# position goes to CURSOR ("x=X\ty=Y"). 1 when no pop-up came.
+right_click_for_popup() {
+  local _
   CURSOR=$(xdotool getmouselocation | sed -E 's/^x:(-?[0-9]+) y:(-?[0-9]+) .*/x=\1\ty=\2/')
-  xdotool click 3
+  for _ in $(seq 1 30); do
+    xdotool click 3
+    TRIES=5 wait_popups "$1" && return 0
+  done
+  return 1
 }
 
 dir=$(game_folder 0)
 start_game "$dir" '"mk ready"'
-window=$(xdotool search --name '^mk ready$' | head -n 1) || true
-xdotool mousemove --window "$window" 100 90
-right_click
+check "the game has the pointer" arm
+check "a right click in the window asks for the pop-up" right_click_for_popup 1
 windowed=$CURSOR
-check "a right click in the window asks for the pop-up" wait_popups 1
-QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" "mk ready" \
+QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" "mk armed" \
   maximise >/dev/null 2>&1 || echo "sizing_driver failed"
 # Maximised on the 1280 x 1024 display, the square picture lies between black borders.
-xdotool mousemove 700 500
-right_click
+xdotool mousemove 699 499 mousemove 700 500
+check "a right click in the maximised window asks for the pop-up" right_click_for_popup 2
 maximised=$CURSOR
-check "a right click in the maximised window asks for the pop-up" wait_popups 2
 close_game
 echo "pop-ups: $(grep -a $'^popup' <<<"$LOG" | cut -f1-4 | tr '\n\t' '; ')"
 check "the game runs without an error" log_lacks $'error\t'
@@ -90,9 +110,8 @@ for engine_thread in 0 1; do
   GAME_PID=$!
   background_pids+=("$GAME_PID")
   check "$what: the game is up" [ "$(title_among ready)" = ready ]
-  window=$(xdotool search --name '^mk ready$' | head -n 1) || true
-  # A left click gives the window the keyboard; the game does nothing with it.
-  xdotool mousemove --window "${window:-0}" 100 90 click 1
+  # The click also gives the window the keyboard.
+  check "$what: the game has the pointer" arm
   xdotool click 3
   check "$what: the right click opens the menu" wait_shown_windows 2
   # A player's Return lasts a few frames: the menu ends on its down, its up comes later.
@@ -105,6 +124,25 @@ for engine_thread in 0 1; do
   check "$what: Space is seen, and still no Return" [ "$(title_among space enter)" = space ]
   xdotool key Return
   check "$what: the next Return is the game's" [ "$(title_among enter)" = enter ]
+  # The input dialog: a click into its edit box gives it the keyboard (it lies at three fifths
+  # of the dialog's height), and Return answers it.
+  dialog=$(title_among ask)
+  check "$what: the game asks for a name" [ "$dialog" = ask ]
+  geometry=$(xwininfo -name "mk ask" 2>/dev/null || true)
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
+  width=$(sed -n 's/.*Width: *//p' <<<"$geometry")
+  height=$(sed -n 's/.*Height: *//p' <<<"$geometry")
+  xdotool mousemove $((${x:-0} + ${width:-0} / 2)) $((${y:-0} + ${height:-0} * 61 / 100)) click 1
+  xdotool keydown Return
+  sleep 0.15
+  xdotool keyup Return
+  check "$what: Return answers the dialog" [ "$(title_among asked enter2)" = asked ]
+  xdotool key space
+  check "$what: Space is seen, and not the Return that answered" \
+    [ "$(title_among space2 enter2)" = space2 ]
+  xdotool key Return
+  check "$what: the next Return is the game's again" [ "$(title_among enter2)" = enter2 ]
   close_game
 done
 finish
