@@ -9,6 +9,8 @@
 # the engine thread.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=pointer_lib.sh
+source "$(dirname "$0")/pointer_lib.sh"
 
 game_folder() {  # ENGINE_THREAD
   local dir
@@ -46,20 +48,8 @@ wait_shown_windows() {
   return 1
 }
 
-# A player's click on the game's window, which lasts a few frames, until the game has seen one:
-# then the window has the pointer (it may still be placed as it shows at first).
-arm() {
-  local window _
-  for _ in $(seq 1 30); do
-    window=$(xdotool search --onlyvisible --name '^mk ' 2>/dev/null | head -n 1) || true
-    xdotool mousemove --window "${window:-0}" 99 89 mousemove --window "${window:-0}" 100 90 \
-      mousedown 1 2>/dev/null || true
-    sleep 0.15
-    xdotool mouseup 1
-    [ "$(TRIES=5 title_among armed)" = armed ] && return 0
-  done
-  return 1
-}
+# The game has seen a left click: its title says so.
+armed() { [ "$(TRIES=5 title_among armed)" = armed ]; }
 
 # Waits up to 30 s (or TRIES looks 0.2 s apart) until the headless log holds COUNT pop-up records.
 wait_popups() {
@@ -85,7 +75,7 @@ right_click_for_popup() {
 
 dir=$(game_folder 0)
 start_game "$dir" '"mk ready"'
-check "the game has the pointer" arm
+check "the game has the pointer" click_until_seen '^mk ' armed
 check "a right click in the window asks for the pop-up" right_click_for_popup 1
 windowed=$CURSOR
 QV_TIMEOUT=30 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" "mk armed" \
@@ -111,7 +101,7 @@ for engine_thread in 0 1; do
   background_pids+=("$GAME_PID")
   check "$what: the game is up" [ "$(title_among ready)" = ready ]
   # The click also gives the window the keyboard.
-  check "$what: the game has the pointer" arm
+  check "$what: the game has the pointer" click_until_seen '^mk ' armed
   xdotool click 3
   check "$what: the right click opens the menu" wait_shown_windows 2
   # A player's Return lasts a few frames: the menu ends on its down, its up comes later.

@@ -7,6 +7,8 @@
 # thread.
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source-path=SCRIPTDIR source=pointer_lib.sh
+source "$(dirname "$0")/pointer_lib.sh"
 
 # Waits up to 30 s (or TRIES looks 0.2 s apart) until the headless log has told COUNT presses of KIND (click or
 # tap), or that the game is ready.
@@ -31,21 +33,8 @@ for engine_thread in 0 1; do
   printf 'title = presses\nwidth = 320\nheight = 240\nframed = 0\nengine_thread = %s\n' \
     "$engine_thread" >"$dir/script/project.cfg"
   start_game "$dir" '"presses"'
-  # The window may still be placed as it shows. A player's click, which lasts a few frames, is
-  # made on the picture until the game has seen one: then the window has the pointer.
-  ready=0
-  for _ in $(seq 1 60); do
-    window=$(xdotool search --onlyvisible --name '^presses$' 2>/dev/null | head -n 1) || true
-    xdotool mousemove --window "${window:-0}" 99 89 mousemove --window "${window:-0}" 100 90 \
-      mousedown 1 2>/dev/null || true
-    sleep 0.15
-    xdotool mouseup 1
-    if wait_presses ready 1 3; then
-      ready=1
-      break
-    fi
-  done
-  check "$what: the window has the pointer" [ "$ready" = 1 ]
+  # The first click is the game's sign that its window has the pointer; it is not counted.
+  check "$what: the window has the pointer" click_until_seen '^presses$' wait_presses ready 1 3
   for n in 1 2 3; do
     xdotool click 1
     check "$what: click $n counts" wait_presses click "$n"
