@@ -139,7 +139,8 @@ void UpdateCursorAutoHide() {
         static_cast<int32_t>(gFramePacing.frame_time - main->auto_hide_time) > gCursor.hide_delay)
       CursorRequestHide();
     if (gCursor.auto_hide && main->auto_hide_armed &&
-        (main->outside_client || gLoop.menu_bar_shown || (Held(kKeyMouseMoved) && main->reshow_on_move) ||
+        (main->outside_client || gLoop.menu_bar_shown ||
+         (Held(kKeyMouseMoved) && main->reshow_on_move) ||
          ((Held(kKeyLeftButton) || Held(kKeyRightButton) || Held(kKeyMiddleButton)) &&
           main->reshow_on_button) ||
          ((Held(kKeyWheelForward) || Held(kKeyWheelBackward)) && main->reshow_on_wheel))) {
