@@ -10,6 +10,7 @@
 #include "foundation/engine_config.h"
 #include "foundation/error_report.h"
 #include "foundation/input.h"
+#include "foundation/key_presses.h"
 #include "foundation/platform.h"
 #include "foundation/sjis_text.h"
 #include "foundation/startup.h"
@@ -89,6 +90,7 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
 }
 
 void RunErrorDialog(void* context) {
+  const ModalKeys keys;
   DialogBoxParamA(gWin32.instance, "IDD_QVE", gWin32.main_window, ErrorDialogProc,
                   reinterpret_cast<LPARAM>(context));
 }

@@ -10,6 +10,7 @@
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/headless_log.h"
+#include "foundation/key_presses.h"
 #include "foundation/main_loop.h"
 #include "foundation/menu_build.h"
 #include "foundation/menu_item.h"
@@ -29,7 +30,6 @@ constexpr int kMenuBarIcon = 10001;
 
 HWND MenuBarWindow = nullptr;
 int MenuBarHeight = 0;
-bool MenuBarShown = false;
 
 HMENU AsMenu(MenuHandle menu) { return reinterpret_cast<HMENU>(menu); }
 
@@ -109,6 +109,10 @@ LRESULT CALLBACK MenuClientWndProc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_CLOSE) return 0;
       break;
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+      ModalLoopChanges(message == WM_ENTERMENULOOP);
+      break;
     default:
       break;
   }
@@ -131,6 +135,7 @@ struct PopupWork {
 
 void TrackOnWindowThread(void* context) {
   auto* work = static_cast<PopupWork*>(context);
+  const ModalKeys keys;
   work->chosen =
       static_cast<UINT>(TrackPopupMenu(work->menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, work->x,
                                        work->y, 0, gWin32.main_window, nullptr));
@@ -188,9 +193,9 @@ void CreateMenuBarWindow() {
 void UpdateFullscreenMenuWindow() {
   if (!MenuBarWindow) return;
   if (!gDisplay.full_screen_active) {
-    if (MenuBarShown) {
+    if (gLoop.menu_bar_shown) {
       ShowWindow(MenuBarWindow, SW_HIDE);
-      MenuBarShown = false;
+      gLoop.menu_bar_shown = 0;
     }
     return;
   }
@@ -198,15 +203,15 @@ void UpdateFullscreenMenuWindow() {
   if (!main) return;
   LONG y = CursorClientY(main);
   if (y < MenuBarHeight) {
-    if (!MenuBarShown && gMenuBarSets[0].handles[0]) {
+    if (!gLoop.menu_bar_shown && gMenuBarSets[0].handles[0]) {
       ShowWindow(MenuBarWindow, SW_SHOW);
-      MenuBarShown = true;
+      gLoop.menu_bar_shown = 1;
     }
     y = CursorClientY(main);
   }
-  if (y >= MenuBarHeight && MenuBarShown) {
+  if (y >= MenuBarHeight && gLoop.menu_bar_shown) {
     ShowWindow(MenuBarWindow, SW_HIDE);
-    MenuBarShown = false;
+    gLoop.menu_bar_shown = 0;
     const WindowRecord* record = gWindowRecords[0];
     if (ImagePayload* root = record ? PayloadOf(record->layer_root) : nullptr)
       MarkWholePictureDirty(root);
@@ -246,7 +251,7 @@ void DestroyMenus() {
   for (MenuSet& set : gMenuSets) DestroyLiveSet(&set);
   if (MenuBarWindow) DestroyWindow(MenuBarWindow);
   MenuBarWindow = nullptr;
-  MenuBarShown = false;
+  gLoop.menu_bar_shown = 0;
 }
 
 }  // namespace qv

@@ -19,6 +19,7 @@
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/input.h"
+#include "foundation/key_presses.h"
 #include "foundation/main_loop.h"
 #include "foundation/menu_build.h"
 #include "foundation/message_box.h"
@@ -140,11 +141,11 @@ int OnTrayIcon(WindowRecord* record, HWND window, WPARAM wparam, LPARAM lparam) 
       SetForegroundWindow(window);
       SetFocus(window);
       if (ImagePayload* root = RootImage(record)) MarkWholePictureDirty(root);
-      // The frame tick shows the tray menu at the cursor, in the picture's coordinates.
+      // The frame tick shows the tray menu at the cursor, in screen coordinates.
       POINT cursor = {};
       GetCursorPos(&cursor);
-      gLoop.popup_x = cursor.x - gFrame.present_offset_x;
-      gLoop.popup_y = cursor.y - gFrame.present_offset_y;
+      gLoop.popup_x = cursor.x;
+      gLoop.popup_y = cursor.y;
       gLoop.pending_popup_menu = kTrayMenuSet;
       break;
     }
@@ -202,6 +203,39 @@ void OnDropFiles(HDROP drop) {
   // The previous drop's names are freed here, outside the lock.
 }
 
+// The keyboard state holds a modifier's left or right key beside the key itself; a tap is noted
+// for both, as the snapshot would have shown them.
+int SidedModifier(WPARAM key, LPARAM lparam) {
+  const bool extended = (lparam >> 24) & 1;
+  switch (key) {
+    case VK_SHIFT:
+      return static_cast<int>(MapVirtualKeyA((lparam >> 16) & 0xFF, MAPVK_VSC_TO_VK_EX));
+    case VK_CONTROL:
+      return extended ? VK_RCONTROL : VK_LCONTROL;
+    case VK_MENU:
+      return extended ? VK_RMENU : VK_LMENU;
+    default:
+      return 0;
+  }
+}
+
+// Only a key's first down is a press; the repeats of a held key are not.
+void NoteKeyboardKey(WPARAM key, LPARAM lparam, bool down) {
+  if (down && (lparam & (LPARAM{1} << 30))) return;
+  for (int noted : {static_cast<int>(key & 0xFF), SidedModifier(key, lparam)}) {
+    if (noted == 0) continue;
+    if (down) {
+      NoteKeyPress(noted);
+    } else {
+      NoteKeyRelease(noted);
+    }
+  }
+}
+
+int ExtraButtonKey(WPARAM wparam) {
+  return GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? VK_XBUTTON1 : VK_XBUTTON2;
+}
+
 LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM wparam,
                        LPARAM lparam) {
   switch (message) {
@@ -241,16 +275,27 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
       break;
     case WM_KEYDOWN:
       gWindowEvents.last_key_down = static_cast<int32_t>(wparam);
+      NoteKeyboardKey(wparam, lparam, true);
       break;
     case WM_SYSKEYDOWN:
+      NoteKeyboardKey(wparam, lparam, true);
       // The keyboard never opens the menu bar.
       if (wparam == VK_F10 || wparam == VK_MENU) return 0;
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      NoteKeyboardKey(wparam, lparam, false);
+      break;
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+      ModalLoopChanges(message == WM_ENTERMENULOOP);
       break;
     case WM_MOUSEMOVE:
       // The input poll takes these two by exchange, possibly on the engine thread.
       std::atomic_ref<uint8_t>(gWindowEvents.mouse_moved).store(0x80);
       return 0;
     case WM_LBUTTONDOWN:
+      NoteKeyPress(VK_LBUTTON);
       gWindowEvents.last_mouse_button = 1;
       // A press on the picture's hit-test layer moves the window: the input poll turns the
       // request into a caption drag from this point.
@@ -260,11 +305,28 @@ LRESULT MainWindowProc(WindowRecord* record, HWND window, UINT message, WPARAM w
       }
       return 0;
     case WM_RBUTTONDOWN:
+      NoteKeyPress(VK_RBUTTON);
       gWindowEvents.last_mouse_button = 2;
       return 0;
     case WM_MBUTTONDOWN:
+      NoteKeyPress(VK_MBUTTON);
       gWindowEvents.last_mouse_button = 4;
       return 0;
+    case WM_XBUTTONDOWN:
+      NoteKeyPress(ExtraButtonKey(wparam));
+      break;
+    case WM_LBUTTONUP:
+      NoteKeyRelease(VK_LBUTTON);
+      break;
+    case WM_RBUTTONUP:
+      NoteKeyRelease(VK_RBUTTON);
+      break;
+    case WM_MBUTTONUP:
+      NoteKeyRelease(VK_MBUTTON);
+      break;
+    case WM_XBUTTONUP:
+      NoteKeyRelease(ExtraButtonKey(wparam));
+      break;
     case WM_MOUSEWHEEL:
       std::atomic_ref<int16_t>(gWindowEvents.wheel_delta)
           .store(static_cast<int16_t>(HIWORD(wparam)));

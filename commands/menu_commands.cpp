@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
@@ -120,8 +119,10 @@ int8_t CmdMenuPopup() {
   BuildMenuSet(gMenuBuilder, &set, node, kPopupWrapperCaption);
   int32_t x = 0, y = 0;
   gMenuBuilder->CursorPosition(&x, &y);
-  gLoop.popup_x = x - gFrame.present_offset_x;
-  gLoop.popup_y = y - gFrame.present_offset_y;
+  // The menu opens at the cursor: the position is the screen's, as the menu wants it, whatever
+  // borders the picture has in the window.
+  gLoop.popup_x = x;
+  gLoop.popup_y = y;
   gLoop.pending_popup_menu = kPopupMenuSet;
   return 0;
 }

@@ -6,6 +6,8 @@
 #include "foundation/engine_config.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/key_counters.h"
+#include "foundation/key_presses.h"
+#include "foundation/main_loop.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
 
@@ -122,7 +124,8 @@ void PollKeyboard() {
 bool Held(int key) { return gKeyCounters.counter[key] > 0; }
 
 // A keyboard press arms the hiding; once the delay has passed the cursor hides, and the mouse
-// activity chosen to show it (or the cursor leaving the picture) shows it again.
+// activity chosen to show it (or the cursor leaving the picture, or the full-screen menu bar
+// coming up) shows it again.
 void UpdateCursorAutoHide() {
   WindowRecord* main = gWindowRecords[0];
   if (main) {
@@ -136,7 +139,8 @@ void UpdateCursorAutoHide() {
         static_cast<int32_t>(gFramePacing.frame_time - main->auto_hide_time) > gCursor.hide_delay)
       CursorRequestHide();
     if (gCursor.auto_hide && main->auto_hide_armed &&
-        (main->outside_client || (Held(kKeyMouseMoved) && main->reshow_on_move) ||
+        (main->outside_client || gLoop.menu_bar_shown ||
+         (Held(kKeyMouseMoved) && main->reshow_on_move) ||
          ((Held(kKeyLeftButton) || Held(kKeyRightButton) || Held(kKeyMiddleButton)) &&
           main->reshow_on_button) ||
          ((Held(kKeyWheelForward) || Held(kKeyWheelBackward)) && main->reshow_on_wheel))) {
@@ -156,6 +160,7 @@ void ResetInputState() {
   Publish(InputSnapshot());
   InputWindow = -1;
   ResetKeyCounters();
+  ResetKeyPresses();
   ResetInputDevices();
 }
 
@@ -211,6 +216,7 @@ void UpdateCursorState() {
     return;
   }
   ReadKeyboardState(snapshot.keys.data());
+  HoldTakenKeys(snapshot.keys.data());
   int32_t screen_x = 0, screen_y = 0;
   CursorScreenPosition(&screen_x, &screen_y);
   for (int w = 0; w < kWindowCount; ++w) {
@@ -225,8 +231,11 @@ void PollInputDevices() {
   InputWindow = snapshot.input_window;
   if (InputWindow < 0) {
     gKeyCounters.snapshot = {};
+    ApplyNotedPresses(nullptr, nullptr);
   } else {
     std::copy(snapshot.keys.begin(), snapshot.keys.end(), gKeyCounters.snapshot.begin());
+    // Before the mouse's own rules: a click outside the picture stays unseen.
+    ApplyNotedPresses(gKeyCounters.snapshot.data(), gKeyCounters.counter.data());
   }
   for (int w = 0; w < kWindowCount; ++w) {
     WindowRecord* record = gWindowRecords[w];

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "foundation/input_dialog.h"
+#include "foundation/key_presses.h"
 #include "foundation/platform.h"
 #include "foundation/sjis_text.h"
 #include "foundation/win32_state.h"
@@ -62,6 +63,7 @@ INT_PTR CALLBACK InputDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
 
 void RunInputDialog(void* context) {
   auto* state = static_cast<InputDialogState*>(context);
+  const ModalKeys keys;
   state->result = DialogBoxParamA(gWin32.instance, "IDD_QVI", gWin32.main_window, InputDialogProc,
                                   reinterpret_cast<LPARAM>(state));
 }

@@ -21,6 +21,8 @@ struct LoopState {
   uint8_t pending_popup_menu = 0;
   int32_t popup_x = 0;
   int32_t popup_y = 0;
+  // MenuBarShown: the full-screen menu-bar window is up (the cursor stays shown meanwhile).
+  uint8_t menu_bar_shown = 0;
   uint8_t last_frame_skipped = 0;
   uint8_t first_frame_done = 0;
   uint8_t quit_requested = 0;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "foundation/key_presses.h"
 #include "foundation/message_box.h"
 #include "foundation/platform.h"
 
@@ -16,6 +17,7 @@ struct MessageBoxWork {
 
 void RunMessageBox(void* context) {
   auto* work = static_cast<MessageBoxWork*>(context);
+  const ModalKeys keys;
   // Boxes are task-modal and topmost so they cannot hide behind a borderless game window. No
   // caption gives the system's default one ("Error").
   work->answer = MessageBoxA(nullptr, work->text ? work->text : "", work->caption,

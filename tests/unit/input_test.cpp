@@ -8,6 +8,8 @@
 #include "foundation/frame_pacing.h"
 #include "foundation/input.h"
 #include "foundation/key_counters.h"
+#include "foundation/key_presses.h"
+#include "foundation/main_loop.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
 
@@ -109,6 +111,98 @@ TEST_F(InputTest, ButtonsOutsideThePictureAreNotSeenUnlessHeldFromInside) {
   Hold(kKeyRightButton, false);
   Frame();
   EXPECT_EQ(KeyCounter(kKeyRightButton), -1);
+}
+
+// A press whose down and up both fall between two polls counts once: down in the next frame,
+// released in the one after. A press the snapshot sees, or a key held, is counted as before; a
+// press noted while the key reads down from the last one is a press of its own.
+TEST_F(InputTest, APressBetweenTwoPollsCountsOnce) {
+  for (int key : {kKeyLeftButton, kKeyRightButton, kEnter, kKeyA}) {
+    SCOPED_TRACE(key);
+    Frame();
+    const uint64_t presses = KeyPressCount(key);
+    NoteKeyPress(key);
+    NoteKeyRelease(key);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), 1);
+    // A second tap before the next poll: released in that frame, pressed in the one after.
+    NoteKeyPress(key);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), -1);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), 1);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), -1);
+    // Seen by the snapshot as well as noted: one press, held as long as the snapshot says.
+    Hold(key, true);
+    NoteKeyPress(key);
+    Frame();
+    Frame();
+    EXPECT_EQ(KeyCounter(key), 2);
+    // Let go and pressed again between two polls: released for a frame, then pressed anew.
+    NoteKeyRelease(key);
+    NoteKeyPress(key);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), -1);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), 1);
+    Hold(key, false);
+    Frame();
+    EXPECT_EQ(KeyCounter(key), -1);
+    EXPECT_EQ(KeyPressCount(key), presses + 4);
+  }
+  // A quick click outside the picture is not seen, nor one while no window is active.
+  CursorAt(100 + 700, 60);
+  NoteKeyPress(kKeyLeftButton);
+  Frame();
+  EXPECT_LT(KeyCounter(kKeyLeftButton), 0);
+  CursorAt(110, 60);
+  main_->active = 0;
+  NoteKeyPress(kKeyLeftButton);
+  Frame();
+  main_->active = 1;
+  Frame();
+  EXPECT_LT(KeyCounter(kKeyLeftButton), 0);
+}
+
+// A key pressed for a menu or a box (down at its end, up at its start) reads released for the game
+// until it is let go; then its next press counts. A key held from before stays the game's.
+TEST_F(InputTest, AKeyTakenByAModalLoopCountsOnlyWhenPressedAgain) {
+  Hold(kKeyA, true);
+  Frame();
+  ModalLoopStarts();
+  ModalLoopStarts();  // a box inside a menu: the outer loop decides
+  Hold(kEnter, true);
+  ModalLoopEnds();
+  EXPECT_EQ(gHeadlessInput.keys[kEnter], kKeyDownBit);
+  ModalLoopEnds();
+  Frame();
+  Frame();
+  EXPECT_LT(KeyCounter(kEnter), 0);
+  EXPECT_EQ(KeyCounter(kKeyA), 3);
+  Hold(kEnter, false);
+  Frame();
+  Hold(kEnter, true);
+  Frame();
+  EXPECT_EQ(KeyCounter(kEnter), 1);
+  EXPECT_EQ(KeyPressCount(kEnter), 1u);
+
+  // Let go and pressed again between two snapshots: the window saw both, the press counts.
+  Hold(kEnter, false);
+  Frame();
+  ModalLoopStarts();
+  Hold(kEnter, true);
+  ModalLoopEnds();
+  Frame();
+  EXPECT_LT(KeyCounter(kEnter), 0);
+  NoteKeyRelease(kEnter);
+  NoteKeyPress(kEnter);
+  Frame();
+  EXPECT_EQ(KeyCounter(kEnter), 1);
+  // An unbalanced end is ignored.
+  ModalLoopEnds();
+  Frame();
+  EXPECT_EQ(KeyCounter(kEnter), 2);
 }
 
 TEST_F(InputTest, TheWheelMarksTheSignOfItsLastTurnAndMovementIsOneFrame) {
@@ -292,18 +386,30 @@ TEST_F(InputTest, TheCursorHidesAfterTypingAndShowsOnChosenMouseActivity) {
       main_->auto_hide_armed = 0;
     }
   }
-  // Leaving the picture shows it too, even with every activity switched off.
+  // Leaving the picture shows it too, and so does the full-screen menu bar coming up, even with
+  // every activity switched off.
   main_->reshow_on_move = main_->reshow_on_button = main_->reshow_on_wheel = 0;
-  gFramePacing.frame_time = gHeadlessPlatform.time_ms;
-  Hold(kKeyA, true);
-  Frame();
-  gFramePacing.frame_time += 3000;
-  Frame();
-  EXPECT_EQ(gCursor.visible, 0);
-  CursorAt(100 + 700, 60);
-  Frame();
-  EXPECT_EQ(gCursor.visible, 1);
-  EXPECT_EQ(gHeadlessInput.cursor_display_count, 0);
+  const struct {
+    const char* name;
+    void (*show)();
+  } shows[] = {{"leaving", [] { CursorAt(100 + 700, 60); }},
+               {"menu bar", [] { gLoop.menu_bar_shown = 1; }}};
+  for (const auto& show : shows) {
+    SCOPED_TRACE(show.name);
+    CursorAt(110, 60);
+    gLoop.menu_bar_shown = 0;
+    gFramePacing.frame_time = gHeadlessPlatform.time_ms;
+    Hold(kKeyA, true);
+    Frame();
+    Hold(kKeyA, false);
+    gFramePacing.frame_time += 3000;
+    Frame();
+    EXPECT_EQ(gCursor.visible, 0);
+    show.show();
+    Frame();
+    EXPECT_EQ(gCursor.visible, 1);
+    EXPECT_EQ(gHeadlessInput.cursor_display_count, 0);
+  }
 }
 
 }  // namespace

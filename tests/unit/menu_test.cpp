@@ -238,8 +238,9 @@ TEST_F(MenuTest, PopUpWrapsTheFolderAndHeadlessAnswersNothingChosen) {
   EXPECT_EQ(gLoop.pending_popup_menu, 0);
   Run("menu_popup(path = \"pop/\", show = 1)\n");
   EXPECT_EQ(gLoop.pending_popup_menu, kPopupMenuSet);
-  EXPECT_EQ(gLoop.popup_x, 40);
-  EXPECT_EQ(gLoop.popup_y, 35);
+  // At the cursor, a screen position, whatever borders the picture has.
+  EXPECT_EQ(gLoop.popup_x, 50);
+  EXPECT_EQ(gLoop.popup_y, 40);
   const std::vector<MenuLine> lines = headless.Walk(gMenuSets[kPopupMenuSet].handles[0]);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].item.caption, kPopupWrapperCaption);
@@ -250,7 +251,7 @@ TEST_F(MenuTest, PopUpWrapsTheFolderAndHeadlessAnswersNothingChosen) {
   EXPECT_EQ(gLoop.pending_popup_menu, 0);
   EXPECT_EQ(gWindowEvents.menu_command_id, 0);
   EXPECT_EQ(log.Read(),
-            "popup\tset=1\tx=40\ty=35\tanswer=0\titem=0,0,-,Speed\titem=1,11,check,Fast"
+            "popup\tset=1\tx=50\ty=40\tanswer=0\titem=0,0,-,Speed\titem=1,11,check,Fast"
             "\titem=0,20,-,End\n");
   DestroyMenus();
   EXPECT_TRUE(headless.menus.empty());

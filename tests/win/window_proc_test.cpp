@@ -95,10 +95,11 @@ TEST_F(WindowProcTest, TrayIconClicks) {
     if (c.popup) {
       EXPECT_EQ(root_image_.dirty_right, 63);
       EXPECT_EQ(root_image_.dirty_bottom, 31);
+      // At the cursor on the screen, whatever borders the picture has.
       POINT cursor;
       GetCursorPos(&cursor);
-      EXPECT_EQ(gLoop.popup_x, cursor.x - 5);
-      EXPECT_EQ(gLoop.popup_y, cursor.y - 7);
+      EXPECT_EQ(gLoop.popup_x, cursor.x);
+      EXPECT_EQ(gLoop.popup_y, cursor.y);
     }
   }
 }
