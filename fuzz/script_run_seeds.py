@@ -22,6 +22,19 @@ GAMES = [
     ("control_flow", "tests/wine/games/control_flow", None),
     ("picture", "tests/wine/games/picture", None),
     ("text", "tests/wine/games/text", None),
+    # The other test games, for the commands the ones above never call.
+    ("cg_process", "tests/wine/games/cg_process", None),
+    ("close_confirm", "tests/wine/games/close_confirm", None),
+    ("dialog", "tests/wine/games/dialog", None),
+    ("flash", "tests/wine/games/flash", None),
+    ("input", "tests/wine/games/input", None),
+    ("math", "tests/wine/games/math", None),
+    ("menus", "tests/wine/games/menus", None),
+    ("movie", "tests/wine/games/movie", None),
+    ("sizing", "tests/wine/games/sizing", None),
+    ("sound", "tests/wine/games/sound", None),
+    ("task_var", "tests/wine/games/task_var", None),
+    ("tray", "tests/wine/games/tray", None),
     # A script that runs off its end.
     ("runs_off_end", None, "int reached = 0\nlabel SYSTEM_START\nreached = 7\n"),
     # A subroutine with parameters and return values, and a loop that never yields.
