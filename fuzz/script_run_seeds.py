@@ -44,7 +44,15 @@ GAMES = [
      "  a[n % 4] = n * 2\n  s = s + \"b\"\n  wait(frames = 1)\nend loop\n"
      "label SPIN\nn += 1\njump SPIN\n"
      "label work\nif sys[53][1] == 0\n  return 1\nelse\n  return sys[53][1] + 2\nend if\n"),
+    # A text file loaded into a string array, and its lines counted.
+    ("text_array", None,
+     "string rows[16] = \"\"\nint lines = 0\nlabel SYSTEM_START\n"
+     "text_array(file = \"balls.csv\", load = 1, var = rows[])\n"
+     "text_array(file = \"balls.csv\", count = 1, var = lines)\n"),
 ]
+
+# The text files the scripts load into arrays (the demo's ball layout), whole.
+DATA_FILES = ["demo/data/balls.csv"]
 
 PICTURES = ["bg.png", "ball_red.png", "ball_green.png", "ball_gold.png", "window.png",
             "text.png", "bg.bmp", "shade.bmp", "sprite.bmp", "msg.bmp"]
@@ -86,6 +94,8 @@ def main():
     qvscript, output = sys.argv[1], sys.argv[2]
     os.makedirs(output, exist_ok=True)
     pictures = [(name, tiny_png() if name.endswith(".png") else tiny_bmp()) for name in PICTURES]
+    pictures += [(os.path.basename(path), open(os.path.join(REPO, path), "rb").read())
+                 for path in DATA_FILES]
     for name, folder, text in GAMES:
         for small in (False, True):
             with tempfile.TemporaryDirectory() as work:
