@@ -44,6 +44,12 @@ GAMES = [
      "  a[n % 4] = n * 2\n  s = s + \"b\"\n  wait(frames = 1)\nend loop\n"
      "label SPIN\nn += 1\njump SPIN\n"
      "label work\nif sys[53][1] == 0\n  return 1\nelse\n  return sys[53][1] + 2\nend if\n"),
+    # The text conversions of the variable operation, one after another on the same text.
+    ("text_ops", None,
+     "string s = \"Abc xyz 123 !?\"\nstring t = \"\"\nlabel SYSTEM_START\n"
+     "var_op(a = s, b = t, widen = 1)\nvar_op(a = t, upper_wide = 1)\n"
+     "var_op(a = t, lower_wide = 1)\nvar_op(a = t, narrow = 1)\nvar_op(a = t, upper = 1)\n"
+     "var_op(a = t, lower = 1)\nvar_op(a = t, b = s, cut = 1, start = 2, count = 3)\n"),
     # A text file loaded into a string array, and its lines counted.
     ("text_array", None,
      "string rows[16] = \"\"\nint lines = 0\nlabel SYSTEM_START\n"
