@@ -50,6 +50,31 @@ GAMES = [
      "var_op(a = s, b = t, widen = 1)\nvar_op(a = t, upper_wide = 1)\n"
      "var_op(a = t, lower_wide = 1)\nvar_op(a = t, narrow = 1)\nvar_op(a = t, upper = 1)\n"
      "var_op(a = t, lower = 1)\nvar_op(a = t, b = s, cut = 1, start = 2, count = 3)\n"),
+    # Commands no test game calls: picture queries and deletion, saving and loading, the
+    # clipboard, sound, task, file, script-list and menu queries, the frame rate and the end.
+    ("commands", None,
+     "string s = \"abc\"\n"
+     "string t = \"\"\n"
+     "int n = 0\n"
+     "int a[3] = 0\n"
+     "label SYSTEM_START\n"
+     "cg(name = \"p\", number = 1, file = \"bg.png\")\n"
+     "cg_info(name = \"p\", number = 1, exists = 1)\n"
+     "cg_delete(name = \"p\", number = 1)\n"
+     "save(dno = 1, var = a[])\n"
+     "save(dno = 2, var = s, file = \"game\")\n"
+     "load(dno = 2, var = t, file = \"game\")\n"
+     "dno_free_all()\n"
+     "clipboard_set(go = 1, text = \"text\")\n"
+     "clipboard_get(go = 1, out = t)\n"
+     "sound_info(name = \"bgm\", has_file = 1)\n"
+     "sound_delete(name = \"bgm\")\n"
+     "task_query(task = \"main\", exists = 1, out = n)\n"
+     "file_query(file = \"balls.csv\", size = 1, out = n)\n"
+     "frame_rate(fps = 30)\n"
+     "script_list(out = t)\n"
+     "menu_query(out = n)\n"
+     "end_program()\n"),
     # A text file loaded into a string array, and its lines counted.
     ("text_array", None,
      "string rows[16] = \"\"\nint lines = 0\nlabel SYSTEM_START\n"
