@@ -22,6 +22,19 @@ GAMES = [
     ("control_flow", "tests/wine/games/control_flow", None),
     ("picture", "tests/wine/games/picture", None),
     ("text", "tests/wine/games/text", None),
+    # The other test games, for the commands the ones above never call.
+    ("cg_process", "tests/wine/games/cg_process", None),
+    ("close_confirm", "tests/wine/games/close_confirm", None),
+    ("dialog", "tests/wine/games/dialog", None),
+    ("flash", "tests/wine/games/flash", None),
+    ("input", "tests/wine/games/input", None),
+    ("math", "tests/wine/games/math", None),
+    ("menus", "tests/wine/games/menus", None),
+    ("movie", "tests/wine/games/movie", None),
+    ("sizing", "tests/wine/games/sizing", None),
+    ("sound", "tests/wine/games/sound", None),
+    ("task_var", "tests/wine/games/task_var", None),
+    ("tray", "tests/wine/games/tray", None),
     # A script that runs off its end.
     ("runs_off_end", None, "int reached = 0\nlabel SYSTEM_START\nreached = 7\n"),
     # A subroutine with parameters and return values, and a loop that never yields.
@@ -31,7 +44,46 @@ GAMES = [
      "  a[n % 4] = n * 2\n  s = s + \"b\"\n  wait(frames = 1)\nend loop\n"
      "label SPIN\nn += 1\njump SPIN\n"
      "label work\nif sys[53][1] == 0\n  return 1\nelse\n  return sys[53][1] + 2\nend if\n"),
+    # The text conversions of the variable operation, one after another on the same text.
+    ("text_ops", None,
+     "string s = \"Abc xyz 123 !?\"\nstring t = \"\"\nlabel SYSTEM_START\n"
+     "var_op(a = s, b = t, widen = 1)\nvar_op(a = t, upper_wide = 1)\n"
+     "var_op(a = t, lower_wide = 1)\nvar_op(a = t, narrow = 1)\nvar_op(a = t, upper = 1)\n"
+     "var_op(a = t, lower = 1)\nvar_op(a = t, b = s, cut = 1, start = 2, count = 3)\n"),
+    # Commands no test game calls: picture queries and deletion, saving and loading, the
+    # clipboard, sound, task, file, script-list and menu queries, the frame rate and the end.
+    ("commands", None,
+     "string s = \"abc\"\n"
+     "string t = \"\"\n"
+     "int n = 0\n"
+     "int a[3] = 0\n"
+     "label SYSTEM_START\n"
+     "cg(name = \"p\", number = 1, file = \"bg.png\")\n"
+     "cg_info(name = \"p\", number = 1, exists = 1)\n"
+     "cg_delete(name = \"p\", number = 1)\n"
+     "save(dno = 1, var = a[])\n"
+     "save(dno = 2, var = s, file = \"game\")\n"
+     "load(dno = 2, var = t, file = \"game\")\n"
+     "dno_free_all()\n"
+     "clipboard_set(go = 1, text = \"text\")\n"
+     "clipboard_get(go = 1, out = t)\n"
+     "sound_info(name = \"bgm\", has_file = 1)\n"
+     "sound_delete(name = \"bgm\")\n"
+     "task_query(task = \"main\", exists = 1, out = n)\n"
+     "file_query(file = \"balls.csv\", size = 1, out = n)\n"
+     "frame_rate(fps = 30)\n"
+     "script_list(out = t)\n"
+     "menu_query(out = n)\n"
+     "end_program()\n"),
+    # A text file loaded into a string array, and its lines counted.
+    ("text_array", None,
+     "string rows[16] = \"\"\nint lines = 0\nlabel SYSTEM_START\n"
+     "text_array(file = \"balls.csv\", load = 1, var = rows[])\n"
+     "text_array(file = \"balls.csv\", count = 1, var = lines)\n"),
 ]
+
+# The text files the scripts load into arrays (the demo's ball layout), whole.
+DATA_FILES = ["demo/data/balls.csv"]
 
 PICTURES = ["bg.png", "ball_red.png", "ball_green.png", "ball_gold.png", "window.png",
             "text.png", "bg.bmp", "shade.bmp", "sprite.bmp", "msg.bmp"]
@@ -73,6 +125,8 @@ def main():
     qvscript, output = sys.argv[1], sys.argv[2]
     os.makedirs(output, exist_ok=True)
     pictures = [(name, tiny_png() if name.endswith(".png") else tiny_bmp()) for name in PICTURES]
+    pictures += [(os.path.basename(path), open(os.path.join(REPO, path), "rb").read())
+                 for path in DATA_FILES]
     for name, folder, text in GAMES:
         for small in (False, True):
             with tempfile.TemporaryDirectory() as work:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell.h"
 #include "foundation/appended_data.h"
 #include "foundation/byte_reader.h"
 #include "foundation/compiler_link.h"
@@ -18,7 +19,9 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "fuzz/fuzz_support.h"
+#include "script/save_data.h"
 #include "script/script_data.h"
+#include "script/variables.h"
 #include "tests/unit/pe_fixture.h"
 #include "tools/append_data.h"
 #include "tools/frame_sequence_writer.h"
@@ -233,6 +236,9 @@ void FrameSequenceSeeds() {
   const Bytes colour = ReadFile(jpegs / "seed_colour.jpg");
   const Bytes grey = ReadFile(jpegs / "seed_grey.jpg");
   const Bytes cmyk = ReadFile(jpegs / "seed_cmyk.jpg");
+  // Progressive frames whose scans cost far more than their bytes (fuzz/progressive_seeds.py).
+  const Bytes refinements = ReadFile(jpegs / "progressive_refinement_only.jpg");
+  const Bytes repeated = ReadFile(jpegs / "progressive_small_repeated.jpg");
   struct Sequence {
     const char* name;
     std::vector<qv::FrameInput> frames;
@@ -241,6 +247,7 @@ void FrameSequenceSeeds() {
   const Sequence sequences[] = {
       {"plain.qfs", {{colour, {}}, {grey, {}}, {cmyk, {}}}, 0},
       {"alpha.qfs", {{colour, grey}, {cmyk, grey}, {grey, colour}}, 1},
+      {"progressive.qfs", {{colour, repeated}, {refinements, {}}, {repeated, {}}, {grey, {}}}, 1},
   };
   for (const Sequence& sequence : sequences) {
     Bytes file;
@@ -268,6 +275,26 @@ void AppendedSeeds(const Bytes& picture_pack) {
       Fail("append: " + error);
     Write("fuzz_pe_resource", kind + "_screen_saver.scr", game);
   }
+}
+
+// Save files as the save command writes them, holding a variable and a picture: the merge target
+// takes each whole, the save-data target with the DNO to find and the variable byte first.
+void SaveSeeds() {
+  qv::LoadQvSnp();
+  qv::AllocVariableTable(1000);
+  const uint32_t sizes[1] = {3};
+  qv::VarAllocate(qv::FindVariable(1000), qv::kVarTypeInt, 1, sizes);
+  Bytes pixels(4 * 3 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 53 + 7);
+  Bytes file;
+  if (qv::DnoStoreVariable(1, 1000, true, 0) != 0 || qv::DnoStoreImage(2, 4, 3, pixels.data()) != 0 ||
+      qv::BuildSaveFile(nullptr, &file) != 0)
+    Fail("save file");
+  qv::ResetSaveData();
+  Write("fuzz_save_merge", "variable_and_picture.sd", file);
+  Bytes with_picture = {2, 1};
+  with_picture.insert(with_picture.end(), file.begin(), file.end());
+  Write("fuzz_save_data", "picture", with_picture);
 }
 
 void SettingsSeeds() {
@@ -340,6 +367,7 @@ int main(int argc, char** argv) {
   PackSeeds(demo, control_flow, pictures);
   AppendedSeeds(pictures);
   FrameSequenceSeeds();
+  SaveSeeds();
   SettingsSeeds();
   CommandLineSeeds();
   ObjectPathSeeds();

@@ -40,6 +40,7 @@ struct FrameDecoder {
   jpeg_decompress_struct cinfo;
   JpegErrorManager error;
   JpegMemorySource source;
+  JpegScanBudget scan_budget;
   bool created;
 };
 
@@ -141,6 +142,7 @@ int RunFrameDecode(FrameDecoder* d, const uint8_t* data, size_t size, FrameSeque
   }
   UseJpegMemorySource(cinfo, &d->source, data, size);
   jpeg_read_header(cinfo, TRUE);
+  BudgetJpegScans(cinfo, &d->scan_budget, size);
   const int outcome = alpha ? ReadAlphaRows(cinfo, sequence) : ReadColourRows(cinfo, sequence);
   jpeg_abort_decompress(cinfo);
   return outcome;

@@ -80,7 +80,40 @@ void UseJpegMemorySource(j_decompress_ptr cinfo, JpegMemorySource* source, const
 }
 
 void RefuseMissingEntropyData(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER) JpegErrorExit(cinfo);
+  const int code = cinfo->err->msg_code;
+  if (level < 0 && (code == JWRN_HIT_MARKER || code == JWRN_BOGUS_PROGRESSION))
+    JpegErrorExit(cinfo);
+}
+
+namespace {
+
+uint64_t BlocksOf(const jpeg_component_info* component) {
+  return uint64_t{component->width_in_blocks} * component->height_in_blocks;
+}
+
+// Called before each iMCU row libjpeg reads: a scan's blocks are taken from the budget once, at
+// its first row, before any of its data is decoded.
+void SpendScanBudget(j_common_ptr common) {
+  if (!common->is_decompressor) return;
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  auto* budget = reinterpret_cast<JpegScanBudget*>(cinfo->progress);
+  if (cinfo->input_scan_number == budget->counted_scan) return;
+  budget->counted_scan = cinfo->input_scan_number;
+  uint64_t blocks = 0;
+  for (int i = 0; i < cinfo->comps_in_scan; ++i) blocks += BlocksOf(cinfo->cur_comp_info[i]);
+  if (blocks > budget->blocks_left) ERREXIT(cinfo, JERR_BAD_PROGRESSION);
+  budget->blocks_left -= blocks;
+}
+
+}  // namespace
+
+void BudgetJpegScans(j_decompress_ptr cinfo, JpegScanBudget* budget, size_t file_size) {
+  uint64_t picture_blocks = 0;
+  for (int ci = 0; ci < cinfo->num_components; ++ci) picture_blocks += BlocksOf(&cinfo->comp_info[ci]);
+  budget->pub.progress_monitor = SpendScanBudget;
+  budget->counted_scan = 0;
+  budget->blocks_left = picture_blocks * kJpegFreeScanPasses + uint64_t{file_size} * 8;
+  cinfo->progress = &budget->pub;
 }
 
 void CmykRowToBgra(const uint8_t* row, uint8_t* out, size_t width, bool inverted) {
@@ -100,6 +133,7 @@ struct JpegDecode {
   jpeg_decompress_struct cinfo;
   JpegErrorManager error;
   JpegMemorySource source;
+  JpegScanBudget scan_budget;
   const uint8_t* data;
   size_t size;
   ImagePayload* payload;
@@ -108,7 +142,8 @@ struct JpegDecode {
 
 bool TooLarge(JDIMENSION width, JDIMENSION height) {
   return width > static_cast<JDIMENSION>(kMaxImageWidth) ||
-         height > static_cast<JDIMENSION>(kMaxImageHeight);
+         height > static_cast<JDIMENSION>(kMaxImageHeight) ||
+         size_t{width} * height > kMaxDecodedPixels;
 }
 
 // The recovery point for libjpeg's fatal errors (see the top of the file): only plain data here.
@@ -130,11 +165,14 @@ int RunJpegDecode(JpegDecode* d) {
   }
   bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
   cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-  jpeg_start_decompress(cinfo);
+  // The output size too, before jpeg_start_decompress reads every scan of a progressive file.
+  jpeg_calc_output_dimensions(cinfo);
   if (TooLarge(cinfo->output_width, cinfo->output_height)) {
     jpeg_destroy_decompress(cinfo);
     return kJpegTooLarge;
   }
+  BudgetJpegScans(cinfo, &d->scan_budget, d->size);
+  jpeg_start_decompress(cinfo);
   JSAMPARRAY cmyk_row =
       cmyk ? (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                          cinfo->output_width * cinfo->output_components + 16, 1)

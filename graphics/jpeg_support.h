@@ -49,8 +49,26 @@ void UseJpegMemorySource(j_decompress_ptr cinfo, JpegMemorySource* source, const
 
 // libjpeg's emit_message for the decoders: the warning for entropy data that stops at a marker
 // becomes the fatal error of a truncated stream (libjpeg would fill the rest of the picture in, at
-// the full cost of a picture whose data is not there); other warnings and traces stay silent.
+// the full cost of a picture whose data is not there), and so does the warning for a progressive
+// scan that refines coefficients whose first bits never came; other warnings and traces stay
+// silent.
 void RefuseMissingEntropyData(j_common_ptr cinfo, int level);
+
+// A bound on the work of a multi-scan (progressive) file. Every scan costs a pass over the blocks
+// of its components, however few bytes it has, so a small file of many scans would cost many
+// decodes of its picture. The scans may visit the picture's blocks kJpegFreeScanPasses times over
+// (a usual progression needs five to six), and one block more for each bit of the file beyond;
+// the scan that goes past that is a fatal error. Part of the decoder's plain state.
+inline constexpr uint64_t kJpegFreeScanPasses = 16;
+struct JpegScanBudget {
+  jpeg_progress_mgr pub;  // first: libjpeg's pointer to it is a pointer to the whole
+  int counted_scan;       // the last scan whose blocks were taken from the budget
+  uint64_t blocks_left;
+};
+
+// Sets the budget of a file of `file_size` bytes whose header is read, and makes it cinfo's
+// progress monitor. Called before jpeg_start_decompress, which reads every scan of such a file.
+void BudgetJpegScans(j_decompress_ptr cinfo, JpegScanBudget* budget, size_t file_size);
 
 // CMYK samples to B, G, R, 255. Adobe's files hold 255 - ink; others hold the ink itself.
 void CmykRowToBgra(const uint8_t* row, uint8_t* out, size_t width, bool inverted);

@@ -37,6 +37,26 @@ constexpr uint64_t kMaxImagePayload = 8 + kImageRecordSize + uint64_t{8192} * 4 
 // is refused before memory is taken for what it can never fill.
 uint64_t MaxInflatedSize(uint64_t packed) { return packed * 1032 + 64; }
 
+// A variable's payload is a Snappy stream: it starts with its raw length as a little-endian
+// base-128 number of at most five bytes, and no element yields more than 64 bytes for its three.
+// A record whose raw size disagrees with the stream, or is more than the stream can yield, is
+// refused before memory is taken for it.
+uint64_t MaxSnappyInflatedSize(uint64_t packed) { return packed / 3 * 64 + 64; }
+
+bool SnappyRawLength(const uint8_t* packed, size_t size, uint64_t* length) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < size && i < 5; ++i) {
+    value |= uint64_t{packed[i] & 0x7Fu} << (7 * i);
+    if ((packed[i] & 0x80) == 0) {
+      *length = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr const char* kSnappyErrorBox = "Snp Uncompress Error.";
+
 void PutI32(std::vector<uint8_t>* out, int32_t value) { PutU32(out, static_cast<uint32_t>(value)); }
 
 void PutItemHeader(std::vector<uint8_t>* out, uint8_t shape, uint16_t number, uint32_t packed,
@@ -485,7 +505,7 @@ int SaveUncompress(const uint8_t* packed, size_t packed_size, uint8_t* out, size
         gVariableCodec.uncompress(reinterpret_cast<const char*>(packed), packed_size,
                                   reinterpret_cast<char*>(out), &length) != 0 ||
         length != out_size) {
-      ErrorBox("", "Snp Uncompress Error.");
+      ErrorBox("", kSnappyErrorBox);
       return -1;
     }
     return 0;
@@ -500,11 +520,19 @@ int SaveUncompress(const uint8_t* packed, size_t packed_size, uint8_t* out, size
 
 int SaveInflateItem(const SavedRecord& record, std::vector<uint8_t>* payload) {
   bool image = record.shape == kShapeImage;
-  // Larger than any payload the engine writes: refused before memory is taken for it.
+  // Larger than any payload the engine writes, or than the packed bytes can expand to: refused
+  // before memory is taken for it.
   uint64_t limit = image ? std::min(kMaxImagePayload, MaxInflatedSize(record.packed_size))
-                         : uint64_t{kMaxSavedVariableBytes} + 12 + 4 * kMaxDimensions;
+                         : std::min(uint64_t{kMaxSavedVariableBytes} + 12 + 4 * kMaxDimensions,
+                                    MaxSnappyInflatedSize(record.packed_size));
   if (record.raw_size > limit) {
     ReportScriptError(kErrSavedTooLarge, true);
+    return -1;
+  }
+  uint64_t stream_length = 0;
+  if (!image && (!SnappyRawLength(record.packed, record.packed_size, &stream_length) ||
+                 stream_length != record.raw_size)) {
+    ErrorBox("", kSnappyErrorBox);
     return -1;
   }
   try {

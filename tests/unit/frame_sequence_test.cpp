@@ -268,6 +268,35 @@ TEST_F(FrameSequenceTest, AFrameThatFailsLeavesThePictureAndTheNextFrameDecodes)
   ExpectPicture(ExpectedFrame(other), "after the tall frame");
 }
 
+#ifdef QV_FUZZ_CORPUS
+// The kept progressive JPEGs whose scans cost far more than their bytes, as frames and as an
+// alpha picture, at the real picture limits: each frame is refused with the JPEG loader's number
+// and the picture shown before stays.
+TEST_F(FrameSequenceTest, KeptSlowProgressiveFramesAreRefusedAndThePictureStays) {
+  const std::string corpus = std::string(QV_FUZZ_CORPUS) + "/fuzz_jpeg_decoder/";
+  const FrameInput good = {TestJpeg(5, 4, 3, 1), {}};
+  const std::vector<uint8_t> refinements =
+      test::ReadBytes(corpus + "progressive_refinement_only.jpg");
+  const std::vector<uint8_t> repeated = test::ReadBytes(corpus + "progressive_repeated_scans.jpg");
+  const std::vector<uint8_t> small = test::ReadBytes(corpus + "progressive_small_repeated.jpg");
+  WriteSequence("s.qfs",
+                {good, {refinements, {}}, {repeated, {}}, {small, {}}, {good.jpeg, small}}, 1);
+  std::string script = "cg(name = \"p\", file = \"\", order = 1)\n"
+                       "frame_sequence(name = \"p\", file = \"s.qfs\", frame = 0)\n";
+  for (int frame = 1; frame <= 4; ++frame)
+    script += "wait(frames = 1)\nframe_sequence(name = \"p\", frame = " +
+              std::to_string(frame) + ")\n";
+  Run(script);
+  ExpectPicture(ExpectedFrame(good), "frame 0");
+  for (int frame = 1; frame <= 4; ++frame) {
+    Step();
+    EXPECT_EQ(gErrorReport.last_number, kErrJpegLoad) << frame;
+    EXPECT_NE(TakeReportedError().find("(not fatal)"), std::string::npos) << frame;
+    ExpectPicture(ExpectedFrame(good), "frame " + std::to_string(frame));
+  }
+}
+#endif
+
 // Missing objects and files are reported by number: a file no source has gives 104060 and then
 // 104010, and the picture has no sequence. A record that cannot be had is 100010; the file image
 // is freed and the sequence the picture had stays.

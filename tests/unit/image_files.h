@@ -83,9 +83,11 @@ inline std::vector<uint8_t> EncodePng(const PngLayout& layout) {
   return out;
 }
 
-// A JPEG file of 1 (grey), 3 (RGB) or 4 (CMYK) components per pixel.
+// A JPEG file of 1 (grey), 3 (RGB) or 4 (CMYK) components per pixel; a progressive one has
+// libjpeg's usual progression of scans.
 inline std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, int components,
-                                       const std::vector<uint8_t>& samples, int quality = 90) {
+                                       const std::vector<uint8_t>& samples, int quality = 90,
+                                       bool progressive = false) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -99,6 +101,7 @@ inline std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, int comp
   cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < height) {
     JSAMPROW row =

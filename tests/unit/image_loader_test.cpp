@@ -21,6 +21,7 @@
 #include "media/emote_binding.h"
 #include "media/psd_psb_loader.h"
 #include "tests/unit/image_files.h"
+#include "tests/unit/sample_files.h"
 #include "tests/unit/test_folder.h"
 
 namespace qv {
@@ -405,12 +406,16 @@ TEST_F(ImageLoaderTest, JpegColourAndGreyMatchLibjpegsOwnDecode) {
     const char* what;
     uint32_t width, height;
     int components;
-  } cases[] = {
-      {"colour", 17, 9, 3}, {"colour, width a multiple of 4", 16, 8, 3}, {"grey", 13, 7, 1}};
+    bool progressive;
+  } cases[] = {{"colour", 17, 9, 3, false},
+               {"colour, width a multiple of 4", 16, 8, 3, false},
+               {"grey", 13, 7, 1, false},
+               {"progressive colour", 96, 64, 3, true},
+               {"progressive grey", 40, 24, 1, true}};
   for (const Case& c : cases) {
-    std::vector<uint8_t> file =
-        test::EncodeJpeg(c.width, c.height, c.components,
-                         test::TestBytes(size_t(c.width) * c.height * c.components, c.width));
+    std::vector<uint8_t> file = test::EncodeJpeg(
+        c.width, c.height, c.components,
+        test::TestBytes(size_t(c.width) * c.height * c.components, c.width), 90, c.progressive);
     uint32_t w = 0, h = 0;
     std::vector<uint32_t> reference;
     ASSERT_TRUE(test::ReferenceJpegPixels(file, &w, &h, &reference)) << c.what;
@@ -471,6 +476,21 @@ TEST_F(ImageLoaderTest, DamagedJpegIsAnErrorNotACrash) {
     EXPECT_EQ(TakeRecords(), c.records) << c.what;
   }
 }
+
+#ifdef QV_FUZZ_CORPUS
+// Inputs the fuzzing or a hand kept because they cost far more than their size, at the real
+// picture limits (the fuzz build lowers them, and refuses some of these before the bound that
+// must hold them runs): each is refused, with its number.
+TEST_F(ImageLoaderTest, KeptSlowJpegInputsAreRefusedWithTheirNumber) {
+  const std::string corpus = std::string(QV_FUZZ_CORPUS) + "/fuzz_jpeg_decoder/";
+  for (const char* name : {"entropy_data_ends_early.jpg", "progressive_refinement_only.jpg",
+                           "progressive_repeated_scans.jpg", "progressive_small_repeated.jpg"}) {
+    folder_.Write("slow.jpg", test::ReadBytes(corpus + name));
+    EXPECT_EQ(LoadCg(payload_, "slow.jpg"), -1) << name;
+    EXPECT_EQ(TakeRecords(), std::vector<std::string>{"error 100210"}) << name;
+  }
+}
+#endif
 
 // --- QCG ---------------------------------------------------------------------------------------
 

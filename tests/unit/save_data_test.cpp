@@ -325,6 +325,7 @@ TEST_F(SaveDataTest, DamagedSaveBytesAreRefused) {
       {16, 0xFFFFFFF0u, 1, kErrSaveNotSaveFile},                       // offset past the end
       {one + 8, 0x7FFFFFFFu, 1, kErrSaveNotSaveFile},                  // packed size past the end
       {one + 12, kMaxSavedVariableBytes + 100, 1, kErrSavedTooLarge},  // raw size
+      {one + 12, 100000, 1, kErrSavedTooLarge},  // more than its few packed bytes can yield
   };
   for (const Damage& damage : damages) {
     std::vector<uint8_t> bad = good;
@@ -334,7 +335,19 @@ TEST_F(SaveDataTest, DamagedSaveBytesAreRefused) {
     int found = FindSavedRecord(bad.data(), bad.size(), damage.dno, "load", "dno", &record);
     if (found == 1) SaveInflateItem(record, &payload);
     EXPECT_EQ(gErrorReport.last_number, damage.error) << damage.at;
+    EXPECT_TRUE(payload.empty()) << damage.at;  // refused before memory is taken
     TakeReportedError();
+  }
+  // A raw size other than the one the packed stream itself starts with: the decompressor's box,
+  // again before memory is taken.
+  {
+    std::vector<uint8_t> bad = good;
+    StoreU32(&bad[one + 12], LoadU32(&good[one + 12]) + 1);
+    SavedRecord record;
+    std::vector<uint8_t> payload;
+    ASSERT_EQ(FindSavedRecord(bad.data(), bad.size(), 1, "load", "dno", &record), 1);
+    EXPECT_EQ(SaveInflateItem(record, &payload), -1);
+    EXPECT_TRUE(payload.empty());
   }
   // A truncated file: every length cut short is refused.
   for (size_t size = 0; size < good.size(); size += 97) {
