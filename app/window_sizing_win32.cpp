@@ -12,21 +12,12 @@
 #include "foundation/startup.h"
 #include "foundation/window.h"
 #include "render/d3d_context.h"
-#include "media/flash_host.h"
-#include "media/movie_player.h"
+#include "media/media_windows.h"
 #include "media/emote_view.h"
 
 namespace qv {
 
 namespace {
-
-// The picture's scale in the client, each 1.0 for an empty side.
-void RepositionChildren(const WindowRecord* record, int32_t width, int32_t height) {
-  const double sx = record->width == 0 ? 1.0 : static_cast<double>(width) / record->width;
-  const double sy = record->height == 0 ? 1.0 : static_cast<double>(height) / record->height;
-  RepositionFlashWindow(sx, sy);
-  RepositionMovieWindow(sx, sy);
-}
 
 // Moves the window unless it already has that rectangle: a move to the same place still costs a
 // round of window messages (and a trip to the display server), once per step of a drag.
@@ -113,7 +104,7 @@ void OnSize(WindowRecord* record) {
     const int32_t w = main_window ? gDisplay.client_width : record->width;
     const int32_t h = main_window ? gDisplay.client_height : record->height;
     MoveWindowTo(window, now, rect.left, rect.top, w + extra.width, h + extra.height);
-    if (main_window) RepositionChildren(record, gDisplay.client_width, gDisplay.client_height);
+    if (main_window) RepositionMediaWindows(*record);
   } else {
     const Size32 client =
         AspectClientSize(rect.right - rect.left - extra.width,
@@ -126,7 +117,7 @@ void OnSize(WindowRecord* record) {
       gDisplay.client_height = gFrame.height = client.height;
       // While dragging the buffer only grows; its rows are read at the frame's own width.
       GrowFrameBuffer(gFrame.width, gFrame.height);
-      RepositionChildren(record, gFrame.width, gFrame.height);
+      RepositionMediaWindows(*record);
     }
   }
   ResetEmoteTransforms();

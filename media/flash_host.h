@@ -60,8 +60,8 @@ struct FlashRect {
 FlashRect FlashOpenRect(const FlashHostState& flash, int32_t image_width, int32_t image_height,
                         int32_t frame_width, int32_t frame_height, int32_t offset_x,
                         int32_t offset_y);
-// Where it goes after the main window's size changed: the position at the picture's scale in the
-// client (sx, sy) plus the frame's centring offset, the size at the frame's scale.
+// Where it goes after the main window's size changed: the position at the picture's scale (sx, sy:
+// frame over image) plus the frame's centring offset, the size at the frame's scale.
 FlashRect FlashResizeRect(const FlashHostState& flash, double sx, double sy, int32_t image_width,
                           int32_t image_height, int32_t frame_width, int32_t frame_height,
                           int32_t client_width, int32_t client_height);

@@ -11,6 +11,8 @@
 #include "foundation/error_report.h"
 #include "foundation/settings.h"
 #include "foundation/window.h"
+#include "media/flash_host.h"
+#include "media/media_windows.h"
 #include "media/movie_player.h"
 #include "media/movie_state.h"
 #include "script/variables.h"
@@ -186,6 +188,41 @@ TEST_F(MovieCommandsTest, PlayPlacesTheWholeImageScaledAndStopKeepsTheWindowUnti
   EXPECT_EQ(Answers(), (std::vector<int64_t>{0, 8, 4, 640, 480, 256}));
   EXPECT_EQ(gNullMovie.calls.back(), "release_graph");
   EXPECT_STREQ(gMovie.file_name, "");
+}
+
+// A player maximises, goes full screen and restores while a movie and Flash play: both windows
+// stay on the same spot of the picture, which the black border of a larger client does not scale.
+TEST_F(MovieCommandsTest, PlayingWindowsKeepTheirPlaceOnThePictureThroughEveryWindowState) {
+  Run("movie(file = \"movie/intro.avi\", x = 40, y = 30, width = 320, height = 240, play = 1)");
+  ASSERT_EQ(Answers(), (std::vector<int64_t>{1, 40, 30, 320, 240, 256}));
+  int host_window = 0;
+  gFlash.host_window = &host_window;
+  gFlash.x = 40, gFlash.y = 30, gFlash.width = 320, gFlash.height = 240;
+  struct Case {
+    const char* name;
+    int32_t client_width, client_height, frame_width, frame_height;
+    MovieRect place;
+  };
+  const Case cases[] = {
+      {"maximised, borders left and right", 1920, 1080, 1440, 1080, {330, 67, 720, 540}},
+      {"full screen, borders above and below", 1280, 1024, 1280, 960, {80, 92, 640, 480}},
+      {"restored", 800, 600, 800, 600, {50, 37, 400, 300}},
+  };
+  for (const Case& c : cases) {
+    gDisplay.client_width = c.client_width;
+    gDisplay.client_height = c.client_height;
+    gFrame.width = c.frame_width;
+    gFrame.height = c.frame_height;
+    RepositionMediaWindows(*gWindowRecords[0]);
+    const MovieRect& p = c.place;
+    EXPECT_EQ(gNullMovie.calls.back(), "place " + std::to_string(p.x) + " " +
+                                           std::to_string(p.y) + " " + std::to_string(p.width) +
+                                           " " + std::to_string(p.height))
+        << c.name;
+    const FlashRect& f = gHeadlessFlash.last_move;
+    EXPECT_EQ((MovieRect{f.x, f.y, f.width, f.height}), p) << c.name;
+  }
+  ResetFlashHostState();
 }
 
 TEST_F(MovieCommandsTest, FailuresAreReportedAndTheGameGoesOn) {
