@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "foundation/file_io.h"
@@ -16,9 +17,13 @@ NullFileFaults gNullFileFaults;
 namespace {
 
 // A file for writing whose writes or close fail as gNullFileFaults says; it writes through to the
-// real file otherwise.
+// real file otherwise. A failed write returns 0 with errno set, never a negative count: the C
+// library takes that as a byte count and copies past the caller's buffer.
 ssize_t FaultyWrite(void* cookie, const char* bytes, size_t size) {
-  if (gNullFileFaults.fail_write) return -1;
+  if (gNullFileFaults.fail_write) {
+    errno = EIO;
+    return 0;
+  }
   return static_cast<ssize_t>(std::fwrite(bytes, 1, size, static_cast<FILE*>(cookie)));
 }
 int FaultyClose(void* cookie) {
