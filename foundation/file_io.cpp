@@ -5,6 +5,14 @@
 
 namespace qv {
 
+int64_t FileSize(FILE* file) {
+  const int64_t here = TellFile(file);
+  if (here < 0 || SeekFileToEnd(file) != 0) return -1;
+  const int64_t size = TellFile(file);
+  SeekFile(file, static_cast<uint64_t>(here));
+  return size;
+}
+
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, uint64_t max_size) {
   FILE* file = OpenFile(path, "rb");
   if (!file) return kFileCannotOpen;

@@ -16,8 +16,9 @@ bool FileExists(const std::string& path);
 // Lists a folder's entries (without "." and ".."); false when the folder cannot be read.
 bool ListFolder(const std::string& folder,
                 const std::function<void(const std::string& name, bool is_folder)>& visit);
-// 64-bit seek and tell.
+// 64-bit seeks and tell; 0 or -1 for the seeks.
 int SeekFile(FILE* file, uint64_t position);
+int SeekFileToEnd(FILE* file);
 int64_t TellFile(FILE* file);
 // Size of an open file, or -1.
 int64_t FileSize(FILE* file);
