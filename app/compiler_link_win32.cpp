@@ -55,6 +55,26 @@ bool ProcessEnded(HANDLE process) {
   return !GetExitCodeProcess(process, &code) || code != STILL_ACTIVE;
 }
 
+// Starts the compiler's process. A start the system could not finish for a passing reason (it ran
+// short of resources, or Wine's server gave up on a busy machine) is tried again a few times rather
+// than stopping the game; a missing or unreadable program fails at once. Each failure's reason goes
+// to the log for whoever reads it, as the box's text is fixed.
+bool StartCompiler(char* command, STARTUPINFOA* startup, PROCESS_INFORMATION* process) {
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                       nullptr, startup, process))
+      return true;
+    const DWORD error = GetLastError();
+    HeadlessLogRecord("compiler_start", {{"error", static_cast<uint32_t>(error)},
+                                         {"attempt", static_cast<uint32_t>(attempt)}});
+    const bool passing = error == ERROR_INTERNAL_ERROR || error == ERROR_NOT_ENOUGH_MEMORY ||
+                         error == ERROR_NO_SYSTEM_RESOURCES || error == ERROR_OUTOFMEMORY;
+    if (!passing || attempt == kAttempts) return false;
+    Sleep(kPollMs * attempt);
+  }
+}
+
 int LinkFailure() {
   ShowMessageBox("", "DEREZUコンパイラとデータ通信が出来ませんでした。", kMbOk);
   return -1;
@@ -80,10 +100,7 @@ int RunScriptCompiler() {
   startup.cb = sizeof startup;
   GetStartupInfoA(&startup);
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                      nullptr, nullptr, &startup, &process)) {
-    // The box's text is fixed; the system's reason goes to the log for whoever reads it.
-    HeadlessLogRecord("compiler_start", {{"error", static_cast<uint32_t>(GetLastError())}});
+  if (!StartCompiler(command.data(), &startup, &process)) {
     ShowMessageBox("", "DEREZUコンパイラを起動できませんでした。", kMbOk);
     return 1;
   }
