@@ -175,21 +175,19 @@ int FillOggHalf(SoundRecord* record) {
   return result;
 }
 
-// The sound's own state for a walk: skip (0), go on with the buffer (1), or an error.
-bool Streaming(const SoundRecord* record) {
+}  // namespace
+
+bool SoundStreaming(const SoundRecord* record) {
   return record->state >= 2 && record->state <= 4 && !record->paused && record->pause_time == 0 &&
          !gSoundSystem.paused_by_focus;
 }
 
-// While the program stops, every sound that is not idle is quietened and set idle.
 bool QuietenWhenStopping(ObjectNode* node, SoundRecord* record) {
   if (!StopRequested()) return false;
   SetQuietLevel(node);
   record->state = 0;
   return true;
 }
-
-}  // namespace
 
 void BuildSilentWave(uint8_t* out) {
   std::memcpy(out, "RIFF", 4);
@@ -391,34 +389,11 @@ int PrimeSoundStream(SoundRecord* record) {
   return FillSoundHalf(record);
 }
 
-int RefillSoundStreams(ObjectNode* first) {
-  return WalkSoundNodes(first, [](ObjectNode* node) {
-    SoundRecord* record = SoundRecordOf(node);
-    if (!record || record->state == 0) return 0;
-    if (QuietenWhenStopping(node, record) || !Streaming(record)) return 0;
-    if (!record->sound_buffer) return -330;
-    uint32_t play = 0, write = 0;
-    if (!DeviceBufferPosition(record->sound_buffer, &play, &write)) return -340;
-    const uint32_t half = record->buffer_size / 2;
-    if (record->half_flag == 1 && write < half) {
-      record->half_offset = half;
-      record->half_flag = 2;
-      return FillSoundHalf(record);
-    }
-    if (record->half_flag == 2 && write > half) {
-      record->half_offset = 0;
-      record->half_flag = 1;
-      return FillSoundHalf(record);
-    }
-    return 0;
-  });
-}
-
 int TrackSoundPositions(ObjectNode* first) {
   return WalkSoundNodes(first, [](ObjectNode* node) {
     SoundRecord* record = SoundRecordOf(node);
     if (!record || record->state < 1) return 0;
-    if (QuietenWhenStopping(node, record) || !Streaming(record)) return 0;
+    if (QuietenWhenStopping(node, record) || !SoundStreaming(record)) return 0;
     if (!record->sound_buffer) return -310;
     uint32_t play = 0, write = 0;
     if (!DeviceBufferPosition(record->sound_buffer, &play, &write)) return -320;

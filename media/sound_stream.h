@@ -39,7 +39,10 @@ int PrimeSoundStream(SoundRecord* record);
 // Bytes of the half being written: the second half takes the odd byte of an odd size.
 uint32_t CurrentHalfBytes(const SoundRecord* record);
 
-int RefillSoundStreams(ObjectNode* first);
+// True while the sound plays on its buffer: playing, ramping or fading out, and paused by nothing.
+bool SoundStreaming(const SoundRecord* record);
+// While the program stops, every sound that is not idle is quietened and set idle: true then.
+bool QuietenWhenStopping(ObjectNode* node, SoundRecord* record);
 int TrackSoundPositions(ObjectNode* first);
 void UnloadSound(SoundRecord* record);
 void ReleaseSoundBuffers(SoundRecord* record);
