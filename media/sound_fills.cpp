@@ -1,6 +1,5 @@
 #include "media/sound_fills.h"
 
-#include "foundation/engine_state.h"
 #include "media/sound_device.h"
 #include "media/sound_mixer.h"
 #include "media/sound_stream.h"
@@ -32,34 +31,35 @@ int QueueSoundFills(ObjectNode* first, std::vector<SoundFill>* fills) {
   });
 }
 
-int DecodeSoundFills(std::vector<SoundFill>* fills) {
-  for (size_t i = 0; i < fills->size(); ++i) {
-    if (int code = FillSoundHalf(&(*fills)[i].work); code < 0) {
-      fills->resize(i);
-      return code;
-    }
+int DecodeSoundFills(std::vector<SoundFill>* fills, size_t* decoded) {
+  // Only the copies are touched here: a script may clear a fill's record pointer meanwhile.
+  for (*decoded = 0; *decoded < fills->size(); ++*decoded) {
+    if (int code = FillSoundHalf(&(*fills)[*decoded].work); code < 0) return code;
   }
   return 0;
 }
 
-void CommitSoundFills(std::vector<SoundFill>* fills) {
-  // Once the program stops a script may free a record without waiting for the sound thread.
-  if (!StopRequested()) {
-    for (const SoundFill& fill : *fills) {
-      SoundRecord* r = fill.record;
-      const SoundRecord& w = fill.work;
-      r->repeat = w.repeat;
-      r->loop_back_ms = w.loop_back_ms;
-      r->pending_loop_back_ms = w.pending_loop_back_ms;
-      r->pending_loop_end_ms = w.pending_loop_end_ms;
-      r->decode_position = w.decode_position;
-      r->read_position = w.read_position;
-      r->carry_length = w.carry_length;
-      r->pending_silence = w.pending_silence;
-      r->memory_cursor = w.memory_cursor;
-    }
+void CommitSoundFills(std::vector<SoundFill>* fills, size_t decoded) {
+  for (size_t i = 0; i < decoded && i < fills->size(); ++i) {
+    SoundRecord* r = (*fills)[i].record;
+    if (!r) continue;
+    const SoundRecord& w = (*fills)[i].work;
+    r->repeat = w.repeat;
+    r->loop_back_ms = w.loop_back_ms;
+    r->pending_loop_back_ms = w.pending_loop_back_ms;
+    r->pending_loop_end_ms = w.pending_loop_end_ms;
+    r->decode_position = w.decode_position;
+    r->read_position = w.read_position;
+    r->carry_length = w.carry_length;
+    r->pending_silence = w.pending_silence;
+    r->memory_cursor = w.memory_cursor;
   }
   fills->clear();
+}
+
+void ForgetSoundFill(std::vector<SoundFill>* fills, const SoundRecord* record) {
+  for (SoundFill& fill : *fills)
+    if (fill.record == record) fill.record = nullptr;
 }
 
 }  // namespace qv

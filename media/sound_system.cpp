@@ -30,6 +30,7 @@ namespace {
 std::thread gSoundThread;
 // The halves the running tick decodes outside the lock; its capacity is kept from tick to tick.
 std::vector<SoundFill> gTickFills;
+size_t gTickDecoded = 0;
 
 bool RingHoldsEntries() {
   const SoundCommandRing* ring = gSoundSystem.ring;
@@ -260,12 +261,15 @@ int BeginSoundTick() {
   return code < 0 ? code : 0;
 }
 
-int DecodeSoundTick() { return DecodeSoundFills(&gTickFills); }
+int DecodeSoundTick() { return DecodeSoundFills(&gTickFills, &gTickDecoded); }
 
 void FinishSoundTick() {
   std::lock_guard<std::mutex> guard(EngineLock);
-  CommitSoundFills(&gTickFills);
+  CommitSoundFills(&gTickFills, gTickDecoded);
+  gTickDecoded = 0;
 }
+
+void ForgetSoundRecord(const SoundRecord* record) { ForgetSoundFill(&gTickFills, record); }
 
 int RunSoundTick() {
   if (int code = BeginSoundTick(); code < 0) return code;

@@ -114,6 +114,9 @@ int RunSoundTick();
 int BeginSoundTick();
 int DecodeSoundTick();
 void FinishSoundTick();
+// Under the EngineLock, before a script frees a sound's record: a tick decoding it meanwhile puts
+// nothing back into it.
+void ForgetSoundRecord(const SoundRecord* record);
 // The thread body: ticks until the StopFlag is set or a tick fails (box, StopFlag), then unloads
 // every sound and marks the thread ended.
 void SoundThreadProc();

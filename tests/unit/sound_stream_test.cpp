@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/sound_commands.h"
 #include "media/sound_wave.h"
 #include "tests/unit/sound_fixture.h"
 #include "tools/sound_samples.h"
@@ -215,6 +216,25 @@ TEST_F(SoundStreaming, HalvesDecodeWithoutTheLockAndTheirStateShowsWhenTheTickEn
   EXPECT_EQ(record->loop_back_ms, 0);
   EXPECT_EQ(gFakeSoundDevice.written[0],
             Reference(pcm, 16000, 2, 1000, {0, 0, 250, 5}, gFakeSoundDevice.written[0].size()));
+}
+
+// Once the program stops a script may free a sound without waiting for its stop; a tick that
+// was decoding it then writes nothing back into the freed record.
+TEST_F(SoundStreaming, ASoundFreedWhileItsHalfDecodesGetsNothingBack) {
+  AddFile("a.wav", MakeWave(CountingPcm(16000), 1, 8000, 16));
+  ObjectNode* node = MakeSound("s", 2);
+  ASSERT_EQ(Run(node, kSoundOpOpen, 0, "a.wav"), 0);
+  ASSERT_EQ(Run(node, kSoundOpPlay, 0), 0);
+  AdvanceFakeBuffer(Record(node)->sound_buffer, Record(node)->buffer_size / 2);
+  ASSERT_EQ(BeginSoundTick(), 0);
+  StopFlag = 1;
+  // Freed with its record while stopping; the device buffer goes with the fake device.
+  const SoundRecord kept = *Record(node);
+  DeleteSoundNode(node);
+  EXPECT_EQ(DecodeSoundTick(), 0);
+  FinishSoundTick();  // under the address checker a write into the freed record fails here
+  EXPECT_EQ(folder_->first_child, nullptr);
+  for (uint8_t* buffer : {kept.file_image, kept.staging, kept.carry}) FreeMemory(buffer);
 }
 
 TEST_F(SoundStreaming, RiffWalkBoundsEveryChunk) {
