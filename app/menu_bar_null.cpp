@@ -24,7 +24,9 @@ MenuHandle PopupMenuOf(uint8_t set) {
 
 RecordingMenuBuilder& HeadlessMenus() { return gHeadlessMenus; }
 
-void CreateMenuBarWindow() { gMenuBuilder = &gHeadlessMenus; }
+void PrepareMenuBar() { gMenuBuilder = &gHeadlessMenus; }
+void MakeMenuBarWindow() {}
+void CreateMenuBarWindow() { PrepareMenuBar(); }
 
 void UpdateFullscreenMenuWindow() {}
 

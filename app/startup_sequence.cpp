@@ -210,6 +210,9 @@ int InitApplication() {
     return -1;
   }
 
+  // The device opens beside the steps up to StartSound, before the configuration says whether
+  // sound is on: a device nobody asked for is dropped once it says no.
+  StartOpeningSoundDevice();
   // The library's failure is shown at once but ends start-up only after the pack index.
   int qvsnp = LoadQvSnp();
   TimelineMark("LoadQvSnp");
@@ -250,8 +253,7 @@ int InitApplication() {
   TimelineMark("CreateWindowRecords");
   if (LoadEngineConfig() != 0) return -1;
   TimelineMark("LoadEngineConfig");
-  // The device opens while the window is made; StartSound takes it in its place in the order.
-  if (gEngineConfig.sound_switch != 0) StartOpeningSoundDevice();
+  if (gEngineConfig.sound_switch == 0) DropOpeningSoundDevice();
   if (gSettings.disable_composition && gStartup.os_version_code >= 65) DisableDesktopComposition();
 
   SizeMainWindow();
@@ -262,8 +264,8 @@ int InitApplication() {
   TimelineMark("SettleCursorAndInput");
   InitTimerResolution();
   TimelineMark("InitTimerResolution");
-  CreateMenuBarWindow();
-  TimelineMark("CreateMenuBarWindow");
+  PrepareMenuBar();  // its hidden window follows the first frame
+  TimelineMark("PrepareMenuBar");
   WaitForBlendLookupTables();
   if (CreateSystemObjects(gEngineConfig.client_width, gEngineConfig.client_height) != 0 ||
       AttachMainWindowLayerRoot() != 0)
