@@ -1,5 +1,5 @@
-// Sound: the cost of decoding Ogg Vorbis the way the sound thread does it (the decoder opened and
-// sought again for every half second) beside one plain decode of the same stream; the time one
+// Sound: the cost of decoding Ogg Vorbis the way the sound thread does it (half a second at a time,
+// the record's decoder kept from half to half) beside one plain decode of the same stream; the time one
 // tick holds the EngineLock with 1, 8, 32 and 64 streams playing (a script's post may wait that
 // long), as ratios to the 16.7 ms of a frame; the memory one playing sound takes.
 #include <benchmark/benchmark.h>
@@ -58,7 +58,7 @@ SoundRecord* OpenRecord(const std::vector<uint8_t>& image, int8_t kind) {
   return record;
 }
 
-void BM_OggPerHalfReopen(benchmark::State& state) {
+void BM_OggPerHalfFill(benchmark::State& state) {
   gEngineConfig.sound_switch = 1;
   SoundRecord* record = OpenRecord(MusicOgg(), 1);
   record->repeat = 1;
@@ -75,7 +75,7 @@ void BM_OggPerHalfReopen(benchmark::State& state) {
   FreeMemory(record);
   state.counters["ms_per_audio_s"] = (NowMs() - started) / state.iterations() / kSeconds;
 }
-BENCHMARK(BM_OggPerHalfReopen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OggPerHalfFill)->Unit(benchmark::kMillisecond);
 
 // Ticks with N Ogg streams playing on the fake device; every buffer's cursor moves a quarter
 // buffer a tick, so every stream fills one half every second tick, as at 20 ms ticks under load.
@@ -127,7 +127,7 @@ void BM_SoundTickUnderLock(benchmark::State& state) {
   state.counters["unlocked_ms"] = decoding / static_cast<double>(ticks);
   const SoundRecord* record = SoundRecordOf(nodes.front());
   // What one playing sound holds: its record, staging and carry buffers, the device buffer
-  // and the file image.
+  // and the file image (an Ogg sound's kept decoder adds vorbisfile's own buffers).
   state.counters["bytes_per_sound"] =
       static_cast<double>(sizeof(SoundRecord) + record->buffer_size - record->buffer_size / 2 +
                           2 * kSoundCarryBytes + record->buffer_size + record->image_size);

@@ -52,7 +52,6 @@ void CommitSoundFills(std::vector<SoundFill>* fills, size_t decoded) {
     r->read_position = w.read_position;
     r->carry_length = w.carry_length;
     r->pending_silence = w.pending_silence;
-    r->memory_cursor = w.memory_cursor;
   }
   fills->clear();
 }
