@@ -68,7 +68,7 @@ uint8_t RunFrame() {
   }
   if (first_frame) {
     TimelineMark(kFirstFrameStep);
-    MakeMenuBarWindow();  // start-up left it for after the first frame
+    RequestMenuBarWindow();  // start-up left it for after the first frame
   }
   ShowPendingPopupMenu();
   gLoop.last_frame_skipped = skip;

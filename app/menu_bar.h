@@ -13,6 +13,10 @@ class RecordingMenuBuilder;
 void PrepareMenuBar();
 // Makes the menu-bar window unless it exists (or its making failed) since PrepareMenuBar.
 void MakeMenuBarWindow();
+// The first frame is done: the main loop makes the menu-bar window on the window thread at its
+// next turn (MakeRequestedMenuBarWindow), so that no frame waits for it.
+void RequestMenuBarWindow();
+void MakeRequestedMenuBarWindow();
 // Both at once.
 void CreateMenuBarWindow();
 // The frame: in full screen, shows the menu-bar window while the cursor is in the top band.

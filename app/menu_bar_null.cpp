@@ -26,6 +26,8 @@ RecordingMenuBuilder& HeadlessMenus() { return gHeadlessMenus; }
 
 void PrepareMenuBar() { gMenuBuilder = &gHeadlessMenus; }
 void MakeMenuBarWindow() {}
+void RequestMenuBarWindow() {}
+void MakeRequestedMenuBarWindow() {}
 void CreateMenuBarWindow() { PrepareMenuBar(); }
 
 void UpdateFullscreenMenuWindow() {}

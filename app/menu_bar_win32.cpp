@@ -32,6 +32,7 @@ constexpr int kMenuBarIcon = 10001;
 // Made on the window thread; the frame reads it on the engine thread.
 std::atomic<HWND> MenuBarWindow{nullptr};
 std::atomic<bool> gMenuBarWindowTried{false};  // set on the window thread
+std::atomic<bool> gMenuBarWindowRequested{false};
 int MenuBarHeight = 0;
 
 HWND MenuBarWindowNow();
@@ -211,6 +212,12 @@ void PrepareMenuBar() {
 }
 
 void MakeMenuBarWindow() { RunOnWindowThread(MakeMenuBarWindowHere, nullptr); }
+
+void RequestMenuBarWindow() { gMenuBarWindowRequested = true; }
+
+void MakeRequestedMenuBarWindow() {
+  if (gMenuBarWindowRequested.exchange(false)) MakeMenuBarWindow();
+}
 
 void CreateMenuBarWindow() {
   PrepareMenuBar();
