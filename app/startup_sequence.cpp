@@ -31,6 +31,7 @@
 #include "foundation/startup.h"
 #include "foundation/startup_timeline.h"
 #include "foundation/window.h"
+#include "foundation/writable_probe.h"
 #include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
@@ -239,7 +240,7 @@ int InitApplication() {
   }
   InitEngine();
   TimelineMark("InitEngine");
-  ProbeWritable();
+  ProbeWritable();  // runs beside the steps below on Windows; its answer is waited for when read
   TimelineMark("ProbeWritable");
   int required = CheckRequiredResource();
   if (required < 0 || required > 4) {
@@ -308,6 +309,7 @@ int InitApplication() {
 void ShutdownEngine() {
   StopFlag = 1;
   WaitForBlendLookupTables();
+  WaitForWritableProbe();
   WaitForDirectXVersion();
   FlushTimeline();  // start-up ended before the first frame
   DumpVariablesToHeadlessLog();

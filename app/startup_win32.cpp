@@ -28,6 +28,7 @@
 #include "foundation/startup.h"
 #include "foundation/startup_timeline.h"
 #include "foundation/win32_state.h"
+#include "foundation/writable_probe.h"
 
 namespace qv {
 
@@ -138,18 +139,20 @@ void StartSettingsTool() {
 }
 
 void ProbeWritable() {
-  char name[MAX_PATH] = "";
-  if (!GetTempFileNameA(gPaths.working_folder.c_str(), "ini", 0, name)) {
-    gStartup.working_folder_read_only = 1;
-    return;
-  }
-  // GetTempFileName made the file; writing it proves the folder takes data.
-  if (FILE* file = std::fopen(name, "wb")) {
-    std::fclose(file);
-  } else {
-    gStartup.working_folder_read_only = 1;
-  }
-  DeleteFileA(name);
+  StartWritableProbe([] {
+    char name[MAX_PATH] = "";
+    if (!GetTempFileNameA(gPaths.working_folder.c_str(), "ini", 0, name)) {
+      gStartup.working_folder_read_only = 1;
+      return;
+    }
+    // GetTempFileName made the file; writing it proves the folder takes data.
+    if (FILE* file = std::fopen(name, "wb")) {
+      std::fclose(file);
+    } else {
+      gStartup.working_folder_read_only = 1;
+    }
+    DeleteFileA(name);
+  });
 }
 
 int CheckRequiredResource() {
