@@ -7,6 +7,7 @@
 
 #include "app/startup_win32.h"
 #include "foundation/appended_data.h"
+#include "foundation/file_io.h"
 #include "foundation/message_box.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
@@ -18,7 +19,8 @@ namespace {
 // The preview bitmap appended to a screen saver, or an empty vector.
 std::vector<uint8_t> LoadAppendedBitmap() {
   std::vector<uint8_t> image;
-  FILE* exe = std::fopen(gPaths.exe_path.c_str(), "rb");
+  OwnedFile owned(std::fopen(gPaths.exe_path.c_str(), "rb"));
+  FILE* exe = owned.get();
   if (!exe) return image;
   uint64_t start = 0;
   const int64_t file_size = _fseeki64(exe, 0, SEEK_END) == 0 ? _ftelli64(exe) : -1;
@@ -28,7 +30,6 @@ std::vector<uint8_t> LoadAppendedBitmap() {
     image.resize(gAppendedData.preview_size);
     if (std::fread(image.data(), 1, image.size(), exe) != image.size()) image.clear();
   }
-  std::fclose(exe);
   return image;
 }
 

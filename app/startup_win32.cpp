@@ -23,6 +23,7 @@
 #include "app/window_win32.h"
 #include "foundation/appended_data.h"
 #include "foundation/error_report.h"
+#include "foundation/file_io.h"
 #include "foundation/library_entry_win32.h"
 #include "foundation/message_box.h"
 #include "foundation/startup.h"
@@ -69,11 +70,11 @@ int DetectAppendedData() {
   uint64_t file_size = 0;
   uint8_t header[kAppendedHeaderBytes];
   bool have_header = false;
-  if (FILE* exe = std::fopen(gPaths.exe_path.c_str(), "rb")) {
+  if (OwnedFile owned{std::fopen(gPaths.exe_path.c_str(), "rb")}) {
+    FILE* exe = owned.get();
     if (value != 0 && _fseeki64(exe, value, SEEK_SET) == 0)
       have_header = std::fread(header, 1, sizeof header, exe) == sizeof header;
     if (_fseeki64(exe, 0, SEEK_END) == 0) file_size = static_cast<uint64_t>(_ftelli64(exe));
-    std::fclose(exe);
   }
   int result =
       ClassifyAppendedData(value, file_size, have_header ? header : nullptr, &gAppendedData);
@@ -146,11 +147,7 @@ void ProbeWritable() {
       return;
     }
     // GetTempFileName made the file; writing it proves the folder takes data.
-    if (FILE* file = std::fopen(name, "wb")) {
-      std::fclose(file);
-    } else {
-      gStartup.working_folder_read_only = 1;
-    }
+    if (!OwnedFile{std::fopen(name, "wb")}) gStartup.working_folder_read_only = 1;
     DeleteFileA(name);
   });
 }

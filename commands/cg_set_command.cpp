@@ -7,6 +7,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/memory.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
 #include "foundation/sjis_text.h"
@@ -194,7 +195,7 @@ int ApplyCanvasSize(ObjectNode* node, ImagePayload* image) {
       RowCopy(pixels + y * row_bytes, image->pixels + y * old_row,
               static_cast<size_t>(keep_width) * 4);
   }
-  std::free(image->pixels);
+  FreeMemory(image->pixels);
   image->pixels = pixels;
   image->width = width;
   image->height = height;

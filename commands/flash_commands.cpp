@@ -79,12 +79,12 @@ int8_t CmdFlashOpen() {
     for (int i = 0; i < 4; ++i)
       if (!ArgById(kFlashOpenX + i)) *fields[i] = defaults[i];
     const std::string name = NormalizeFlashFileName(file->text);
-    FILE* stream = name.size() <= kFlashFileNameBytes ? OpenFile(name, "rb") : nullptr;
-    if (!stream) {
+    const bool readable =
+        name.size() <= kFlashFileNameBytes && OpenOwnedFile(name, "rb") != nullptr;
+    if (!readable) {
       ReportScriptErrorF(kErrFileMissing, true, {name.c_str()});
       return -1;
     }
-    std::fclose(stream);
     gFlash.file_name = name;
     gFlash.active = 0;
   }

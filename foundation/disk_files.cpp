@@ -18,7 +18,8 @@ int FindOnDisk(FileLocator* locator, const std::string& name, bool want_type) {
 }
 
 int DataReadPlainFile(FileLocator* locator, const std::string& name) {
-  std::FILE* file = OpenFile(name, "rb");
+  OwnedFile owned = OpenOwnedFile(name, "rb");
+  std::FILE* file = owned.get();
   if (!file) {
     ReportErrorF(kErrFileUnreadable, true, {name.c_str()});
     return -3;
@@ -27,13 +28,11 @@ int DataReadPlainFile(FileLocator* locator, const std::string& name) {
   int64_t size = FileSize(file);
   bool read = size >= 0 && size <= UINT32_MAX;
   if (read && !AllocateFileBuffer(&locator->data, static_cast<size_t>(size))) {
-    std::fclose(file);
     ReportErrorF(kErrFileNoMemory, true, {name.c_str()});
     return -3;
   }
   read = read &&
          std::fread(locator->data.data(), 1, locator->data.size(), file) == locator->data.size();
-  std::fclose(file);
   if (!read) {
     // A file that shrinks while it is read delivers less than its length: not the file.
     ReportErrorF(kErrFileUnreadable, true, {name.c_str()});

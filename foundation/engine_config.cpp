@@ -7,6 +7,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
+#include "foundation/memory.h"
 #include "foundation/picture_size.h"
 #include "foundation/platform.h"
 #include "foundation/startup.h"
@@ -136,7 +137,7 @@ int GrowFrameBuffer(int32_t width, int32_t height) {
 }
 
 void FreeFrameBuffer() {
-  std::free(gFrame.buffer);
+  FreeMemory(gFrame.buffer);
   gFrame.buffer = nullptr;
   gFrameBufferBytes = 0;
 }

@@ -5,8 +5,17 @@
 
 namespace qv {
 
+int64_t FileSize(FILE* file) {
+  const int64_t here = TellFile(file);
+  if (here < 0 || SeekFileToEnd(file) != 0) return -1;
+  const int64_t size = TellFile(file);
+  SeekFile(file, static_cast<uint64_t>(here));
+  return size;
+}
+
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, uint64_t max_size) {
-  FILE* file = OpenFile(path, "rb");
+  OwnedFile owned = OpenOwnedFile(path, "rb");
+  FILE* file = owned.get();
   if (!file) return kFileCannotOpen;
   int64_t size = FileSize(file);
   int result = 0;
@@ -19,7 +28,6 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, uint64_t
     if (!bytes->empty() && std::fread(bytes->data(), 1, bytes->size(), file) != bytes->size())
       result = kFileIoFailed;
   }
-  std::fclose(file);
   return result;
 }
 
@@ -43,17 +51,15 @@ int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& byt
 }
 
 int CopyFileAtomically(const std::string& from, const std::string& to) {
-  FILE* source = OpenFile(from, "rb");
+  OwnedFile source = OpenOwnedFile(from, "rb");
   if (!source) return kFileCannotOpen;
-  const int result = WriteFileAtomically(to, [source](FILE* file) {
+  return WriteFileAtomically(to, [&source](FILE* file) {
     char buffer[64 * 1024];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, source)) > 0)
+    while ((got = std::fread(buffer, 1, sizeof buffer, source.get())) > 0)
       if (std::fwrite(buffer, 1, got, file) != got) return false;
-    return std::ferror(source) == 0;
+    return std::ferror(source.get()) == 0;
   });
-  std::fclose(source);
-  return result;
 }
 
 }  // namespace qv

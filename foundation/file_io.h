@@ -5,19 +5,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qv {
 
 FILE* OpenFile(const std::string& path, const char* mode);
+// A file closed when its owner goes out of scope, on every return path. Writers whose close result
+// matters (it flushes the data) close by hand and check it.
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using OwnedFile = std::unique_ptr<FILE, FileCloser>;
+inline OwnedFile OpenOwnedFile(const std::string& path, const char* mode) {
+  return OwnedFile(OpenFile(path, mode));
+}
 // True for an existing file (not a folder).
 bool FileExists(const std::string& path);
 // Lists a folder's entries (without "." and ".."); false when the folder cannot be read.
 bool ListFolder(const std::string& folder,
                 const std::function<void(const std::string& name, bool is_folder)>& visit);
-// 64-bit seek and tell.
+// 64-bit seeks and tell; 0 or -1 for the seeks.
 int SeekFile(FILE* file, uint64_t position);
+int SeekFileToEnd(FILE* file);
 int64_t TellFile(FILE* file);
 // Size of an open file, or -1.
 int64_t FileSize(FILE* file);

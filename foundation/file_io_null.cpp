@@ -78,13 +78,7 @@ int SeekFile(FILE* file, uint64_t position) {
 
 int64_t TellFile(FILE* file) { return ftello(file); }
 
-int64_t FileSize(FILE* file) {
-  off_t here = ftello(file);
-  if (fseeko(file, 0, SEEK_END) != 0) return -1;
-  off_t size = ftello(file);
-  fseeko(file, here, SEEK_SET);
-  return size;
-}
+int SeekFileToEnd(FILE* file) { return fseeko(file, 0, SEEK_END) == 0 ? 0 : -1; }
 
 // POSIX rename replaces the target in one step.
 int RenameReplacing(const std::string& from, const std::string& to) {

@@ -31,13 +31,7 @@ int SeekFile(FILE* file, uint64_t position) {
 
 int64_t TellFile(FILE* file) { return _ftelli64(file); }
 
-int64_t FileSize(FILE* file) {
-  int64_t here = _ftelli64(file);
-  if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
-  int64_t size = _ftelli64(file);
-  _fseeki64(file, here, SEEK_SET);
-  return size;
-}
+int SeekFileToEnd(FILE* file) { return _fseeki64(file, 0, SEEK_END) == 0 ? 0 : -1; }
 
 // The C library's rename will not replace an existing file on Windows; MoveFileEx does, without a
 // moment in which neither file has the name.

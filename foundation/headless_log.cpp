@@ -1,5 +1,6 @@
 #include "foundation/headless_log.h"
 
+#include "foundation/file_io.h"
 #include "foundation/sjis_text.h"
 
 #include <cstdio>
@@ -68,9 +69,8 @@ void HeadlessLogRawLine(std::string_view text) {
   line += '\n';
   // Opened per record in append mode so that records of a second instance, or of a process that
   // crashes right after, are never lost in a buffer.
-  if (FILE* file = std::fopen(path.c_str(), "ab")) {
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
+  if (OwnedFile file{std::fopen(path.c_str(), "ab")}) {
+    std::fwrite(line.data(), 1, line.size(), file.get());
   }
 }
 
@@ -101,9 +101,8 @@ void ReportCopyRecord(std::string_view kind, std::initializer_list<LogField> fie
   if (!path || !*path) return;
   std::string line = RecordLine(kind, fields) + '\n';
   std::lock_guard<std::mutex> guard(lock);
-  if (FILE* file = std::fopen(path, "ab")) {
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
+  if (OwnedFile file{std::fopen(path, "ab")}) {
+    std::fwrite(line.data(), 1, line.size(), file.get());
   }
 }
 

@@ -10,6 +10,11 @@ namespace qv {
 
 // Zero-filled block, or null when the memory is exhausted (or the test hook says so).
 void* AllocZeroed(size_t size);
+// A block whose bytes the caller writes before reading them; null as above.
+void* AllocUncleared(size_t size);
+// The block grown or shrunk to `size`, its bytes kept up to the smaller size; null as above, the
+// old block then left as it was. A null block is a new one.
+void* ResizeMemory(void* block, size_t size);
 void FreeMemory(void* block);
 
 template <typename T>

@@ -34,7 +34,8 @@ std::vector<uint8_t> ReadTrailer(std::FILE* file, size_t data_size) {
 
 int DataReadPackEntry(FileLocator* locator, const std::string& name) {
   const std::string pack_name = gPackIndex.pack_names[locator->pack];
-  std::FILE* file = OpenPack(locator->pack);
+  OwnedFile owned = OpenPack(locator->pack);
+  std::FILE* file = owned.get();
   if (!file) {
     ReportErrorF(kErrPackOpen, true, {pack_name.c_str()});
     return -3;
@@ -55,17 +56,14 @@ int DataReadPackEntry(FileLocator* locator, const std::string& name) {
   if (ok && entry.compression == kZlib)
     ok = entry.size <= static_cast<uint64_t>(entry.stored_size) * kMaxInflateRatio + 64;
   if (!ok) {
-    std::fclose(file);
     ReportErrorF(kErrPackEntryDamaged, true, {pack_name.c_str(), name.c_str()});
     return -2;
   }
   if (entry.compression != kStored && entry.compression != kZlib) {
-    std::fclose(file);
     ReportErrorF(kErrPackOpen, true, {pack_name.c_str()});
     return -3;
   }
   if (!AllocateFileBuffer(&locator->data, entry.size)) {
-    std::fclose(file);
     ReportErrorF(kErrFileNoMemory, true, {name.c_str()});
     return -3;
   }
@@ -82,8 +80,7 @@ int DataReadPackEntry(FileLocator* locator, const std::string& name) {
   } else {
     std::vector<uint8_t> stored;
     if (!AllocateFileBuffer(&stored, entry.stored_size)) {
-      std::fclose(file);
-      ReportErrorF(kErrFileNoMemory, true, {name.c_str()});
+        ReportErrorF(kErrFileNoMemory, true, {name.c_str()});
       return -3;
     }
     bool read = std::fread(stored.data(), 1, stored.size(), file) == stored.size();
@@ -113,7 +110,6 @@ int DataReadPackEntry(FileLocator* locator, const std::string& name) {
       break;
     }
   }
-  std::fclose(file);
   return result;
 }
 

@@ -91,7 +91,8 @@ int FindPackFiles(int max_depth, const std::string& start, std::string update_sl
 // Reads one pack's index into the entries; refuses an index that does not fit its pack.
 int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_name) {
   const std::string& pack_name = gPackIndex.pack_names[pack];
-  std::FILE* file = OpenPack(pack);
+  OwnedFile owned = OpenPack(pack);
+  std::FILE* file = owned.get();
   if (!file) {
     ReportErrorF(kErrPackOpen, true, {pack_name.c_str()});
     return -1;
@@ -111,7 +112,7 @@ int ReadPackIndex(uint32_t pack, std::unordered_map<std::string, size_t>* by_nam
     index.resize(index_size);
     ok = std::fread(index.data(), 1, index_size, file) == index_size;
   }
-  std::fclose(file);
+  owned.reset();
   if (!ok) {
     ReportErrorF(kErrPackVersion, true, {pack_name.c_str()});
     return -1;
@@ -160,12 +161,9 @@ std::string PackPath(uint32_t pack) {
   return gStartup.config_in_pack ? name : gPaths.data_folder + name;
 }
 
-std::FILE* OpenPack(uint32_t pack) {
-  std::FILE* file = OpenFile(PackPath(pack), "rb");
-  if (file && SeekFile(file, gPackIndex.pack_bases[pack]) != 0) {
-    std::fclose(file);
-    return nullptr;
-  }
+OwnedFile OpenPack(uint32_t pack) {
+  OwnedFile file = OpenOwnedFile(PackPath(pack), "rb");
+  if (file && SeekFile(file.get(), gPackIndex.pack_bases[pack]) != 0) file.reset();
   return file;
 }
 
@@ -176,14 +174,14 @@ int RegisterPackFile(const std::string& path) {
       gStartup.appended_data_present
           ? static_cast<uint64_t>(gAppendedData.exe_size) + gAppendedData.pack_offset
           : 0);
-  std::FILE* file = OpenPack(pack);
+  OwnedFile file = OpenPack(pack);
   if (!file) {
     ReportErrorF(kErrPackOpen, true, {path.c_str()});
     return -2;
   }
   uint8_t header_bytes[kPackHeaderBytes] = {};
-  size_t got = std::fread(header_bytes, 1, sizeof header_bytes, file);
-  std::fclose(file);
+  size_t got = std::fread(header_bytes, 1, sizeof header_bytes, file.get());
+  file.reset();
   ByteReader reader(header_bytes, got);
   PackHeader header = ReadPackHeader(&reader);
   // Twelve bytes hold the magic, the version and the entry count: all registration reads.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_io.h"
 #include "foundation/pack_format.h"
 
 namespace qv {
@@ -50,7 +51,7 @@ int RegisterPackFile(const std::string& path);
 int FindInPackIndex(FileLocator* locator, const std::string& name);
 
 // Opens a pack for reading at its base; null when it cannot be opened.
-std::FILE* OpenPack(uint32_t pack);
+OwnedFile OpenPack(uint32_t pack);
 
 // The path by which a pack is opened now.
 std::string PackPath(uint32_t pack);

@@ -80,11 +80,11 @@ void ApplySaveLocation(uint32_t code, const std::string& appdata_folder,
 
 bool ReadSettingsWords(const std::string& path, uint32_t* words) {
   std::memset(words, 0, kSettingsWords * 4);
-  FILE* file = OpenFile(path, "rb");
+  OwnedFile file = OpenOwnedFile(path, "rb");
   if (!file) return false;
   uint8_t bytes[kSettingsWords * 4] = {};
-  std::fread(bytes, 1, sizeof bytes, file);
-  std::fclose(file);
+  std::fread(bytes, 1, sizeof bytes, file.get());
+  file.reset();
   for (size_t i = 0; i < kSettingsWords; ++i)
     words[i] = bytes[4 * i] | (bytes[4 * i + 1] << 8) | (bytes[4 * i + 2] << 16) |
                (static_cast<uint32_t>(bytes[4 * i + 3]) << 24);

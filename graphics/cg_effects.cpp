@@ -2,12 +2,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/memory.h"
 #include "graphics/cg_effects.h"
 #include "graphics/cg_effects_internal.h"
 
 namespace qv {
 
-SourcePixels::~SourcePixels() { std::free(copy_); }
+SourcePixels::~SourcePixels() { FreeMemory(copy_); }
 
 bool SourcePixels::Take(const ImagePayload& source, const uint8_t* written) {
   data_ = source.pixels;
@@ -21,7 +22,7 @@ bool SourcePixels::Take(const ImagePayload& source, const uint8_t* written) {
 }
 
 void ReplacePixels(ImagePayload* picture, uint8_t* buffer, int32_t width, int32_t height) {
-  std::free(picture->pixels);
+  FreeMemory(picture->pixels);
   picture->pixels = buffer;
   picture->width = width;
   picture->height = height;

@@ -9,6 +9,7 @@
 
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/memory.h"
 #include "graphics/cg_filter_kernels.h"
 #include "graphics/compositor.h"
 #include "graphics/gif_frames.h"
@@ -128,7 +129,7 @@ void FinishCopy(uint8_t filter, ImagePayload* input, ImagePayload* second) {
 
 // The picture's old pixels go; the result and its size take their place.
 void GivePixels(ImagePayload* picture, uint8_t* pixels, int32_t width, int32_t height) {
-  std::free(picture->pixels);
+  FreeMemory(picture->pixels);
   picture->pixels = pixels;
   picture->width = width;
   picture->height = height;
@@ -187,7 +188,7 @@ int32_t ApplyCgFilter(uint8_t filter, ObjectNode* input, ObjectNode* second, int
     RowOpTable->copy(result, picture->pixels, bytes);
     RunInPlace(filter, result, width, in, p1, fill_mode);
   } else if (!RunIntoResult(filter, result, in, p1, p2, picture->has_alpha != 0)) {
-    std::free(result);
+    FreeMemory(result);
     ReportErrorF(kErrFileNoMemory, true, {""});
     return -1;
   }

@@ -5,6 +5,7 @@
 
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/memory.h"
 #include "foundation/picture_size.h"
 #include "foundation/settings.h"
 #include "graphics/compositor.h"
@@ -96,7 +97,7 @@ int32_t ScaleCgToLayer(ObjectNode* picture, ObjectNode* second, int32_t sx0, int
   uint8_t* copy = nullptr;
   if (buffer == source->pixels) {
     const size_t bytes = CgBufferBytes(source->width, source->height);
-    copy = bytes ? static_cast<uint8_t*>(std::malloc(bytes)) : nullptr;
+    copy = bytes ? static_cast<uint8_t*>(AllocUncleared(bytes)) : nullptr;
     if (!copy) {
       ReportErrorF(kErrFileNoMemory, true, {""});
       return -1;
@@ -110,11 +111,11 @@ int32_t ScaleCgToLayer(ObjectNode* picture, ObjectNode* second, int32_t sx0, int
 
   destination->has_alpha = source->has_alpha;
   RunScaler(buffer, pixels, *source, sx0, sy0, sx1, sy1, w100, h100, mode);
-  std::free(copy);
+  FreeMemory(copy);
 
   if (target == Target::kReuse) return 0;
   if (target == Target::kNewBuffer) {
-    std::free(destination->pixels);
+    FreeMemory(destination->pixels);
     destination->pixels = buffer;
   }
   destination->width = width;

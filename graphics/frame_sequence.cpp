@@ -289,7 +289,7 @@ uint8_t* AllocFrameBuffer(uint8_t* old_buffer, int32_t width, int32_t height) {
 void FreeFrameSequence(ImagePayload* payload) {
   FrameSequence* sequence = FrameSequenceOf(payload);
   if (!sequence) return;
-  std::free(sequence->spare_pixels);
+  FreeMemory(sequence->spare_pixels);
   sequence->~FrameSequence();
   FreeMemory(sequence);
   payload->frame_sequence = nullptr;

@@ -313,7 +313,7 @@ GifFrame* StartFrame(GifDecode* d, uint32_t left, uint32_t top, uint32_t width, 
       (d->frames >= kMaxGifFrames || d->kept_bytes + bytes > gGifDecoder.frame_bytes_budget))
     d->keeping = false;
   if (!d->keeping) return nullptr;
-  void* record = std::realloc(d->table->frames[d->frames], bytes);
+  void* record = ResizeMemory(d->table->frames[d->frames], bytes);
   if (!record) {
     *failed = true;
     return nullptr;

@@ -29,7 +29,7 @@ void FreeGifFramesFrom(ImagePayload* payload, size_t first) {
   GifFrameTable* table = TableOf(payload);
   if (!table) return;
   for (size_t i = first; i < kMaxGifFrames; ++i) {
-    std::free(table->frames[i]);
+    FreeMemory(table->frames[i]);
     table->frames[i] = nullptr;
   }
 }

@@ -62,7 +62,7 @@ ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload) {
 
 void FreeImagePayload(ImagePayload* payload) {
   if (!payload) return;
-  std::free(payload->pixels);
+  FreeMemory(payload->pixels);
   FreeGifFrames(payload);
   FreeFrameSequence(payload);
   FreeMemory(payload->mask_path);
@@ -83,6 +83,8 @@ uint8_t* AllocCgBuffer(uint8_t* old_buffer, int32_t width, int32_t height, const
     return nullptr;
   }
   size_t bytes = CgBufferBytes(width, height);
+  // Pixel buffers stay outside the allocation-failure hook, which counts records: a test failing
+  // the N-th record must not depend on how many pictures an operation sizes on the way.
   void* buffer = bytes ? std::realloc(old_buffer, bytes) : nullptr;
   if (!buffer) {
     if (file_name)

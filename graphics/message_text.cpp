@@ -9,6 +9,7 @@
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/key_counters.h"
+#include "foundation/memory.h"
 #include "foundation/sjis_text.h"
 #include "graphics/compositor.h"
 #include "graphics/glyph_draw.h"
@@ -106,7 +107,7 @@ bool AppendOp(uint8_t code, int32_t limit) {
 
 int CreateMessageTextRecord() {
   FreeMessageTextRecord();
-  auto* r = static_cast<MessageTextRecord*>(std::calloc(1, sizeof(MessageTextRecord)));
+  auto* r = AllocRecord<MessageTextRecord>();
   if (!r) return 1;
   r->new_line_at_end = 1;
   r->new_page_at_end = 1;
@@ -125,7 +126,7 @@ int CreateMessageTextRecord() {
 }
 
 void FreeMessageTextRecord() {
-  std::free(gMessageText);
+  FreeMemory(gMessageText);
   gMessageText = nullptr;
   gMessageTextState = MessageTextState();
 }

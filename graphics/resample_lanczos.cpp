@@ -10,6 +10,7 @@
 
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/memory.h"
 #include "foundation/picture_size.h"
 #include "foundation/portable_math.h"
 #include "graphics/cg_scaling.h"
@@ -129,7 +130,7 @@ double LanczosKernel(double x) {
   return a < 2 ? SincKernel(a) * SincKernel(a * 0.5) : 0;
 }
 
-ResampleWeights::~ResampleWeights() { std::free(table); }
+ResampleWeights::~ResampleWeights() { FreeMemory(table); }
 
 int64_t ResampleWeights::First(int32_t i) const {
   return static_cast<int64_t>(std::floor(Centre(i) - support));
@@ -168,7 +169,7 @@ bool BuildResampleWeights(ResampleWeights* weights, int direction, int32_t sourc
   weights->columns = m + 1;
   const size_t needed = static_cast<size_t>(entries);
   if (needed > weights->capacity) {
-    void* grown = std::realloc(weights->table, needed * sizeof(int32_t));
+    void* grown = ResizeMemory(weights->table, needed * sizeof(int32_t));
     if (!grown) {
       ReportNoMemory();
       return false;
@@ -222,7 +223,7 @@ bool ResampleCgLanczos(uint8_t* destination, const uint8_t* source, int32_t sour
             VerticalPass(destination, temporary, destination_width, destination_height, spans);
   }
   if (!drawn) RowZero(destination, out_bytes);
-  std::free(temporary);
+  FreeMemory(temporary);
   return drawn;
 }
 

@@ -4,7 +4,7 @@
 
 namespace qv {
 
-uint8_t BlendStateMode(uint8_t blend_mode) {
+bool HasOwnBlendStates(uint8_t blend_mode) {
   switch (blend_mode) {
     case 0:
     case 1:
@@ -14,11 +14,13 @@ uint8_t BlendStateMode(uint8_t blend_mode) {
     case 6:
     case 7:
     case 9:
-      return blend_mode;
+      return true;
     default:
-      return 0;
+      return false;
   }
 }
+
+uint8_t BlendStateMode(uint8_t blend_mode) { return HasOwnBlendStates(blend_mode) ? blend_mode : 0; }
 
 float MaskFadeValue(int32_t mask_opacity, int32_t softness) {
   if (softness <= 0) return 0.0f;

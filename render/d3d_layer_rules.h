@@ -6,6 +6,10 @@
 
 namespace qv {
 
+// Normal, add, subtract, multiply, screen, lighten, darken and exclusion: the modes the device draws
+// with texture-stage and blend states of their own.
+bool HasOwnBlendStates(uint8_t blend_mode);
+
 // The blend mode whose texture-stage and blend states draw a layer of this mode. Normal, add,
 // subtract, multiply, screen, lighten, darken and exclusion have states of their own; every other
 // mode is drawn as normal, so that what a layer looks like never depends on the layer before it.

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "foundation/display_state.h"
+#include "foundation/memory.h"
 #include "foundation/message_box.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
@@ -495,7 +496,7 @@ int CaptureScreenD3D(ObjectNode* picture_node, ObjectNode* second_node) {
   // The second object takes the client's size; its old pixels go first, so a buffer that cannot
   // be had leaves it without pixels (after the report) rather than with pixels of another size.
   const int32_t width = gDisplay.client_width, height = gDisplay.client_height;
-  std::free(second->pixels);
+  FreeMemory(second->pixels);
   second->pixels = AllocCgBuffer(nullptr, width, height, nullptr);
   second->width = width;
   second->height = height;

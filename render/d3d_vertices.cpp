@@ -1,5 +1,7 @@
 #include "render/d3d_vertices.h"
 
+#include "render/d3d_layer_rules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -71,23 +73,10 @@ LayerPlacement PlacementOf(const ImagePayload& picture) {
 }
 
 uint32_t LayerVertexColour(int32_t opacity, bool opacity_on, uint8_t blend_mode) {
-  switch (blend_mode) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-    case 9:
-    case 98:
-    case 100: {
-      const uint32_t byte = opacity_on ? static_cast<uint32_t>(std::clamp(opacity, 0, 255)) : 0;
-      return byte * 0x01010101u;
-    }
-    default:
-      return 0xFF000000u;
-  }
+  // The values 98 and 100 have no states of their own but take the opacity as the drawn modes do.
+  if (!HasOwnBlendStates(blend_mode) && blend_mode != 98 && blend_mode != 100) return 0xFF000000u;
+  const uint32_t byte = opacity_on ? static_cast<uint32_t>(std::clamp(opacity, 0, 255)) : 0;
+  return byte * 0x01010101u;
 }
 
 void YawPitchRollMatrix(float yaw, float pitch, float roll, float matrix[4][4]) {
