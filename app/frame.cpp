@@ -66,7 +66,10 @@ uint8_t RunFrame() {
       if (RepaintWindow(window) != 0) return 1;
     ResetTreeBounds();
   }
-  if (first_frame) TimelineMark(kFirstFrameStep);
+  if (first_frame) {
+    TimelineMark(kFirstFrameStep);
+    RequestMenuBarWindow();  // start-up left it for after the first frame
+  }
   ShowPendingPopupMenu();
   gLoop.last_frame_skipped = skip;
   return StopRequested() ? 1 : 0;

@@ -5,6 +5,7 @@
 
 #include "app/crash_report.h"
 #include "app/frame.h"
+#include "app/menu_bar.h"
 #include "app/shell.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
@@ -91,6 +92,7 @@ int RunMainLoop() {
       Sleep(1);
     } else {
       UpdateCursorState();
+      MakeRequestedMenuBarWindow();
       if (gEngineConfig.engine_thread) {
         Sleep(1);
       } else if (RunFrame() != 0) {

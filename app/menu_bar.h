@@ -8,7 +8,16 @@ namespace qv {
 
 class RecordingMenuBuilder;
 
-// Start-up: makes the platform's menu builder current and the hidden menu-bar window.
+// Start-up: makes the platform's menu builder current. The hidden menu-bar window is needed only
+// in full screen: it is made after the first frame, or at once when full screen needs it first.
+void PrepareMenuBar();
+// Makes the menu-bar window unless it exists (or its making failed) since PrepareMenuBar.
+void MakeMenuBarWindow();
+// The first frame is done: the main loop makes the menu-bar window on the window thread at its
+// next turn (MakeRequestedMenuBarWindow), so that no frame waits for it.
+void RequestMenuBarWindow();
+void MakeRequestedMenuBarWindow();
+// Both at once.
 void CreateMenuBarWindow();
 // The frame: in full screen, shows the menu-bar window while the cursor is in the top band.
 void UpdateFullscreenMenuWindow();

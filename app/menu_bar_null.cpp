@@ -24,7 +24,11 @@ MenuHandle PopupMenuOf(uint8_t set) {
 
 RecordingMenuBuilder& HeadlessMenus() { return gHeadlessMenus; }
 
-void CreateMenuBarWindow() { gMenuBuilder = &gHeadlessMenus; }
+void PrepareMenuBar() { gMenuBuilder = &gHeadlessMenus; }
+void MakeMenuBarWindow() {}
+void RequestMenuBarWindow() {}
+void MakeRequestedMenuBarWindow() {}
+void CreateMenuBarWindow() { PrepareMenuBar(); }
 
 void UpdateFullscreenMenuWindow() {}
 

@@ -2,6 +2,7 @@
 // menu-bar window that carries window 0's bar in full screen, and the pop-up menu the frame shows.
 #include <windows.h>
 
+#include <atomic>
 #include <vector>
 
 #include "app/display_modes_win32.h"
@@ -28,8 +29,13 @@ namespace {
 constexpr const char* kMenuBarClass = "qvMncl";
 constexpr int kMenuBarIcon = 10001;
 
-HWND MenuBarWindow = nullptr;
+// Made on the window thread; the frame reads it on the engine thread.
+std::atomic<HWND> MenuBarWindow{nullptr};
+std::atomic<bool> gMenuBarWindowTried{false};  // set on the window thread
+std::atomic<bool> gMenuBarWindowRequested{false};
 int MenuBarHeight = 0;
+
+HWND MenuBarWindowNow();
 
 HMENU AsMenu(MenuHandle menu) { return reinterpret_cast<HMENU>(menu); }
 
@@ -86,7 +92,9 @@ class Win32MenuBuilder final : public MenuBuilder {
   void AttachMenuBar(int window, MenuHandle menu) override {
     AttachWork work = {GameWindow(window), AsMenu(menu)};
     // In full screen window 0's bar is carried by the menu-bar window.
-    if (window == 0 && gDisplay.full_screen_active && MenuBarWindow) work.window = MenuBarWindow;
+    if (window == 0 && gDisplay.full_screen_active) {
+      if (HWND bar = MenuBarWindowNow()) work.window = bar;
+    }
     if (!work.window) return;
     RunOnWindowThread(AttachOnWindowThread, &work);
   }
@@ -166,11 +174,9 @@ void ReadMenu(HMENU menu, int depth, std::vector<MenuLine>* lines) {
   }
 }
 
-}  // namespace
-
-void CreateMenuBarWindow() {
-  gMenuBuilder = &gWin32Menus;
-  MenuBarHeight = GetSystemMetrics(SM_CYMENU);
+void MakeMenuBarWindowHere(void*) {
+  if (gMenuBarWindowTried) return;
+  gMenuBarWindowTried = true;
   WNDCLASSA window_class = {};
   window_class.style = CS_HREDRAW | CS_VREDRAW | CS_BYTEALIGNCLIENT;
   window_class.lpfnWndProc = MenuClientWndProc;
@@ -181,20 +187,49 @@ void CreateMenuBarWindow() {
   if (!RegisterClassA(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
   const WindowRecord* main = gWindowRecords[0];
   const int width = main ? main->width : 0;
-  MenuBarWindow =
-      CreateWindowExA(0, kMenuBarClass, kMenuBarClass, WS_POPUP, 0, 0, width, MenuBarHeight,
-                      gWin32.main_window, nullptr, gWin32.instance, nullptr);
-  if (MenuBarWindow)
-    SetWindowPos(MenuBarWindow, nullptr, 0, 0, 0, 0,
+  HWND window = CreateWindowExA(0, kMenuBarClass, kMenuBarClass, WS_POPUP, 0, 0, width,
+                                MenuBarHeight, gWin32.main_window, nullptr, gWin32.instance, nullptr);
+  if (window)
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER | SWP_FRAMECHANGED |
                      SWP_NOOWNERZORDER);
+  MenuBarWindow = window;
+}
+
+// Full screen needs the menu-bar window: made here when the first frame has not made it yet.
+HWND MenuBarWindowNow() {
+  if (!MenuBarWindow.load() && !gMenuBarWindowTried.load())
+    RunOnWindowThread(MakeMenuBarWindowHere, nullptr);
+  return MenuBarWindow.load();
+}
+
+}  // namespace
+
+void PrepareMenuBar() {
+  gMenuBuilder = &gWin32Menus;
+  MenuBarHeight = GetSystemMetrics(SM_CYMENU);
+  gMenuBarWindowTried = false;
+}
+
+void MakeMenuBarWindow() { RunOnWindowThread(MakeMenuBarWindowHere, nullptr); }
+
+void RequestMenuBarWindow() { gMenuBarWindowRequested = true; }
+
+void MakeRequestedMenuBarWindow() {
+  if (gMenuBarWindowRequested.exchange(false)) MakeMenuBarWindow();
+}
+
+void CreateMenuBarWindow() {
+  PrepareMenuBar();
+  MakeMenuBarWindow();
 }
 
 void UpdateFullscreenMenuWindow() {
-  if (!MenuBarWindow) return;
+  HWND bar = gDisplay.full_screen_active ? MenuBarWindowNow() : MenuBarWindow.load();
+  if (!bar) return;
   if (!gDisplay.full_screen_active) {
     if (gLoop.menu_bar_shown) {
-      ShowWindow(MenuBarWindow, SW_HIDE);
+      ShowWindow(bar, SW_HIDE);
       gLoop.menu_bar_shown = 0;
     }
     return;
@@ -204,13 +239,13 @@ void UpdateFullscreenMenuWindow() {
   LONG y = CursorClientY(main);
   if (y < MenuBarHeight) {
     if (!gLoop.menu_bar_shown && gMenuBarSets[0].handles[0]) {
-      ShowWindow(MenuBarWindow, SW_SHOW);
+      ShowWindow(bar, SW_SHOW);
       gLoop.menu_bar_shown = 1;
     }
     y = CursorClientY(main);
   }
   if (y >= MenuBarHeight && gLoop.menu_bar_shown) {
-    ShowWindow(MenuBarWindow, SW_HIDE);
+    ShowWindow(bar, SW_HIDE);
     gLoop.menu_bar_shown = 0;
     const WindowRecord* record = gWindowRecords[0];
     if (ImagePayload* root = record ? PayloadOf(record->layer_root) : nullptr)
@@ -238,7 +273,7 @@ void ShowPendingPopupMenu() {
 }
 
 void DetachMenuBarWindowMenu() {
-  if (MenuBarWindow) SetMenu(MenuBarWindow, nullptr);
+  if (HWND bar = MenuBarWindow.load()) SetMenu(bar, nullptr);
 }
 
 void DestroyMenuBarHandles() {
@@ -249,8 +284,8 @@ void DestroyMenuBarHandles() {
 void DestroyMenus() {
   DestroyMenuBarHandles();
   for (MenuSet& set : gMenuSets) DestroyLiveSet(&set);
-  if (MenuBarWindow) DestroyWindow(MenuBarWindow);
-  MenuBarWindow = nullptr;
+  if (HWND bar = MenuBarWindow.exchange(nullptr)) DestroyWindow(bar);
+  gMenuBarWindowTried = false;
   gLoop.menu_bar_shown = 0;
 }
 

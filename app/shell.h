@@ -29,7 +29,8 @@ void ReleaseInstanceMutex(int slot);
 void ReleaseInstanceMutexes();
 // Raises the window of the program that already runs under this class name.
 void ActivateRunningInstance(const char* class_name);
-// Sets WorkingFolderReadOnly when no file can be made in the working folder.
+// Sets WorkingFolderReadOnly when no file can be made in the working folder; Windows tests on a
+// thread of its own, whose answer WorkingFolderReadOnlyAnswer (writable_probe.h) waits for.
 void ProbeWritable();
 // The size of the required resource, or -1 when the program lacks it.
 int CheckRequiredResource();

@@ -31,6 +31,7 @@
 #include "foundation/startup.h"
 #include "foundation/startup_timeline.h"
 #include "foundation/window.h"
+#include "foundation/writable_probe.h"
 #include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
@@ -210,6 +211,9 @@ int InitApplication() {
     return -1;
   }
 
+  // The device opens beside the steps up to StartSound, before the configuration says whether
+  // sound is on: a device nobody asked for is dropped once it says no.
+  StartOpeningSoundDevice();
   // The library's failure is shown at once but ends start-up only after the pack index.
   int qvsnp = LoadQvSnp();
   TimelineMark("LoadQvSnp");
@@ -236,7 +240,7 @@ int InitApplication() {
   }
   InitEngine();
   TimelineMark("InitEngine");
-  ProbeWritable();
+  ProbeWritable();  // runs beside the steps below on Windows; its answer is waited for when read
   TimelineMark("ProbeWritable");
   int required = CheckRequiredResource();
   if (required < 0 || required > 4) {
@@ -250,8 +254,7 @@ int InitApplication() {
   TimelineMark("CreateWindowRecords");
   if (LoadEngineConfig() != 0) return -1;
   TimelineMark("LoadEngineConfig");
-  // The device opens while the window is made; StartSound takes it in its place in the order.
-  if (gEngineConfig.sound_switch != 0) StartOpeningSoundDevice();
+  if (gEngineConfig.sound_switch == 0) DropOpeningSoundDevice();
   if (gSettings.disable_composition && gStartup.os_version_code >= 65) DisableDesktopComposition();
 
   SizeMainWindow();
@@ -262,8 +265,8 @@ int InitApplication() {
   TimelineMark("SettleCursorAndInput");
   InitTimerResolution();
   TimelineMark("InitTimerResolution");
-  CreateMenuBarWindow();
-  TimelineMark("CreateMenuBarWindow");
+  PrepareMenuBar();  // its hidden window follows the first frame
+  TimelineMark("PrepareMenuBar");
   WaitForBlendLookupTables();
   if (CreateSystemObjects(gEngineConfig.client_width, gEngineConfig.client_height) != 0 ||
       AttachMainWindowLayerRoot() != 0)
@@ -306,6 +309,7 @@ int InitApplication() {
 void ShutdownEngine() {
   StopFlag = 1;
   WaitForBlendLookupTables();
+  WaitForWritableProbe();
   WaitForDirectXVersion();
   FlushTimeline();  // start-up ended before the first frame
   DumpVariablesToHeadlessLog();

@@ -29,6 +29,7 @@
 #include "foundation/startup.h"
 #include "foundation/startup_timeline.h"
 #include "foundation/win32_state.h"
+#include "foundation/writable_probe.h"
 
 namespace qv {
 
@@ -139,14 +140,16 @@ void StartSettingsTool() {
 }
 
 void ProbeWritable() {
-  char name[MAX_PATH] = "";
-  if (!GetTempFileNameA(gPaths.working_folder.c_str(), "ini", 0, name)) {
-    gStartup.working_folder_read_only = 1;
-    return;
-  }
-  // GetTempFileName made the file; writing it proves the folder takes data.
-  if (!OwnedFile{std::fopen(name, "wb")}) gStartup.working_folder_read_only = 1;
-  DeleteFileA(name);
+  StartWritableProbe([] {
+    char name[MAX_PATH] = "";
+    if (!GetTempFileNameA(gPaths.working_folder.c_str(), "ini", 0, name)) {
+      gStartup.working_folder_read_only = 1;
+      return;
+    }
+    // GetTempFileName made the file; writing it proves the folder takes data.
+    if (!OwnedFile{std::fopen(name, "wb")}) gStartup.working_folder_read_only = 1;
+    DeleteFileA(name);
+  });
 }
 
 int CheckRequiredResource() {

@@ -1,7 +1,7 @@
-// Sound: the cost of decoding Ogg Vorbis the way the sound thread does it (the decoder opened and
-// sought again for every half second) beside one plain decode of the same stream; the time one
-// tick holds the EngineLock with 1, 8 and 32 streams playing (a script's post may wait that long,
-// against the 16.7 ms of a frame); the memory one playing sound takes.
+// Sound: the cost of decoding Ogg Vorbis the way the sound thread does it (half a second at a time,
+// the record's decoder kept from half to half) beside one plain decode of the same stream; the time one
+// tick holds the EngineLock with 1, 8, 32 and 64 streams playing (a script's post may wait that
+// long), as ratios to the 16.7 ms of a frame; the memory one playing sound takes.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -58,7 +58,7 @@ SoundRecord* OpenRecord(const std::vector<uint8_t>& image, int8_t kind) {
   return record;
 }
 
-void BM_OggPerHalfReopen(benchmark::State& state) {
+void BM_OggPerHalfFill(benchmark::State& state) {
   gEngineConfig.sound_switch = 1;
   SoundRecord* record = OpenRecord(MusicOgg(), 1);
   record->repeat = 1;
@@ -75,10 +75,12 @@ void BM_OggPerHalfReopen(benchmark::State& state) {
   FreeMemory(record);
   state.counters["ms_per_audio_s"] = (NowMs() - started) / state.iterations() / kSeconds;
 }
-BENCHMARK(BM_OggPerHalfReopen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OggPerHalfFill)->Unit(benchmark::kMillisecond);
 
 // Ticks with N Ogg streams playing on the fake device; every buffer's cursor moves a quarter
 // buffer a tick, so every stream fills one half every second tick, as at 20 ms ticks under load.
+// The time a tick holds the EngineLock (a script's post may wait that long) is its first and last
+// step; the decoding between them runs without the lock, and is shown beside them.
 void BM_SoundTickUnderLock(benchmark::State& state) {
   ResetSoundSystem();
   ResetFakeSoundDevice();
@@ -98,7 +100,7 @@ void BM_SoundTickUnderLock(benchmark::State& state) {
     nodes.push_back(node);
   }
   RunSoundTick();
-  double worst = 0, total = 0;
+  double worst = 0, total = 0, decoding = 0;
   int64_t ticks = 0;
   for (auto _ : state) {
     for (ObjectNode* node : nodes) {
@@ -106,18 +108,26 @@ void BM_SoundTickUnderLock(benchmark::State& state) {
       AdvanceFakeBuffer(record->sound_buffer, record->buffer_size / 4);
     }
     const double start = NowMs();
-    RunSoundTick();
-    const double ms = NowMs() - start;
+    BeginSoundTick();
+    const double chosen = NowMs();
+    DecodeSoundTick();
+    const double decoded = NowMs();
+    FinishSoundTick();
+    const double ms = (chosen - start) + (NowMs() - decoded);
     worst = std::max(worst, ms);
     total += ms;
+    decoding += decoded - chosen;
     ++ticks;
   }
-  const SoundRecord* record = SoundRecordOf(nodes.front());
+  constexpr double kFrameMs = 1000.0 / 60;
   state.counters["mean_ms"] = total / static_cast<double>(ticks);
   state.counters["worst_ms"] = worst;
-  state.counters["frame_ms"] = 1000.0 / 60;
+  state.counters["mean_of_frame"] = total / static_cast<double>(ticks) / kFrameMs;
+  state.counters["worst_of_frame"] = worst / kFrameMs;
+  state.counters["unlocked_ms"] = decoding / static_cast<double>(ticks);
+  const SoundRecord* record = SoundRecordOf(nodes.front());
   // What one playing sound holds: its record, staging and carry buffers, the device buffer
-  // and the file image.
+  // and the file image (an Ogg sound's kept decoder adds vorbisfile's own buffers).
   state.counters["bytes_per_sound"] =
       static_cast<double>(sizeof(SoundRecord) + record->buffer_size - record->buffer_size / 2 +
                           2 * kSoundCarryBytes + record->buffer_size + record->image_size);
@@ -126,6 +136,6 @@ void BM_SoundTickUnderLock(benchmark::State& state) {
   ResetFakeSoundDevice();
   ResetFileLocator();
 }
-BENCHMARK(BM_SoundTickUnderLock)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundTickUnderLock)->Arg(1)->Arg(8)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

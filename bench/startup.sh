@@ -3,7 +3,8 @@
 # floor of a console program that only prints its usage (qvpack.exe without arguments), measured in
 # the same run, rounds alternating, as medians and their ratio. The game's own `timeline` records
 # (QV_TIMELINE, see the README's headless log) give the steps' times inside the process; the
-# median of each is printed below the figures.
+# median of each is printed below the figures, after the median of our own steps (program start to
+# first frame) taken run by run.
 # Usage: bench/startup.sh [ROUNDS [ENGINE.exe...]]  (default: 3 rounds of out/win64/bin/qvengine.exe;
 # more engines, e.g. an older build, are measured in the same rounds. Needs the x86_64 build,
 # scripts/build.sh win64, and the native data tools, scripts/build.sh native; runs in the Wine
@@ -95,6 +96,13 @@ for e in "${!engines[@]}"; do
   ours=$(summary ${games[$e]})
   awk -v name="$(basename "${engines[$e]}")" -v ours="$ours" -v floor="$floor" 'BEGIN {
     printf "  %s, launch to first frame  %s   ratio to the floor %.2fx\n", name, ours, ours / floor }'
+done
+# Our own steps: from the program's first code to its first presented frame, run by run.
+for e in "${!engines[@]}"; do
+  # shellcheck disable=SC2046  # the figures are words
+  own=$(summary $(awk -F'\t' '{ sub(/^step=/, "", $2); sub(/^ms=/, "", $3) }
+    $2 == "ProgramStart" { start = $3 } $2 == "FirstFramePresented" { print $3 - start }' "$work/timeline$e"))
+  echo "  $(basename "${engines[$e]}"), our own steps (program start to first frame)  $own"
 done
 for e in "${!engines[@]}"; do
   echo "  $(basename "${engines[$e]}"), inside the process (median ms since its start; step: its end):"

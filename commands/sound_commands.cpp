@@ -227,6 +227,7 @@ void DeleteSoundNode(ObjectNode* node) {
     // A sound thread that ended early never ran the stop; nothing walks the tree any more.
     SoundRecord* record = SoundRecordOf(node);
     if (record && record->state != 0 && !StopRequested()) return;
+    ForgetSoundRecord(record);
     TreeNodeUnlink(node);
   }
   FreeMemory(node->payload);

@@ -28,11 +28,14 @@ struct SoundDeviceBuffer;
 // the game then runs silent unless sound is required.
 int InitDirectSound();
 // Opening the device is the slowest step of start-up, and needs nothing of the main window until
-// its cooperative level is set: once the configuration asks for sound, start-up begins the opening
-// on a thread of its own, and InitDirectSound takes the device it opened (or its failure, whose box
+// its cooperative level is set: start-up begins the opening on a thread of its own before the
+// configuration is read, and InitDirectSound takes the device it opened (or its failure, whose box
 // InitDirectSound shows as before). Closing the device waits for an opening still running and
 // closes what it opened. The headless twin opens nothing ahead.
 void StartOpeningSoundDevice();
+// The configuration turned sound off: the device opened ahead is released without waiting for
+// the opening (the opening releases it when it ends later).
+void DropOpeningSoundDevice();
 // Ends the sound thread's last traces and closes the device (shutdown, after the thread ended).
 void ReleaseDirectSound();
 

@@ -18,6 +18,7 @@ void PlaceWriteCursor(SoundDeviceBuffer* buffer) {
 }  // namespace
 
 void StartOpeningSoundDevice() {}
+void DropOpeningSoundDevice() {}
 
 void OpenFakeSoundDevice() { gFakeSoundDevice.open = true; }
 

@@ -8,6 +8,7 @@
 #include <dsound.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "foundation/background_task.h"
 #include "foundation/error_numbers.h"
@@ -27,10 +28,13 @@ namespace {
 
 IDirectSound* gDirectSound = nullptr;
 
-// The device opened ahead of InitDirectSound, and DirectSoundCreate's answer.
+// The device opened ahead of InitDirectSound, and DirectSoundCreate's answer; a device dropped
+// before the opening ended is released by the opening itself.
 struct EarlyOpening {
   BackgroundTask task;
   bool started = false;
+  std::mutex lock;
+  bool dropped = false;  // these three under the lock while the task runs
   IDirectSound* device = nullptr;
   HRESULT result = E_FAIL;
 };
@@ -83,7 +87,25 @@ bool LockRegion(IDirectSoundBuffer* buffer, uint32_t offset, uint32_t size, void
 void StartOpeningSoundDevice() {
   if (gEarly.started) return;
   gEarly.started = true;
-  gEarly.task.Start([] { gEarly.result = DirectSoundCreate(nullptr, &gEarly.device, nullptr); });
+  gEarly.task.Start([] {
+    IDirectSound* device = nullptr;
+    const HRESULT result = DirectSoundCreate(nullptr, &device, nullptr);
+    std::lock_guard<std::mutex> guard(gEarly.lock);
+    if (gEarly.dropped && device) {
+      device->Release();
+      device = nullptr;
+    }
+    gEarly.device = device;
+    gEarly.result = result;
+  });
+}
+
+void DropOpeningSoundDevice() {
+  if (!gEarly.started) return;
+  std::lock_guard<std::mutex> guard(gEarly.lock);
+  gEarly.dropped = true;
+  if (gEarly.device) gEarly.device->Release();
+  gEarly.device = nullptr;
 }
 
 int InitDirectSound() {

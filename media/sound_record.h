@@ -9,6 +9,8 @@
 
 namespace qv {
 
+struct OggStream;
+
 inline constexpr int kSoundNameBytes = 261;
 
 struct SoundRecord {
@@ -51,7 +53,7 @@ struct SoundRecord {
   int64_t pending_silence;
   int64_t bytes_per_second;
   SoundDeviceBuffer* sound_buffer;
-  uint32_t memory_cursor;
+  OggStream* ogg;  // an Ogg sound's decoder, kept with the file image
   uint32_t image_size;
   const uint8_t* data;  // a WAVE's PCM, inside the file image
   uint32_t data_size;

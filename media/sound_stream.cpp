@@ -21,49 +21,85 @@ namespace qv {
 
 namespace {
 
-// vorbisfile reads the file image through these, with the record as its data source.
+}  // namespace
+
+// An Ogg sound's decoder, kept open from fill to fill while the file image lives: reopening it
+// for every half cost as much as decoding the half. It reads the image through a cursor of its
+// own, so the record may be copied while it works.
+struct OggStream {
+  OggVorbis_File file;
+  const uint8_t* image;
+  uint32_t size;
+  uint32_t cursor;
+};
+
+namespace {
+
+// vorbisfile reads the file image through these, with the stream as its data source.
 size_t OggMemRead(void* out, size_t size, size_t count, void* source) {
-  auto* record = static_cast<SoundRecord*>(source);
-  if (size == 0 || record->memory_cursor >= record->image_size) return 0;
-  const size_t left = record->image_size - record->memory_cursor;
+  auto* stream = static_cast<OggStream*>(source);
+  if (size == 0 || stream->cursor >= stream->size) return 0;
+  const size_t left = stream->size - stream->cursor;
   const size_t want = count > left / size ? left : size * count;
-  std::memcpy(out, record->file_image + record->memory_cursor, want);
-  record->memory_cursor += static_cast<uint32_t>(want);
+  std::memcpy(out, stream->image + stream->cursor, want);
+  stream->cursor += static_cast<uint32_t>(want);
   return want;
 }
 
 // A seek outside the image is refused: the cursor never points past the bytes we hold.
 int OggMemSeek(void* source, ogg_int64_t offset, int origin) {
-  auto* record = static_cast<SoundRecord*>(source);
+  auto* stream = static_cast<OggStream*>(source);
   ogg_int64_t base = 0;
   switch (origin) {
     case SEEK_SET:
       base = 0;
       break;
     case SEEK_CUR:
-      base = record->memory_cursor;
+      base = stream->cursor;
       break;
     case SEEK_END:
-      base = record->image_size;
+      base = stream->size;
       break;
     default:
       return -1;
   }
-  if (offset < -base || offset > static_cast<ogg_int64_t>(record->image_size) - base) return -1;
-  record->memory_cursor = static_cast<uint32_t>(base + offset);
+  if (offset < -base || offset > static_cast<ogg_int64_t>(stream->size) - base) return -1;
+  stream->cursor = static_cast<uint32_t>(base + offset);
   return 0;
 }
 
 int OggMemClose(void*) { return 1; }  // the image stays with the record
 
-long OggMemTell(void* source) { return static_cast<SoundRecord*>(source)->memory_cursor; }
+long OggMemTell(void* source) { return static_cast<OggStream*>(source)->cursor; }
 
 const ov_callbacks OggMemoryCallbacks = {OggMemRead, OggMemSeek, OggMemClose, OggMemTell};
 
 // Opens a decoder over the record's image from its start.
-int OpenOggDecoder(SoundRecord* record, OggVorbis_File* file) {
-  record->memory_cursor = 0;
-  return ov_open_callbacks(record, file, nullptr, 0, OggMemoryCallbacks);
+int OpenOggDecoder(const SoundRecord* record, OggStream* stream) {
+  stream->image = record->file_image;
+  stream->size = record->image_size;
+  stream->cursor = 0;
+  return ov_open_callbacks(stream, &stream->file, nullptr, 0, OggMemoryCallbacks);
+}
+
+// The record's kept decoder, opened now when it has none; null when the image cannot be opened.
+OggStream* KeptOggStream(SoundRecord* record) {
+  if (record->ogg) return record->ogg;
+  auto* stream = static_cast<OggStream*>(AllocZeroed(sizeof(OggStream)));
+  if (!stream) return nullptr;
+  if (OpenOggDecoder(record, stream) < 0) {
+    FreeMemory(stream);
+    return nullptr;
+  }
+  record->ogg = stream;
+  return stream;
+}
+
+void CloseOggStream(SoundRecord* record) {
+  if (!record->ogg) return;
+  ov_clear(&record->ogg->file);
+  FreeMemory(record->ogg);
+  record->ogg = nullptr;
 }
 
 int SeekOgg(SoundRecord* record, int32_t ms, OggVorbis_File* file) {
@@ -82,6 +118,7 @@ void SeekWave(SoundRecord* record, int32_t ms) {
 }
 
 void FreeImage(SoundRecord* record) {
+  CloseOggStream(record);  // it reads the image
   FreeMemory(record->file_image);
   record->file_image = nullptr;
   record->image_size = 0;
@@ -164,32 +201,29 @@ int DecodeHalf(SoundRecord* record, OggVorbis_File* file) {
 }
 
 int FillOggHalf(SoundRecord* record) {
-  OggVorbis_File file;
-  if (OpenOggDecoder(record, &file) < 0) return -3010;
-  if (ov_pcm_seek(&file, record->read_position) != 0) {
-    ov_clear(&file);
+  OggStream* stream = KeptOggStream(record);
+  if (!stream) return -3010;
+  // The kept decoder stands where the last fill left it; it is moved only when the record's
+  // position says otherwise (a seek since, or a fill that failed).
+  if (ov_pcm_tell(&stream->file) != static_cast<ogg_int64_t>(record->read_position) &&
+      ov_pcm_seek(&stream->file, record->read_position) != 0)
     return -3020;
-  }
-  const int result = DecodeHalf(record, &file);
-  ov_clear(&file);
-  return result;
+  return DecodeHalf(record, &stream->file);
 }
 
-// The sound's own state for a walk: skip (0), go on with the buffer (1), or an error.
-bool Streaming(const SoundRecord* record) {
+}  // namespace
+
+bool SoundStreaming(const SoundRecord* record) {
   return record->state >= 2 && record->state <= 4 && !record->paused && record->pause_time == 0 &&
          !gSoundSystem.paused_by_focus;
 }
 
-// While the program stops, every sound that is not idle is quietened and set idle.
 bool QuietenWhenStopping(ObjectNode* node, SoundRecord* record) {
   if (!StopRequested()) return false;
   SetQuietLevel(node);
   record->state = 0;
   return true;
 }
-
-}  // namespace
 
 void BuildSilentWave(uint8_t* out) {
   std::memcpy(out, "RIFF", 4);
@@ -245,8 +279,9 @@ int OpenSoundSource(SoundRecord* record) {
 }
 
 int OpenOggSource(SoundRecord* record) {
-  OggVorbis_File file;
-  if (OpenOggDecoder(record, &file) < 0) return -1030;
+  OggStream stream;
+  OggVorbis_File& file = stream.file;
+  if (OpenOggDecoder(record, &stream) < 0) return -1030;
   int code = 0;
   const vorbis_info* info = nullptr;
   if (!ov_seekable(&file)) {
@@ -354,10 +389,10 @@ int SeekSoundStream(SoundRecord* record, int32_t ms) {
   }
   record->decode_position = static_cast<int32_t>(SoundMsToBytes(record, ms));
   if (record->kind == 1) {
-    OggVorbis_File file;
-    if (OpenOggDecoder(record, &file) < 0) return -2010;
-    SeekOgg(record, ms, &file);  // a failed seek leaves the decoder at the start
-    ov_clear(&file);
+    OggStream* stream = KeptOggStream(record);
+    if (!stream) return -2010;
+    // A failed seek leaves the read position as it was; the next fill seeks the decoder there.
+    SeekOgg(record, ms, &stream->file);
   } else if (record->kind == 2) {
     SeekWave(record, ms);
   }
@@ -391,34 +426,11 @@ int PrimeSoundStream(SoundRecord* record) {
   return FillSoundHalf(record);
 }
 
-int RefillSoundStreams(ObjectNode* first) {
-  return WalkSoundNodes(first, [](ObjectNode* node) {
-    SoundRecord* record = SoundRecordOf(node);
-    if (!record || record->state == 0) return 0;
-    if (QuietenWhenStopping(node, record) || !Streaming(record)) return 0;
-    if (!record->sound_buffer) return -330;
-    uint32_t play = 0, write = 0;
-    if (!DeviceBufferPosition(record->sound_buffer, &play, &write)) return -340;
-    const uint32_t half = record->buffer_size / 2;
-    if (record->half_flag == 1 && write < half) {
-      record->half_offset = half;
-      record->half_flag = 2;
-      return FillSoundHalf(record);
-    }
-    if (record->half_flag == 2 && write > half) {
-      record->half_offset = 0;
-      record->half_flag = 1;
-      return FillSoundHalf(record);
-    }
-    return 0;
-  });
-}
-
 int TrackSoundPositions(ObjectNode* first) {
   return WalkSoundNodes(first, [](ObjectNode* node) {
     SoundRecord* record = SoundRecordOf(node);
     if (!record || record->state < 1) return 0;
-    if (QuietenWhenStopping(node, record) || !Streaming(record)) return 0;
+    if (QuietenWhenStopping(node, record) || !SoundStreaming(record)) return 0;
     if (!record->sound_buffer) return -310;
     uint32_t play = 0, write = 0;
     if (!DeviceBufferPosition(record->sound_buffer, &play, &write)) return -320;

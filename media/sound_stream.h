@@ -1,6 +1,7 @@
 // Sound streaming: from a file image in memory to the device buffer. The whole file is read into
-// memory; Ogg Vorbis is decoded through vorbisfile over our memory callbacks, opened afresh for
-// every half (no decoder state lives between fills); WAVE PCM is copied straight from the image,
+// memory; Ogg Vorbis is decoded through vorbisfile over our memory callbacks, one decoder kept
+// open with the image and sought only where a fill does not go on from the last one (a seek, a
+// loop back); WAVE PCM is copied straight from the image,
 // compressed WAVE is converted once to PCM at open. Each sound has one looping buffer of one
 // second; every tick refills the half the play cursor has left. Loop points, repeat counts,
 // silent lead-ins (negative start positions), the play position and the end of playback are
@@ -39,7 +40,10 @@ int PrimeSoundStream(SoundRecord* record);
 // Bytes of the half being written: the second half takes the odd byte of an odd size.
 uint32_t CurrentHalfBytes(const SoundRecord* record);
 
-int RefillSoundStreams(ObjectNode* first);
+// True while the sound plays on its buffer: playing, ramping or fading out, and paused by nothing.
+bool SoundStreaming(const SoundRecord* record);
+// While the program stops, every sound that is not idle is quietened and set idle: true then.
+bool QuietenWhenStopping(ObjectNode* node, SoundRecord* record);
 int TrackSoundPositions(ObjectNode* first);
 void UnloadSound(SoundRecord* record);
 void ReleaseSoundBuffers(SoundRecord* record);

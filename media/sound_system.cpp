@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
@@ -16,6 +17,7 @@
 #include "foundation/system_objects.h"
 #include "media/sound_device.h"
 #include "media/sound_executors.h"
+#include "media/sound_fills.h"
 #include "media/sound_mixer.h"
 #include "media/sound_stream.h"
 
@@ -26,6 +28,9 @@ SoundSystem gSoundSystem;
 namespace {
 
 std::thread gSoundThread;
+// The halves the running tick decodes outside the lock; its capacity is kept from tick to tick.
+std::vector<SoundFill> gTickFills;
+size_t gTickDecoded = 0;
 
 bool RingHoldsEntries() {
   const SoundCommandRing* ring = gSoundSystem.ring;
@@ -240,8 +245,9 @@ void WaitSoundIdle(const SoundRecord* record) {
   WaitUnderLock([record] { return record->state == 0; });
 }
 
-int RunSoundTick() {
-  std::unique_lock<std::mutex> guard(EngineLock);
+int BeginSoundTick() {
+  std::lock_guard<std::mutex> guard(EngineLock);
+  gTickFills.clear();
   ObjectNode* first = gObjects.sounds.root.first_child;
   if (!first) return 0;
   int code = ApplyFocusPause(first);
@@ -251,8 +257,25 @@ int RunSoundTick() {
     UpdateSoundFades(first);
     code = TrackSoundPositions(first);
   }
-  if (code >= 0) code = RefillSoundStreams(gObjects.sounds.root.first_child);
+  if (code >= 0) code = QueueSoundFills(gObjects.sounds.root.first_child, &gTickFills);
   return code < 0 ? code : 0;
+}
+
+int DecodeSoundTick() { return DecodeSoundFills(&gTickFills, &gTickDecoded); }
+
+void FinishSoundTick() {
+  std::lock_guard<std::mutex> guard(EngineLock);
+  CommitSoundFills(&gTickFills, gTickDecoded);
+  gTickDecoded = 0;
+}
+
+void ForgetSoundRecord(const SoundRecord* record) { ForgetSoundFill(&gTickFills, record); }
+
+int RunSoundTick() {
+  if (int code = BeginSoundTick(); code < 0) return code;
+  const int code = DecodeSoundTick();
+  FinishSoundTick();
+  return code;
 }
 
 void StopAllSounds() {

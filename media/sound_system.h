@@ -2,8 +2,9 @@
 // they append commands to the SoundCommandRing and may wait for them, and the sound thread runs
 // them through the executor table, streams every playing sound into its device buffer, moves the
 // volume ramps and applies the pause rules. Every tick holds the EngineLock from the ring to the
-// last refill, and sleeps outside it (3 ms while commands wait, else 20 ms), so a post waits at
-// most one tick. Any error inside a tick leaves the lock, shows one box ("DEBUG Message"), sets the
+// choice of the halves to refill, decodes them outside it and takes it again briefly to put the
+// decoded positions back; it sleeps outside it (3 ms while commands wait, else 20 ms), so a post
+// waits at most one tick. Any error inside a tick leaves the lock, shows one box ("DEBUG Message"), sets the
 // StopFlag and ends the thread; the program then closes.
 //
 // A sound is a node of the sound tree whose payload is a SoundRecord; folders carry one too, so a
@@ -104,9 +105,18 @@ void WaitSoundCommandDone(int32_t index);
 // Waits the same way until the record's state is 0.
 void WaitSoundIdle(const SoundRecord* record);
 
-// One tick's work under the lock (steps after the sleep): the focus pause, the ring, fades,
-// position tracking and refills. 0, or a negative sound error code (the lock is left by then).
+// One tick (the steps after the sleep): under the lock the focus pause, the ring, fades, position
+// tracking and the choice of the halves to refill; outside it their decoding; under the lock again
+// the decoded state back into the records. 0, or a negative sound error code (the lock is left
+// by then).
 int RunSoundTick();
+// The tick's three steps, for measuring how long each one holds the lock.
+int BeginSoundTick();
+int DecodeSoundTick();
+void FinishSoundTick();
+// Under the EngineLock, before a script frees a sound's record: a tick decoding it meanwhile puts
+// nothing back into it.
+void ForgetSoundRecord(const SoundRecord* record);
 // The thread body: ticks until the StopFlag is set or a tick fails (box, StopFlag), then unloads
 // every sound and marks the thread ended.
 void SoundThreadProc();

@@ -14,6 +14,7 @@
 #include "foundation/main_loop.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
+#include "foundation/writable_probe.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "script/expr_eval.h"
@@ -184,7 +185,7 @@ int64_t Memory(uint32_t n, int64_t) {
   return static_cast<int64_t>(status.available_bytes);
 }
 
-int64_t WorkingFolderReadOnly(uint32_t, int64_t) { return gStartup.working_folder_read_only; }
+int64_t WorkingFolderReadOnly(uint32_t, int64_t) { return WorkingFolderReadOnlyAnswer(); }
 int64_t DebugMode(uint32_t, int64_t) { return gEngineConfig.debug_mode; }
 int64_t CommandArgCount(uint32_t, int64_t) { return gCommandArgs.count; }
 int64_t DroppedFileNumber(uint32_t, int64_t) { return DroppedFileCount(); }

@@ -3,9 +3,13 @@
 // so that loops are click-free and nothing is lost or doubled at a half's edge.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "commands/sound_commands.h"
 #include "media/sound_wave.h"
 #include "tests/unit/sound_fixture.h"
 #include "tools/sound_samples.h"
@@ -160,6 +164,77 @@ TEST_F(SoundStreaming, ThePositionRunsFromANegativeStartAndThePassesAreCounted) 
   EXPECT_EQ(record->repeat, 2);
   for (int i = 0; i < 12 && record->state != 0; ++i) ASSERT_EQ(Play(node, 4000), 0);
   EXPECT_EQ(record->state, 0);
+}
+
+// A tick decodes its halves while a script holds the EngineLock, and what the decoding changed
+// (the repeat count, a loop start reset at the wrap) shows only once the tick has finished.
+TEST_F(SoundStreaming, HalvesDecodeWithoutTheLockAndTheirStateShowsWhenTheTickEnds) {
+  const std::vector<uint8_t> pcm = CountingPcm(16000);  // 1 s of 16-bit 8 kHz mono
+  AddFile("a.wav", MakeWave(pcm, 1, 8000, 16));
+  ObjectNode* node = MakeSound("s", 2);
+  SoundRecord* record = Record(node);
+  ASSERT_EQ(Run(node, kSoundOpOpen, 0, "a.wav"), 0);
+  ASSERT_EQ(Run(node, kSoundOpSetLoopEnd, 250), 0);  // every half wraps
+  record->pass_limit = 5;
+  ASSERT_EQ(Run(node, kSoundOpSetRepeat, 5), 0);
+  ASSERT_EQ(Run(node, kSoundOpPlay, 0), 0);
+  const int32_t repeat = record->repeat;
+  // Set by the tick's own commands, then back to 0 at the wrap: it lies past the loop end.
+  PostSoundCommand(node, kSoundOpSetLoopStart, "", 900);
+  AdvanceFakeBuffer(record->sound_buffer, record->buffer_size / 2);  // the play tick filled both
+
+  ASSERT_EQ(BeginSoundTick(), 0);
+  std::mutex m;
+  std::condition_variable changed;
+  bool held = false, decoded = false;
+  std::thread script([&] {
+    std::lock_guard<std::mutex> engine(EngineLock);
+    std::unique_lock<std::mutex> lock(m);
+    held = true;
+    changed.notify_all();
+    // Far beyond a decode on any machine; a decode that waited for the lock fails below.
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return decoded; });
+    held = false;
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    changed.wait(lock, [&] { return held; });
+  }
+  const int code = DecodeSoundTick();
+  {
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_TRUE(held) << "the decoding waited for the EngineLock";
+    decoded = true;
+  }
+  changed.notify_all();
+  script.join();
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(record->repeat, repeat);
+  EXPECT_EQ(record->loop_back_ms, 900);
+  FinishSoundTick();
+  EXPECT_EQ(record->repeat, repeat - 1);
+  EXPECT_EQ(record->loop_back_ms, 0);
+  EXPECT_EQ(gFakeSoundDevice.written[0],
+            Reference(pcm, 16000, 2, 1000, {0, 0, 250, 5}, gFakeSoundDevice.written[0].size()));
+}
+
+// Once the program stops a script may free a sound without waiting for its stop; a tick that
+// was decoding it then writes nothing back into the freed record.
+TEST_F(SoundStreaming, ASoundFreedWhileItsHalfDecodesGetsNothingBack) {
+  AddFile("a.wav", MakeWave(CountingPcm(16000), 1, 8000, 16));
+  ObjectNode* node = MakeSound("s", 2);
+  ASSERT_EQ(Run(node, kSoundOpOpen, 0, "a.wav"), 0);
+  ASSERT_EQ(Run(node, kSoundOpPlay, 0), 0);
+  AdvanceFakeBuffer(Record(node)->sound_buffer, Record(node)->buffer_size / 2);
+  ASSERT_EQ(BeginSoundTick(), 0);
+  StopFlag = 1;
+  // Freed with its record while stopping; the device buffer goes with the fake device.
+  const SoundRecord kept = *Record(node);
+  DeleteSoundNode(node);
+  EXPECT_EQ(DecodeSoundTick(), 0);
+  FinishSoundTick();  // under the address checker a write into the freed record fails here
+  EXPECT_EQ(folder_->first_child, nullptr);
+  for (uint8_t* buffer : {kept.file_image, kept.staging, kept.carry}) FreeMemory(buffer);
 }
 
 TEST_F(SoundStreaming, RiffWalkBoundsEveryChunk) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "foundation/startup.h"
+#include "foundation/writable_probe.h"
 
 namespace qv {
 namespace {
@@ -95,6 +98,20 @@ TEST(Startup, DataKeysAreAFixedPermutation) {
   DataKeys again;
   BuildPackNameTableAndScriptKey(&again);
   EXPECT_EQ(keys.script_key, again.script_key);
+}
+
+// The write test may still run when a script first reads its answer: the answer is the test's.
+TEST(Startup, TheWritableAnswerWaitsForTheProbe) {
+  gStartup.working_folder_read_only = 0;
+  std::atomic<bool> asked{false};
+  StartWritableProbe([&asked] {
+    while (!asked) std::this_thread::yield();
+    gStartup.working_folder_read_only = 1;
+  });
+  asked = true;
+  EXPECT_EQ(WorkingFolderReadOnlyAnswer(), 1);
+  WaitForWritableProbe();  // nothing runs any more: a second wait returns at once
+  gStartup.working_folder_read_only = 0;
 }
 
 }  // namespace

@@ -201,6 +201,38 @@ TEST_F(DisplayModesTest, TheDeviceSearchFindsTheMonitorsDevice) {
   EXPECT_STREQ(name, "");
 }
 
+// Start-up leaves the hidden menu-bar window for after the first frame; full screen before then
+// makes it at once, and the main loop makes it once the first frame asks.
+TEST_F(DisplayModesTest, TheMenuBarWindowIsMadeWhenFirstNeeded) {
+  ASSERT_EQ(CreateSystemObjects(64, 32), 0);
+  gWin32.main_window = window_;
+  gWin32.instance = GetModuleHandleA(nullptr);
+  PrepareMenuBar();
+  EXPECT_EQ(FindWindowA("qvMncl", "qvMncl"), nullptr);
+  MakeRequestedMenuBarWindow();  // nothing asked yet
+  EXPECT_EQ(FindWindowA("qvMncl", "qvMncl"), nullptr);
+  ObjectNode* node = CreateObjectNode(&gObjects.menus.root, "M0/quit", false, 1);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(CreateMenuItemPayload(node, "Quit"), nullptr);
+  std::strcpy(record_->menu_path, "M0");
+  ASSERT_EQ(BuildMenuBar(record_->menu_path, 0, "window"), 0);
+  SetFullscreenMode(1);
+  HWND bar_window = FindWindowA("qvMncl", "qvMncl");
+  ASSERT_NE(bar_window, nullptr);
+  EXPECT_EQ(GetMenuItemCount(GetMenu(bar_window)), 1);
+  SetFullscreenMode(0);
+  DestroyMenus();
+  EXPECT_EQ(FindWindowA("qvMncl", "qvMncl"), nullptr);
+
+  PrepareMenuBar();
+  RequestMenuBarWindow();
+  MakeRequestedMenuBarWindow();
+  EXPECT_NE(FindWindowA("qvMncl", "qvMncl"), nullptr);
+  DestroyMenus();
+  UnregisterClassA("qvMncl", GetModuleHandleA(nullptr));
+  gMenuBuilder = nullptr;
+}
+
 TEST_F(DisplayModesTest, TheMenuBarMovesToTheMenuBarWindowInFullScreenAndBack) {
   ASSERT_EQ(CreateSystemObjects(64, 32), 0);
   gWin32.main_window = window_;
