@@ -260,7 +260,8 @@ void BM_WorkerRatio(benchmark::State& state) {
   const WorkerDispatchCounts counts = DispatchCounts();
   const double offered = static_cast<double>(counts.handed_over);
   const double jobs = static_cast<double>(counts.jobs);
-  state.counters["workers_ran"] = jobs > 0 ? static_cast<double>(counts.jobs_handed_over) / jobs : 0;
+  state.counters["workers_ran"] =
+      jobs > 0 ? static_cast<double>(counts.jobs_handed_over) / jobs : 0;
   state.counters["stalled"] = offered > 0 ? static_cast<double>(counts.stalled) / offered : 0;
   state.SetLabel(Label(scene, 0, workers, load));
 }

@@ -195,8 +195,8 @@ int WorkerCount() {
 }
 
 int RowBandCount(uint32_t rows) {
-  const int64_t bands = std::min<int64_t>({int64_t{WorkerCount()} * kBandsPerWorker,
-                                           int64_t{kMaxDispatchJobs}, int64_t{rows}});
+  const int64_t bands = std::min<int64_t>(
+      {int64_t{WorkerCount()} * kBandsPerWorker, int64_t{kMaxDispatchJobs}, int64_t{rows}});
   return bands < 1 ? 1 : static_cast<int>(bands);
 }
 
