@@ -263,6 +263,10 @@ void BM_WorkerRatio(benchmark::State& state) {
   state.counters["workers_ran"] =
       jobs > 0 ? static_cast<double>(counts.jobs_handed_over) / jobs : 0;
   state.counters["stalled"] = offered > 0 ? static_cast<double>(counts.stalled) / offered : 0;
+  // The dispatcher's wait for workers' jobs, its own done, per frame handed over.
+  state.counters["wait_ms"] = times.pooled.empty() ? 0
+                                                   : static_cast<double>(counts.waited_ns) / 1e6 /
+                                                         static_cast<double>(times.pooled.size());
   state.SetLabel(Label(scene, 0, workers, load));
 }
 

@@ -66,13 +66,6 @@ constexpr int kSpinsBeforeYield = 500;
 constexpr int kSpinsBetweenYields = 50;
 constexpr int kYieldsAwake = 100;
 
-// A worker takes a job only early in its turn on a processor: one taken late in a turn may lose
-// the processor half-way, and the dispatcher, its own jobs done, then waits for it (on a busy
-// machine, a whole time slice of another program). The system's schedulers give a thread that
-// comes back from a yield or a wait a turn of some milliseconds before another thread preempts
-// it; a worker that has run longer than this first yields, and comes back with a fresh turn (or
-// late, when the dispatcher has taken what was left).
-constexpr int64_t kFreshTurnNs = 1000000;
 // The dispatcher, its jobs done, spins for the jobs that workers are running as long as it would
 // take to run this many of its own: a worker that has its processor ends its job by then. Past
 // that it sleeps, which also frees its processor for a worker that lost its own.
@@ -119,11 +112,6 @@ int TakeJob(uint32_t generation, bool from_front) {
   }
 }
 
-bool JobsLeft(uint32_t generation) {
-  const uint64_t claim = gPool.claim.load(std::memory_order_acquire);
-  return GenerationOf(claim) == generation && FrontOf(claim) < EndOf(claim);
-}
-
 // Runs a job taken from the current dispatch and counts it done. A stopping run skips the work
 // but still counts the job, so a dispatch made after a fatal error returns. The dispatch cannot
 // end before the job is counted, so its array and count are still the ones it was taken from.
@@ -138,20 +126,6 @@ void RunTakenJob(int index) {
   }
 }
 
-// A worker's part of dispatch `generation`: jobs from the end while any is left, each taken early
-// in a turn on the processor. `turn_start` is when the worker last got its processor back.
-void WorkerRunJobs(uint32_t generation, int64_t* turn_start) {
-  for (;;) {
-    if (NowNs() - *turn_start > kFreshTurnNs) {
-      std::this_thread::yield();
-      *turn_start = NowNs();
-    }
-    const int index = TakeJob(generation, false);
-    if (index < 0) return;
-    RunTakenJob(index);
-  }
-}
-
 void WorkerMain(int index) {
   SetThreadIdealProcessorHint(index);
   uint32_t seen = GenerationOf(gPool.claim.load(std::memory_order_acquire));
@@ -159,12 +133,10 @@ void WorkerMain(int index) {
     return GenerationOf(gPool.claim.load(std::memory_order_seq_cst)) != seen ||
            gPool.quit.load(std::memory_order_acquire);
   };
-  int64_t turn_start = NowNs();
   for (;;) {
     bool awake = SpinUntil(kSpinsBeforeYield, ready);
     for (int i = 0; i < kYieldsAwake && !awake; ++i) {
       std::this_thread::yield();
-      turn_start = NowNs();
       awake = SpinUntil(kSpinsBetweenYields, ready);
     }
     if (!awake) {
@@ -172,18 +144,10 @@ void WorkerMain(int index) {
       gPool.sleepers.fetch_add(1, std::memory_order_seq_cst);
       gPool.wake.wait(hold, ready);
       gPool.sleepers.fetch_sub(1, std::memory_order_relaxed);
-      hold.unlock();
-      turn_start = NowNs();
     }
     if (gPool.quit.load(std::memory_order_acquire)) break;
     seen = GenerationOf(gPool.claim.load(std::memory_order_acquire));
-    // The dispatcher wakes one sleeper, so that it pays for one wake-up only; the first worker
-    // up wakes the others while jobs are left.
-    if (!awake && JobsLeft(seen) && gPool.sleepers.load(std::memory_order_seq_cst) > 0) {
-      { std::lock_guard<std::mutex> hold(gPool.lock); }
-      gPool.wake.notify_all();
-    }
-    WorkerRunJobs(seen, &turn_start);
+    for (int index; (index = TakeJob(seen, false)) >= 0;) RunTakenJob(index);
   }
 }
 
@@ -293,7 +257,7 @@ void HandOver(WorkerJob* jobs, int count) {
   gPool.claim.store(static_cast<uint64_t>(generation) << 32 | total, std::memory_order_seq_cst);
   if (gPool.sleepers.load(std::memory_order_seq_cst) > 0) {
     { std::lock_guard<std::mutex> hold(gPool.lock); }
-    gPool.wake.notify_one();
+    gPool.wake.notify_all();
   }
   const int64_t start = NowNs();
   int ran = 0;
@@ -304,14 +268,17 @@ void HandOver(WorkerJob* jobs, int count) {
   const int64_t now = NowNs();
   const int64_t per_job = ran > 0 ? (now - start) / ran : 0;
   const int64_t spin_end = now + std::max(kMinSpinNs, kWaitJobs * per_job);
-  while (!SpinUntil(64, all_done))
+  bool finished;
+  while (!(finished = SpinUntil(64, all_done)))
     if (NowNs() > spin_end) break;
-  if (all_done()) return;
-  ++counts.stalled;
-  std::unique_lock<std::mutex> hold(gPool.lock);
-  gPool.dispatcher_waiting.store(true, std::memory_order_seq_cst);
-  gPool.finished.wait(hold, all_done);
-  gPool.dispatcher_waiting.store(false, std::memory_order_relaxed);
+  if (!finished) {
+    ++counts.stalled;
+    std::unique_lock<std::mutex> hold(gPool.lock);
+    gPool.dispatcher_waiting.store(true, std::memory_order_seq_cst);
+    gPool.finished.wait(hold, all_done);
+    gPool.dispatcher_waiting.store(false, std::memory_order_relaxed);
+  }
+  counts.waited_ns += static_cast<uint64_t>(NowNs() - now);
 }
 
 }  // namespace

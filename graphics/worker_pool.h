@@ -6,11 +6,11 @@
 // front of the array itself, in order, and each worker that is running takes jobs from the end:
 // the dispatcher never waits for a worker that has not yet been scheduled (on a busy machine that
 // can take a time slice), only for the jobs workers have taken and are running. Row work is cut
-// into several bands per worker, so that a job a worker holds is short. A worker takes a job only
-// early in its turn on a processor, so that it seldom loses the processor half-way through one.
-// There is no queue: one dispatch at a time, every job writing its own rows, so the jobs need no
-// lock. Before the threads are started (tools, tests, a start-up that failed early) the same jobs
-// run one after another on the calling thread, with the same results.
+// into several bands per worker, so that a job a worker holds is short and the threads that run
+// share what one the system keeps waiting would have done. There is no queue: one dispatch at a
+// time, every job writing its own rows, so the jobs need no lock. Before the threads are started
+// (tools, tests, a start-up that failed early) the same jobs run one after another on the calling
+// thread, with the same results.
 //
 // A job is a function found by its code in a table that each owner fills at start-up
 // (RegisterWorkerJob); a code nothing registered does nothing.
@@ -136,7 +136,8 @@ struct WorkerDispatchCounts {
   uint64_t handed_over = 0;       // dispatches offered to the workers
   uint64_t jobs = 0;              // their jobs
   uint64_t jobs_handed_over = 0;  // of them, those a worker took
-  uint64_t stalled = 0;  // dispatches whose dispatcher, its own jobs done, slept for a worker's
+  uint64_t stalled = 0;    // dispatches whose dispatcher, its own jobs done, slept for a worker's
+  uint64_t waited_ns = 0;  // time the dispatchers waited for workers' jobs, their own done
 };
 WorkerDispatchCounts DispatchCounts();
 
