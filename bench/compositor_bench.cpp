@@ -9,8 +9,8 @@
 // and beside them the memory limit: copying the bytes a whole typical frame moves, on one thread
 // and on four, and the cost of an empty hand-over. The summary prints each figure beside its
 // one-worker time, as the mean and as the median of the frames. Separate runs drift with the
-// machine's other load, so the same scenes also run in paired blocks, alone and as the pool
-// decides, one after the other, and the summary prints their ratios first.
+// machine's other load, so the same scenes also run in paired blocks, alone and handed over as
+// the compositor decides, one after the other, and the summary prints their ratios first.
 // For several rounds: --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -147,8 +147,7 @@ void BM_ComposeFrame(benchmark::State& state) {
   mark_dirty();
   ComposeLayerTree(root_node, 0, 0);
   SyntheticLoad spinners(load);
-  // Frames measured are the steady state: the pool learns in its first frames under a load
-  // whether handing over pays, as it does in the first second of a game on a busy machine.
+  // Frames measured are the steady state, after the load's threads have taken their processors.
   for (int i = 0; i < kSettleFrames; ++i) {
     mark_dirty();
     ComposeLayerTree(root_node, 0, 0);
