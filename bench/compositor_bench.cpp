@@ -9,8 +9,8 @@
 // and beside them the memory limit: copying the bytes a whole typical frame moves, on one thread
 // and on four, and the cost of an empty hand-over. The summary prints each figure beside its
 // one-worker time, as the mean and as the median of the frames. Separate runs drift with the
-// machine's other load, so the same scenes also run in paired blocks, alone and as the pool
-// decides, one after the other, and the summary prints their ratios first.
+// machine's other load, so the same scenes also run in paired blocks, alone and handed over as
+// the compositor decides, one after the other, and the summary prints their ratios first.
 // For several rounds: --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -123,10 +123,7 @@ void BM_ComposeFrame(benchmark::State& state) {
   const int64_t height = state.range(3);
   ObjectNode* root_node = BuildScene(scene);
   auto* root = static_cast<ImagePayload*>(root_node->payload);
-  if (scene == kBoxSweep) {
-    SetSmallBlendPixels(0);
-    SetAlwaysHandOver(true);
-  }
+  if (scene == kBoxSweep) SetSmallBlendPixels(0);
   if (StartWorkers(workers) != 0) {
     state.SkipWithError("workers did not start");
     return;
@@ -150,8 +147,7 @@ void BM_ComposeFrame(benchmark::State& state) {
   mark_dirty();
   ComposeLayerTree(root_node, 0, 0);
   SyntheticLoad spinners(load);
-  // Frames measured are the steady state: the pool learns in its first frames under a load
-  // whether handing over pays, as it does in the first second of a game on a busy machine.
+  // Frames measured are the steady state, after the load's threads have taken their processors.
   for (int i = 0; i < kSettleFrames; ++i) {
     mark_dirty();
     ComposeLayerTree(root_node, 0, 0);
@@ -168,7 +164,6 @@ void BM_ComposeFrame(benchmark::State& state) {
   }
   StopWorkers();
   SetSmallBlendPixels(kDefaultSmallBlendPixels);
-  SetAlwaysHandOver(false);
   ReleaseSystemObjects();
   SetFrameCounters(state, &times);
   state.SetLabel(Label(scene, height, workers, load));
@@ -191,8 +186,7 @@ BENCHMARK(BM_ComposeFrame)->Apply(ComposeCases<1>)->MinTime(0.4);  // named in C
 // The same scene with the same workers started, in blocks of frames composed by the frame thread
 // alone (as with one worker) and blocks handed over as the compositor decides, one after the
 // other: both meet the machine's other load alike, so their ratio holds where the separate runs'
-// figures drift with it. The pool's judgement carries over from block to block, as from frame to
-// frame in a game.
+// figures drift with it.
 constexpr int kPairBlock = 16;
 
 struct PairTimes {
@@ -260,13 +254,18 @@ void BM_WorkerRatio(benchmark::State& state) {
   state.counters["pooled_ms"] = pooled;
   state.counters["speed_up"] = pooled > 0 ? Mean(times.alone) / pooled : 0;
   state.counters["median_speed_up"] = pooled_median > 0 ? Median(times.alone) / pooled_median : 0;
-  // Of the dispatches in the blocks handed over: the share the pool offered to the workers, and
-  // the share of those that stalled.
+  // Of the jobs of the dispatches handed over, the share that workers ran; of the dispatches, the
+  // share whose dispatcher slept for a worker's job.
   const WorkerDispatchCounts counts = DispatchCounts();
   const double offered = static_cast<double>(counts.handed_over);
-  const double dispatches = offered + static_cast<double>(counts.alone);
-  state.counters["handed_over"] = dispatches > 0 ? offered / dispatches : 0;
+  const double jobs = static_cast<double>(counts.jobs);
+  state.counters["workers_ran"] =
+      jobs > 0 ? static_cast<double>(counts.jobs_handed_over) / jobs : 0;
   state.counters["stalled"] = offered > 0 ? static_cast<double>(counts.stalled) / offered : 0;
+  // The dispatcher's wait for workers' jobs, its own done, per frame handed over.
+  state.counters["wait_ms"] = times.pooled.empty() ? 0
+                                                   : static_cast<double>(counts.waited_ns) / 1e6 /
+                                                         static_cast<double>(times.pooled.size());
   state.SetLabel(Label(scene, 0, workers, load));
 }
 
@@ -304,7 +303,6 @@ void BM_FrameCopy(benchmark::State& state) {
     return;
   }
   WorkerJob model;
-  SetAlwaysHandOver(true);
   model.code = kJobBenchCopy;
   model.output_width = static_cast<uint32_t>(row_bytes);
   model.output = to.data();
@@ -319,7 +317,6 @@ void BM_FrameCopy(benchmark::State& state) {
     benchmark::DoNotOptimize(to.data());
   }
   StopWorkers();
-  SetAlwaysHandOver(false);
   SetFrameCounters(state, &times);
   state.SetLabel("copy/" + std::to_string(threads));
 }
@@ -330,7 +327,6 @@ void BM_EmptyDispatch(benchmark::State& state) {
     state.SkipWithError("workers did not start");
     return;
   }
-  SetAlwaysHandOver(true);
   WorkerJob model;
   model.code = kJobNone;
   std::vector<double> times;
@@ -342,7 +338,6 @@ void BM_EmptyDispatch(benchmark::State& state) {
     state.SetIterationTime(elapsed / 1e3);
   }
   StopWorkers();
-  SetAlwaysHandOver(false);
   SetFrameCounters(state, &times);
 }
 BENCHMARK(BM_EmptyDispatch)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -409,7 +404,7 @@ std::string RatioName(int64_t scene, int64_t workers, int64_t load) {
 }
 
 void PrintRatios(const BenchCounters& results) {
-  std::printf("\n%-16s %-5s %10s %10s %10s   (%s; speed-up: alone / as the pool decides)\n",
+  std::printf("\n%-16s %-5s %10s %10s %10s   (%s; speed-up: alone / handed over)\n",
               "paired blocks", "", "2", "4", "8", gFigure);
   for (int64_t load : {0, 1}) {
     for (int64_t scene : {kTypicalFull, kTypicalTextBox, kSmallSprites}) {
@@ -424,7 +419,7 @@ void PrintRatios(const BenchCounters& results) {
 void PrintCompositorSummary(const BenchCounters& results) {
   if (BenchCounter(results, RatioName(kTypicalFull, 2, 0), "speed_up") > 0 ||
       BenchCounter(results, RatioName(kTypicalFull, 2, 0) + "_median", "speed_up") > 0) {
-    for (const char* figure : {"speed_up", "median_speed_up", "handed_over", "stalled"}) {
+    for (const char* figure : {"speed_up", "median_speed_up", "workers_ran", "stalled"}) {
       gFigure = figure;
       PrintRatios(results);
     }

@@ -104,6 +104,7 @@ void BM_SavePicture(benchmark::State& state) {
   const bool bare = state.range(1) == 1;
   const int levels[] = {0, 5, 9};
   const std::string path = BenchPath(kind == 3 ? "save.jpg" : kind == 4 ? "save.bmp" : "save.png");
+  Picture();  // made before the clock starts, whichever case runs first
   for (auto _ : state) {
     if (!bare) {
       int result = kind < 3    ? qv::WritePngFile(&Picture().image, path, levels[kind])

@@ -1,6 +1,8 @@
 // Save data: saving and loading a 4,000,000-element integer array, 10,000 texts and a 1280 x 720
-// picture (DNO blob and file bytes built, then read back), beside snappy and zlib alone on the
-// same payload bytes; and replacing one DNO of a 1000-record file against appending one.
+// picture (DNO blob and file bytes built, then read back), beside the compressor the save uses
+// for the same payload bytes alone (snappy for variables, zlib at level 9 for pictures): the
+// compression beside the save, the expansion beside the load, and the summary prints their
+// ratios. And replacing one DNO of a 1000-record file against appending one.
 #include <benchmark/benchmark.h>
 #include <snappy-c.h>
 #include <zlib.h>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_summary.h"
 #include "foundation/file_io.h"
 #include "script/save_data.h"
 #include "script/variables.h"
@@ -57,67 +60,99 @@ void FillDno(int64_t kind) {
   }
 }
 
+// The mean time of a step in milliseconds, for the summary.
+void SetMsCounter(benchmark::State& state) {
+  state.counters["ms"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// One save of the DNO: blob and file built. The steps run once before the timed ones, so that
+// even a single timed step (a short run) finds the buffers a save keeps already grown.
+void SaveOnce(int64_t kind, std::vector<uint8_t>* file) {
+  FillDno(kind);
+  qv::BuildSaveFile(nullptr, file);
+  qv::FreeDnoBuffers(-1);
+}
+
 void BM_SaveData(benchmark::State& state) {
   Bench();
   std::vector<uint8_t> file;
-  for (auto _ : state) {
-    FillDno(state.range(0));
-    qv::BuildSaveFile(nullptr, &file);
-    qv::FreeDnoBuffers(-1);
-  }
+  SaveOnce(state.range(0), &file);
+  for (auto _ : state) SaveOnce(state.range(0), &file);
   state.counters["file_bytes"] = static_cast<double>(file.size());
+  SetMsCounter(state);
+}
+
+void LoadOnce(int64_t kind, const std::vector<uint8_t>& file, std::vector<uint8_t>* payload) {
+  qv::SavedRecord record;
+  qv::FindSavedRecord(file.data(), file.size(), 1, "load", "dno", &record);
+  qv::SaveInflateItem(record, payload);
+  if (kind == 2) {
+    qv::SavedImage image;
+    qv::ParseSavedImage(*payload, &image);
+  } else {
+    qv::SaveRestoreVariable(kind == 0 ? kInts : kTexts, true, 0, payload->data(), payload->size(),
+                            "load", "bench");
+  }
 }
 
 void BM_LoadData(benchmark::State& state) {
   Bench();
-  FillDno(state.range(0));
   std::vector<uint8_t> file, payload;
-  qv::BuildSaveFile(nullptr, &file);
-  qv::FreeDnoBuffers(-1);
-  for (auto _ : state) {
-    qv::SavedRecord record;
-    qv::FindSavedRecord(file.data(), file.size(), 1, "load", "dno", &record);
-    qv::SaveInflateItem(record, &payload);
-    if (state.range(0) == 2) {
-      qv::SavedImage image;
-      qv::ParseSavedImage(payload, &image);
-    } else {
-      qv::SaveRestoreVariable(state.range(0) == 0 ? kInts : kTexts, true, 0, payload.data(),
-                              payload.size(), "load", "bench");
-    }
-  }
+  SaveOnce(state.range(0), &file);
+  LoadOnce(state.range(0), file, &payload);
+  for (auto _ : state) LoadOnce(state.range(0), file, &payload);
   state.counters["raw_bytes"] = static_cast<double>(payload.size());
+  SetMsCounter(state);
 }
 
-// The compressor alone on the same payload: 0 snappy, 1 zlib level 9; each compresses and expands.
+// The save's compressor alone on the DNO's payload bytes, as the save and the load call it:
+// arguments the data (as for the save) and 0 to compress, 1 to expand.
 void BM_CompressorAlone(benchmark::State& state) {
   Bench();
+  const bool picture = state.range(0) == 2, expand = state.range(1) == 1;
   std::vector<uint8_t> raw;
-  if (state.range(1) == 2)
+  if (picture)
     qv::DnoSerializeImage(1280, 720, Bench().picture.data(), &raw);
   else
-    qv::DnoSerializeVariable(state.range(1) == 0 ? kInts : kTexts, true, 0, &raw);
-  std::vector<uint8_t> packed(std::max(snappy_max_compressed_length(raw.size()),
-                                       static_cast<size_t>(compressBound(raw.size())))),
+    qv::DnoSerializeVariable(state.range(0) == 0 ? kInts : kTexts, true, 0, &raw);
+  std::vector<uint8_t> packed(picture ? compressBound(raw.size())
+                                      : snappy_max_compressed_length(raw.size())),
       back(raw.size());
   size_t packed_size = 0;
-  for (auto _ : state) {
-    if (state.range(0) == 0) {
-      packed_size = packed.size();
-      snappy_compress(reinterpret_cast<const char*>(raw.data()), raw.size(),
-                      reinterpret_cast<char*>(packed.data()), &packed_size);
-      size_t length = back.size();
-      snappy_uncompress(reinterpret_cast<const char*>(packed.data()), packed_size,
-                        reinterpret_cast<char*>(back.data()), &length);
-    } else {
+  auto compress = [&] {
+    if (picture) {
       uLongf length = packed.size();
       compress2(packed.data(), &length, raw.data(), raw.size(), 9);
       packed_size = length;
-      uLongf out = back.size();
-      uncompress(back.data(), &out, packed.data(), packed_size);
+    } else {
+      packed_size = packed.size();
+      snappy_compress(reinterpret_cast<const char*>(raw.data()), raw.size(),
+                      reinterpret_cast<char*>(packed.data()), &packed_size);
     }
+  };
+  auto uncompress = [&] {
+    if (picture) {
+      uLongf length = back.size();
+      ::uncompress(back.data(), &length, packed.data(), packed_size);
+    } else {
+      size_t length = back.size();
+      snappy_uncompress(reinterpret_cast<const char*>(packed.data()), packed_size,
+                        reinterpret_cast<char*>(back.data()), &length);
+    }
+  };
+  compress();
+  if (expand) uncompress();
+  for (auto _ : state) {
+    if (expand)
+      uncompress();
+    else
+      compress();
   }
   state.counters["packed_bytes"] = static_cast<double>(packed_size);
+  SetMsCounter(state);
+  state.SetLabel(picture ? "zlib 9" : "snappy");
 }
 
 // A file of 1000 small records; replacing DNO 500 rewrites it, adding DNO 1000 to the first 999
@@ -159,11 +194,35 @@ BENCHMARK(BM_LoadData)
     ->ArgName("ints0_texts1_picture2")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressorAlone)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
-    ->ArgNames({"snappy0_zlib1", "data"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"ints0_texts1_picture2", "compress0_expand1"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFileOf1000)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("append0_replace1")
     ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Each save and load beside its compressor alone: the rest is the save's own work.
+void PrintSaveSummary(const qv::BenchCounters& results) {
+  auto time = [&](const std::string& name) { return qv::BenchCounter(results, name, "ms"); };
+  if (time("BM_SaveData/ints0_texts1_picture2:0") == 0) return;
+  std::printf("\n%-10s %12s %12s %12s %12s   (processor ms; ratio: whole / its compressor alone)\n",
+              "save data", "save", "compress", "load", "expand");
+  const char* const kinds[] = {"ints", "texts", "picture"};
+  for (int kind = 0; kind < 3; ++kind) {
+    const std::string arg = "ints0_texts1_picture2:" + std::to_string(kind);
+    const double save = time("BM_SaveData/" + arg), load = time("BM_LoadData/" + arg);
+    const double compress = time("BM_CompressorAlone/" + arg + "/compress0_expand1:0");
+    const double expand = time("BM_CompressorAlone/" + arg + "/compress0_expand1:1");
+    std::printf("%-10s %12.3f %12.3f %12.3f %12.3f\n", kinds[kind], save, compress, load, expand);
+    std::printf("%-10s %12s %12.2f %12s %12.2f\n", "  ratio", "",
+                compress > 0 ? save / compress : 0.0, "", expand > 0 ? load / expand : 0.0);
+  }
+}
+
+bool summary_added = qv::AddBenchSummary(PrintSaveSummary);
+
+}  // namespace

@@ -41,8 +41,10 @@ const std::vector<uint8_t>& MusicOgg() {
 }
 
 void BM_OggPlainDecode(benchmark::State& state) {
+  // The stream is encoded before the clock starts: a short run times a single decode.
+  const std::vector<uint8_t>& ogg = MusicOgg();
   const double started = NowMs();
-  for (auto _ : state) benchmark::DoNotOptimize(DecodeOgg(MusicOgg()));
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeOgg(ogg));
   state.counters["ms_per_audio_s"] = (NowMs() - started) / state.iterations() / kSeconds;
 }
 BENCHMARK(BM_OggPlainDecode)->Unit(benchmark::kMillisecond);

@@ -28,10 +28,6 @@ namespace {
 
 int64_t gSmallBlendPixels = kDefaultSmallBlendPixels;
 
-// Bands per worker in a composition handed over: finer than one per worker, so that the threads
-// that run share the work of one the system has not scheduled yet.
-constexpr int kBandsPerWorker = 4;
-
 struct Rect {
   int64_t left, top, right, bottom;  // inclusive
 };
@@ -129,9 +125,8 @@ struct PendingLayers {
     model.code = kJobComposeRows;
     model.stack = &stack;
     const auto height = static_cast<uint32_t>(end - top);
-    int bands = pixels <= gSmallBlendPixels ? 1 : WorkerCount() * kBandsPerWorker;
-    bands = static_cast<int>(std::min<int64_t>({bands, height, kMaxDispatchJobs}));
-    DispatchRowBands(model, static_cast<uint32_t>(top), height, bands, pixels);
+    DispatchRowBands(model, static_cast<uint32_t>(top), height,
+                     pixels <= gSmallBlendPixels ? 1 : RowBandCount(height));
     layers.clear();
     rows.clear();
     stack.clear = false;

@@ -159,7 +159,8 @@ void ScaleFrameNearest(uint8_t* destination, const uint8_t* source, int32_t x0, 
       ScaleJobModel(kJobScaleNearest, columns, x0, y0, source, source_width, source_height,
                     destination, destination_width, destination_height);
   DispatchRowBands(model, static_cast<uint32_t>(rows.start),
-                   static_cast<uint32_t>(rows.end - rows.start), WorkerCount());
+                   static_cast<uint32_t>(rows.end - rows.start),
+                   RowBandCount(static_cast<uint32_t>(rows.end - rows.start)));
 }
 
 void ScaleFrameFiltered(uint8_t* destination, const uint8_t* source, int32_t x0, int32_t y0,
@@ -218,7 +219,8 @@ void ScaleFrameThreaded(uint8_t* destination, const uint8_t* source, int32_t x0,
                     destination, destination_width100, destination_height100);
   model.source_bottom = y1;
   DispatchRowBands(model, static_cast<uint32_t>(ranges.rows.start),
-                   static_cast<uint32_t>(ranges.rows.end - ranges.rows.start), WorkerCount());
+                   static_cast<uint32_t>(ranges.rows.end - ranges.rows.start),
+                   RowBandCount(static_cast<uint32_t>(ranges.rows.end - ranges.rows.start)));
 }
 
 }  // namespace qv

@@ -30,8 +30,7 @@ void DispatchQcgInflate(QcgInflateJob* job) {
     worker_job.code = kJobInflateHalf;
     worker_job.qcg = job;
   }
-  // The work is the bytes inflated, so that pictures of every size share one time per unit.
-  DispatchWorkerJobs(jobs, 2, int64_t{job->unpacked_size[0]} + job->unpacked_size[1]);
+  DispatchWorkerJobs(jobs, 2);
 }
 
 void RegisterQcgJobs() {

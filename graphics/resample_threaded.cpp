@@ -56,7 +56,8 @@ void ResampleCgThreaded(uint8_t* destination, const uint8_t* source, int32_t sx0
                                   source_height, destination, w100, h100);
   model.source_bottom = sy1;
   DispatchRowBands(model, static_cast<uint32_t>(rows.start),
-                   static_cast<uint32_t>(rows.end - rows.start), WorkerCount());
+                   static_cast<uint32_t>(rows.end - rows.start),
+                   RowBandCount(static_cast<uint32_t>(rows.end - rows.start)));
 }
 
 }  // namespace qv

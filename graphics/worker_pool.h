@@ -2,15 +2,15 @@
 //
 // A dispatcher on the frame thread (the compositor, the frame scalers, the resampler, the QCG
 // decoder) fills an array of WorkerJobs, each over its own rows, and hands the array over at once;
-// DispatchWorkerJobs returns only when every job is done. The dispatching thread takes jobs from
-// the array itself, and so does each worker that wakes while jobs are left: the dispatch never
-// waits for a worker that has not yet been scheduled (on a busy machine that can take a time
-// slice), only for the jobs workers have taken. There is no queue: one dispatch at a time, every
-// job writing its own rows, so the jobs need no lock. Before the threads are started (tools,
-// tests, a start-up that failed early) the same jobs run one after another on the calling thread,
-// with the same results. The pool hands a dispatch over only while hand-overs beat the measured
-// time of the same work on the dispatching thread alone (on a busy machine they often do not);
-// otherwise the dispatcher runs it alone, and DispatchRowBands then runs its rows as one band.
+// DispatchWorkerJobs returns only when every job is done. The dispatcher runs the jobs from the
+// front of the array itself, in order, and each worker that is running takes jobs from the end:
+// the dispatcher never waits for a worker that has not yet been scheduled (on a busy machine that
+// can take a time slice), only for the jobs workers have taken and are running. Row work is cut
+// into several bands per worker, so that a job a worker holds is short and the threads that run
+// share what one the system keeps waiting would have done. There is no queue: one dispatch at a
+// time, every job writing its own rows, so the jobs need no lock. Before the threads are started
+// (tools, tests, a start-up that failed early) the same jobs run one after another on the calling
+// thread, with the same results.
 //
 // A job is a function found by its code in a table that each owner fills at start-up
 // (RegisterWorkerJob); a code nothing registered does nothing.
@@ -86,12 +86,18 @@ inline constexpr int kMaxWorkers = 64;
 inline constexpr int kMaxDispatchJobs = 64;
 // Job codes the table holds.
 inline constexpr int kMaxWorkerJobKinds = 16;
+// Bands per worker that a dispatcher of row work cuts: a worker holds one short band at a time,
+// and the dispatcher runs every band that no worker has taken.
+inline constexpr int kBandsPerWorker = 8;
 
 // Workers a dispatch uses: the started threads, or the configured count before they start.
 int WorkerCount();
 // The first row of band i of n over rows rows (band i ends where band i + 1 starts). Every row is
 // in exactly one band; with fewer rows than workers some bands are empty.
 uint32_t BandStart(int i, int n, uint32_t rows);
+// The bands to cut `rows` rows into for a dispatch: kBandsPerWorker per worker, at most
+// kMaxDispatchJobs, at most one per row, at least one.
+int RowBandCount(uint32_t rows);
 
 // Start-up and shutdown steps: the engine's configured count of workers started, and stopped.
 // The workers are made by a thread of their own, so that start-up goes on while the system makes
@@ -109,18 +115,14 @@ void StopWorkers();
 
 // Runs jobs[0..count) (count at most kMaxDispatchJobs), each job's index set to its place, and
 // returns when all are done. A single job, and jobs dispatched before the workers start or after
-// they stop, run here in order. `work` is the size of the whole in the dispatcher's own unit
-// (pixels, rows; 0 counts the jobs), the same unit for every dispatch of the first job's code: the
-// pool weighs a hand-over against the time the same amount of work took alone.
-void DispatchWorkerJobs(WorkerJob* jobs, int count, int64_t work = 0);
+// they stop, run here in order.
+void DispatchWorkerJobs(WorkerJob* jobs, int count);
 
 // Splits rows first_row .. first_row + rows into `bands` bands (at most kMaxDispatchJobs), each a
-// copy of the model job with its first_row and end_row set, and waits for all of them; a dispatch
-// the pool runs alone (and any with a pool of one) is a single band over all the rows, so the
-// model's job must give the same rows however they are cut. `work` as for DispatchWorkerJobs
-// (0: the rows).
-void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands,
-                      int64_t work = 0);
+// copy of the model job with its first_row and end_row set, and waits for all of them; a pool of
+// one runs a single band over all the rows, so the model's job must give the same rows however
+// they are cut.
+void DispatchRowBands(const WorkerJob& model, uint32_t first_row, uint32_t rows, int bands);
 
 // Enters the job function for a code (again for a code already there: the new one replaces it).
 // Owners call it at start-up, before the workers start. -1 when the table is full.
@@ -132,14 +134,12 @@ void RunWorkerJob(WorkerJob& job);
 // job, and those made while no worker thread runs, are not counted.
 struct WorkerDispatchCounts {
   uint64_t handed_over = 0;       // dispatches offered to the workers
-  uint64_t jobs_handed_over = 0;  // of their jobs, those a worker took
-  uint64_t stalled = 0;           // hand-overs that took longer than the same work alone
-  uint64_t alone = 0;             // dispatches the dispatcher ran alone by the pool's judgement
+  uint64_t jobs = 0;              // their jobs
+  uint64_t jobs_handed_over = 0;  // of them, those a worker took
+  uint64_t stalled = 0;    // dispatches whose dispatcher, its own jobs done, slept for a worker's
+  uint64_t waited_ns = 0;  // time the dispatchers waited for workers' jobs, their own done
 };
 WorkerDispatchCounts DispatchCounts();
-// Benchmark hook: every dispatch of more than one job is handed over, unjudged (to time the
-// hand-over itself, or the machine's limits through the workers). Cleared by ResetWorkerPool.
-void SetAlwaysHandOver(bool always);
 
 // Test hook: the worker count used while no threads run (0 = the configured count).
 void SetInlineWorkerCount(int count);

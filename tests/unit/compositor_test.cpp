@@ -168,8 +168,8 @@ TEST_F(CompositorTest, SceneMatchesThePlainCompositionWithAnyWorkerCount) {
 }
 
 // Many layers over many frames, a sprite moving and a layer fading from frame to frame: every frame
-// matches the plain composition whatever the worker count, whether the pool hands a frame over,
-// runs it alone to time it, or runs it alone after hand-overs that stalled.
+// matches the plain composition whatever the worker count and however many bands the workers
+// take.
 TEST_F(CompositorTest, ManyLayersMatchThePlainCompositionFrameAfterFrame) {
   std::mt19937 random(3);
   AddLayer("W0/back", 1, kWidth, kHeight, 0, 0, &random);
@@ -196,11 +196,7 @@ TEST_F(CompositorTest, ManyLayersMatchThePlainCompositionFrameAfterFrame) {
       ASSERT_EQ(ComposeAll(), 0);
       ASSERT_TRUE(Frame() == ReferenceCompose(root_node_)) << "frame " << frame;
     }
-    if (workers > 1) {
-      const WorkerDispatchCounts counts = DispatchCounts();
-      EXPECT_GT(counts.handed_over, 0u);
-      EXPECT_GT(counts.alone, 0u);
-    }
+    if (workers > 1) EXPECT_GT(DispatchCounts().handed_over, 0u);
   }
 }
 

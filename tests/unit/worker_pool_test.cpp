@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>  // also its clocks: <chrono> itself holds text the game's code page lacks
 #include <vector>
 
 #include "foundation/engine_state.h"
@@ -28,6 +29,11 @@ TEST(WorkerBands, CoverEveryRowOnce) {
   EXPECT_EQ(BandStart(2, 4, 2), 1u);
 }
 
+// A failed assertion leaves a test early: the workers still stop, so the program can end.
+struct StopAtEnd {
+  ~StopAtEnd() { StopWorkers(); }
+};
+
 // A job that counts its runs in the slot of its place and notes the round that dispatched it.
 constexpr uint32_t kJobCountRuns = 7001;
 struct RunCount {
@@ -45,10 +51,7 @@ void JobCountRuns(WorkerJob& job) {
 // must not take a job of a dispatch that has ended). A negative count starts that many workers
 // as the engine's start-up does, so that the first dispatches run while they are being made.
 TEST(WorkerPool, EveryJobRunsOnceInItsOwnDispatch) {
-  // A failed assertion leaves the loop early: the workers still stop, so the program can end.
-  struct StopAtEnd {
-    ~StopAtEnd() { StopWorkers(); }
-  } stop_at_end;
+  StopAtEnd stop_at_end;
   ASSERT_EQ(RegisterWorkerJob(kJobCountRuns, JobCountRuns), 0);
   const int configured = gSystemCaps.worker_count;
   for (int threads : {0, 2, 4, 8, -4}) {
@@ -75,6 +78,50 @@ TEST(WorkerPool, EveryJobRunsOnceInItsOwnDispatch) {
     }
     StopWorkers();
   }
+}
+
+// A job that waits until every other job of its dispatch is done: the last one, which a worker
+// takes first. With one worker, the dispatcher runs all the rest meanwhile, so it never waits
+// long; a pool where the dispatcher left jobs to a worker that holds one would hang here (the job
+// gives up after ten seconds and says so).
+constexpr uint32_t kJobWaitForOthers = 7003;
+struct WaitingDispatch {
+  std::atomic<int> others_done{0};
+  std::atomic<bool> gave_up{false};
+};
+void JobWaitForOthers(WorkerJob& job) {
+  auto* dispatch = reinterpret_cast<WaitingDispatch*>(job.output);
+  if (job.index + 1 < job.end_row) {
+    dispatch->others_done.fetch_add(1);
+    return;
+  }
+  for (int64_t spins = 0; dispatch->others_done.load() + 1 < static_cast<int>(job.end_row);
+       ++spins) {
+    if (spins > 10000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (spins > 20000) {
+      dispatch->gave_up.store(true);
+      return;
+    }
+  }
+}
+
+TEST(WorkerPool, AJobAWorkerHoldsDoesNotHoldUpTheOthers) {
+  StopAtEnd stop_at_end;
+  ASSERT_EQ(RegisterWorkerJob(kJobWaitForOthers, JobWaitForOthers), 0);
+  ASSERT_EQ(StartWorkers(2), 0);
+  for (int round = 0; round < 50; ++round) {
+    WaitingDispatch dispatch;
+    WorkerJob jobs[kMaxDispatchJobs];
+    for (WorkerJob& job : jobs) {
+      job.code = kJobWaitForOthers;
+      job.output = reinterpret_cast<uint8_t*>(&dispatch);
+      job.end_row = kMaxDispatchJobs;  // the jobs' count
+    }
+    DispatchWorkerJobs(jobs, kMaxDispatchJobs);
+    ASSERT_FALSE(dispatch.gave_up.load()) << "round " << round;
+    ASSERT_EQ(dispatch.others_done.load(), kMaxDispatchJobs - 1);
+  }
+  StopWorkers();
 }
 
 // A code nobody entered does nothing; entering a code again replaces its function.
