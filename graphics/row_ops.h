@@ -12,6 +12,8 @@
 //   the destination address is a multiple of 8;
 // - paired pixels of the alpha blends get their alpha byte blended like a colour, while a single
 //   pixel keeps its alpha.
+// Where the processor has AVX2, the SSE set's alpha blend hands its paired pixels to an AVX2 kernel
+// that does the same arithmetic eight pixels at a time, so its bytes do not depend on it.
 //
 // Lengths are in bytes (a multiple of 4 for pixel slots; a pixel slot ignores a last partial
 // pixel). Opacities run 0..256 with 256 opaque. The primitives allocate nothing, keep no state and

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "graphics/blend_kernels_avx2.h"
 #include "graphics/blend_tables.h"
 #include "graphics/row_ops.h"
 
@@ -201,6 +202,10 @@ void AlphaBlend(uint8_t* dst, const uint8_t* src, size_t len) {
   auto blend = [&](size_t at, __m128i s, size_t n) {
     Store(dst + at, BlendPairs<kSet>(Load(dst + at, n), s, PixelAlpha(s)), n);
   };
+  // Where the processor has AVX2 the SSE set's pairs go eight at a time through its kernel, the
+  // same arithmetic in wider registers; the steps below take what it leaves.
+  if (kSet == RowSet::kSse && gCpuFeatures.avx2 && kAvx2AlphaSteps.normal_pairs)
+    i += kAvx2AlphaSteps.normal_pairs(dst + i, src + i, 0, pairs_end - i);
   // Eight pixels a step. Alpha 255 gives the source and alpha 0 the destination in both sets'
   // pair formulas, so runs of opaque or empty pixels are copied or skipped whole.
   for (; i + 32 <= pairs_end; i += 32) {
