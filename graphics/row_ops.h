@@ -1,6 +1,6 @@
 // The pixel-row primitives. Every operation of the engine over a run of bytes or of 32-bit BGRA
 // pixels (blue, green, red, alpha in memory order) goes through RowOpTable, which points at one of
-// two sets with the same 26 slots, chosen once at start-up by SetupRowOpTable and never changed.
+// two sets with the same 27 slots, chosen once at start-up by SetupRowOpTable and never changed.
 //
 // The two sets give the same results except where their vector instructions rounded differently,
 // and those differences are kept, because pictures composed once must look the same on every
@@ -62,8 +62,11 @@ struct RowOps {
   void (*composite_fade_dest)(uint8_t* dst, const uint8_t* src, int32_t f, size_t len);
   void (*composite_fade_dest_opacity)(uint8_t* dst, const uint8_t* src, int32_t f, int32_t op,
                                       size_t len);
+  // The bytes alpha_blend leaves on a row of zeros, written without reading the row: a
+  // composition that clears its rows first blends its bottom layer so in one pass.
+  void (*alpha_blend_onto_zero)(uint8_t* dst, const uint8_t* src, size_t len);
 };
-inline constexpr int kRowOpSlots = 26;
+inline constexpr int kRowOpSlots = 27;
 static_assert(sizeof(RowOps) == kRowOpSlots * sizeof(void (*)()));
 
 extern const RowOps kRowOpsMmx;  // for processors with only MMX

@@ -139,7 +139,7 @@ void Mix(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t op, size_t le
   MixBytes<kSet, false>(out, a, b, op, len);
 }
 
-// ----- Slots 5 and 6: alpha blends.
+// ----- Slots 5, 6 and 26: alpha blends.
 
 // A single pixel: B, G, R move toward the source by weight w (1..256); alpha stays.
 void BlendPixel(uint8_t* d, const uint8_t* s, int w) {
@@ -223,6 +223,29 @@ void AlphaBlend(uint8_t* dst, const uint8_t* src, size_t len) {
   }
   ForPixelPairs(
       i, len, [&](size_t at, size_t n) { blend(at, Load(src + at, n), n); }, pixel);
+}
+
+// On zeros the destination's term of every formula vanishes: paired pixels get all four bytes
+// (s x (a + 1)) >> 8, single ones their colours so and alpha 0.
+template <RowSet kSet>
+void AlphaBlendOntoZero(uint8_t* dst, const uint8_t* src, size_t len) {
+  len = WholePixels(len);
+  auto pixel = [=](size_t i) {
+    const int w = src[i + 3] + 1;
+    for (int c = 0; c < 3; ++c) dst[i + c] = Byte((src[i + c] * w) >> 8);
+    dst[i + 3] = 0;
+  };
+  const size_t begin = kSet == RowSet::kSse ? AlignPixels(dst, len, pixel) : 0;
+  const __m128i one = _mm_set1_epi16(1);
+  ForPixelPairs(
+      begin, len,
+      [&](size_t i, size_t n) {
+        const __m128i s = Load(src + i, n);
+        const __m128i w = _mm_add_epi16(PixelAlpha(s), one);
+        Store(dst + i, JoinLow(_mm_mulhi_epu16(EvenHigh(s), w), _mm_mulhi_epu16(OddHigh(s), w)),
+              n);
+      },
+      pixel);
 }
 
 template <RowSet kSet>
@@ -550,6 +573,7 @@ constexpr RowOps MakeRowOps() {
       CompositeOpacity,
       CompositeFadeDest,
       CompositeFadeDestOpacity,
+      AlphaBlendOntoZero<kSet>,
   };
 }
 

@@ -321,6 +321,14 @@ std::vector<SlotCase> Slots() {
         o.composite_fade_dest_opacity(r.dst, r.src, r.f, r.op, r.len);
       },
       [](bool, const Row& r) { RefCompositeSlot(25, r); });
+  add(
+      26, false, [](const RowOps& o, const Row& r) { o.alpha_blend_onto_zero(r.dst, r.src, r.len); },
+      [](bool sse, const Row& r) {
+        std::fill(r.dst, r.dst + (r.len & ~size_t{3}), 0);
+        RefAlphaBlendRow(
+            sse, r.dst, r.src, r.len, [](int a) { return a; },
+            [](uint8_t* d, const uint8_t* s, int a) { MoveColours(d, s, a + 1); });
+      });
   return slots;
 }
 
@@ -378,7 +386,7 @@ TEST_F(RowOpsTest, BothSetsFollowTheirRulesOnRandomRows) {
                              : std::vector<int>{256};
             for (int op : ops_list) {
               if (slot.slot == 6 && op == 256) continue;  // slot 5 serves full opacity
-              int variations = slot.slot == 7 ? 6 : (slot.slot >= 24 ? 3 : 1);
+              int variations = slot.slot == 7 ? 6 : (slot.slot == 24 || slot.slot == 25 ? 3 : 1);
               for (int v = 0; v < variations; ++v) {
                 FillPixels(rng, src_block.data(), src_block.size());
                 FillPixels(rng, dst_block.data(), dst_block.size());
