@@ -132,6 +132,27 @@ void Memcpy(benchmark::State& state, const Size& size) {
   SetRate(state, size);
 }
 
+// The bottom layer of a composition without an opaque cover, as one band of the composition job
+// does it: all its rows cleared and then alpha blended (as before), or written onto the cleared
+// rows in one pass.
+void ClearedBottom(benchmark::State& state, const Size& size, bool onto_clear) {
+  Layers layers(size);
+  const size_t row_bytes = size.width * 4;
+  const BlendKernel& kernel = BlendKernelTable[1][kBlendNormal][1];
+  for (auto _ : state) {
+    auto* dst = reinterpret_cast<uint8_t*>(layers.dst.data());
+    auto* src = reinterpret_cast<const uint8_t*>(layers.src.data());
+    if (!onto_clear) {
+      for (int y = 0; y < size.height; ++y) RowZero(dst + y * row_bytes, row_bytes);
+    }
+    const LayerKernel blend = onto_clear ? kernel.onto_clear : kernel.layer;
+    for (int y = 0; y < size.height; ++y)
+      blend(dst + y * row_bytes, src + y * row_bytes, 256, row_bytes);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, size);
+}
+
 std::string Name(const char* operation, const char* who, const Size& size) {
   return std::string("blend/") + operation + "/" + who + "/" + size.Name();
 }
@@ -146,6 +167,12 @@ bool registered = [] {
         benchmark::RegisterBenchmark(Name(op.name, "pixman", size).c_str(), Pixman, op, size);
     }
     benchmark::RegisterBenchmark(Name("copy", "memcpy", size).c_str(), Memcpy, size);
+    if (&size == &kSizes[0]) {
+      benchmark::RegisterBenchmark(Name("clear_then_alpha", "ours", size).c_str(), ClearedBottom,
+                                   size, false);
+      benchmark::RegisterBenchmark(Name("alpha_onto_clear", "ours", size).c_str(), ClearedBottom,
+                                   size, true);
+    }
   }
   return true;
 }();
@@ -173,6 +200,13 @@ void PrintRatios(const BenchCounters& results) {
                   pixman > 0 ? ours / pixman : 0.0, copy > 0 ? ours / copy : 0.0,
                   anchor > 0 ? ours / anchor : 0.0);
     }
+  }
+  const double cleared = Rate(results, Name("clear_then_alpha", "ours", kSizes[0]));
+  const double onto = Rate(results, Name("alpha_onto_clear", "ours", kSizes[0]));
+  if (cleared > 0 && onto > 0) {
+    std::printf("bottom layer over a clear %s: clear then blend %.0f, onto the clear %.0f Mpx/s,"
+                " %.2fx\n",
+                kSizes[0].Name().c_str(), cleared, onto, onto / cleared);
   }
 }
 
