@@ -263,6 +263,20 @@ void LayOverFour(uint8_t* target, const uint32_t* pixels) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i d8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target));
   const __m128i s8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+  // Bit k (of 0..15) of a mask is byte k's top bit; alpha bytes are bits 3, 7, 11 and 15.
+  const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  constexpr int kAlphaBits = 0x8888;
+  const int target_clear = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(d8, alpha_bytes), zero));
+  // Over an empty target the rule gives the glyph's pixel itself (new alpha = weight - 1, and the
+  // quotient is colour - d); over an opaque one no ink leaves the pixel (new alpha 255, and
+  // |colour - d| / 256 truncates to 0). Empty targets are common: text on its own layer.
+  if ((target_clear & kAlphaBits) == kAlphaBits) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), s8);
+    return;
+  }
+  const int target_opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(d8, alpha_bytes), d8));
+  const int no_ink = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(s8, alpha_bytes), zero));
+  if ((target_opaque & no_ink & kAlphaBits) == kAlphaBits) return;
   // One lane per pixel: weight = glyph alpha + 1, the target's alpha, and the new alpha.
   const __m128i weight = _mm_add_epi32(_mm_srli_epi32(s8, 24), _mm_set1_epi32(1));
   const __m128i old_alpha = _mm_srli_epi32(d8, 24);
@@ -281,7 +295,6 @@ void LayOverFour(uint8_t* target, const uint32_t* pixels) {
       _mm_packs_epi32(NewColours<2>(d16[1], s16[1], weights, denominators),
                       NewColours<3>(d16[1], s16[1], weights, denominators))};
   const __m128i colours = _mm_packus_epi16(out16[0], out16[1]);
-  const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
   const __m128i out = _mm_or_si128(_mm_andnot_si128(alpha_bytes, colours),
                                    _mm_slli_epi32(new_alpha, 24));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(target), out);
