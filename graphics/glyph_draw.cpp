@@ -173,24 +173,22 @@ void WalkBox(const GlyphBox& box, int64_t row_scale, BeginRow begin_row, WritePi
               });
 }
 
-// Per byte of a bitmap row, the ink of its two four-column halves summed over four rows from row
-// (rows past the bitmap's end hold none): high half x 256 + low half, each at most 16.
-void SumBlockInk(const GlyphSurface& glyph, int64_t row, int32_t bytes, uint16_t* sums) {
+// The alpha of each output column of a bitmap row: the grey level of the ink in its 4 x 4 block,
+// four columns of the four rows from row (rows past the bitmap's end hold none). Each bitmap byte
+// serves two columns; its two halves' ink is summed in a register over the rows, as high half x
+// 256 + low half, each at most 16.
+void BlockAlphas(const GlyphSurface& glyph, int64_t row, int32_t bytes, uint8_t* alphas) {
   const int32_t row_bytes = glyph.side / 8;
   const uint8_t* rows[4];
   int count = 0;
   for (int64_t y = row; y < row + 4 && y < glyph.side; ++y)
     rows[count++] = glyph.bits + y * row_bytes;
-  // Each sum is made in a register, not added to in memory row after row.
   for (int32_t i = 0; i < bytes; ++i) {
     uint32_t sum = 0;
     for (int k = 0; k < count; ++k) sum += NibbleInkTable[rows[k][i]];
-    sums[i] = static_cast<uint16_t>(sum);
+    alphas[2 * i] = GreyLevelTable[sum >> 8];
+    alphas[2 * i + 1] = GreyLevelTable[sum & 0xFF];
   }
-}
-
-uint8_t BlockAlpha(const uint16_t* sums, int32_t c) {
-  return GreyLevelTable[(sums[c / 2] >> (c % 2 ? 0 : 8)) & 0xFF];
 }
 
 // The bitmap row a non-antialiased output row samples, or null past the bitmap's end.
@@ -328,12 +326,12 @@ namespace {
 // Antialiased: alpha from the 4 x 4 ink count, written (blend 0) or laid over the picture.
 void BlitAntialiased(const GlyphBox& box, uint8_t blend) {
   const GlyphSurface& glyph = *box.glyph;
-  uint16_t sums[kMaxGlyphSize / 2];
+  uint8_t alphas[kMaxGlyphSize + 1];
   const int32_t bytes = (box.size + 1) / 2;
-  auto begin_row = [&](int64_t row) { SumBlockInk(glyph, row, bytes, sums); };
+  auto begin_row = [&](int64_t row) { BlockAlphas(glyph, row, bytes, alphas); };
   if (blend == 0) {
     WalkBox(box, 400, begin_row, [&](uint8_t* target, uint32_t colour, int32_t column) {
-      Put(target, colour, BlockAlpha(sums, column));
+      Put(target, colour, alphas[column]);
     });
     return;
   }
@@ -344,7 +342,7 @@ void BlitAntialiased(const GlyphBox& box, uint8_t blend) {
   WalkBoxRows(box, 400, begin_row,
               [&](uint8_t* target, int64_t column_step, const uint32_t* colours) {
                 auto pixel = [&](int32_t c) {
-                  return colours[c] | static_cast<uint32_t>(BlockAlpha(sums, c)) << 24;
+                  return colours[c] | static_cast<uint32_t>(alphas[c]) << 24;
                 };
                 if (column_step == 4) {
                   for (int32_t c = 0; c <= last; ++c) pixels[c] = pixel(c);
