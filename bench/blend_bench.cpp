@@ -213,9 +213,10 @@ void PrintRatios(const BenchCounters& results) {
   const double cleared = Rate(results, Name("clear_then_alpha", "ours", kSizes[0]));
   const double onto = Rate(results, Name("alpha_onto_clear", "ours", kSizes[0]));
   if (cleared > 0 && onto > 0) {
-    std::printf("bottom layer over a clear %s: clear then blend %.0f, onto the clear %.0f Mpx/s,"
-                " %.2fx\n",
-                kSizes[0].Name().c_str(), cleared, onto, onto / cleared);
+    std::printf(
+        "bottom layer over a clear %s: clear then blend %.0f, onto the clear %.0f Mpx/s,"
+        " %.2fx\n",
+        kSizes[0].Name().c_str(), cleared, onto, onto / cleared);
   }
 }
 

@@ -175,9 +175,10 @@ void PrintRatios(const BenchCounters& results) {
     const double empty = Rate(results, Name("blit_empty", c));
     const double blend = Rate(results, Name("alpha_blend", c));
     if (blit == 0 || blend == 0) continue;
-    std::printf("%-16s blit alone %.0f/s (%.3f of the alpha blend), onto an empty layer %.0f/s "
-                "(%.3f)\n",
-                c.Name().c_str(), blit, blit / blend, empty, empty / blend);
+    std::printf(
+        "%-16s blit alone %.0f/s (%.3f of the alpha blend), onto an empty layer %.0f/s "
+        "(%.3f)\n",
+        c.Name().c_str(), blit, blit / blend, empty, empty / blend);
   }
 }
 

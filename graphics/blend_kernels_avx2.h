@@ -23,6 +23,8 @@ struct AlphaStepKernels {
   // (d x (256 - a)) >> 8 + (s x (a + 1)) >> 8), eight pixels a step; opacity is ignored. The
   // caller has blended the pixels before dst's first 8-byte boundary singly. Null without AVX2.
   AlphaStepKernel normal_pairs;
+  // The same pairs over a destination taken as zeros, which is written, never read.
+  AlphaStepKernel normal_pairs_onto_zero;
 };
 
 extern const AlphaStepKernels kAvx2AlphaSteps;

@@ -232,8 +232,8 @@ void LayOver(uint8_t* target, uint32_t pixel) {
   const int32_t new_alpha = (old_alpha + weight - ((old_alpha * weight) >> 8) - 1) & 0xFF;
   for (int c = 0; c < 3; ++c) {
     const int32_t colour = static_cast<int32_t>((pixel >> (8 * c)) & 0xFF);
-    target[c] = static_cast<uint8_t>(
-        target[c] + DivideTruncated((colour - target[c]) * weight, new_alpha + 1));
+    target[c] = static_cast<uint8_t>(target[c] +
+                                     DivideTruncated((colour - target[c]) * weight, new_alpha + 1));
   }
   target[3] = static_cast<uint8_t>(new_alpha);
 }
@@ -287,14 +287,13 @@ void LayOverFour(uint8_t* target, const uint32_t* pixels) {
   const __m128 denominators = _mm_cvtepi32_ps(_mm_add_epi32(new_alpha, _mm_set1_epi32(1)));
   const __m128i d16[2] = {_mm_unpacklo_epi8(d8, zero), _mm_unpackhi_epi8(d8, zero)};
   const __m128i s16[2] = {_mm_unpacklo_epi8(s8, zero), _mm_unpackhi_epi8(s8, zero)};
-  const __m128i out16[2] = {
-      _mm_packs_epi32(NewColours<0>(d16[0], s16[0], weights, denominators),
-                      NewColours<1>(d16[0], s16[0], weights, denominators)),
-      _mm_packs_epi32(NewColours<2>(d16[1], s16[1], weights, denominators),
-                      NewColours<3>(d16[1], s16[1], weights, denominators))};
+  const __m128i out16[2] = {_mm_packs_epi32(NewColours<0>(d16[0], s16[0], weights, denominators),
+                                            NewColours<1>(d16[0], s16[0], weights, denominators)),
+                            _mm_packs_epi32(NewColours<2>(d16[1], s16[1], weights, denominators),
+                                            NewColours<3>(d16[1], s16[1], weights, denominators))};
   const __m128i colours = _mm_packus_epi16(out16[0], out16[1]);
-  const __m128i out = _mm_or_si128(_mm_andnot_si128(alpha_bytes, colours),
-                                   _mm_slli_epi32(new_alpha, 24));
+  const __m128i out =
+      _mm_or_si128(_mm_andnot_si128(alpha_bytes, colours), _mm_slli_epi32(new_alpha, 24));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(target), out);
 }
 #endif
@@ -339,21 +338,19 @@ void BlitAntialiased(const GlyphBox& box, uint8_t blend) {
   // memory order; the turned ones pixel by pixel.
   uint32_t pixels[kMaxGlyphSize];
   const int32_t last = box.size - 1;
-  WalkBoxRows(box, 400, begin_row,
-              [&](uint8_t* target, int64_t column_step, const uint32_t* colours) {
-                auto pixel = [&](int32_t c) {
-                  return colours[c] | static_cast<uint32_t>(alphas[c]) << 24;
-                };
-                if (column_step == 4) {
-                  for (int32_t c = 0; c <= last; ++c) pixels[c] = pixel(c);
-                  LayGlyphPixelsOver(target, pixels, box.size);
-                } else if (column_step == -4) {
-                  for (int32_t c = 0; c <= last; ++c) pixels[last - c] = pixel(c);
-                  LayGlyphPixelsOver(target - 4 * last, pixels, box.size);
-                } else {
-                  for (int32_t c = 0; c <= last; ++c) LayOver(target + c * column_step, pixel(c));
-                }
-              });
+  WalkBoxRows(
+      box, 400, begin_row, [&](uint8_t* target, int64_t column_step, const uint32_t* colours) {
+        auto pixel = [&](int32_t c) { return colours[c] | static_cast<uint32_t>(alphas[c]) << 24; };
+        if (column_step == 4) {
+          for (int32_t c = 0; c <= last; ++c) pixels[c] = pixel(c);
+          LayGlyphPixelsOver(target, pixels, box.size);
+        } else if (column_step == -4) {
+          for (int32_t c = 0; c <= last; ++c) pixels[last - c] = pixel(c);
+          LayGlyphPixelsOver(target - 4 * last, pixels, box.size);
+        } else {
+          for (int32_t c = 0; c <= last; ++c) LayOver(target + c * column_step, pixel(c));
+        }
+      });
 }
 
 // Not antialiased: opaque ink; the paper opaque black (blend 0) or left alone.

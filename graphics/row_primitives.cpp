@@ -235,15 +235,18 @@ void AlphaBlendOntoZero(uint8_t* dst, const uint8_t* src, size_t len) {
     for (int c = 0; c < 3; ++c) dst[i + c] = Byte((src[i + c] * w) >> 8);
     dst[i + 3] = 0;
   };
-  const size_t begin = kSet == RowSet::kSse ? AlignPixels(dst, len, pixel) : 0;
+  size_t begin = kSet == RowSet::kSse ? AlignPixels(dst, len, pixel) : 0;
+  if (kSet == RowSet::kSse && gCpuFeatures.avx2 && kAvx2AlphaSteps.normal_pairs_onto_zero) {
+    const size_t pairs_end = begin + ((len - begin) & ~size_t{7});
+    begin += kAvx2AlphaSteps.normal_pairs_onto_zero(dst + begin, src + begin, 0, pairs_end - begin);
+  }
   const __m128i one = _mm_set1_epi16(1);
   ForPixelPairs(
       begin, len,
       [&](size_t i, size_t n) {
         const __m128i s = Load(src + i, n);
         const __m128i w = _mm_add_epi16(PixelAlpha(s), one);
-        Store(dst + i, JoinLow(_mm_mulhi_epu16(EvenHigh(s), w), _mm_mulhi_epu16(OddHigh(s), w)),
-              n);
+        Store(dst + i, JoinLow(_mm_mulhi_epu16(EvenHigh(s), w), _mm_mulhi_epu16(OddHigh(s), w)), n);
       },
       pixel);
 }

@@ -199,7 +199,8 @@ TEST(GlyphPixels, LaidOverByTheRuleForEveryPairOfAlphas) {
       got = target;
       std::vector<uint8_t> want = target;
       LayGlyphPixelsOver(got.data() + 4 * start, pixels.data() + 300 * count, count);
-      for (int32_t i = 0; i < count; ++i) reference(&want[4 * (start + i)], pixels[300 * count + i]);
+      for (int32_t i = 0; i < count; ++i)
+        reference(&want[4 * (start + i)], pixels[300 * count + i]);
       ASSERT_TRUE(got == want) << "start " << start << " count " << count;
     }
   }

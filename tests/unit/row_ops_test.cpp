@@ -322,7 +322,8 @@ std::vector<SlotCase> Slots() {
       },
       [](bool, const Row& r) { RefCompositeSlot(25, r); });
   add(
-      26, false, [](const RowOps& o, const Row& r) { o.alpha_blend_onto_zero(r.dst, r.src, r.len); },
+      26, false,
+      [](const RowOps& o, const Row& r) { o.alpha_blend_onto_zero(r.dst, r.src, r.len); },
       [](bool sse, const Row& r) {
         std::fill(r.dst, r.dst + (r.len & ~size_t{3}), 0);
         RefAlphaBlendRow(
@@ -425,11 +426,11 @@ TEST_F(RowOpsTest, BothSetsFollowTheirRulesOnRandomRows) {
   EXPECT_GT(checked, 10000);
 }
 
-// Where the processor has AVX2 the SSE set's alpha blend takes its paired pixels eight at a time
-// through the AVX2 kernel. Its bytes must be those of the SSE2 steps alone (which the test above
-// holds to the rule) for rows long enough to hold several steps, with every start of the
-// destination within its 8-byte and 32-byte boundaries, and with runs of eight and more opaque or
-// empty pixels that the kernel copies or skips whole.
+// Where the processor has AVX2 the SSE set's alpha blend (and its form onto zeros) takes its paired
+// pixels eight at a time through the AVX2 kernel. Its bytes must be those of the SSE2 steps alone
+// (which the test above holds to the rule) for rows long enough to hold several steps, with every
+// start of the destination within its 8-byte and 32-byte boundaries, and with runs of eight and
+// more opaque or empty pixels that the kernel copies or skips whole.
 TEST_F(RowOpsTest, SseAlphaBlendIsTheSameWithAndWithoutAvx2) {
   DetectCpuFeatures();
   if (!gCpuFeatures.avx2) GTEST_SKIP() << "this processor has no AVX2";
@@ -452,15 +453,18 @@ TEST_F(RowOpsTest, SseAlphaBlendIsTheSameWithAndWithoutAvx2) {
           }
           p += run;
         }
-        std::vector<uint8_t> with = dst_block, without = dst_block;
         const uint8_t* src = src_block.data() + src_offset;
-        gCpuFeatures.avx2 = 1;
-        kRowOpsSse.alpha_blend(with.data() + dst_offset, src, pixels * 4);
-        gCpuFeatures.avx2 = 0;
-        kRowOpsSse.alpha_blend(without.data() + dst_offset, src, pixels * 4);
-        ASSERT_EQ(with, without) << pixels << " pixels, dst+" << dst_offset << " src+"
-                                 << src_offset;
-        ++checked;
+        for (auto slot : {kRowOpsSse.alpha_blend, kRowOpsSse.alpha_blend_onto_zero}) {
+          std::vector<uint8_t> with = dst_block, without = dst_block;
+          gCpuFeatures.avx2 = 1;
+          slot(with.data() + dst_offset, src, pixels * 4);
+          gCpuFeatures.avx2 = 0;
+          slot(without.data() + dst_offset, src, pixels * 4);
+          ASSERT_EQ(with, without)
+              << (slot == kRowOpsSse.alpha_blend ? "blend " : "onto zero ") << pixels
+              << " pixels, dst+" << dst_offset << " src+" << src_offset;
+          ++checked;
+        }
       }
     }
   }
