@@ -239,11 +239,13 @@ void LayOver(uint8_t* target, uint32_t pixel) {
 }
 
 #if defined(__SSE2__)
-// Four glyph pixels laid over four target pixels, each in a register of its own as 32-bit lanes
-// blue, green, red, alpha. The quotient (colour - d) x weight / (new alpha + 1) is made in single
-// precision: its numerator (at most 255 x 256 in size) and denominator are exact there, and a
-// correctly rounded quotient below 65536 that is not whole lies at least 1 / denominator from the
-// next whole number, far beyond its rounding error, so truncating it gives the integer quotient.
+// With SSE2 four glyph pixels are laid over four target pixels at a time, each pixel in a register
+// of its own as 32-bit lanes blue, green, red, alpha. The quotient (colour - d) x weight / (new
+// alpha + 1) is made in single precision: its numerator (at most 255 x 256 in size) and
+// denominator are exact there, and a correctly rounded quotient below 65536 that is not whole lies
+// at least 1 / denominator from the next whole number, far beyond its rounding error, so
+// truncating it gives the integer quotient.
+
 // Pixel kPixel of four, whose bytes are the low (pixels 0 and 2) or high half of d16 and s16:
 // d + trunc((s - d) x weight / denominator) in its four 32-bit lanes.
 template <int kPixel>
@@ -257,6 +259,7 @@ __m128i NewColours(__m128i d16, __m128i s16, __m128 weights, __m128 denominators
   return _mm_add_epi32(d, _mm_cvttps_epi32(_mm_div_ps(numerator, den)));
 }
 
+// The four glyph pixels at pixels laid over the four target pixels at target.
 void LayOverFour(uint8_t* target, const uint32_t* pixels) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i d8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target));
