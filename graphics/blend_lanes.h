@@ -80,11 +80,10 @@ template <class L>
 // is made 255 (d + 1) over 1).
 template <class L>
 [[gnu::always_inline]] inline L VividLightLanes(L s, L d) {
-  const L zero = L::Splat(0);
   const L twice = s + s;
-  // 2s - 255 is negative exactly below 128.
-  const L dark_shift = Min(twice - L::Splat(255), zero);
-  const L m = Max(d + dark_shift, zero);
+  // 255 - 2s is positive exactly below 128 (from there it saturates to 0), and d less it, floored
+  // at 0, is the dark numerator's factor.
+  const L m = SubSatU(d, SubSatU(L::Splat(255), twice));
   const L lifted = m - Equal(s, L::Splat(255));
   const L den = Max(Min(twice, L::Splat(510) - twice), L::Splat(1));
   return Quotient255To255(lifted, den);
