@@ -17,8 +17,10 @@
 
 namespace qv::blend_lanes {
 
-// The mode rules are always inlined into the step loops: the compiler may otherwise call the longer
-// ones, passing their vectors through memory, which halves the speed of the mode.
+// The mode rules, and the quotient step they share, are always inlined into the step loops: the
+// compiler may otherwise call the longer ones, passing their vectors through memory, which halves
+// the speed of the mode (at -O2, as the Windows builds are made, it called the quotient step of
+// divide and vivid light so).
 
 // trunc(x / 255) for 0 <= x <= 65535: x x 32897 / 2^23 rounds down to it for every such x.
 template <class L>
@@ -48,7 +50,7 @@ typename L::Floats BiasedFloats(L x, bool high) {
 // 256 that is not a whole number lies at least 1/den >= 1/256 from the next one, far beyond the
 // rounding error, and one of 256 or more does not round below 256.
 template <class Numerator, class Denominator>
-auto Quotients(Numerator numerator, Denominator denominator) {
+[[gnu::always_inline]] inline auto Quotients(Numerator numerator, Denominator denominator) {
   return TruncatePacked(numerator(false) / denominator(false), numerator(true) / denominator(true));
 }
 
