@@ -179,6 +179,9 @@ template <class L>
 ColourLanes<L> SplitColours(const uint8_t* pixels) {
   ColourLanes<L> lanes;
   L green_alpha[2];
+  // The two-vector loops here are laid out in line at -O2 too (the Windows builds' level), where
+  // the compiler would otherwise keep them as loops over vectors held in memory.
+#pragma GCC unroll 2
   for (int k = 0; k < 2; ++k) {
     const L v = L::Load(pixels + sizeof(L) * k);
     lanes.br[k] = v & L::Splat(0x00FF);
@@ -218,6 +221,7 @@ size_t AlphaSteps(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len)
     }
     // The new green beside the destination's alpha, each byte then moved into its pixel's place.
     const L ga = WeighTowards(d.g, ModeLanes<kMode>(s.g, d.g), twice_w) | d.alpha_high;
+#pragma GCC unroll 2
     for (int k = 0; k < 2; ++k) {
       const L w_br = k == 0 ? UnpackLo16(twice_w, twice_w) : UnpackHi16(twice_w, twice_w);
       const L br = WeighTowards(d.br[k], ModeLanes<kMode>(s.br[k], d.br[k]), w_br);
