@@ -15,6 +15,7 @@
 #include "bench/bench_summary.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
+#include "graphics/cpu_features.h"
 #include "graphics/row_ops.h"
 
 namespace qv {
@@ -34,11 +35,13 @@ struct Operation {
   pixman_op_t pixman_op;
   bool pixman_faded;  // opaque source through a constant mask
   bool pixman_has_it = true;
+  bool without_avx2 = false;  // run as on a processor without AVX2
 };
 constexpr int32_t kFade = 160;
 constexpr Operation kOperations[] = {
     {"normal_alpha", 1, kBlendNormal, 256, PIXMAN_OP_OVER, false},
     {"opacity_fade", 0, kBlendNormal, kFade, PIXMAN_OP_OVER, true},
+    {"normal_alpha_sse2", 1, kBlendNormal, 256, PIXMAN_OP_OVER, false, false, true},
     {"add", 1, kBlendAdd, 256, PIXMAN_OP_ADD, false},
     {"multiply", 1, kBlendMultiply, 256, PIXMAN_OP_MULTIPLY, false},
     {"screen", 1, kBlendScreen, 256, PIXMAN_OP_SCREEN, false},
@@ -62,9 +65,11 @@ constexpr Operation kOperations[] = {
     {"pin_light", 1, kBlendPinLight, 256, PIXMAN_OP_OVER, false, false},
     {"multiply_fade", 1, kBlendMultiply, kFade, PIXMAN_OP_OVER, false, false},
 };
-constexpr int kSmallSpriteOperations = 6;
-// The table modes are held to half the rate of normal_alpha, the plain alpha blend.
+constexpr int kSmallSpriteOperations = 7;
+// The modes beside normal_alpha, the plain alpha blend, and beside the same blend with SSE2 alone
+// (what a processor without AVX2 runs).
 constexpr const char* kAnchor = "normal_alpha";
+constexpr const char* kSse2Anchor = "normal_alpha_sse2";
 
 struct Layers {
   std::vector<uint32_t> src, dst;
@@ -85,6 +90,8 @@ void Ours(benchmark::State& state, const Operation& op, const Size& size) {
   const size_t row_bytes = size.width * 4;
   const int variant = BlendKernelVariant(op.opacity);
   LayerKernel kernel = BlendKernelTable[op.kind][op.mode][variant].layer;
+  const uint8_t avx2 = gCpuFeatures.avx2;
+  if (op.without_avx2) gCpuFeatures.avx2 = 0;
   for (auto _ : state) {
     auto* dst = reinterpret_cast<uint8_t*>(layers.dst.data());
     auto* src = reinterpret_cast<const uint8_t*>(layers.src.data());
@@ -92,6 +99,7 @@ void Ours(benchmark::State& state, const Operation& op, const Size& size) {
       kernel(dst + y * row_bytes, src + y * row_bytes, op.opacity, row_bytes);
     benchmark::ClobberMemory();
   }
+  gCpuFeatures.avx2 = avx2;
   SetRate(state, size);
 }
 
@@ -132,6 +140,27 @@ void Memcpy(benchmark::State& state, const Size& size) {
   SetRate(state, size);
 }
 
+// The bottom layer of a composition without an opaque cover, as one band of the composition job
+// does it: all its rows cleared and then alpha blended (as before), or written onto the cleared
+// rows in one pass.
+void ClearedBottom(benchmark::State& state, const Size& size, bool onto_clear) {
+  Layers layers(size);
+  const size_t row_bytes = size.width * 4;
+  const BlendKernel& kernel = BlendKernelTable[1][kBlendNormal][1];
+  for (auto _ : state) {
+    auto* dst = reinterpret_cast<uint8_t*>(layers.dst.data());
+    auto* src = reinterpret_cast<const uint8_t*>(layers.src.data());
+    if (!onto_clear) {
+      for (int y = 0; y < size.height; ++y) RowZero(dst + y * row_bytes, row_bytes);
+    }
+    const LayerKernel blend = onto_clear ? kernel.onto_clear : kernel.layer;
+    for (int y = 0; y < size.height; ++y)
+      blend(dst + y * row_bytes, src + y * row_bytes, 256, row_bytes);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, size);
+}
+
 std::string Name(const char* operation, const char* who, const Size& size) {
   return std::string("blend/") + operation + "/" + who + "/" + size.Name();
 }
@@ -146,6 +175,12 @@ bool registered = [] {
         benchmark::RegisterBenchmark(Name(op.name, "pixman", size).c_str(), Pixman, op, size);
     }
     benchmark::RegisterBenchmark(Name("copy", "memcpy", size).c_str(), Memcpy, size);
+    if (&size == &kSizes[0]) {
+      benchmark::RegisterBenchmark(Name("clear_then_alpha", "ours", size).c_str(), ClearedBottom,
+                                   size, false);
+      benchmark::RegisterBenchmark(Name("alpha_onto_clear", "ours", size).c_str(), ClearedBottom,
+                                   size, true);
+    }
   }
   return true;
 }();
@@ -159,20 +194,29 @@ void PrintRatios(const BenchCounters& results) {
   for (const Size& size : kSizes) {
     double copy = Rate(results, Name("copy", "memcpy", size));
     double anchor = Rate(results, Name(kAnchor, "ours", size));
+    double sse2_anchor = Rate(results, Name(kSse2Anchor, "ours", size));
     for (const Operation& op : kOperations) {
       double ours = Rate(results, Name(op.name, "ours", size));
       double pixman = Rate(results, Name(op.name, "pixman", size));
       if (ours == 0) continue;
       if (!header) {
-        std::printf("\n%-24s %10s %10s %10s %12s %12s %12s\n", "blend (Mpx/s)", "ours", "pixman",
-                    "memcpy", "ours/pixman", "ours/memcpy", "ours/normal");
+        std::printf("\n%-24s %10s %10s %10s %12s %12s %12s %12s\n", "blend (Mpx/s)", "ours",
+                    "pixman", "memcpy", "ours/pixman", "ours/memcpy", "ours/normal", "ours/sse2");
         header = true;
       }
-      std::printf("%-24s %10.0f %10.0f %10.0f %12.2f %12.2f %12.2f\n",
+      std::printf("%-24s %10.0f %10.0f %10.0f %12.2f %12.2f %12.2f %12.2f\n",
                   (std::string(op.name) + " " + size.Name()).c_str(), ours, pixman, copy,
                   pixman > 0 ? ours / pixman : 0.0, copy > 0 ? ours / copy : 0.0,
-                  anchor > 0 ? ours / anchor : 0.0);
+                  anchor > 0 ? ours / anchor : 0.0, sse2_anchor > 0 ? ours / sse2_anchor : 0.0);
     }
+  }
+  const double cleared = Rate(results, Name("clear_then_alpha", "ours", kSizes[0]));
+  const double onto = Rate(results, Name("alpha_onto_clear", "ours", kSizes[0]));
+  if (cleared > 0 && onto > 0) {
+    std::printf(
+        "bottom layer over a clear %s: clear then blend %.0f, onto the clear %.0f Mpx/s,"
+        " %.2fx\n",
+        kSizes[0].Name().c_str(), cleared, onto, onto / cleared);
   }
 }
 

@@ -5,6 +5,7 @@
 // of its boxes; the rasteriser under Wine is GDI and costs differently.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -116,6 +117,23 @@ void AlphaBlendBoxes(benchmark::State& state, Case c) {
   SetRate(state);
 }
 
+// The blit alone: one character measured once, then its glyph laid over the layer again and again
+// along the pen's path, over the random layer or over an empty one (text on a layer of its own).
+void BlitOnly(benchmark::State& state, Case c, bool empty_layer) {
+  Prepare();
+  TextLayer layer;
+  if (empty_layer) std::fill(layer.pixels.begin(), layer.pixels.end(), 0);
+  Pen pen;
+  int32_t width = 0, height = 0;
+  MeasureText(pen.Next(c.size), c.size, c.size, 0, 1, &width, &height);
+  for (auto _ : state) {
+    pen.Next(c.size);
+    BlitGlyphGradient(0xFFFFFF, 0x8080FF, 1, 0, c.size, c.size, pen.x, pen.y, 1, &layer.node);
+    benchmark::ClobberMemory();
+  }
+  SetRate(state);
+}
+
 std::string Name(const char* what, const Case& c) {
   return std::string("glyph/") + what + "/" + c.Name();
 }
@@ -125,6 +143,10 @@ bool registered = [] {
     benchmark::RegisterBenchmark(Name("measure_blit", c).c_str(), MeasureAndBlit, c);
     benchmark::RegisterBenchmark(Name("measure", c).c_str(), MeasureOnly, c);
     benchmark::RegisterBenchmark(Name("alpha_blend", c).c_str(), AlphaBlendBoxes, c);
+    if (c.edge == 0) {
+      benchmark::RegisterBenchmark(Name("blit", c).c_str(), BlitOnly, c, false);
+      benchmark::RegisterBenchmark(Name("blit_empty", c).c_str(), BlitOnly, c, true);
+    }
   }
   return true;
 }();
@@ -147,6 +169,16 @@ void PrintRatios(const BenchCounters& results) {
     }
     std::printf("%-16s %14.0f %14.0f %14.0f %14.3f\n", c.Name().c_str(), glyph, measure, blend,
                 blend > 0 ? glyph / blend : 0.0);
+  }
+  for (const Case& c : kCases) {
+    const double blit = Rate(results, Name("blit", c));
+    const double empty = Rate(results, Name("blit_empty", c));
+    const double blend = Rate(results, Name("alpha_blend", c));
+    if (blit == 0 || blend == 0) continue;
+    std::printf(
+        "%-16s blit alone %.0f/s (%.3f of the alpha blend), onto an empty layer %.0f/s "
+        "(%.3f)\n",
+        c.Name().c_str(), blit, blit / blend, empty, empty / blend);
   }
 }
 

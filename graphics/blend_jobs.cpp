@@ -38,18 +38,38 @@ void JobBlendRows(WorkerJob& job) {
   }
 }
 
+// Clears target columns left..right (inclusive) of row y.
+void ClearSpan(ImagePayload* target, int64_t y, int64_t left, int64_t right) {
+  if (left > right) return;
+  const size_t stride = static_cast<size_t>(target->width) * 4;
+  RowOpTable->zero(target->pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(left) * 4,
+                   static_cast<size_t>(right - left + 1) * 4);
+}
+
 void JobComposeRows(WorkerJob& job) {
   const LayerStack& stack = *job.stack;
   ImagePayload* target = stack.target;
   const int64_t first = job.first_row, end = job.end_row;
+  // The first layer's rows that it writes onto the cleared ones itself, first_layer_top ..
+  // first_layer_end, and their columns, which need no clearing.
+  const bool onto_clear = stack.clear && stack.first_onto_clear && stack.layer_count > 0;
+  int64_t first_layer_top = 0, first_layer_end = 0, covered_left = 0, covered_right = -1;
+  if (onto_clear) {
+    first_layer_top = std::max(first, stack.rows[0].first);
+    first_layer_end = std::min(end, stack.rows[0].end);
+    covered_left = stack.layers[0].target_x;
+    covered_right = covered_left + stack.layers[0].rect_width - 1;
+  }
   if (stack.clear) {
-    const size_t stride = static_cast<size_t>(target->width) * 4;
-    const size_t bytes = static_cast<size_t>(stack.clear_right - stack.clear_left + 1) * 4;
     const int64_t bottom = std::min(end - 1, stack.clear_bottom);
-    for (int64_t y = std::max(first, stack.clear_top); y <= bottom; ++y)
-      RowOpTable->zero(target->pixels + static_cast<size_t>(y) * stride +
-                           static_cast<size_t>(stack.clear_left) * 4,
-                       bytes);
+    for (int64_t y = std::max(first, stack.clear_top); y <= bottom; ++y) {
+      if (y >= first_layer_top && y < first_layer_end) {
+        ClearSpan(target, y, stack.clear_left, std::min(stack.clear_right, covered_left - 1));
+        ClearSpan(target, y, std::max(stack.clear_left, covered_right + 1), stack.clear_right);
+      } else {
+        ClearSpan(target, y, stack.clear_left, stack.clear_right);
+      }
+    }
   }
   for (uint32_t i = 0; i < stack.layer_count; ++i) {
     const int64_t from = std::max(first, stack.rows[i].first);
@@ -59,6 +79,7 @@ void JobComposeRows(WorkerJob& job) {
     const int64_t top = band.target_y;
     band.first_row = static_cast<uint32_t>(from - top);
     band.end_row = static_cast<uint32_t>(to - top);
+    if (i == 0 && onto_clear) band.layer_kernel = stack.first_onto_clear;
     JobBlendRows(band);
   }
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "graphics/blend_kernels.h"
+
 namespace qv {
 
 struct ImagePayload;
@@ -14,8 +16,9 @@ struct LayerRows {
 
 // Layers blended onto one target, bottom to top, that the compositor hands over in one dispatch:
 // each band of target rows first clears its part of the cleared rectangle (when there is one),
-// then blends its rows of every layer in order. A row of the target depends on no other row, so
-// the bytes are the same however the rows are split.
+// then blends its rows of every layer in order (the first one, where it can, straight onto the
+// rows it would have cleared). A row of the target depends on no other row, so the bytes are the
+// same however the rows are split.
 struct LayerStack {
   ImagePayload* target = nullptr;
   bool clear = false;
@@ -26,6 +29,9 @@ struct LayerStack {
   // Per layer the target rows it covers, first and end, so that a band passes over the layers
   // outside it without reading their records.
   const LayerRows* rows = nullptr;
+  // With a clear, the first layer's kernel onto cleared rows (BlendKernel::onto_clear) when it
+  // has one: the rows it covers are then cleared only left and right of it.
+  LayerKernel first_onto_clear = nullptr;
 };
 
 // Jobs 101 to 104: kernel kinds 0 (opaque), 2 (mask), 1 (alpha) and 3 (mask and alpha).

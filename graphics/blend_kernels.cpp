@@ -264,6 +264,8 @@ void FillBlendKernelTable() {
   k[0][kBlendNormal][0].layer = RowWithOpacity<&RowOps::blend_opacity>;
   k[1][kBlendNormal][1].layer = RowAtFullOpacity<&RowOps::alpha_blend>;
   k[1][kBlendNormal][0].layer = RowWithOpacity<&RowOps::alpha_blend_opacity>;
+  k[0][kBlendNormal][1].onto_clear = RowAtFullOpacity<&RowOps::copy>;
+  k[1][kBlendNormal][1].onto_clear = RowAtFullOpacity<&RowOps::alpha_blend_onto_zero>;
   k[2][kBlendNormal][1].masked = RowMaskKernel;
   k[2][kBlendNormal][0].masked = Masked<kBlendNormal>;
   k[3][kBlendNormal][0].masked = NormalMaskedAlpha;

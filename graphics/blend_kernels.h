@@ -50,6 +50,10 @@ using MaskKernel = void (*)(uint8_t* dst, const uint8_t* src, const uint8_t* mas
 struct BlendKernel {
   LayerKernel layer = nullptr;  // kinds 0 and 1
   MaskKernel masked = nullptr;  // kinds 2 and 3
+  // Where it exists, the bytes `layer` leaves on a row of zeros, written without reading the row
+  // (the normal mode at full opacity): a composition that clears its rows first writes its bottom
+  // layer's part of them so, and clears only the rest.
+  LayerKernel onto_clear = nullptr;
 };
 
 extern BlendKernel BlendKernelTable[kBlendKernelKinds][kBlendModeSlots][2];

@@ -17,8 +17,10 @@
 
 namespace qv::blend_lanes {
 
-// The mode rules are always inlined into the step loops: the compiler may otherwise call the longer
-// ones, passing their vectors through memory, which halves the speed of the mode.
+// The mode rules, and the quotient step they share, are always inlined into the step loops: the
+// compiler may otherwise call the longer ones, passing their vectors through memory, which halves
+// the speed of the mode (at -O2, as the Windows builds are made, it called the quotient step of
+// divide and vivid light so).
 
 // trunc(x / 255) for 0 <= x <= 65535: x x 32897 / 2^23 rounds down to it for every such x.
 template <class L>
@@ -48,7 +50,7 @@ typename L::Floats BiasedFloats(L x, bool high) {
 // 256 that is not a whole number lies at least 1/den >= 1/256 from the next one, far beyond the
 // rounding error, and one of 256 or more does not round below 256.
 template <class Numerator, class Denominator>
-auto Quotients(Numerator numerator, Denominator denominator) {
+[[gnu::always_inline]] inline auto Quotients(Numerator numerator, Denominator denominator) {
   return TruncatePacked(numerator(false) / denominator(false), numerator(true) / denominator(true));
 }
 
@@ -80,11 +82,10 @@ template <class L>
 // is made 255 (d + 1) over 1).
 template <class L>
 [[gnu::always_inline]] inline L VividLightLanes(L s, L d) {
-  const L zero = L::Splat(0);
   const L twice = s + s;
-  // 2s - 255 is negative exactly below 128.
-  const L dark_shift = Min(twice - L::Splat(255), zero);
-  const L m = Max(d + dark_shift, zero);
+  // 255 - 2s is positive exactly below 128 (from there it saturates to 0), and d less it, floored
+  // at 0, is the dark numerator's factor.
+  const L m = SubSatU(d, SubSatU(L::Splat(255), twice));
   const L lifted = m - Equal(s, L::Splat(255));
   const L den = Max(Min(twice, L::Splat(510) - twice), L::Splat(1));
   return Quotient255To255(lifted, den);
@@ -178,6 +179,9 @@ template <class L>
 ColourLanes<L> SplitColours(const uint8_t* pixels) {
   ColourLanes<L> lanes;
   L green_alpha[2];
+  // The two-vector loops here are laid out in line at -O2 too (the Windows builds' level), where
+  // the compiler would otherwise keep them as loops over vectors held in memory.
+#pragma GCC unroll 2
   for (int k = 0; k < 2; ++k) {
     const L v = L::Load(pixels + sizeof(L) * k);
     lanes.br[k] = v & L::Splat(0x00FF);
@@ -217,6 +221,7 @@ size_t AlphaSteps(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t len)
     }
     // The new green beside the destination's alpha, each byte then moved into its pixel's place.
     const L ga = WeighTowards(d.g, ModeLanes<kMode>(s.g, d.g), twice_w) | d.alpha_high;
+#pragma GCC unroll 2
     for (int k = 0; k < 2; ++k) {
       const L w_br = k == 0 ? UnpackLo16(twice_w, twice_w) : UnpackHi16(twice_w, twice_w);
       const L br = WeighTowards(d.br[k], ModeLanes<kMode>(s.br[k], d.br[k]), w_br);

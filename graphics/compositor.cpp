@@ -130,6 +130,7 @@ struct PendingLayers {
     layers.clear();
     rows.clear();
     stack.clear = false;
+    stack.first_onto_clear = nullptr;
     pixels = 0;
     masked = false;
   }
@@ -169,6 +170,9 @@ int DrawChild(PendingLayers* pending, ObjectNode* node, const ImagePayload& chil
   }
   BlitRect blit = ClipBlitRect(child, *target);
   if (blit.width <= 0 || blit.height <= 0) return 0;
+  // The first layer over a clear writes its rows onto the cleared ones directly where it can.
+  if (pending->layers.empty() && pending->stack.clear && !mask)
+    pending->stack.first_onto_clear = kernel.onto_clear;
   WorkerJob& layer = pending->layers.emplace_back();
   layer.code = kJobForKind[kind];
   layer.first_row = 0;

@@ -52,4 +52,10 @@ void BlitGlyphAliased(uint32_t colour, uint32_t second_colour, uint8_t gradient_
                       uint8_t rotation, uint32_t size, uint32_t line_height, int64_t x, int64_t y,
                       uint8_t blend, ObjectNode* layer);
 
+// Lays count glyph pixels (0xAARRGGBB, alpha the glyph's coverage) over as many target pixels in
+// a row, as the blended antialiased blit does: with weight w = alpha + 1 and the target's alpha
+// t, the new alpha n = (t + w - ((t x w) >> 8) - 1) & 0xFF, and each colour byte d becomes
+// d + trunc((glyph colour - d) x w / (n + 1)).
+void LayGlyphPixelsOver(uint8_t* target, const uint32_t* pixels, int32_t count);
+
 }  // namespace qv

@@ -1,6 +1,6 @@
 // The pixel-row primitives. Every operation of the engine over a run of bytes or of 32-bit BGRA
 // pixels (blue, green, red, alpha in memory order) goes through RowOpTable, which points at one of
-// two sets with the same 26 slots, chosen once at start-up by SetupRowOpTable and never changed.
+// two sets with the same 27 slots, chosen once at start-up by SetupRowOpTable and never changed.
 //
 // The two sets give the same results except where their vector instructions rounded differently,
 // and those differences are kept, because pictures composed once must look the same on every
@@ -12,6 +12,8 @@
 //   the destination address is a multiple of 8;
 // - paired pixels of the alpha blends get their alpha byte blended like a colour, while a single
 //   pixel keeps its alpha.
+// Where the processor has AVX2, the SSE set's alpha blend hands its paired pixels to an AVX2 kernel
+// that does the same arithmetic eight pixels at a time, so its bytes do not depend on it.
 //
 // Lengths are in bytes (a multiple of 4 for pixel slots; a pixel slot ignores a last partial
 // pixel). Opacities run 0..256 with 256 opaque. The primitives allocate nothing, keep no state and
@@ -60,8 +62,11 @@ struct RowOps {
   void (*composite_fade_dest)(uint8_t* dst, const uint8_t* src, int32_t f, size_t len);
   void (*composite_fade_dest_opacity)(uint8_t* dst, const uint8_t* src, int32_t f, int32_t op,
                                       size_t len);
+  // The bytes alpha_blend leaves on a row of zeros, written without reading the row: a
+  // composition that clears its rows first blends its bottom layer so in one pass.
+  void (*alpha_blend_onto_zero)(uint8_t* dst, const uint8_t* src, size_t len);
 };
-inline constexpr int kRowOpSlots = 26;
+inline constexpr int kRowOpSlots = 27;
 static_assert(sizeof(RowOps) == kRowOpSlots * sizeof(void (*)()));
 
 extern const RowOps kRowOpsMmx;  // for processors with only MMX

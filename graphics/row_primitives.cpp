@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "graphics/blend_kernels_avx2.h"
 #include "graphics/blend_tables.h"
 #include "graphics/row_ops.h"
 
@@ -138,7 +139,7 @@ void Mix(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t op, size_t le
   MixBytes<kSet, false>(out, a, b, op, len);
 }
 
-// ----- Slots 5 and 6: alpha blends.
+// ----- Slots 5, 6 and 26: alpha blends.
 
 // A single pixel: B, G, R move toward the source by weight w (1..256); alpha stays.
 void BlendPixel(uint8_t* d, const uint8_t* s, int w) {
@@ -201,6 +202,10 @@ void AlphaBlend(uint8_t* dst, const uint8_t* src, size_t len) {
   auto blend = [&](size_t at, __m128i s, size_t n) {
     Store(dst + at, BlendPairs<kSet>(Load(dst + at, n), s, PixelAlpha(s)), n);
   };
+  // Where the processor has AVX2 the SSE set's pairs go eight at a time through its kernel, the
+  // same arithmetic in wider registers; the steps below take what it leaves.
+  if (kSet == RowSet::kSse && gCpuFeatures.avx2 && kAvx2AlphaSteps.normal_pairs)
+    i += kAvx2AlphaSteps.normal_pairs(dst + i, src + i, 0, pairs_end - i);
   // Eight pixels a step. Alpha 255 gives the source and alpha 0 the destination in both sets'
   // pair formulas, so runs of opaque or empty pixels are copied or skipped whole.
   for (; i + 32 <= pairs_end; i += 32) {
@@ -218,6 +223,32 @@ void AlphaBlend(uint8_t* dst, const uint8_t* src, size_t len) {
   }
   ForPixelPairs(
       i, len, [&](size_t at, size_t n) { blend(at, Load(src + at, n), n); }, pixel);
+}
+
+// On zeros the destination's term of every formula vanishes: paired pixels get all four bytes
+// (s x (a + 1)) >> 8, single ones their colours so and alpha 0.
+template <RowSet kSet>
+void AlphaBlendOntoZero(uint8_t* dst, const uint8_t* src, size_t len) {
+  len = WholePixels(len);
+  auto pixel = [=](size_t i) {
+    const int w = src[i + 3] + 1;
+    for (int c = 0; c < 3; ++c) dst[i + c] = Byte((src[i + c] * w) >> 8);
+    dst[i + 3] = 0;
+  };
+  size_t begin = kSet == RowSet::kSse ? AlignPixels(dst, len, pixel) : 0;
+  if (kSet == RowSet::kSse && gCpuFeatures.avx2 && kAvx2AlphaSteps.normal_pairs_onto_zero) {
+    const size_t pairs_end = begin + ((len - begin) & ~size_t{7});
+    begin += kAvx2AlphaSteps.normal_pairs_onto_zero(dst + begin, src + begin, 0, pairs_end - begin);
+  }
+  const __m128i one = _mm_set1_epi16(1);
+  ForPixelPairs(
+      begin, len,
+      [&](size_t i, size_t n) {
+        const __m128i s = Load(src + i, n);
+        const __m128i w = _mm_add_epi16(PixelAlpha(s), one);
+        Store(dst + i, JoinLow(_mm_mulhi_epu16(EvenHigh(s), w), _mm_mulhi_epu16(OddHigh(s), w)), n);
+      },
+      pixel);
 }
 
 template <RowSet kSet>
@@ -545,6 +576,7 @@ constexpr RowOps MakeRowOps() {
       CompositeOpacity,
       CompositeFadeDest,
       CompositeFadeDestOpacity,
+      AlphaBlendOntoZero<kSet>,
   };
 }
 

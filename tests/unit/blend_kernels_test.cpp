@@ -335,6 +335,44 @@ TEST_F(BlendTest, AlphaKernelSetFollowsTheAvx2Flag) {
   EXPECT_NE(BlendKernelTable[1][kBlendDivide][1].layer, sse2);
 }
 
+// Where the processor has AVX2 the alpha kernels hand sixteen pixels a step to the AVX2 steps,
+// then eight a step to the SSE2 steps, then single pixels. Every mode's bytes must be those of the
+// SSE2 set alone (which the tests above hold to the rules) for every row length up to a few steps,
+// so that each way of splitting a row between the three is met, from starts off the 32-byte
+// boundaries, with random bytes and runs of opaque and empty pixels, at full and partial opacity.
+TEST_F(BlendTest, AlphaKernelsAreTheSameWithAndWithoutAvx2) {
+  if (!gCpuFeatures.avx2) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937 rng(16);
+  constexpr size_t kMaxPixels = 56;
+  std::vector<uint8_t> src_block(kMaxPixels * 4 + 16), dst_block(src_block.size());
+  int checked = 0;
+  for (int mode = 1; mode < 19; ++mode) {
+    for (int opacity : {160, 256}) {
+      const int variant = BlendKernelVariant(opacity);
+      UseAlphaKernelSet("AVX2");
+      const LayerKernel avx2 = BlendKernelTable[1][mode][variant].layer;
+      UseAlphaKernelSet("SSE2");
+      const LayerKernel sse2 = BlendKernelTable[1][mode][variant].layer;
+      for (size_t pixels = 0; pixels <= kMaxPixels; ++pixels) {
+        for (size_t offset : {0, 4, 12}) {
+          for (uint8_t& b : src_block) b = static_cast<uint8_t>(rng());
+          for (uint8_t& b : dst_block) b = static_cast<uint8_t>(rng());
+          for (size_t p = 0; p < pixels; ++p) {
+            if (p % 11 < 3) src_block[p * 4 + 3] = p % 2 ? 255 : 0;
+          }
+          std::vector<uint8_t> with = dst_block, without = dst_block;
+          avx2(with.data() + offset, src_block.data(), opacity, pixels * 4);
+          sse2(without.data() + offset, src_block.data(), opacity, pixels * 4);
+          ASSERT_EQ(with, without) << "mode " << mode << " opacity " << opacity << ", " << pixels
+                                   << " pixels, dst+" << offset;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 5000);
+}
+
 // The vector alpha kernels compute each mode's result by a closed rule instead of reading its
 // table. Opaque source pixels at full opacity give that result itself, so every pair of bytes of
 // every mode must come out as its table entry (a small weight could hide a wrong result above).

@@ -167,6 +167,49 @@ TEST_F(CompositorTest, SceneMatchesThePlainCompositionWithAnyWorkerCount) {
   }
 }
 
+// Without an opaque cover the dirty rectangle is cleared, and a bottom layer copied or alpha
+// blended at full opacity writes its part of the cleared rows itself: the frame is the plain
+// composition's wherever that layer lies (odd columns, so that the blend's single pixels fall at
+// both ends) and whatever the worker count; a masked or faded bottom layer is blended onto the
+// cleared rows as before.
+TEST_F(CompositorTest, ABottomLayerWritesItsPartOfTheClearedRowsItself) {
+  struct Case {
+    const char* what;
+    bool has_alpha;
+    int32_t opacity;
+    int64_t x, y;
+    int32_t width, height;
+  } cases[] = {
+      {"opaque inside", false, 256, 5, 3, 41, 50},
+      {"opaque past the left and top", false, 256, -3, -2, 30, 20},
+      {"alpha inside", true, 256, 5, 3, 41, 50},
+      {"alpha past the right and bottom", true, 256, 70, 40, 33, 31},
+      {"alpha at full width", true, 256, 0, 9, kWidth, 7},
+      {"faded alpha", true, 200, 3, 3, 21, 21},
+  };
+  std::mt19937 random(11);
+  int64_t key = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case's layers go above the hidden ones of the cases before it.
+    ImagePayload* bottom =
+        AddLayer(std::string("W0/bottom ") + c.what, ++key, c.width, c.height, c.x, c.y, &random);
+    bottom->has_alpha = c.has_alpha;
+    bottom->opacity = c.opacity;
+    ImagePayload* top = AddLayer(std::string("W0/top ") + c.what, ++key, 20, 20, 30, 30, &random);
+    top->has_alpha = 1;
+    const std::vector<uint8_t> expected = ReferenceCompose(root_node_);
+    SetSmallBlendPixels(0);
+    for (int workers : {1, 3}) {
+      ASSERT_EQ(StartWorkers(workers), 0);
+      std::memset(root_->pixels, 0xCD, kWidth * kHeight * 4);
+      ASSERT_EQ(ComposeAll(), 0);
+      ASSERT_TRUE(Frame() == expected) << workers << " workers";
+    }
+    bottom->visible = top->visible = 0;
+  }
+}
+
 // Many layers over many frames, a sprite moving and a layer fading from frame to frame: every frame
 // matches the plain composition whatever the worker count and however many bands the workers
 // take.

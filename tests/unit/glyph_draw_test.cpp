@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,59 @@ class GlyphDrawTest : public ::testing::Test {
     EXPECT_TRUE(drawn.pixels == expected.pixels) << where;
   }
 };
+
+// The blended blit's pixel rule, four pixels at a time and single ones, against the rule written
+// with a plain division: every pair of glyph and target alpha, with colours that include the
+// largest differences both ways, runs of empty and opaque targets with and without ink, in rows of
+// every length up to a few steps at every start.
+TEST(GlyphPixels, LaidOverByTheRuleForEveryPairOfAlphas) {
+  auto reference = [](uint8_t* d, uint32_t pixel) {
+    const int weight = static_cast<int>(pixel >> 24) + 1;
+    const int new_alpha = (d[3] + weight - ((d[3] * weight) >> 8) - 1) & 0xFF;
+    for (int c = 0; c < 3; ++c) {
+      const int colour = static_cast<int>((pixel >> (8 * c)) & 0xFF);
+      d[c] = static_cast<uint8_t>(d[c] + (colour - d[c]) * weight / (new_alpha + 1));
+    }
+    d[3] = static_cast<uint8_t>(new_alpha);
+  };
+  std::mt19937 rng(17);
+  // Every pair of alphas, then 4096 pixels of runs.
+  constexpr uint32_t kPixels = 65536 + 4096;
+  std::vector<uint32_t> pixels(kPixels);
+  std::vector<uint8_t> target(kPixels * 4);
+  for (uint32_t i = 0; i < kPixels; ++i) {
+    const uint32_t kind = rng() % 4;
+    // Black over white, white over black, or any colours.
+    const uint32_t colour = kind == 0 ? 0 : kind == 1 ? 0xFFFFFF : rng() & 0xFFFFFF;
+    const uint8_t below = kind == 0 ? 255 : kind == 1 ? 0 : static_cast<uint8_t>(rng());
+    pixels[i] = colour | ((i >> 8) & 0xFF) << 24;
+    for (int c = 0; c < 3; ++c) target[i * 4 + c] = kind < 2 ? below : static_cast<uint8_t>(rng());
+    target[i * 4 + 3] = static_cast<uint8_t>(i);
+  }
+  // Runs of empty and of opaque targets, under runs of no ink too, which may be taken whole.
+  for (uint32_t i = 65536; i < kPixels; ++i) {
+    const uint32_t kind = i / 8 % 4;
+    if (kind == 0) target[i * 4 + 3] = 0;
+    if (kind >= 1) target[i * 4 + 3] = 255;
+    if (kind == 2) pixels[i] &= 0xFFFFFF;
+    if (kind == 3 && i % 16 == 0) pixels[i] |= 0x01000000;
+  }
+  std::vector<uint8_t> expected = target;
+  for (uint32_t i = 0; i < kPixels; ++i) reference(&expected[i * 4], pixels[i]);
+  std::vector<uint8_t> got = target;
+  LayGlyphPixelsOver(got.data(), pixels.data(), kPixels);
+  ASSERT_TRUE(got == expected);
+  for (int32_t start = 0; start < 4; ++start) {
+    for (int32_t count = 0; count <= 13; ++count) {
+      got = target;
+      std::vector<uint8_t> want = target;
+      LayGlyphPixelsOver(got.data() + 4 * start, pixels.data() + 300 * count, count);
+      for (int32_t i = 0; i < count; ++i)
+        reference(&want[4 * (start + i)], pixels[300 * count + i]);
+      ASSERT_TRUE(got == want) << "start " << start << " count " << count;
+    }
+  }
+}
 
 TEST_F(GlyphDrawTest, CornersFollowTheModeAndTurnWithTheText) {
   const GlyphCorners upright[9] = {

@@ -321,6 +321,15 @@ std::vector<SlotCase> Slots() {
         o.composite_fade_dest_opacity(r.dst, r.src, r.f, r.op, r.len);
       },
       [](bool, const Row& r) { RefCompositeSlot(25, r); });
+  add(
+      26, false,
+      [](const RowOps& o, const Row& r) { o.alpha_blend_onto_zero(r.dst, r.src, r.len); },
+      [](bool sse, const Row& r) {
+        std::fill(r.dst, r.dst + (r.len & ~size_t{3}), 0);
+        RefAlphaBlendRow(
+            sse, r.dst, r.src, r.len, [](int a) { return a; },
+            [](uint8_t* d, const uint8_t* s, int a) { MoveColours(d, s, a + 1); });
+      });
   return slots;
 }
 
@@ -378,7 +387,7 @@ TEST_F(RowOpsTest, BothSetsFollowTheirRulesOnRandomRows) {
                              : std::vector<int>{256};
             for (int op : ops_list) {
               if (slot.slot == 6 && op == 256) continue;  // slot 5 serves full opacity
-              int variations = slot.slot == 7 ? 6 : (slot.slot >= 24 ? 3 : 1);
+              int variations = slot.slot == 7 ? 6 : (slot.slot == 24 || slot.slot == 25 ? 3 : 1);
               for (int v = 0; v < variations; ++v) {
                 FillPixels(rng, src_block.data(), src_block.size());
                 FillPixels(rng, dst_block.data(), dst_block.size());
@@ -415,6 +424,52 @@ TEST_F(RowOpsTest, BothSetsFollowTheirRulesOnRandomRows) {
     }
   }
   EXPECT_GT(checked, 10000);
+}
+
+// Where the processor has AVX2 the SSE set's alpha blend (and its form onto zeros) takes its paired
+// pixels eight at a time through the AVX2 kernel. Its bytes must be those of the SSE2 steps alone
+// (which the test above holds to the rule) for rows long enough to hold several steps, with every
+// start of the destination within its 8-byte and 32-byte boundaries, and with runs of eight and
+// more opaque or empty pixels that the kernel copies or skips whole.
+TEST_F(RowOpsTest, SseAlphaBlendIsTheSameWithAndWithoutAvx2) {
+  DetectCpuFeatures();
+  if (!gCpuFeatures.avx2) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937 rng(41);
+  constexpr size_t kMaxPixels = 90;
+  std::vector<uint8_t> src_block(kMaxPixels * 4 + 64), dst_block(kMaxPixels * 4 + 64);
+  int checked = 0;
+  for (size_t pixels = 0; pixels <= kMaxPixels; pixels += pixels < 20 ? 1 : 7) {
+    for (size_t dst_offset = 0; dst_offset < 36; dst_offset += dst_offset < 8 ? 1 : 4) {
+      for (size_t src_offset : {0, 3, 4, 32}) {
+        for (uint8_t& b : src_block) b = static_cast<uint8_t>(rng());
+        for (uint8_t& b : dst_block) b = static_cast<uint8_t>(rng());
+        // Runs of 8 to 15 pixels of one kind: any alpha, all opaque or all empty.
+        for (size_t p = 0; p * 4 + 3 < src_block.size();) {
+          const size_t run = 8 + rng() % 8;
+          const int kind = static_cast<int>(rng() % 3);
+          for (size_t k = p; k < p + run && k * 4 + 3 < src_block.size(); ++k) {
+            if (kind == 1) src_block[k * 4 + 3] = 255;
+            if (kind == 2) src_block[k * 4 + 3] = 0;
+          }
+          p += run;
+        }
+        const uint8_t* src = src_block.data() + src_offset;
+        for (auto slot : {kRowOpsSse.alpha_blend, kRowOpsSse.alpha_blend_onto_zero}) {
+          std::vector<uint8_t> with = dst_block, without = dst_block;
+          gCpuFeatures.avx2 = 1;
+          slot(with.data() + dst_offset, src, pixels * 4);
+          gCpuFeatures.avx2 = 0;
+          slot(without.data() + dst_offset, src, pixels * 4);
+          ASSERT_EQ(with, without)
+              << (slot == kRowOpsSse.alpha_blend ? "blend " : "onto zero ") << pixels
+              << " pixels, dst+" << dst_offset << " src+" << src_offset;
+          ++checked;
+        }
+      }
+    }
+  }
+  DetectCpuFeatures();
+  EXPECT_GT(checked, 1000);
 }
 
 // Hand-computed values of the rules, independent of the reference above.
