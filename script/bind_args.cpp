@@ -3,6 +3,7 @@
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "script/arg_checks.h"
+#include "script/expr_compiled.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
 #include "script/script_loader.h"
@@ -32,7 +33,8 @@ int Bind(uint8_t code, bool call) {
   const uint8_t* pool = code_of.expr_pool.data();
 
   for (uint32_t p = 1; p <= count; ++p) {
-    const ArgRecord& record = code_of.args[code_of.first_arg[instruction] + p - 1];
+    const size_t record_index = code_of.first_arg[instruction] + p - 1;
+    const ArgRecord& record = code_of.args[record_index];
     BoundArg& arg = BoundArgs.at[p];
     arg.id = record.id;
     arg.evaluator_type = record.evaluator_type;
@@ -53,7 +55,8 @@ int Bind(uint8_t code, bool call) {
     arg.text.clear();
     if (value_kind == 0 || value_kind == 1) {
       if (value_kind == 0) {
-        arg.value = ExprEvalIntOfType(record.evaluator_type, expr, record.expr_length);
+        arg.value = ExprEvalIntCompiled(CompiledArg(script, record_index), record.evaluator_type,
+                                        expr, record.expr_length);
       } else {
         static char text[kArgTextBytes];
         int64_t length = call ? ExprEvalString(text, kArgTextBytes, expr, record.expr_length)

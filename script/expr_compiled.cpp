@@ -198,7 +198,10 @@ bool ExprNameCompiledVariable(const CompiledExpr* compiled) {
     return false;
   const uint32_t number = compiled->steps[0].variable;
   const Variable* v = FindVariable(number);
-  if (!v || (v->type != kVarTypeInt && v->type != kVarTypeFloat)) return false;
+  // Reading the variable changes nothing but the value left on the stack, which the evaluation
+  // of the value resets: a text is not copied out only to be dropped.
+  if (!v || (v->type != kVarTypeInt && v->type != kVarTypeFloat && v->type != kVarTypeString))
+    return false;
   S.last.number = number;
   S.last.element = 0;
   S.last.sigil_kind = 0;

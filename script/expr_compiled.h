@@ -51,8 +51,8 @@ CompiledExpr CompileExpr(const uint8_t* expr, size_t length);
 std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
                                           const std::vector<uint8_t>& pool);
 
-// For an assignment's target: when the compact form is one plain variable holding integers or
-// doubles, names it as the last variable, as evaluating it would, without reading it, and returns
+// For an assignment's target: when the compact form is one plain script variable of any type,
+// names it as the last variable, as evaluating it would, without reading it, and returns
 // true. The state is otherwise left for the evaluation of the value that follows, which resets
 // all of it. False, with nothing changed, for any other target: it is evaluated as before.
 bool ExprNameCompiledVariable(const CompiledExpr* compiled);

@@ -25,13 +25,21 @@ int8_t IntegerLiteral() {
 
 // Appends one character to a literal being built, unless the buffer is full: the text is cut at a
 // character boundary, but the scan goes on to find the closing delimiter.
-void AppendChar(char* out, size_t* used, bool* full, const uint8_t* bytes, size_t n) {
-  if (*full || *used + n > kExprStringMaxBytes) {
-    *full = true;
+struct LiteralText {
+  char bytes[kExprStringBytes];
+  size_t used = 0;
+  bool full = false;
+  bool nul = false;  // a NUL was kept, which ends the text there
+};
+
+void AppendChar(LiteralText* out, const uint8_t* bytes, size_t n) {
+  if (out->full || out->used + n > kExprStringMaxBytes) {
+    out->full = true;
     return;
   }
-  std::memcpy(out + *used, bytes, n);
-  *used += n;
+  std::memcpy(out->bytes + out->used, bytes, n);
+  out->nul |= bytes[n - 1] == 0;
+  out->used += n;
 }
 
 // Records of system variables outside a short table read as undeclared.
@@ -56,7 +64,7 @@ int PushSystemText(ExprStackEntry* e, uint32_t number, int64_t element) {
   const int buffer = TakeBuffer();
   if (buffer < 0) return -1;
   SysVarGetString(number, element, S.buffers[buffer], kExprStringBytes);
-  MakeText(e, static_cast<uint16_t>(buffer));
+  MakeText(e, static_cast<uint16_t>(buffer), std::strlen(S.buffers[buffer]));
   return 0;
 }
 
@@ -165,9 +173,7 @@ int8_t ExprOpStringLiteral() {
   if (n < 2) return Damaged();
   const uint8_t delimiter = p[0];
   // Scan first, so a literal without its closing delimiter takes no buffer.
-  char text[kExprStringBytes];
-  size_t used = 0;
-  bool full = false;
+  LiteralText text;
   bool closed = false;
   size_t pos = 1;
   while (pos < n) {
@@ -177,7 +183,7 @@ int8_t ExprOpStringLiteral() {
       break;
     }
     if (IsSjisLeadByte(c) && pos + 1 < n) {
-      AppendChar(text, &used, &full, p + pos, 2);
+      AppendChar(&text, p + pos, 2);
       pos += 2;
       continue;
     }
@@ -188,23 +194,25 @@ int8_t ExprOpStringLiteral() {
         break;
       }
       if (IsSjisLeadByte(next) && pos + 2 < n) {
-        AppendChar(text, &used, &full, p + pos + 1, 2);
+        AppendChar(&text, p + pos + 1, 2);
         pos += 3;
         continue;
       }
       const uint8_t plain = next == 'n' ? '\n' : next == 't' ? '\t' : next;
-      AppendChar(text, &used, &full, &plain, 1);
+      AppendChar(&text, &plain, 1);
       pos += 2;
       continue;
     }
     if (c == kExprEscape) break;  // a backslash in the last byte: nothing closes the literal
-    AppendChar(text, &used, &full, &c, 1);
+    AppendChar(&text, &c, 1);
     ++pos;
   }
   if (!closed) return Damaged();
   ExprStackEntry* e = Push();
   if (!e) return -1;
-  return ExprPushString(static_cast<uint16_t>(S.depth - 1), text, used) < 0 ? -1 : 0;
+  // A NUL in the literal ends the text, as it ends every text the scripts keep.
+  const size_t length = text.nul ? std::strlen(text.bytes) : text.used;
+  return ExprPushString(static_cast<uint16_t>(S.depth - 1), text.bytes, length) < 0 ? -1 : 0;
 }
 
 int8_t ExprOpVariable() {

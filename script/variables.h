@@ -115,6 +115,10 @@ int VarSetIntElement(uint32_t number, int64_t index, int64_t value);
 int VarSetFloatElement(uint32_t number, int64_t index, double value);
 int VarSetString(uint32_t number, int64_t index, const char* text);
 int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length);
+// Appends bytes to a text element, the joined text cut to at most max_bytes at a character boundary
+// counted from its start (TruncateSjis). Errors as VarSetStringBytes.
+int VarAppendStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length,
+                         size_t max_bytes);
 // The empty value of the element's own type: 0, 0.0 or the empty text (what a query about
 // something missing answers). 0, or -1 for an index outside the range (silent).
 int VarSetNothing(uint32_t number, int64_t index);

@@ -161,7 +161,7 @@ TEST_F(ExprCompiledTest, AssignmentTargetIsNamedWithoutReadingIt) {
   const Case cases[] = {
       {Code().H(1000), true},
       {Code().H(1002), true},
-      {Code().H(1003), false},
+      {Code().H(1003), true},  // a text, without copying it
       {Code().H(1004), false},
       {Code().H(1000).L(1).Op('+'), false},
       {Code().L(3), false},
