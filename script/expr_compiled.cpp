@@ -7,6 +7,7 @@
 #include "script/expr_eval_internal.h"
 #include "script/expr_int_ops.h"
 #include "script/script_data.h"
+#include "script/system_vars.h"
 #include "script/variables.h"
 
 namespace qv {
@@ -27,7 +28,7 @@ bool ReadLiteral(const uint8_t* payload, size_t payload_length, int64_t* value) 
 // One record as a step; false when it has no compact form. depth is the stack depth it leaves.
 bool CompileStep(uint8_t opcode, const uint8_t* payload, size_t payload_length,
                  CompiledExprStep* step, int* depth) {
-  *step = CompiledExprStep{opcode, 0, 0};
+  *step = CompiledExprStep{opcode, 0, 0, 0};
   switch (opcode) {
     case kExprInt8:
       ++*depth;
@@ -58,6 +59,49 @@ bool CompileStep(uint8_t opcode, const uint8_t* payload, size_t payload_length,
   }
 }
 
+// The records of an expression, one at a time.
+struct RecordReader {
+  const uint8_t* expr;
+  size_t length;
+  size_t pos = 0;
+
+  // The next record, or false when none is whole.
+  bool Next(uint8_t* opcode, const uint8_t** payload, size_t* payload_length) {
+    if (length - pos < kExprRecordHeaderBytes) return false;
+    *payload_length = expr[pos + 1] | (expr[pos + 2] << 8);
+    if (*payload_length > length - pos - kExprRecordHeaderBytes) return false;
+    *opcode = expr[pos];
+    *payload = expr + pos + kExprRecordHeaderBytes;
+    pos += kExprRecordHeaderBytes + *payload_length;
+    return true;
+  }
+};
+
+// An element with one index, from its three records (the opening 'V', a literal or a plain script
+// variable, ')') as one step. False when the records are anything else.
+bool CompileElement(const uint8_t* payload, size_t payload_length, RecordReader* records,
+                    CompiledExprStep* step, int* depth) {
+  if (payload_length < kExprVariablePayload || ExprSigilKind(payload[0]) != 0) return false;
+  const auto number = static_cast<uint32_t>(payload[1] | (payload[2] << 8));
+  if (IsDereferenceVariable(number)) return false;
+  uint8_t opcode;
+  const uint8_t* index_payload;
+  size_t index_length;
+  int index_depth = 0;
+  if (!records->Next(&opcode, &index_payload, &index_length) || opcode == kExprNegate ||
+      !CompileStep(opcode, index_payload, index_length, step, &index_depth) || index_depth != 1)
+    return false;
+  const uint8_t* close_payload;
+  size_t close_length;
+  if (!records->Next(&opcode, &close_payload, &close_length) || opcode != kExprCloseSubscript)
+    return false;
+  step->index_variable = step->opcode == kExprVariable ? step->variable : 0;
+  step->opcode = kExprCloseSubscript;
+  step->variable = number;
+  ++*depth;
+  return true;
+}
+
 bool IsOperand(uint8_t opcode) {
   switch (opcode) {
     case kExprInt8:
@@ -65,6 +109,7 @@ bool IsOperand(uint8_t opcode) {
     case kExprInt32:
     case kExprInt64:
     case kExprVariable:
+    case kExprCloseSubscript:
       return true;
     default:
       return false;
@@ -83,24 +128,66 @@ bool ReadIntVariable(uint32_t number, int64_t* value) {
   return true;
 }
 
-// A literal or variable step's value; last_variable follows the variables read.
-bool ReadOperand(const CompiledExprStep& step, int64_t* value,
-                 const CompiledExprStep** last_variable) {
-  if (step.opcode != kExprVariable) {
-    *value = step.value;
-    return true;
-  }
-  *last_variable = &step;
-  return ReadIntVariable(step.variable, value);
+// The element an element step names, when its index checks: false where the walk would report
+// an error or take another path. *index is the index it was given.
+bool ElementOf(const CompiledExprStep& step, const Variable** variable, int64_t* index,
+               int64_t* element) {
+  *index = step.value;
+  if (step.index_variable != 0 && !ReadIntVariable(step.index_variable, index)) return false;
+  *variable = FindVariable(step.variable);
+  return *variable && VarElementIndexValid(step.variable, *variable, index, 1, element);
 }
 
-bool RunSteps(const CompiledExpr& c, int64_t* result, const CompiledExprStep** last_variable) {
+// What the walk leaves of the operands it read: the last variable, and the indices of the last
+// element.
+struct ReadState {
+  const CompiledExprStep* last_variable = nullptr;
+  int64_t last_element = 0;
+  const CompiledExprStep* last_subscript = nullptr;
+  int64_t last_index = 0;
+};
+
+// Every operand checked before any is read, so that a system variable's getter runs once, as in
+// the walk, or not at all when the walk must run instead. elements[k] receives step k's element.
+bool CheckOperands(const CompiledExpr& c, int64_t* elements, ReadState* state) {
+  for (int k = 0; k < c.step_count; ++k) {
+    const CompiledExprStep& step = c.steps[k];
+    int64_t unused;
+    if (step.opcode == kExprVariable) {
+      if (!ReadIntVariable(step.variable, &unused)) return false;
+      state->last_variable = &step;
+      state->last_element = 0;
+    } else if (step.opcode == kExprCloseSubscript) {
+      const Variable* v;
+      if (!ElementOf(step, &v, &state->last_index, &elements[k]) || v->type != kVarTypeInt)
+        return false;
+      state->last_variable = state->last_subscript = &step;
+      state->last_element = elements[k];
+    }
+  }
+  return true;
+}
+
+// A checked operand's value.
+int64_t ReadOperand(const CompiledExprStep& step, int64_t element) {
+  int64_t value = step.value;
+  if (step.opcode == kExprVariable) {
+    ReadIntVariable(step.variable, &value);
+  } else if (step.opcode == kExprCloseSubscript) {
+    if (step.variable < kFirstScriptVariable) return SysVarGetInt(step.variable, element);
+    const Variable* v = FindVariable(step.variable);
+    value = v->ints && element < v->element_count ? v->ints[element] : 0;
+  }
+  return value;
+}
+
+int64_t RunSteps(const CompiledExpr& c, const int64_t* elements) {
   int64_t registers[kCompiledExprSteps];
   int depth = 0;
   for (int k = 0; k < c.step_count; ++k) {
     const CompiledExprStep& step = c.steps[k];
     if (IsOperand(step.opcode)) {
-      if (!ReadOperand(step, &registers[depth++], last_variable)) return false;
+      registers[depth++] = ReadOperand(step, elements[k]);
     } else if (step.opcode == kExprNegate) {
       registers[depth - 1] = expr::WrapSub(0, registers[depth - 1]);
     } else {
@@ -109,38 +196,40 @@ bool RunSteps(const CompiledExpr& c, int64_t* result, const CompiledExprStep** l
                             &registers[depth - 1]);
     }
   }
-  *result = registers[0];
-  return true;
+  return registers[0];
 }
 
-// Runs the compact form and, when every variable is a declared integer, leaves the state as the
+// Runs the compact form and, when every operand is what it was taken for, leaves the state as the
 // record walk in integer arithmetic would. False, with nothing changed, otherwise.
 bool RunCompiled(const CompiledExpr& c) {
   if (!CompactAllowed()) return false;
+  int64_t elements[kCompiledExprSteps] = {};
+  ReadState read;
+  if (!CheckOperands(c, elements, &read)) return false;
   int64_t result = 0;
-  const CompiledExprStep* last_variable = nullptr;
   switch (c.shape) {
     case CompiledExprShape::kOperand:
-      if (!ReadOperand(c.steps[0], &result, &last_variable)) return false;
+      result = ReadOperand(c.steps[0], elements[0]);
       break;
-    case CompiledExprShape::kBinary: {
-      int64_t a, b;
-      if (!ReadOperand(c.steps[0], &a, &last_variable) ||
-          !ReadOperand(c.steps[1], &b, &last_variable))
-        return false;
-      expr::IntegerOperator(c.steps[2].opcode, a, b, &result);
+    case CompiledExprShape::kBinary:
+      expr::IntegerOperator(c.steps[2].opcode, ReadOperand(c.steps[0], elements[0]),
+                            ReadOperand(c.steps[1], elements[1]), &result);
       break;
-    }
     default:
-      if (!RunSteps(c, &result, &last_variable)) return false;
+      result = RunSteps(c, elements);
       break;
   }
   expr::BeginEvaluation(kExprModeInt, nullptr, 0);
   expr::ResetRunState();
   S.depth = 1;
-  if (last_variable) {
-    S.last.number = last_variable->variable;
-    S.last.element = 0;
+  if (read.last_variable) {
+    S.last.number = read.last_variable->variable;
+    S.last.element = read.last_element;
+  }
+  if (read.last_subscript) {
+    S.indices.fill(0);
+    S.indices[0] = read.last_index;
+    S.index_count = 1;
   }
   S.opcode = c.last_opcode;
   S.payload = nullptr;
@@ -154,17 +243,19 @@ bool RunCompiled(const CompiledExpr& c) {
 CompiledExpr CompileExpr(const uint8_t* expr, size_t length) {
   CompiledExpr c;
   int depth = 0;
-  size_t pos = 0;
   int count = 0;
-  while (pos < length) {
-    if (count == kCompiledExprSteps || length - pos < kExprRecordHeaderBytes) return {};
-    const size_t payload_length = expr[pos + 1] | (expr[pos + 2] << 8);
-    if (payload_length > length - pos - kExprRecordHeaderBytes) return {};
-    if (!CompileStep(expr[pos], expr + pos + kExprRecordHeaderBytes, payload_length,
-                     &c.steps[count], &depth))
-      return {};
+  RecordReader records{expr, length};
+  while (records.pos < length) {
+    uint8_t opcode;
+    const uint8_t* payload;
+    size_t payload_length;
+    if (count == kCompiledExprSteps || !records.Next(&opcode, &payload, &payload_length)) return {};
+    const bool compiled =
+        opcode == kExprVariableRef
+            ? CompileElement(payload, payload_length, &records, &c.steps[count], &depth)
+            : CompileStep(opcode, payload, payload_length, &c.steps[count], &depth);
+    if (!compiled) return {};
     ++count;
-    pos += kExprRecordHeaderBytes + payload_length;
   }
   // One value left: anything else keeps the record walk.
   if (depth != 1) return {};
@@ -193,19 +284,30 @@ std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
 }
 
 bool ExprNameCompiledVariable(const CompiledExpr* compiled) {
-  if (!compiled || compiled->shape != CompiledExprShape::kOperand ||
-      compiled->steps[0].opcode != kExprVariable || !CompactAllowed())
+  if (!compiled || compiled->shape != CompiledExprShape::kOperand || !CompactAllowed()) return false;
+  const CompiledExprStep& step = compiled->steps[0];
+  const Variable* v = nullptr;
+  int64_t element = 0;
+  int64_t index = 0;
+  if (step.opcode == kExprVariable) {
+    v = FindVariable(step.variable);
+  } else if (step.opcode != kExprCloseSubscript || step.variable < kFirstScriptVariable ||
+             !ElementOf(step, &v, &index, &element)) {
     return false;
-  const uint32_t number = compiled->steps[0].variable;
-  const Variable* v = FindVariable(number);
+  }
   // Reading the variable changes nothing but the value left on the stack, which the evaluation
   // of the value resets: a text is not copied out only to be dropped.
   if (!v || (v->type != kVarTypeInt && v->type != kVarTypeFloat && v->type != kVarTypeString))
     return false;
-  S.last.number = number;
-  S.last.element = 0;
+  S.last.number = step.variable;
+  S.last.element = element;
   S.last.sigil_kind = 0;
   S.last.whole_variable = 0;
+  if (step.opcode == kExprCloseSubscript) {
+    S.indices.fill(0);
+    S.indices[0] = index;
+    S.index_count = 1;
+  }
   return true;
 }
 

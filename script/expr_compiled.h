@@ -1,5 +1,6 @@
 // A compact form of the expressions that only combine integers: integer literals, plain variables
-// (no subscript, no sigil) and the operators that need no text, decoded once when a script loads
+// (no sigil), elements with one index that is a literal or a plain variable (of script variables,
+// or of system variables read through their getters), and the operators that need no text, decoded once when a script loads
 // and kept beside its argument records. The commands that run most (assignments, conditions) then
 // evaluate them on a few registers instead of walking the records.
 //
@@ -24,9 +25,10 @@ struct ArgRecord;
 inline constexpr int kCompiledExprSteps = 7;
 
 struct CompiledExprStep {
-  uint8_t opcode;     // the record's opcode
-  uint32_t variable;  // kExprVariable: the variable number
-  int64_t value;      // the integer literals: the value
+  uint8_t opcode;           // the record's opcode; kExprCloseSubscript for an element
+  uint32_t variable;        // kExprVariable, an element: the variable number
+  int64_t value;            // the integer literals, an element's literal index: the value
+  uint32_t index_variable;  // an element: the variable holding its index (0: the literal)
 };
 
 // The forms worth a path of their own; any other runs its steps on a register stack.
@@ -51,8 +53,8 @@ CompiledExpr CompileExpr(const uint8_t* expr, size_t length);
 std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
                                           const std::vector<uint8_t>& pool);
 
-// For an assignment's target: when the compact form is one plain script variable of any type,
-// names it as the last variable, as evaluating it would, without reading it, and returns
+// For an assignment's target: when the compact form is one plain script variable of any type, or
+// one element of a script variable of any type whose index checks, names it as the last variable, as evaluating it would, without reading it, and returns
 // true. The state is otherwise left for the evaluation of the value that follows, which resets
 // all of it. False, with nothing changed, for any other target: it is evaluated as before.
 bool ExprNameCompiledVariable(const CompiledExpr* compiled);

@@ -195,32 +195,31 @@ int VarInitString(Variable* variable, const char* text, size_t length) {
                   length);
 }
 
-int VarElementIndex(uint32_t number, const Variable* variable, const int64_t* indices,
-                    int index_count, int64_t* element) {
+bool VarElementIndexValid(uint32_t number, const Variable* variable, const int64_t* indices,
+                          int index_count, int64_t* element) {
   int64_t flat = 0;
   const int dims = variable->dimension_count < 0 ? 0 : variable->dimension_count;
   for (int k = 0; k < dims && k < kMaxDimensions; ++k) {
     const int64_t index = k < index_count ? indices[k] : 0;
     // The whole 64-bit index is compared: a large index must not alias a small one.
-    if (index < 0 || index >= static_cast<int64_t>(variable->dimensions[k])) {
-      ReportScriptError(kErrIndexBeyondDimension, true);
-      return -1;
-    }
+    if (index < 0 || index >= static_cast<int64_t>(variable->dimensions[k])) return false;
     // Dimensions that failed their size check may still stand in the record; their product must
     // not wrap into a small, plausible element.
     if (__builtin_mul_overflow(flat, static_cast<int64_t>(variable->dimensions[k]), &flat) ||
-        __builtin_add_overflow(flat, index, &flat)) {
-      ReportScriptError(kErrIndexBeyondDimension, true);
-      return -1;
-    }
+        __builtin_add_overflow(flat, index, &flat))
+      return false;
   }
   // System variables take any index their getters accept; stored variables only their own.
-  if (number >= kFirstScriptVariable && dims > 0 && flat >= variable->element_count) {
-    ReportScriptError(kErrIndexBeyondDimension, true);
-    return -1;
-  }
+  if (number >= kFirstScriptVariable && dims > 0 && flat >= variable->element_count) return false;
   *element = flat;
-  return 0;
+  return true;
+}
+
+int VarElementIndex(uint32_t number, const Variable* variable, const int64_t* indices,
+                    int index_count, int64_t* element) {
+  if (VarElementIndexValid(number, variable, indices, index_count, element)) return 0;
+  ReportScriptError(kErrIndexBeyondDimension, true);
+  return -1;
 }
 
 int64_t VarGetIntElement(uint32_t number, int64_t index) {

@@ -99,6 +99,9 @@ int VarInitString(Variable* variable, const char* text, size_t length);
 // the variable has any. 0 or -1.
 int VarElementIndex(uint32_t number, const Variable* variable, const int64_t* indices,
                     int index_count, int64_t* element);
+// The same check without the report: false where VarElementIndex fails.
+bool VarElementIndexValid(uint32_t number, const Variable* variable, const int64_t* indices,
+                          int index_count, int64_t* element);
 
 // Readers. An index outside 0..count-1, a number outside the table, or a variable of another type
 // reads 0 / 0.0 / "". Numbers below 1000 read the system variable's getter with the index.
