@@ -3,6 +3,7 @@
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "script/arg_checks.h"
+#include "script/command_codes.h"
 #include "script/expr_compiled.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
@@ -19,7 +20,10 @@ namespace {
 constexpr size_t kArgTextBytes = 4096;
 
 int Bind(uint8_t code, bool call) {
-  BoundArgs.position_of_id.fill(0);
+  // Only the ids of the last binding can be set: clearing those clears them all, without a
+  // store over the whole table at every command.
+  for (uint32_t p = 1; p <= BoundArgs.count && p <= kMaxArgs; ++p)
+    BoundArgs.position_of_id[BoundArgs.at[p].id % kMaxArgIds] = 0;
   ScriptTask* task = CurrentTask.task;
   LoadedScript* script = task ? task->script : nullptr;
   if (!script) return -1;
@@ -57,12 +61,19 @@ int Bind(uint8_t code, bool call) {
       if (value_kind == 0) {
         arg.value = ExprEvalIntCompiled(CompiledArg(script, record_index), record.evaluator_type,
                                         expr, record.expr_length);
-      } else {
+      } else if (call && record.id == kGosubLabel && (record.evaluator_type | record.assign_op)) {
+        // A call's label found when the script loaded: its text, a constant evaluated then, is
+        // not needed again. Only what evaluating it would leave of the last variable is kept.
+        gExprEval.last.sigil_kind = 0;
+        gExprEval.last.whole_variable = 0;
+      } else if (call) {
         static char text[kArgTextBytes];
-        int64_t length = call ? ExprEvalString(text, kArgTextBytes, expr, record.expr_length)
-                              : ExprEvalStringOfType(record.evaluator_type, text, kArgTextBytes,
-                                                     expr, record.expr_length);
+        int64_t length = ExprEvalString(text, kArgTextBytes, expr, record.expr_length);
         arg.text.assign(text, static_cast<size_t>(length));
+      } else {
+        const char* text;
+        arg.text.assign(text, ExprEvalStringViewOfType(record.evaluator_type, expr,
+                                                       record.expr_length, &text));
       }
       const ExprLastVariable& last = ExprGetLastVariable();
       arg.variable = last.number;
