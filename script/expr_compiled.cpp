@@ -121,7 +121,7 @@ bool IsOperand(uint8_t opcode) {
 bool CompactAllowed() { return !S.declaring && ExprOpTable[kExprVariable] == expr::ExprOpVariable; }
 
 // A declared integer variable's element 0 as the walk reads it; false for anything else.
-bool ReadIntVariable(uint32_t number, int64_t* value) {
+[[gnu::always_inline]] inline bool ReadIntVariable(uint32_t number, int64_t* value) {
   const Variable* v = FindVariable(number);
   if (!v || v->type != kVarTypeInt) return false;
   *value = v->ints && v->element_count > 0 ? v->ints[0] : 0;
@@ -181,13 +181,40 @@ int64_t ReadOperand(const CompiledExprStep& step, int64_t element) {
   return value;
 }
 
-int64_t RunSteps(const CompiledExpr& c, const int64_t* elements) {
+// A literal or plain variable's value, read and checked at once (no getter runs for either);
+// state follows the variables read.
+[[gnu::always_inline]] inline bool ReadPlainOperand(const CompiledExprStep& step, int64_t* value,
+                                                    ReadState* state) {
+  if (step.opcode != kExprVariable) {
+    *value = step.value;
+    return true;
+  }
+  state->last_variable = &step;
+  return ReadIntVariable(step.variable, value);
+}
+
+// Runs the steps on registers, each operand read by `read`: false when one is not what it was
+// taken for.
+template <typename ReadFn>
+[[gnu::always_inline]] inline bool RunShape(const CompiledExpr& c, ReadFn read, int64_t* result) {
+  switch (c.shape) {
+    case CompiledExprShape::kOperand:
+      return read(0, result);
+    case CompiledExprShape::kBinary: {
+      int64_t a, b;
+      if (!read(0, &a) || !read(1, &b)) return false;
+      expr::IntegerOperator(c.steps[2].opcode, a, b, result);
+      return true;
+    }
+    default:
+      break;
+  }
   int64_t registers[kCompiledExprSteps];
   int depth = 0;
   for (int k = 0; k < c.step_count; ++k) {
     const CompiledExprStep& step = c.steps[k];
     if (IsOperand(step.opcode)) {
-      registers[depth++] = ReadOperand(step, elements[k]);
+      if (!read(k, &registers[depth++])) return false;
     } else if (step.opcode == kExprNegate) {
       registers[depth - 1] = expr::WrapSub(0, registers[depth - 1]);
     } else {
@@ -196,28 +223,30 @@ int64_t RunSteps(const CompiledExpr& c, const int64_t* elements) {
                             &registers[depth - 1]);
     }
   }
-  return registers[0];
+  *result = registers[0];
+  return true;
 }
 
 // Runs the compact form and, when every operand is what it was taken for, leaves the state as the
 // record walk in integer arithmetic would. False, with nothing changed, otherwise.
 bool RunCompiled(const CompiledExpr& c) {
   if (!CompactAllowed()) return false;
-  int64_t elements[kCompiledExprSteps] = {};
-  ReadState read;
-  if (!CheckOperands(c, elements, &read)) return false;
   int64_t result = 0;
-  switch (c.shape) {
-    case CompiledExprShape::kOperand:
-      result = ReadOperand(c.steps[0], elements[0]);
-      break;
-    case CompiledExprShape::kBinary:
-      expr::IntegerOperator(c.steps[2].opcode, ReadOperand(c.steps[0], elements[0]),
-                            ReadOperand(c.steps[1], elements[1]), &result);
-      break;
-    default:
-      result = RunSteps(c, elements);
-      break;
+  ReadState read;
+  if (c.has_element) {
+    int64_t elements[kCompiledExprSteps];
+    if (!CheckOperands(c, elements, &read)) return false;
+    RunShape(
+        c,
+        [&](int k, int64_t* value) {
+          *value = ReadOperand(c.steps[k], elements[k]);
+          return true;
+        },
+        &result);
+  } else if (!RunShape(
+                 c, [&](int k, int64_t* value) { return ReadPlainOperand(c.steps[k], value, &read); },
+                 &result)) {
+    return false;
   }
   expr::BeginEvaluation(kExprModeInt, nullptr, 0);
   expr::ResetRunState();
@@ -235,6 +264,35 @@ bool RunCompiled(const CompiledExpr& c) {
   S.payload = nullptr;
   S.payload_length = 0;
   expr::SetInt(&S.stack[0], result);
+  return true;
+}
+
+// Reading a target changes nothing but the value left on the stack, which the evaluation of the
+// value resets: a text is not copied out only to be dropped.
+bool NamedWithoutReading(const Variable& v) {
+  return v.type == kVarTypeInt || v.type == kVarTypeFloat || v.type == kVarTypeString;
+}
+
+void SetNamed(uint32_t number, int64_t element) {
+  S.last.number = number;
+  S.last.element = element;
+  S.last.sigil_kind = 0;
+  S.last.whole_variable = 0;
+}
+
+// An element target of a script variable, named as the walk leaves it; false where the walk must
+// run (an index that fails its check reports there).
+bool NameElement(const CompiledExprStep& step) {
+  const Variable* v = nullptr;
+  int64_t index = 0;
+  int64_t element = 0;
+  if (step.variable < kFirstScriptVariable || !ElementOf(step, &v, &index, &element) ||
+      !NamedWithoutReading(*v))
+    return false;
+  SetNamed(step.variable, element);
+  S.indices.fill(0);
+  S.indices[0] = index;
+  S.index_count = 1;
   return true;
 }
 
@@ -261,6 +319,7 @@ CompiledExpr CompileExpr(const uint8_t* expr, size_t length) {
   if (depth != 1) return {};
   c.step_count = static_cast<uint8_t>(count);
   c.last_opcode = c.steps[count - 1].opcode;
+  for (int k = 0; k < count; ++k) c.has_element |= c.steps[k].opcode == kExprCloseSubscript;
   if (count == 1) {
     c.shape = CompiledExprShape::kOperand;
   } else if (count == 3 && IsOperand(c.steps[0].opcode) && IsOperand(c.steps[1].opcode) &&
@@ -286,29 +345,13 @@ std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
 bool ExprNameCompiledVariable(const CompiledExpr* compiled) {
   if (!compiled || compiled->shape != CompiledExprShape::kOperand || !CompactAllowed()) return false;
   const CompiledExprStep& step = compiled->steps[0];
-  const Variable* v = nullptr;
-  int64_t element = 0;
-  int64_t index = 0;
   if (step.opcode == kExprVariable) {
-    v = FindVariable(step.variable);
-  } else if (step.opcode != kExprCloseSubscript || step.variable < kFirstScriptVariable ||
-             !ElementOf(step, &v, &index, &element)) {
-    return false;
+    const Variable* v = FindVariable(step.variable);
+    if (!v || !NamedWithoutReading(*v)) return false;
+    SetNamed(step.variable, 0);
+    return true;
   }
-  // Reading the variable changes nothing but the value left on the stack, which the evaluation
-  // of the value resets: a text is not copied out only to be dropped.
-  if (!v || (v->type != kVarTypeInt && v->type != kVarTypeFloat && v->type != kVarTypeString))
-    return false;
-  S.last.number = step.variable;
-  S.last.element = element;
-  S.last.sigil_kind = 0;
-  S.last.whole_variable = 0;
-  if (step.opcode == kExprCloseSubscript) {
-    S.indices.fill(0);
-    S.indices[0] = index;
-    S.index_count = 1;
-  }
-  return true;
+  return step.opcode == kExprCloseSubscript && NameElement(step);
 }
 
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value) {

@@ -42,6 +42,7 @@ struct CompiledExpr {
   uint8_t step_count = 0;  // 0: no compact form
   CompiledExprShape shape = CompiledExprShape::kSteps;
   uint8_t last_opcode = 0;  // of the last record, which the walk leaves in the state
+  bool has_element = false;  // elements are checked, all of them, before any is read
   CompiledExprStep steps[kCompiledExprSteps];
 };
 
