@@ -82,7 +82,7 @@ int Bind(uint8_t code, bool call) {
     }
     // An expression that failed has reported its error: the handler must not run on its value.
     if (StopRequested()) return -1;
-    if (def &&
+    if (def && def->check_kind != 0 &&
         CheckArgumentValue(def->check_kind, arg.value, command->name.c_str(), def->name.c_str(),
                            gEngineConfig.client_width, gEngineConfig.client_height) != 0)
       return -1;

@@ -134,8 +134,13 @@ bool ElementOf(const CompiledExprStep& step, const Variable** variable, int64_t*
                int64_t* element) {
   *index = step.value;
   if (step.index_variable != 0 && !ReadIntVariable(step.index_variable, index)) return false;
-  *variable = FindVariable(step.variable);
-  return *variable && VarElementIndexValid(step.variable, *variable, index, 1, element);
+  const Variable* v = *variable = FindVariable(step.variable);
+  if (!v) return false;
+  if (v->dimension_count != 1) return VarElementIndexValid(step.variable, v, index, 1, element);
+  // One dimension, the common case: the index is the element.
+  *element = *index;
+  return *index >= 0 && *index < static_cast<int64_t>(v->dimensions[0]) &&
+         (step.variable < kFirstScriptVariable || *index < v->element_count);
 }
 
 // What the walk leaves of the operands it read: the last variable, and the indices of the last

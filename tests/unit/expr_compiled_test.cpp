@@ -65,6 +65,10 @@ class ExprCompiledTest : public ::testing::Test {
     ASSERT_EQ(VarAllocate(FindVariable(1007), kVarTypeString, 1, four), 0);
     Declare(1008, kVarTypeInt)->ints[0] = 3;
     ASSERT_EQ(VarAllocate(FindVariable(53), kVarTypeInt, 1, four), 0);
+    const uint32_t two_by_three[] = {2, 3};
+    Variable* grid = FindVariable(1009);
+    ASSERT_EQ(VarAllocate(grid, kVarTypeInt, 2, two_by_three), 0);
+    for (int64_t i = 0; i < 6; ++i) grid->ints[i] = 100 + i;
   }
   void TearDown() override { ResetEngineState(); }
 
@@ -131,6 +135,8 @@ TEST_F(ExprCompiledTest, CompactFormLeavesWhatTheRecordsLeave) {
       {Code().Elem(53, {1}).Elem(53, {2}).L(2).Op('*').Op('+'), true},
       {Code().Elem(1005, {4}), true},
       {Code().Elem(1005, {-1}), true},
+      {Code().Elem(1009, {1}), true},  // one index of two: the row's first element
+      {Code().Elem(1009, {2}), true},
       {Code().V(1005).H(1000).Op(')'), true},
       {Code().V(1005).H(1002).Op(')'), true},
       {Code().Elem(1006, {1}), true},
