@@ -15,12 +15,13 @@
 # three, as script variables are. Every program runs several rounds in turn and its best round
 # counts: on a shared machine a round that lost its processor says nothing about the interpreter.
 # Usage: bench/script_loop.sh [SCALE [ROUNDS]]  (SCALE multiplies the iteration counts, default 1;
-# needs the bench build: scripts/build.sh bench)
+# needs the bench build: scripts/build.sh bench). QV_BENCH_OUT names another bench build to measure
+# (an older engine beside the same programs, for before-and-after figures).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 scale=${1:-1}
 rounds=${2:-3}
-bench=$repo/out/bench
+bench=${QV_BENCH_OUT:-$repo/out/bench}
 python=/usr/bin/python3
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvloop.XXXXXX")
 trap 'rm -rf "$work"' EXIT

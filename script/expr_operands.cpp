@@ -1,5 +1,6 @@
 // The evaluator's operands: literals from the byte code, and variables, read through the
 // variable table and the system-variable getters, with their subscripts and references.
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/sjis_text.h"
@@ -265,12 +266,15 @@ int8_t ExprOpCloseSubscript() {
     return IsDereferenceVariable(level.variable) ? Fail(kErrDerefIndexCount) : Damaged();
   }
   --S.level_count;
-  S.indices.fill(0);  // indices a subscript leaves out count as 0
   for (int k = 0; k < count; ++k) {
     const ExprStackEntry& e = S.stack[level.depth + 1 + k];
-    if (e.text != 0) return Fail(kErrTextNumberMixed);
+    if (e.text != 0) {
+      std::fill(S.indices.begin() + k, S.indices.end(), 0);
+      return Fail(kErrTextNumberMixed);
+    }
     S.indices[k] = e.i;
   }
+  std::fill(S.indices.begin() + count, S.indices.end(), 0);  // indices left out count as 0
   S.index_count = static_cast<uint8_t>(count);
   SetLast(level.variable, level.sigil_kind);
   // The declaring command takes the indices as the sizes, from the list and the stack.
