@@ -72,8 +72,8 @@ int Bind(uint8_t code, bool call) {
         arg.text.assign(text, static_cast<size_t>(length));
       } else {
         const char* text;
-        arg.text.assign(text, ExprEvalStringViewOfType(record.evaluator_type, expr,
-                                                       record.expr_length, &text));
+        arg.text.assign(
+            text, ExprEvalStringViewOfType(record.evaluator_type, expr, record.expr_length, &text));
       }
       const ExprLastVariable& last = ExprGetLastVariable();
       arg.variable = last.number;

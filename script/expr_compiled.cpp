@@ -249,7 +249,8 @@ bool RunCompiled(const CompiledExpr& c) {
         },
         &result);
   } else if (!RunShape(
-                 c, [&](int k, int64_t* value) { return ReadPlainOperand(c.steps[k], value, &read); },
+                 c,
+                 [&](int k, int64_t* value) { return ReadPlainOperand(c.steps[k], value, &read); },
                  &result)) {
     return false;
   }
@@ -348,7 +349,8 @@ std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
 }
 
 bool ExprNameCompiledVariable(const CompiledExpr* compiled) {
-  if (!compiled || compiled->shape != CompiledExprShape::kOperand || !CompactAllowed()) return false;
+  if (!compiled || compiled->shape != CompiledExprShape::kOperand || !CompactAllowed())
+    return false;
   const CompiledExprStep& step = compiled->steps[0];
   if (step.opcode == kExprVariable) {
     const Variable* v = FindVariable(step.variable);

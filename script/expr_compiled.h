@@ -1,8 +1,8 @@
 // A compact form of the expressions that only combine integers: integer literals, plain variables
 // (no sigil), elements with one index that is a literal or a plain variable (of script variables,
-// or of system variables read through their getters), and the operators that need no text, decoded once when a script loads
-// and kept beside its argument records. The commands that run most (assignments, conditions) then
-// evaluate them on a few registers instead of walking the records.
+// or of system variables read through their getters), and the operators that need no text, decoded
+// once when a script loads and kept beside its argument records. The commands that run most
+// (assignments, conditions) then evaluate them on a few registers instead of walking the records.
 //
 // The compact form is only a shortcut: it leaves the evaluator's state as running the records
 // would (mode, stack entry 0, the last variable, the subscript and buffer counters), and whenever
@@ -41,7 +41,7 @@ enum class CompiledExprShape : uint8_t {
 struct CompiledExpr {
   uint8_t step_count = 0;  // 0: no compact form
   CompiledExprShape shape = CompiledExprShape::kSteps;
-  uint8_t last_opcode = 0;  // of the last record, which the walk leaves in the state
+  uint8_t last_opcode = 0;   // of the last record, which the walk leaves in the state
   bool has_element = false;  // elements are checked, all of them, before any is read
   CompiledExprStep steps[kCompiledExprSteps];
 };
@@ -55,9 +55,10 @@ std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
                                           const std::vector<uint8_t>& pool);
 
 // For an assignment's target: when the compact form is one plain script variable of any type, or
-// one element of a script variable of any type whose index checks, names it as the last variable, as evaluating it would, without reading it, and returns
-// true. The state is otherwise left for the evaluation of the value that follows, which resets
-// all of it. False, with nothing changed, for any other target: it is evaluated as before.
+// one element of a script variable of any type whose index checks, names it as the last variable,
+// as evaluating it would, without reading it, and returns true. The state is otherwise left for the
+// evaluation of the value that follows, which resets all of it. False, with nothing changed, for
+// any other target: it is evaluated as before.
 bool ExprNameCompiledVariable(const CompiledExpr* compiled);
 
 // As ExprEvalIntOfType through the compact form: true with the value, or false, with nothing

@@ -98,7 +98,8 @@ int AssignScriptVariable(uint32_t n, int64_t e, bool whole, uint8_t op, const Op
       if (op > kAssignAdd) break;
       const std::string_view text = TextOf(value);
       // A joined text is cut as the evaluator cuts every text, so that it still loads.
-      if (op == kAssignAdd) return VarAppendStringBytes(n, e, text.data(), text.size(), kTextBytes - 1);
+      if (op == kAssignAdd)
+        return VarAppendStringBytes(n, e, text.data(), text.size(), kTextBytes - 1);
       return VarSetStringBytes(n, e, text.data(), text.size());
     }
   }

@@ -39,9 +39,9 @@ struct Outcome {
     return value == o.value && std::memcmp(&stack_double, &o.stack_double, sizeof(double)) == 0 &&
            stack_text == o.stack_text && depth == o.depth && mode == o.mode && opcode == o.opcode &&
            index_count == o.index_count && first_index == o.first_index &&
-           last.number == o.last.number &&
-           last.element == o.last.element && last.sigil_kind == o.last.sigil_kind &&
-           last.whole_variable == o.last.whole_variable && error == o.error;
+           last.number == o.last.number && last.element == o.last.element &&
+           last.sigil_kind == o.last.sigil_kind && last.whole_variable == o.last.whole_variable &&
+           error == o.error;
   }
 };
 
@@ -87,9 +87,8 @@ class ExprCompiledTest : public ::testing::Test {
         compact ? ExprEvalIntCompiled(&compiled, type, code.bytes.data(), code.bytes.size())
                 : ExprEvalIntOfType(type, code.bytes.data(), code.bytes.size());
     const ExprEvalState& s = gExprEval;
-    return Outcome{value,         s.stack[0].d, s.stack[0].text,    s.depth,
-                   s.mode,        s.opcode,     s.index_count,      s.indices[0],
-                   s.last,        TakeReportedError()};
+    return Outcome{value,    s.stack[0].d,  s.stack[0].text, s.depth, s.mode,
+                   s.opcode, s.index_count, s.indices[0],    s.last,  TakeReportedError()};
   }
 };
 

@@ -62,8 +62,9 @@ class ExprEvalTest : public ::testing::Test {
     EXPECT_EQ(static_cast<size_t>(length), std::strlen(buffer));
     // The entry that leaves the text where it lies gives the same text without the copy.
     const char* view = nullptr;
-    const size_t view_length = ExprEvalStringViewOfType(
-        mode == kExprModeString ? kExprTypeMin : kExprTypeMax, c.bytes.data(), c.bytes.size(), &view);
+    const size_t view_length =
+        ExprEvalStringViewOfType(mode == kExprModeString ? kExprTypeMin : kExprTypeMax,
+                                 c.bytes.data(), c.bytes.size(), &view);
     EXPECT_EQ(std::string(view, view_length), buffer);
     EXPECT_EQ(view_length, std::strlen(view));
     return buffer;

@@ -191,10 +191,10 @@ TEST_F(VariablesTest, AppendsGrowInPlaceAndCutTheJoinedTextOnACharacter) {
     std::string old_text, tail, expected;
   };
   const Case cases[] = {
-      {"abc", "de", "abcd"},               // cut inside the tail
-      {"abc\x95", "\x5cx", "abc"},         // the pair would straddle the limit
-      {"a\x95", "\x5cxy", "a\x95\x5cx"},   // the pair fits, then one more
-      {"abcdef", "g", "abcd"},             // an old text already longer than the limit
+      {"abc", "de", "abcd"},              // cut inside the tail
+      {"abc\x95", "\x5cx", "abc"},        // the pair would straddle the limit
+      {"a\x95", "\x5cxy", "a\x95\x5cx"},  // the pair fits, then one more
+      {"abcdef", "g", "abcd"},            // an old text already longer than the limit
   };
   for (const Case& c : cases) {
     ASSERT_EQ(VarSetString(1002, 1, c.old_text.c_str()), 0);
