@@ -348,17 +348,18 @@ std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
   return compiled;
 }
 
-bool ExprNameCompiledVariable(const CompiledExpr* compiled) {
+bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type) {
   if (!compiled || compiled->shape != CompiledExprShape::kOperand || !CompactAllowed())
     return false;
   const CompiledExprStep& step = compiled->steps[0];
+  const bool valid_type = type >= kExprTypeMin && type <= kExprTypeMax;
   if (step.opcode == kExprVariable) {
     const Variable* v = FindVariable(step.variable);
-    if (!v || !NamedWithoutReading(*v)) return false;
+    if (!v || !NamedWithoutReading(*v) || (v->type == kVarTypeString && !valid_type)) return false;
     SetNamed(step.variable, 0);
     return true;
   }
-  return step.opcode == kExprCloseSubscript && NameElement(step);
+  return step.opcode == kExprCloseSubscript && valid_type && NameElement(step);
 }
 
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value) {

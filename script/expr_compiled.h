@@ -58,8 +58,9 @@ std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
 // one element of a script variable of any type whose index checks, names it as the last variable,
 // as evaluating it would, without reading it, and returns true. The state is otherwise left for the
 // evaluation of the value that follows, which resets all of it. False, with nothing changed, for
-// any other target: it is evaluated as before.
-bool ExprNameCompiledVariable(const CompiledExpr* compiled);
+// any other target: it is evaluated as before. A text variable or an element is named only when
+// the record's evaluator type is one the walk accepts, so that a damaged type is still reported.
+bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type);
 
 // As ExprEvalIntOfType through the compact form: true with the value, or false, with nothing
 // changed, when the compact form does not apply and the records must run.

@@ -229,7 +229,7 @@ int8_t CmdLet() {
   uint8_t op = target_record.assign_op < kAssignOperators ? target_record.assign_op
                                                           : static_cast<uint8_t>(kAssignSet);
 
-  if (!ExprNameCompiledVariable(target.compiled)) IntOf(target);
+  if (!ExprNameCompiledVariable(target.compiled, target.type)) IntOf(target);
   ExprLastVariable last = ExprGetLastVariable();
   if (StopRequested()) return -1;
   int result =

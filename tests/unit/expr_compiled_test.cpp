@@ -181,7 +181,7 @@ TEST_F(ExprCompiledTest, GivesWayWhileADeclarationOrLoadingReadsTheRecords) {
 
   ExprSetDeclaring(true);
   EXPECT_FALSE(ExprTryCompiledInt(&compiled, 1, &value));
-  EXPECT_FALSE(ExprNameCompiledVariable(&compiled));
+  EXPECT_FALSE(ExprNameCompiledVariable(&compiled, 1));
   ExprSetDeclaring(false);
 
   RegisterExprOps(0);
@@ -210,7 +210,7 @@ TEST_F(ExprCompiledTest, AssignmentTargetIsNamedWithoutReadingIt) {
   for (const Case& c : cases) {
     ExprSetLastVariable(7, 9);
     const CompiledExpr compiled = CompileExpr(c.code.bytes.data(), c.code.bytes.size());
-    ASSERT_EQ(ExprNameCompiledVariable(&compiled), c.named);
+    ASSERT_EQ(ExprNameCompiledVariable(&compiled, 1), c.named);
     const ExprLastVariable named = ExprGetLastVariable();
     if (c.named) {
       ExprEvalInt(c.code.bytes.data(), c.code.bytes.size());
@@ -224,6 +224,15 @@ TEST_F(ExprCompiledTest, AssignmentTargetIsNamedWithoutReadingIt) {
       EXPECT_EQ(named.element, 9);
     }
   }
+  // A damaged evaluator type keeps the walk, which reports it, for the kinds named since texts
+  // and elements were; number variables were always named whatever the type.
+  const Code text = Code().H(1003), element = Code().Elem(1005, {3}), number = Code().H(1000);
+  const CompiledExpr text_form = CompileExpr(text.bytes.data(), text.bytes.size());
+  const CompiledExpr element_form = CompileExpr(element.bytes.data(), element.bytes.size());
+  const CompiledExpr number_form = CompileExpr(number.bytes.data(), number.bytes.size());
+  EXPECT_FALSE(ExprNameCompiledVariable(&text_form, 9));
+  EXPECT_FALSE(ExprNameCompiledVariable(&element_form, 0));
+  EXPECT_TRUE(ExprNameCompiledVariable(&number_form, 9));
 }
 
 }  // namespace
