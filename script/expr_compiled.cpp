@@ -29,6 +29,7 @@ bool ReadLiteral(const uint8_t* payload, size_t payload_length, int64_t* value) 
 bool CompileStep(uint8_t opcode, const uint8_t* payload, size_t payload_length,
                  CompiledExprStep* step, int* depth) {
   *step = CompiledExprStep{opcode, 0, 0, 0};
+  static_assert(sizeof(CompiledExprStep) == 16, "four steps to a cache line");
   switch (opcode) {
     case kExprInt8:
       ++*depth;
@@ -95,7 +96,7 @@ bool CompileElement(const uint8_t* payload, size_t payload_length, RecordReader*
   size_t close_length;
   if (!records->Next(&opcode, &close_payload, &close_length) || opcode != kExprCloseSubscript)
     return false;
-  step->index_variable = step->opcode == kExprVariable ? step->variable : 0;
+  step->index_variable = static_cast<uint16_t>(step->opcode == kExprVariable ? step->variable : 0);
   step->opcode = kExprCloseSubscript;
   step->variable = number;
   ++*depth;
@@ -143,6 +144,13 @@ bool ElementOf(const CompiledExprStep& step, const Variable** variable, int64_t*
          (step.variable < kFirstScriptVariable || *index < v->element_count);
 }
 
+// A subscript of one index, as the walk leaves it: that index, the others 0.
+void LeaveIndex(int64_t index) {
+  S.indices.fill(0);
+  S.indices[0] = index;
+  S.index_count = 1;
+}
+
 // What the walk leaves of the operands it read: the last variable, and the indices of the last
 // element.
 struct ReadState {
@@ -187,14 +195,14 @@ int64_t ReadOperand(const CompiledExprStep& step, int64_t element) {
 }
 
 // A literal or plain variable's value, read and checked at once (no getter runs for either);
-// state follows the variables read.
+// last_variable follows the variables read.
 [[gnu::always_inline]] inline bool ReadPlainOperand(const CompiledExprStep& step, int64_t* value,
-                                                    ReadState* state) {
+                                                    const CompiledExprStep** last_variable) {
   if (step.opcode != kExprVariable) {
     *value = step.value;
     return true;
   }
-  state->last_variable = &step;
+  *last_variable = &step;
   return ReadIntVariable(step.variable, value);
 }
 
@@ -232,45 +240,59 @@ template <typename ReadFn>
   return true;
 }
 
-// Runs the compact form and, when every operand is what it was taken for, leaves the state as the
-// record walk in integer arithmetic would. False, with nothing changed, otherwise.
-bool RunCompiled(const CompiledExpr& c) {
-  if (!CompactAllowed()) return false;
-  int64_t result = 0;
-  ReadState read;
-  if (c.has_element) {
-    int64_t elements[kCompiledExprSteps];
-    if (!CheckOperands(c, elements, &read)) return false;
-    RunShape(
-        c,
-        [&](int k, int64_t* value) {
-          *value = ReadOperand(c.steps[k], elements[k]);
-          return true;
-        },
-        &result);
-  } else if (!RunShape(
-                 c,
-                 [&](int k, int64_t* value) { return ReadPlainOperand(c.steps[k], value, &read); },
-                 &result)) {
-    return false;
-  }
+// Leaves the state as the record walk in integer arithmetic would, with its result.
+[[gnu::always_inline]] inline void FinishRun(const CompiledExpr& c, int64_t result,
+                                             const CompiledExprStep* last_variable,
+                                             int64_t last_element) {
   expr::BeginEvaluation(kExprModeInt, nullptr, 0);
   expr::ResetRunState();
   S.depth = 1;
-  if (read.last_variable) {
-    S.last.number = read.last_variable->variable;
-    S.last.element = read.last_element;
-  }
-  if (read.last_subscript) {
-    S.indices.fill(0);
-    S.indices[0] = read.last_index;
-    S.index_count = 1;
+  if (last_variable) {
+    S.last.number = last_variable->variable;
+    S.last.element = last_element;
   }
   S.opcode = c.last_opcode;
   S.payload = nullptr;
   S.payload_length = 0;
   expr::SetInt(&S.stack[0], result);
+}
+
+// Literals and plain variables only: each read once, the first that is not a declared integer
+// giving way to the walk.
+bool RunPlain(const CompiledExpr& c) {
+  int64_t result = 0;
+  const CompiledExprStep* last_variable = nullptr;
+  const auto read = [&](int k, int64_t* value) {
+    return ReadPlainOperand(c.steps[k], value, &last_variable);
+  };
+  if (!RunShape(c, read, &result)) return false;
+  FinishRun(c, result, last_variable, 0);
   return true;
+}
+
+// With elements: every operand checked first, then read, each getter once.
+[[gnu::noinline]] bool RunWithElements(const CompiledExpr& c) {
+  int64_t elements[kCompiledExprSteps];
+  ReadState read;
+  if (!CheckOperands(c, elements, &read)) return false;
+  int64_t result = 0;
+  RunShape(
+      c,
+      [&](int k, int64_t* value) {
+        *value = ReadOperand(c.steps[k], elements[k]);
+        return true;
+      },
+      &result);
+  FinishRun(c, result, read.last_variable, read.last_element);
+  if (read.last_subscript) LeaveIndex(read.last_index);
+  return true;
+}
+
+// Runs the compact form and, when every operand is what it was taken for, leaves the state as the
+// record walk in integer arithmetic would. False, with nothing changed, otherwise.
+bool RunCompiled(const CompiledExpr& c) {
+  if (!CompactAllowed()) return false;
+  return c.has_element ? RunWithElements(c) : RunPlain(c);
 }
 
 // Reading a target changes nothing but the value left on the stack, which the evaluation of the
@@ -288,7 +310,7 @@ void SetNamed(uint32_t number, int64_t element) {
 
 // An element target of a script variable, named as the walk leaves it; false where the walk must
 // run (an index that fails its check reports there).
-bool NameElement(const CompiledExprStep& step) {
+[[gnu::noinline]] bool NameElement(const CompiledExprStep& step) {
   const Variable* v = nullptr;
   int64_t index = 0;
   int64_t element = 0;
@@ -296,9 +318,7 @@ bool NameElement(const CompiledExprStep& step) {
       !NamedWithoutReading(*v))
     return false;
   SetNamed(step.variable, element);
-  S.indices.fill(0);
-  S.indices[0] = index;
-  S.index_count = 1;
+  LeaveIndex(index);
   return true;
 }
 
@@ -355,7 +375,10 @@ bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type) {
   const bool valid_type = type >= kExprTypeMin && type <= kExprTypeMax;
   if (step.opcode == kExprVariable) {
     const Variable* v = FindVariable(step.variable);
-    if (!v || !NamedWithoutReading(*v) || (v->type == kVarTypeString && !valid_type)) return false;
+    // Numbers as always; a text only under a type the walk accepts.
+    if (!v || !(v->type == kVarTypeInt || v->type == kVarTypeFloat ||
+                (v->type == kVarTypeString && valid_type)))
+      return false;
     SetNamed(step.variable, 0);
     return true;
   }

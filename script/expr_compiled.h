@@ -26,9 +26,9 @@ inline constexpr int kCompiledExprSteps = 7;
 
 struct CompiledExprStep {
   uint8_t opcode;           // the record's opcode; kExprCloseSubscript for an element
+  uint16_t index_variable;  // an element: the variable holding its index (0: the literal)
   uint32_t variable;        // kExprVariable, an element: the variable number
   int64_t value;            // the integer literals, an element's literal index: the value
-  uint32_t index_variable;  // an element: the variable holding its index (0: the literal)
 };
 
 // The forms worth a path of their own; any other runs its steps on a register stack.

@@ -222,10 +222,12 @@ int8_t CmdLet() {
   const ArgRecord& target_record = code.args[first];
   const ArgRecord& value_record = code.args[first + 1];
   const uint8_t* pool = code.expr_pool.data();
+  // The compact forms of both records, found with one check (none: both are walked).
+  const CompiledExpr* compiled = CompiledArg(task->script, first + 1);
   Operand target{target_record.evaluator_type, pool + target_record.expr_offset,
-                 target_record.expr_length, CompiledArg(task->script, first)};
+                 target_record.expr_length, compiled ? compiled - 1 : nullptr};
   Operand value{value_record.evaluator_type, pool + value_record.expr_offset,
-                value_record.expr_length, CompiledArg(task->script, first + 1)};
+                value_record.expr_length, compiled};
   uint8_t op = target_record.assign_op < kAssignOperators ? target_record.assign_op
                                                           : static_cast<uint8_t>(kAssignSet);
 
