@@ -23,7 +23,7 @@ int Bind(uint8_t code, bool call) {
   // Only the ids of the last binding can be set: clearing those clears them all, without a
   // store over the whole table at every command.
   for (uint32_t p = 1; p <= BoundArgs.count && p <= kMaxArgs; ++p)
-    BoundArgs.position_of_id[BoundArgs.at[p].id % kMaxArgIds] = 0;
+    if (BoundArgs.at[p].id < kMaxArgIds) BoundArgs.position_of_id[BoundArgs.at[p].id] = 0;
   ScriptTask* task = CurrentTask.task;
   LoadedScript* script = task ? task->script : nullptr;
   if (!script) return -1;

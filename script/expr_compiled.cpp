@@ -182,7 +182,7 @@ bool CheckOperands(const CompiledExpr& c, int64_t* elements, ReadState* state) {
 }
 
 // A checked operand's value.
-int64_t ReadOperand(const CompiledExprStep& step, int64_t element) {
+[[gnu::always_inline]] inline int64_t ReadOperand(const CompiledExprStep& step, int64_t element) {
   int64_t value = step.value;
   if (step.opcode == kExprVariable) {
     ReadIntVariable(step.variable, &value);
