@@ -3,6 +3,8 @@
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "script/arg_checks.h"
+#include "script/command_codes.h"
+#include "script/expr_compiled.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
 #include "script/script_loader.h"
@@ -18,7 +20,10 @@ namespace {
 constexpr size_t kArgTextBytes = 4096;
 
 int Bind(uint8_t code, bool call) {
-  BoundArgs.position_of_id.fill(0);
+  // Only the ids of the last binding can be set: clearing those clears them all, without a
+  // store over the whole table at every command.
+  for (uint32_t p = 1; p <= BoundArgs.count && p <= kMaxArgs; ++p)
+    if (BoundArgs.at[p].id < kMaxArgIds) BoundArgs.position_of_id[BoundArgs.at[p].id] = 0;
   ScriptTask* task = CurrentTask.task;
   LoadedScript* script = task ? task->script : nullptr;
   if (!script) return -1;
@@ -32,7 +37,8 @@ int Bind(uint8_t code, bool call) {
   const uint8_t* pool = code_of.expr_pool.data();
 
   for (uint32_t p = 1; p <= count; ++p) {
-    const ArgRecord& record = code_of.args[code_of.first_arg[instruction] + p - 1];
+    const size_t record_index = code_of.first_arg[instruction] + p - 1;
+    const ArgRecord& record = code_of.args[record_index];
     BoundArg& arg = BoundArgs.at[p];
     arg.id = record.id;
     arg.evaluator_type = record.evaluator_type;
@@ -53,13 +59,21 @@ int Bind(uint8_t code, bool call) {
     arg.text.clear();
     if (value_kind == 0 || value_kind == 1) {
       if (value_kind == 0) {
-        arg.value = ExprEvalIntOfType(record.evaluator_type, expr, record.expr_length);
-      } else {
+        arg.value = ExprEvalIntCompiled(CompiledArg(script, record_index), record.evaluator_type,
+                                        expr, record.expr_length);
+      } else if (call && record.id == kGosubLabel && (record.evaluator_type | record.assign_op)) {
+        // A call's label found when the script loaded: its text, a constant evaluated then, is
+        // not needed again. Only what evaluating it would leave of the last variable is kept.
+        gExprEval.last.sigil_kind = 0;
+        gExprEval.last.whole_variable = 0;
+      } else if (call) {
         static char text[kArgTextBytes];
-        int64_t length = call ? ExprEvalString(text, kArgTextBytes, expr, record.expr_length)
-                              : ExprEvalStringOfType(record.evaluator_type, text, kArgTextBytes,
-                                                     expr, record.expr_length);
+        int64_t length = ExprEvalString(text, kArgTextBytes, expr, record.expr_length);
         arg.text.assign(text, static_cast<size_t>(length));
+      } else {
+        const char* text;
+        arg.text.assign(
+            text, ExprEvalStringViewOfType(record.evaluator_type, expr, record.expr_length, &text));
       }
       const ExprLastVariable& last = ExprGetLastVariable();
       arg.variable = last.number;
@@ -68,7 +82,7 @@ int Bind(uint8_t code, bool call) {
     }
     // An expression that failed has reported its error: the handler must not run on its value.
     if (StopRequested()) return -1;
-    if (def &&
+    if (def && def->check_kind != 0 &&
         CheckArgumentValue(def->check_kind, arg.value, command->name.c_str(), def->name.c_str(),
                            gEngineConfig.client_width, gEngineConfig.client_height) != 0)
       return -1;

@@ -505,33 +505,33 @@ int64_t Given(int64_t i, uint8_t count, const uint8_t* given) {
 int64_t CallFrameInt(uint32_t number, int64_t i) {
   const CallFrame* f = RunningFrame();
   if (!f) return 0;
-  int64_t ints = Given(i, f->int_param_count, f->int_param_given);
-  int64_t doubles = Given(i, f->double_param_count, f->double_param_given);
-  int64_t texts = Given(i, f->string_param_count, f->string_param_given);
-  int64_t int_back = Given(i, f->int_return_count, f->int_return_given);
-  int64_t double_back = Given(i, f->double_return_count, f->double_return_given);
-  int64_t text_back = Given(i, f->string_return_count, f->string_return_given);
+  const auto ints = [&] { return Given(i, f->int_param_count, f->int_param_given); };
+  const auto doubles = [&] { return Given(i, f->double_param_count, f->double_param_given); };
+  const auto texts = [&] { return Given(i, f->string_param_count, f->string_param_given); };
+  const auto int_back = [&] { return Given(i, f->int_return_count, f->int_return_given); };
+  const auto double_back = [&] { return Given(i, f->double_return_count, f->double_return_given); };
+  const auto text_back = [&] { return Given(i, f->string_return_count, f->string_return_given); };
   switch (number) {
     case 53:
       return InRow(i, f->int_param_count) ? f->int_params[i] : 0;
     case 56:
-      return ints || doubles || texts;
+      return ints() || doubles() || texts();
     case 57:
-      return ints;
+      return ints();
     case 58:
-      return doubles;
+      return doubles();
     case 59:
-      return texts;
+      return texts();
     case 60:
       return InRow(i, f->int_return_count) ? f->int_returns[i] : 0;
     case 63:
-      return int_back || double_back || text_back;
+      return int_back() || double_back() || text_back();
     case 64:
-      return int_back;
+      return int_back();
     case 65:
-      return double_back;
+      return double_back();
     case 66:
-      return text_back;
+      return text_back();
     default:
       return 0;
   }

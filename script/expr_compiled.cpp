@@ -7,6 +7,7 @@
 #include "script/expr_eval_internal.h"
 #include "script/expr_int_ops.h"
 #include "script/script_data.h"
+#include "script/system_vars.h"
 #include "script/variables.h"
 
 namespace qv {
@@ -27,7 +28,8 @@ bool ReadLiteral(const uint8_t* payload, size_t payload_length, int64_t* value) 
 // One record as a step; false when it has no compact form. depth is the stack depth it leaves.
 bool CompileStep(uint8_t opcode, const uint8_t* payload, size_t payload_length,
                  CompiledExprStep* step, int* depth) {
-  *step = CompiledExprStep{opcode, 0, 0};
+  *step = CompiledExprStep{opcode, 0, 0, 0};
+  static_assert(sizeof(CompiledExprStep) == 16, "four steps to a cache line");
   switch (opcode) {
     case kExprInt8:
       ++*depth;
@@ -58,6 +60,49 @@ bool CompileStep(uint8_t opcode, const uint8_t* payload, size_t payload_length,
   }
 }
 
+// The records of an expression, one at a time.
+struct RecordReader {
+  const uint8_t* expr;
+  size_t length;
+  size_t pos = 0;
+
+  // The next record, or false when none is whole.
+  bool Next(uint8_t* opcode, const uint8_t** payload, size_t* payload_length) {
+    if (length - pos < kExprRecordHeaderBytes) return false;
+    *payload_length = expr[pos + 1] | (expr[pos + 2] << 8);
+    if (*payload_length > length - pos - kExprRecordHeaderBytes) return false;
+    *opcode = expr[pos];
+    *payload = expr + pos + kExprRecordHeaderBytes;
+    pos += kExprRecordHeaderBytes + *payload_length;
+    return true;
+  }
+};
+
+// An element with one index, from its three records (the opening 'V', a literal or a plain script
+// variable, ')') as one step. False when the records are anything else.
+bool CompileElement(const uint8_t* payload, size_t payload_length, RecordReader* records,
+                    CompiledExprStep* step, int* depth) {
+  if (payload_length < kExprVariablePayload || ExprSigilKind(payload[0]) != 0) return false;
+  const auto number = static_cast<uint32_t>(payload[1] | (payload[2] << 8));
+  if (IsDereferenceVariable(number)) return false;
+  uint8_t opcode;
+  const uint8_t* index_payload;
+  size_t index_length;
+  int index_depth = 0;
+  if (!records->Next(&opcode, &index_payload, &index_length) || opcode == kExprNegate ||
+      !CompileStep(opcode, index_payload, index_length, step, &index_depth) || index_depth != 1)
+    return false;
+  const uint8_t* close_payload;
+  size_t close_length;
+  if (!records->Next(&opcode, &close_payload, &close_length) || opcode != kExprCloseSubscript)
+    return false;
+  step->index_variable = static_cast<uint16_t>(step->opcode == kExprVariable ? step->variable : 0);
+  step->opcode = kExprCloseSubscript;
+  step->variable = number;
+  ++*depth;
+  return true;
+}
+
 bool IsOperand(uint8_t opcode) {
   switch (opcode) {
     case kExprInt8:
@@ -65,6 +110,7 @@ bool IsOperand(uint8_t opcode) {
     case kExprInt32:
     case kExprInt64:
     case kExprVariable:
+    case kExprCloseSubscript:
       return true;
     default:
       return false;
@@ -76,16 +122,82 @@ bool IsOperand(uint8_t opcode) {
 bool CompactAllowed() { return !S.declaring && ExprOpTable[kExprVariable] == expr::ExprOpVariable; }
 
 // A declared integer variable's element 0 as the walk reads it; false for anything else.
-bool ReadIntVariable(uint32_t number, int64_t* value) {
+[[gnu::always_inline]] inline bool ReadIntVariable(uint32_t number, int64_t* value) {
   const Variable* v = FindVariable(number);
   if (!v || v->type != kVarTypeInt) return false;
   *value = v->ints && v->element_count > 0 ? v->ints[0] : 0;
   return true;
 }
 
-// A literal or variable step's value; last_variable follows the variables read.
-bool ReadOperand(const CompiledExprStep& step, int64_t* value,
-                 const CompiledExprStep** last_variable) {
+// The element an element step names, when its index checks: false where the walk would report
+// an error or take another path. *index is the index it was given.
+bool ElementOf(const CompiledExprStep& step, const Variable** variable, int64_t* index,
+               int64_t* element) {
+  *index = step.value;
+  if (step.index_variable != 0 && !ReadIntVariable(step.index_variable, index)) return false;
+  const Variable* v = *variable = FindVariable(step.variable);
+  if (!v) return false;
+  if (v->dimension_count != 1) return VarElementIndexValid(step.variable, v, index, 1, element);
+  // One dimension, the common case: the index is the element.
+  *element = *index;
+  return *index >= 0 && *index < static_cast<int64_t>(v->dimensions[0]) &&
+         (step.variable < kFirstScriptVariable || *index < v->element_count);
+}
+
+// A subscript of one index, as the walk leaves it: that index, the others 0.
+void LeaveIndex(int64_t index) {
+  S.indices.fill(0);
+  S.indices[0] = index;
+  S.index_count = 1;
+}
+
+// What the walk leaves of the operands it read: the last variable, and the indices of the last
+// element.
+struct ReadState {
+  const CompiledExprStep* last_variable = nullptr;
+  int64_t last_element = 0;
+  const CompiledExprStep* last_subscript = nullptr;
+  int64_t last_index = 0;
+};
+
+// Every operand checked before any is read, so that a system variable's getter runs once, as in
+// the walk, or not at all when the walk must run instead. elements[k] receives step k's element.
+bool CheckOperands(const CompiledExpr& c, int64_t* elements, ReadState* state) {
+  for (int k = 0; k < c.step_count; ++k) {
+    const CompiledExprStep& step = c.steps[k];
+    int64_t unused;
+    if (step.opcode == kExprVariable) {
+      if (!ReadIntVariable(step.variable, &unused)) return false;
+      state->last_variable = &step;
+      state->last_element = 0;
+    } else if (step.opcode == kExprCloseSubscript) {
+      const Variable* v;
+      if (!ElementOf(step, &v, &state->last_index, &elements[k]) || v->type != kVarTypeInt)
+        return false;
+      state->last_variable = state->last_subscript = &step;
+      state->last_element = elements[k];
+    }
+  }
+  return true;
+}
+
+// A checked operand's value.
+[[gnu::always_inline]] inline int64_t ReadOperand(const CompiledExprStep& step, int64_t element) {
+  int64_t value = step.value;
+  if (step.opcode == kExprVariable) {
+    ReadIntVariable(step.variable, &value);
+  } else if (step.opcode == kExprCloseSubscript) {
+    if (step.variable < kFirstScriptVariable) return SysVarGetInt(step.variable, element);
+    const Variable* v = FindVariable(step.variable);
+    value = v->ints && element < v->element_count ? v->ints[element] : 0;
+  }
+  return value;
+}
+
+// A literal or plain variable's value, read and checked at once (no getter runs for either);
+// last_variable follows the variables read.
+[[gnu::always_inline]] inline bool ReadPlainOperand(const CompiledExprStep& step, int64_t* value,
+                                                    const CompiledExprStep** last_variable) {
   if (step.opcode != kExprVariable) {
     *value = step.value;
     return true;
@@ -94,13 +206,28 @@ bool ReadOperand(const CompiledExprStep& step, int64_t* value,
   return ReadIntVariable(step.variable, value);
 }
 
-bool RunSteps(const CompiledExpr& c, int64_t* result, const CompiledExprStep** last_variable) {
+// Runs the steps on registers, each operand read by `read`: false when one is not what it was
+// taken for.
+template <typename ReadFn>
+[[gnu::always_inline]] inline bool RunShape(const CompiledExpr& c, ReadFn read, int64_t* result) {
+  switch (c.shape) {
+    case CompiledExprShape::kOperand:
+      return read(0, result);
+    case CompiledExprShape::kBinary: {
+      int64_t a, b;
+      if (!read(0, &a) || !read(1, &b)) return false;
+      expr::IntegerOperator(c.steps[2].opcode, a, b, result);
+      return true;
+    }
+    default:
+      break;
+  }
   int64_t registers[kCompiledExprSteps];
   int depth = 0;
   for (int k = 0; k < c.step_count; ++k) {
     const CompiledExprStep& step = c.steps[k];
     if (IsOperand(step.opcode)) {
-      if (!ReadOperand(step, &registers[depth++], last_variable)) return false;
+      if (!read(k, &registers[depth++])) return false;
     } else if (step.opcode == kExprNegate) {
       registers[depth - 1] = expr::WrapSub(0, registers[depth - 1]);
     } else {
@@ -113,39 +240,85 @@ bool RunSteps(const CompiledExpr& c, int64_t* result, const CompiledExprStep** l
   return true;
 }
 
-// Runs the compact form and, when every variable is a declared integer, leaves the state as the
-// record walk in integer arithmetic would. False, with nothing changed, otherwise.
-bool RunCompiled(const CompiledExpr& c) {
-  if (!CompactAllowed()) return false;
-  int64_t result = 0;
-  const CompiledExprStep* last_variable = nullptr;
-  switch (c.shape) {
-    case CompiledExprShape::kOperand:
-      if (!ReadOperand(c.steps[0], &result, &last_variable)) return false;
-      break;
-    case CompiledExprShape::kBinary: {
-      int64_t a, b;
-      if (!ReadOperand(c.steps[0], &a, &last_variable) ||
-          !ReadOperand(c.steps[1], &b, &last_variable))
-        return false;
-      expr::IntegerOperator(c.steps[2].opcode, a, b, &result);
-      break;
-    }
-    default:
-      if (!RunSteps(c, &result, &last_variable)) return false;
-      break;
-  }
+// Leaves the state as the record walk in integer arithmetic would, with its result.
+[[gnu::always_inline]] inline void FinishRun(const CompiledExpr& c, int64_t result,
+                                             const CompiledExprStep* last_variable,
+                                             int64_t last_element) {
   expr::BeginEvaluation(kExprModeInt, nullptr, 0);
   expr::ResetRunState();
   S.depth = 1;
   if (last_variable) {
     S.last.number = last_variable->variable;
-    S.last.element = 0;
+    S.last.element = last_element;
   }
   S.opcode = c.last_opcode;
   S.payload = nullptr;
   S.payload_length = 0;
   expr::SetInt(&S.stack[0], result);
+}
+
+// Literals and plain variables only: each read once, the first that is not a declared integer
+// giving way to the walk.
+bool RunPlain(const CompiledExpr& c) {
+  int64_t result = 0;
+  const CompiledExprStep* last_variable = nullptr;
+  const auto read = [&](int k, int64_t* value) {
+    return ReadPlainOperand(c.steps[k], value, &last_variable);
+  };
+  if (!RunShape(c, read, &result)) return false;
+  FinishRun(c, result, last_variable, 0);
+  return true;
+}
+
+// With elements: every operand checked first, then read, each getter once.
+[[gnu::noinline]] bool RunWithElements(const CompiledExpr& c) {
+  int64_t elements[kCompiledExprSteps];
+  ReadState read;
+  if (!CheckOperands(c, elements, &read)) return false;
+  int64_t result = 0;
+  RunShape(
+      c,
+      [&](int k, int64_t* value) {
+        *value = ReadOperand(c.steps[k], elements[k]);
+        return true;
+      },
+      &result);
+  FinishRun(c, result, read.last_variable, read.last_element);
+  if (read.last_subscript) LeaveIndex(read.last_index);
+  return true;
+}
+
+// Runs the compact form and, when every operand is what it was taken for, leaves the state as the
+// record walk in integer arithmetic would. False, with nothing changed, otherwise.
+bool RunCompiled(const CompiledExpr& c) {
+  if (!CompactAllowed()) return false;
+  return c.has_element ? RunWithElements(c) : RunPlain(c);
+}
+
+// Reading a target changes nothing but the value left on the stack, which the evaluation of the
+// value resets: a text is not copied out only to be dropped.
+bool NamedWithoutReading(const Variable& v) {
+  return v.type == kVarTypeInt || v.type == kVarTypeFloat || v.type == kVarTypeString;
+}
+
+void SetNamed(uint32_t number, int64_t element) {
+  S.last.number = number;
+  S.last.element = element;
+  S.last.sigil_kind = 0;
+  S.last.whole_variable = 0;
+}
+
+// An element target of a script variable, named as the walk leaves it; false where the walk must
+// run (an index that fails its check reports there).
+[[gnu::noinline]] bool NameElement(const CompiledExprStep& step) {
+  const Variable* v = nullptr;
+  int64_t index = 0;
+  int64_t element = 0;
+  if (step.variable < kFirstScriptVariable || !ElementOf(step, &v, &index, &element) ||
+      !NamedWithoutReading(*v))
+    return false;
+  SetNamed(step.variable, element);
+  LeaveIndex(index);
   return true;
 }
 
@@ -154,22 +327,25 @@ bool RunCompiled(const CompiledExpr& c) {
 CompiledExpr CompileExpr(const uint8_t* expr, size_t length) {
   CompiledExpr c;
   int depth = 0;
-  size_t pos = 0;
   int count = 0;
-  while (pos < length) {
-    if (count == kCompiledExprSteps || length - pos < kExprRecordHeaderBytes) return {};
-    const size_t payload_length = expr[pos + 1] | (expr[pos + 2] << 8);
-    if (payload_length > length - pos - kExprRecordHeaderBytes) return {};
-    if (!CompileStep(expr[pos], expr + pos + kExprRecordHeaderBytes, payload_length,
-                     &c.steps[count], &depth))
-      return {};
+  RecordReader records{expr, length};
+  while (records.pos < length) {
+    uint8_t opcode;
+    const uint8_t* payload;
+    size_t payload_length;
+    if (count == kCompiledExprSteps || !records.Next(&opcode, &payload, &payload_length)) return {};
+    const bool compiled =
+        opcode == kExprVariableRef
+            ? CompileElement(payload, payload_length, &records, &c.steps[count], &depth)
+            : CompileStep(opcode, payload, payload_length, &c.steps[count], &depth);
+    if (!compiled) return {};
     ++count;
-    pos += kExprRecordHeaderBytes + payload_length;
   }
   // One value left: anything else keeps the record walk.
   if (depth != 1) return {};
   c.step_count = static_cast<uint8_t>(count);
   c.last_opcode = c.steps[count - 1].opcode;
+  for (int k = 0; k < count; ++k) c.has_element |= c.steps[k].opcode == kExprCloseSubscript;
   if (count == 1) {
     c.shape = CompiledExprShape::kOperand;
   } else if (count == 3 && IsOperand(c.steps[0].opcode) && IsOperand(c.steps[1].opcode) &&
@@ -192,18 +368,21 @@ std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
   return compiled;
 }
 
-bool ExprNameCompiledVariable(const CompiledExpr* compiled) {
-  if (!compiled || compiled->shape != CompiledExprShape::kOperand ||
-      compiled->steps[0].opcode != kExprVariable || !CompactAllowed())
+bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type) {
+  if (!compiled || compiled->shape != CompiledExprShape::kOperand || !CompactAllowed())
     return false;
-  const uint32_t number = compiled->steps[0].variable;
-  const Variable* v = FindVariable(number);
-  if (!v || (v->type != kVarTypeInt && v->type != kVarTypeFloat)) return false;
-  S.last.number = number;
-  S.last.element = 0;
-  S.last.sigil_kind = 0;
-  S.last.whole_variable = 0;
-  return true;
+  const CompiledExprStep& step = compiled->steps[0];
+  const bool valid_type = type >= kExprTypeMin && type <= kExprTypeMax;
+  if (step.opcode == kExprVariable) {
+    const Variable* v = FindVariable(step.variable);
+    // Numbers as always; a text only under a type the walk accepts.
+    if (!v || !(v->type == kVarTypeInt || v->type == kVarTypeFloat ||
+                (v->type == kVarTypeString && valid_type)))
+      return false;
+    SetNamed(step.variable, 0);
+    return true;
+  }
+  return step.opcode == kExprCloseSubscript && valid_type && NameElement(step);
 }
 
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value) {

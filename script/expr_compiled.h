@@ -1,7 +1,8 @@
 // A compact form of the expressions that only combine integers: integer literals, plain variables
-// (no subscript, no sigil) and the operators that need no text, decoded once when a script loads
-// and kept beside its argument records. The commands that run most (assignments, conditions) then
-// evaluate them on a few registers instead of walking the records.
+// (no sigil), elements with one index that is a literal or a plain variable (of script variables,
+// or of system variables read through their getters), and the operators that need no text, decoded
+// once when a script loads and kept beside its argument records. The commands that run most
+// (assignments, conditions) then evaluate them on a few registers instead of walking the records.
 //
 // The compact form is only a shortcut: it leaves the evaluator's state as running the records
 // would (mode, stack entry 0, the last variable, the subscript and buffer counters), and whenever
@@ -24,9 +25,10 @@ struct ArgRecord;
 inline constexpr int kCompiledExprSteps = 7;
 
 struct CompiledExprStep {
-  uint8_t opcode;     // the record's opcode
-  uint32_t variable;  // kExprVariable: the variable number
-  int64_t value;      // the integer literals: the value
+  uint8_t opcode;           // the record's opcode; kExprCloseSubscript for an element
+  uint16_t index_variable;  // an element: the variable holding its index (0: the literal)
+  uint32_t variable;        // kExprVariable, an element: the variable number
+  int64_t value;            // the integer literals, an element's literal index: the value
 };
 
 // The forms worth a path of their own; any other runs its steps on a register stack.
@@ -39,7 +41,8 @@ enum class CompiledExprShape : uint8_t {
 struct CompiledExpr {
   uint8_t step_count = 0;  // 0: no compact form
   CompiledExprShape shape = CompiledExprShape::kSteps;
-  uint8_t last_opcode = 0;  // of the last record, which the walk leaves in the state
+  uint8_t last_opcode = 0;   // of the last record, which the walk leaves in the state
+  bool has_element = false;  // elements are checked, all of them, before any is read
   CompiledExprStep steps[kCompiledExprSteps];
 };
 
@@ -51,11 +54,13 @@ CompiledExpr CompileExpr(const uint8_t* expr, size_t length);
 std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
                                           const std::vector<uint8_t>& pool);
 
-// For an assignment's target: when the compact form is one plain variable holding integers or
-// doubles, names it as the last variable, as evaluating it would, without reading it, and returns
-// true. The state is otherwise left for the evaluation of the value that follows, which resets
-// all of it. False, with nothing changed, for any other target: it is evaluated as before.
-bool ExprNameCompiledVariable(const CompiledExpr* compiled);
+// For an assignment's target: when the compact form is one plain script variable of any type, or
+// one element of a script variable of any type whose index checks, names it as the last variable,
+// as evaluating it would, without reading it, and returns true. The state is otherwise left for the
+// evaluation of the value that follows, which resets all of it. False, with nothing changed, for
+// any other target: it is evaluated as before. A text variable or an element is named only when
+// the record's evaluator type is one the walk accepts, so that a damaged type is still reported.
+bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type);
 
 // As ExprEvalIntOfType through the compact form: true with the value, or false, with nothing
 // changed, when the compact form does not apply and the records must run.

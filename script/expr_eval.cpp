@@ -107,10 +107,11 @@ int TakeBuffer() {
   return index;
 }
 
-void MakeText(ExprStackEntry* e, uint16_t buffer) {
+void MakeText(ExprStackEntry* e, uint16_t buffer, size_t length) {
   e->i = 0;
   e->d = 0.0;
   e->text = buffer;
+  e->length = static_cast<uint32_t>(length);
 }
 
 }  // namespace expr
@@ -124,9 +125,8 @@ int8_t ExprOpInvalid() { return Damaged(); }
 void WriteOutput() {
   if (!S.output || S.output_capacity == 0) return;
   if (S.depth > 0 && S.stack[0].text != 0) {
-    const char* text = TextOf(&S.stack[0]);
-    S.output_length =
-        static_cast<int64_t>(CopyTextCut(S.output, S.output_capacity, text, std::strlen(text)));
+    S.output_length = static_cast<int64_t>(
+        CopyTextCut(S.output, S.output_capacity, TextOf(&S.stack[0]), S.stack[0].length));
   } else {
     S.output[0] = '\0';
   }
@@ -297,12 +297,31 @@ int64_t ExprEvalStringOfType(uint8_t type, char* buffer, size_t capacity, const 
   return ExprEvalTable[kExprFamilyString + type].as_string(buffer, capacity, expr, length);
 }
 
+size_t ExprEvalStringViewOfType(uint8_t type, const uint8_t* expr, size_t length,
+                                const char** text) {
+  *text = "";
+  if (!ValidType(type)) return 0;
+  const ExprStringEntry entry = ExprEvalTable[kExprFamilyString + type].as_string;
+  if (entry != ExprEvalString && entry != ExprEvalStringFloat) {
+    // An entry of the tests' own: it only writes into a buffer.
+    static char copy[kExprStringBytes];
+    const int64_t copied = entry(copy, sizeof copy, expr, length);
+    *text = copy;
+    return static_cast<size_t>(copied);
+  }
+  // The evaluator's buffers hold at most what the caller's buffer would: nothing is cut.
+  BeginEvaluation(entry == ExprEvalString ? kExprModeString : kExprModeStringFloat, nullptr, 0);
+  if (ExprRun(expr, length) != 0 || S.depth == 0 || S.stack[0].text == 0) return 0;
+  *text = TextOf(&S.stack[0]);
+  return S.stack[0].length;
+}
+
 int ExprPushString(uint16_t entry, const char* text, size_t length) {
   if (entry >= kExprStackEntries) return Damaged();
   const int buffer = TakeBuffer();
   if (buffer < 0) return -1;
-  CopyTextCut(S.buffers[buffer], kExprStringBytes, text, length);
-  MakeText(&S.stack[entry], static_cast<uint16_t>(buffer));
+  const size_t copied = CopyTextCut(S.buffers[buffer], kExprStringBytes, text, length);
+  MakeText(&S.stack[entry], static_cast<uint16_t>(buffer), copied);
   return 0;
 }
 

@@ -41,7 +41,8 @@ inline constexpr size_t kExprNumberTextBytes = 400;
 struct ExprStackEntry {
   int64_t i;
   double d;
-  uint16_t text;  // text buffer index, 0 for a number
+  uint16_t text;    // text buffer index, 0 for a number
+  uint32_t length;  // a text's bytes before its NUL, kept so that no reader counts them again
 };
 
 struct ExprSubscriptLevel {
@@ -125,6 +126,11 @@ double ExprEvalDoubleOfType(uint8_t type, const uint8_t* expr, size_t length);  
 double ExprEvalFloatOfType(uint8_t type, const uint8_t* expr, size_t length);   // family 10
 int64_t ExprEvalStringOfType(uint8_t type, char* buffer, size_t capacity, const uint8_t* expr,
                              size_t length);  // family 15
+// As ExprEvalStringOfType into a buffer of kExprStringBytes, without the copy: *text points at the
+// result where the evaluator left it (NUL-terminated), valid until the next evaluation. Returns
+// its length.
+size_t ExprEvalStringViewOfType(uint8_t type, const uint8_t* expr, size_t length,
+                                const char** text);
 
 // Runs the records in the current mode. 0, or -1 when a handler failed.
 int ExprRun(const uint8_t* expr, size_t length);

@@ -61,7 +61,7 @@ ExprStackEntry* Top();
 inline const char* TextOf(const ExprStackEntry* e) { return gExprEval.buffers[e->text]; }
 // The next free text buffer, allocated on first use and kept for the run. Index, or -1.
 int TakeBuffer();
-void MakeText(ExprStackEntry* e, uint16_t buffer);
+void MakeText(ExprStackEntry* e, uint16_t buffer, size_t length);
 
 // The record's payload as a T, or false after reporting a payload too short for it.
 template <typename T>

@@ -1,5 +1,6 @@
 // The evaluator's operands: literals from the byte code, and variables, read through the
 // variable table and the system-variable getters, with their subscripts and references.
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/sjis_text.h"
@@ -25,13 +26,21 @@ int8_t IntegerLiteral() {
 
 // Appends one character to a literal being built, unless the buffer is full: the text is cut at a
 // character boundary, but the scan goes on to find the closing delimiter.
-void AppendChar(char* out, size_t* used, bool* full, const uint8_t* bytes, size_t n) {
-  if (*full || *used + n > kExprStringMaxBytes) {
-    *full = true;
+struct LiteralText {
+  char bytes[kExprStringBytes];
+  size_t used = 0;
+  bool full = false;
+  bool nul = false;  // a NUL was kept, which ends the text there
+};
+
+void AppendChar(LiteralText* out, const uint8_t* bytes, size_t n) {
+  if (out->full || out->used + n > kExprStringMaxBytes) {
+    out->full = true;
     return;
   }
-  std::memcpy(out + *used, bytes, n);
-  *used += n;
+  std::memcpy(out->bytes + out->used, bytes, n);
+  out->nul |= bytes[n - 1] == 0;
+  out->used += n;
 }
 
 // Records of system variables outside a short table read as undeclared.
@@ -56,7 +65,7 @@ int PushSystemText(ExprStackEntry* e, uint32_t number, int64_t element) {
   const int buffer = TakeBuffer();
   if (buffer < 0) return -1;
   SysVarGetString(number, element, S.buffers[buffer], kExprStringBytes);
-  MakeText(e, static_cast<uint16_t>(buffer));
+  MakeText(e, static_cast<uint16_t>(buffer), std::strlen(S.buffers[buffer]));
   return 0;
 }
 
@@ -165,9 +174,7 @@ int8_t ExprOpStringLiteral() {
   if (n < 2) return Damaged();
   const uint8_t delimiter = p[0];
   // Scan first, so a literal without its closing delimiter takes no buffer.
-  char text[kExprStringBytes];
-  size_t used = 0;
-  bool full = false;
+  LiteralText text;
   bool closed = false;
   size_t pos = 1;
   while (pos < n) {
@@ -177,7 +184,7 @@ int8_t ExprOpStringLiteral() {
       break;
     }
     if (IsSjisLeadByte(c) && pos + 1 < n) {
-      AppendChar(text, &used, &full, p + pos, 2);
+      AppendChar(&text, p + pos, 2);
       pos += 2;
       continue;
     }
@@ -188,23 +195,25 @@ int8_t ExprOpStringLiteral() {
         break;
       }
       if (IsSjisLeadByte(next) && pos + 2 < n) {
-        AppendChar(text, &used, &full, p + pos + 1, 2);
+        AppendChar(&text, p + pos + 1, 2);
         pos += 3;
         continue;
       }
       const uint8_t plain = next == 'n' ? '\n' : next == 't' ? '\t' : next;
-      AppendChar(text, &used, &full, &plain, 1);
+      AppendChar(&text, &plain, 1);
       pos += 2;
       continue;
     }
     if (c == kExprEscape) break;  // a backslash in the last byte: nothing closes the literal
-    AppendChar(text, &used, &full, &c, 1);
+    AppendChar(&text, &c, 1);
     ++pos;
   }
   if (!closed) return Damaged();
   ExprStackEntry* e = Push();
   if (!e) return -1;
-  return ExprPushString(static_cast<uint16_t>(S.depth - 1), text, used) < 0 ? -1 : 0;
+  // A NUL in the literal ends the text, as it ends every text the scripts keep.
+  const size_t length = text.nul ? std::strlen(text.bytes) : text.used;
+  return ExprPushString(static_cast<uint16_t>(S.depth - 1), text.bytes, length) < 0 ? -1 : 0;
 }
 
 int8_t ExprOpVariable() {
@@ -257,12 +266,15 @@ int8_t ExprOpCloseSubscript() {
     return IsDereferenceVariable(level.variable) ? Fail(kErrDerefIndexCount) : Damaged();
   }
   --S.level_count;
-  S.indices.fill(0);  // indices a subscript leaves out count as 0
   for (int k = 0; k < count; ++k) {
     const ExprStackEntry& e = S.stack[level.depth + 1 + k];
-    if (e.text != 0) return Fail(kErrTextNumberMixed);
+    if (e.text != 0) {
+      std::fill(S.indices.begin() + k, S.indices.end(), 0);
+      return Fail(kErrTextNumberMixed);
+    }
     S.indices[k] = e.i;
   }
+  std::fill(S.indices.begin() + count, S.indices.end(), 0);  // indices left out count as 0
   S.index_count = static_cast<uint8_t>(count);
   SetLast(level.variable, level.sigil_kind);
   // The declaring command takes the indices as the sizes, from the list and the stack.

@@ -54,7 +54,7 @@ int8_t Equality(Cmp op) {
   if (S.depth >= 2 && (S.stack[S.depth - 1].text != 0 || S.stack[S.depth - 2].text != 0)) {
     if (!PopOperands(&a, &b)) return -1;
     if (a->text == 0 || b->text == 0) return Fail(kErrTextNumberMixed);
-    const bool equal = std::strcmp(TextOf(a), TextOf(b)) == 0;
+    const bool equal = a->length == b->length && std::memcmp(TextOf(a), TextOf(b), a->length) == 0;
     SetTruth(a, op == Cmp::kEq ? equal : !equal);
     return 0;
   }
@@ -85,10 +85,9 @@ int8_t ExprOpAdd() {
   ExprStackEntry *a, *b;
   if (!PopOperands(&a, &b)) return -1;
   if (a->text == 0 || b->text == 0) return Fail(kErrTextNumberMixed);
-  char* dest = S.buffers[a->text];
-  const size_t used = std::strlen(dest);
-  const char* tail = TextOf(b);
-  CopyTextCut(dest + used, kExprStringBytes - used, tail, std::strlen(tail));
+  const size_t used = a->length;
+  a->length = static_cast<uint32_t>(
+      used + CopyTextCut(S.buffers[a->text] + used, kExprStringBytes - used, TextOf(b), b->length));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/engine_state.h"
@@ -44,10 +45,11 @@ int64_t IntOf(const Operand& o) {
 }
 double FloatOf(const Operand& o) { return ExprEvalFloatOfType(o.type, o.expr, o.length); }
 double DoubleOf(const Operand& o) { return ExprEvalDoubleOfType(o.type, o.expr, o.length); }
-std::string TextOf(const Operand& o) {
-  std::vector<char> buffer(kTextBytes);
-  int64_t length = ExprEvalStringOfType(o.type, buffer.data(), buffer.size(), o.expr, o.length);
-  return std::string(buffer.data(), static_cast<size_t>(length));
+// The value as a text where the evaluator left it: NUL-terminated, valid until the next evaluation.
+std::string_view TextOf(const Operand& o) {
+  const char* text;
+  const size_t length = ExprEvalStringViewOfType(o.type, o.expr, o.length, &text);
+  return {text, length};
 }
 
 CallFrame* RunningCallFrame() {
@@ -78,7 +80,7 @@ int AssignScriptVariable(uint32_t n, int64_t e, bool whole, uint8_t op, const Op
       case kVarTypeFloat:
         return VarInitFloat(variable, DoubleOf(value));
       case kVarTypeString: {
-        std::string text = TextOf(value);
+        const std::string_view text = TextOf(value);
         return VarInitString(variable, text.data(), text.size());
       }
     }
@@ -94,13 +96,10 @@ int AssignScriptVariable(uint32_t n, int64_t e, bool whole, uint8_t op, const Op
       return 0;
     case kVarTypeString: {
       if (op > kAssignAdd) break;
-      std::string text = TextOf(value);
-      if (op == kAssignAdd) {
-        const char* current = VarGetStringElement(n, e);
-        text = std::string(current ? current : "") + text;
-        // A joined text is cut as the evaluator cuts every text, so that it still loads.
-        TruncateSjis(&text, kTextBytes - 1);
-      }
+      const std::string_view text = TextOf(value);
+      // A joined text is cut as the evaluator cuts every text, so that it still loads.
+      if (op == kAssignAdd)
+        return VarAppendStringBytes(n, e, text.data(), text.size(), kTextBytes - 1);
       return VarSetStringBytes(n, e, text.data(), text.size());
     }
   }
@@ -189,7 +188,7 @@ int AssignSystemVariable(uint32_t n, int64_t e, uint8_t op, uint8_t target_type,
     }
     return 0;
   }
-  std::string text = TextOf(value);
+  const std::string_view text = TextOf(value);
   switch (n) {
     case kSysVarLayerFolder:
       gObjects.layers.current_folder = text;
@@ -200,8 +199,8 @@ int AssignSystemVariable(uint32_t n, int64_t e, uint8_t op, uint8_t target_type,
     case kSysVarDerefString: {
       int64_t element = 0;
       if (!Dereferenced(e, kVarTypeString, &element)) return -1;
-      return VarSetString(static_cast<uint32_t>(static_cast<uint64_t>(e) >> 32), element,
-                          text.c_str());
+      return VarSetStringBytes(static_cast<uint32_t>(static_cast<uint64_t>(e) >> 32), element,
+                               text.data(), text.size());
     }
   }
   if (SysVarStringSetter setter = SysVarSetterOf(n)) return setter(text.data(), text.size());
@@ -223,14 +222,16 @@ int8_t CmdLet() {
   const ArgRecord& target_record = code.args[first];
   const ArgRecord& value_record = code.args[first + 1];
   const uint8_t* pool = code.expr_pool.data();
+  // The compact forms of both records, found with one check (none: both are walked).
+  const CompiledExpr* compiled = CompiledArg(task->script, first + 1);
   Operand target{target_record.evaluator_type, pool + target_record.expr_offset,
-                 target_record.expr_length, CompiledArg(task->script, first)};
+                 target_record.expr_length, compiled ? compiled - 1 : nullptr};
   Operand value{value_record.evaluator_type, pool + value_record.expr_offset,
-                value_record.expr_length, CompiledArg(task->script, first + 1)};
+                value_record.expr_length, compiled};
   uint8_t op = target_record.assign_op < kAssignOperators ? target_record.assign_op
                                                           : static_cast<uint8_t>(kAssignSet);
 
-  if (!ExprNameCompiledVariable(target.compiled)) IntOf(target);
+  if (!ExprNameCompiledVariable(target.compiled, target.type)) IntOf(target);
   ExprLastVariable last = ExprGetLastVariable();
   if (StopRequested()) return -1;
   int result =
@@ -280,7 +281,7 @@ int8_t DeclareVariable(uint8_t code, uint8_t type) {
     const double initial = DoubleOf(v);
     result = StopRequested() ? -1 : VarInitFloat(variable, initial);
   } else {
-    std::string text = TextOf(v);
+    const std::string_view text = TextOf(v);
     result = StopRequested() ? -1 : VarInitString(variable, text.data(), text.size());
   }
   if (result != 0) {

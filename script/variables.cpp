@@ -1,6 +1,8 @@
 #include "script/variables.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/byte_reader.h"
@@ -193,32 +195,31 @@ int VarInitString(Variable* variable, const char* text, size_t length) {
                   length);
 }
 
-int VarElementIndex(uint32_t number, const Variable* variable, const int64_t* indices,
-                    int index_count, int64_t* element) {
+bool VarElementIndexValid(uint32_t number, const Variable* variable, const int64_t* indices,
+                          int index_count, int64_t* element) {
   int64_t flat = 0;
   const int dims = variable->dimension_count < 0 ? 0 : variable->dimension_count;
   for (int k = 0; k < dims && k < kMaxDimensions; ++k) {
     const int64_t index = k < index_count ? indices[k] : 0;
     // The whole 64-bit index is compared: a large index must not alias a small one.
-    if (index < 0 || index >= static_cast<int64_t>(variable->dimensions[k])) {
-      ReportScriptError(kErrIndexBeyondDimension, true);
-      return -1;
-    }
+    if (index < 0 || index >= static_cast<int64_t>(variable->dimensions[k])) return false;
     // Dimensions that failed their size check may still stand in the record; their product must
     // not wrap into a small, plausible element.
     if (__builtin_mul_overflow(flat, static_cast<int64_t>(variable->dimensions[k]), &flat) ||
-        __builtin_add_overflow(flat, index, &flat)) {
-      ReportScriptError(kErrIndexBeyondDimension, true);
-      return -1;
-    }
+        __builtin_add_overflow(flat, index, &flat))
+      return false;
   }
   // System variables take any index their getters accept; stored variables only their own.
-  if (number >= kFirstScriptVariable && dims > 0 && flat >= variable->element_count) {
-    ReportScriptError(kErrIndexBeyondDimension, true);
-    return -1;
-  }
+  if (number >= kFirstScriptVariable && dims > 0 && flat >= variable->element_count) return false;
   *element = flat;
-  return 0;
+  return true;
+}
+
+int VarElementIndex(uint32_t number, const Variable* variable, const int64_t* indices,
+                    int index_count, int64_t* element) {
+  if (VarElementIndexValid(number, variable, indices, index_count, element)) return 0;
+  ReportScriptError(kErrIndexBeyondDimension, true);
+  return -1;
 }
 
 int64_t VarGetIntElement(uint32_t number, int64_t index) {
@@ -280,33 +281,66 @@ int VarSetString(uint32_t number, int64_t index, const char* text) {
   return VarSetStringBytes(number, index, text, std::strlen(text));
 }
 
-int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length) {
+namespace {
+
+// The text element an index names, or null: silently for an index outside the variable, after
+// reporting 101140 for a variable of another type.
+Variable* TextElementOf(uint32_t number, int64_t index) {
   Variable* v = ElementOf(number, index);
-  if (!v) return -1;
-  if (!v->strings) {
+  if (v && !v->strings) {
     ReportScriptError(kErrWrongVariableType, true);
-    return -1;
+    return nullptr;
   }
-  if (length >= UINT32_MAX) {
+  return v;
+}
+
+// Writes bytes at offset `at` of a text element, keeping the `at` bytes before them, and ends the
+// text after them. Room that must grow grows by half again at least, so that a text built piece
+// by piece is not moved at every piece. 0, or -1 after reporting 100010.
+int WriteTextAt(Variable* v, int64_t index, size_t at, const char* bytes, size_t length) {
+  if (length >= UINT32_MAX - at) {
     ReportScriptError(kErrOutOfMemory, true);
     return -1;
   }
-  if (v->string_capacities[index] < length + 1) {
-    auto* grown = static_cast<char*>(AllocZeroed(length + 1));
+  const size_t needed = at + length + 1;
+  const size_t capacity = v->string_capacities[index];
+  if (capacity < needed) {
+    const size_t room = std::max(needed, std::min<size_t>(capacity + capacity / 2, UINT32_MAX));
+    auto* grown = static_cast<char*>(AllocZeroed(room));
     if (!grown) {
       ReportScriptError(kErrOutOfMemory, true);
       return -1;
     }
     // The bytes may come from this very element (a text cut from itself): copy before freeing.
-    std::memcpy(grown, bytes, length);
+    std::memcpy(grown, v->strings[index], at);
+    std::memcpy(grown + at, bytes, length);
     FreeMemory(v->strings[index]);
     v->strings[index] = grown;
-    v->string_capacities[index] = static_cast<uint32_t>(length + 1);
+    v->string_capacities[index] = static_cast<uint32_t>(room);
   } else {
-    std::memmove(v->strings[index], bytes, length);
+    std::memmove(v->strings[index] + at, bytes, length);
   }
-  v->strings[index][length] = '\0';
+  v->strings[index][at + length] = '\0';
   return 0;
+}
+
+}  // namespace
+
+int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length) {
+  Variable* v = TextElementOf(number, index);
+  return v ? WriteTextAt(v, index, 0, bytes, length) : -1;
+}
+
+int VarAppendStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length,
+                         size_t max_bytes) {
+  Variable* v = TextElementOf(number, index);
+  if (!v) return -1;
+  const size_t used = std::strlen(v->strings[index]);
+  if (used + length <= max_bytes) return WriteTextAt(v, index, used, bytes, length);
+  // Too long: the joined text is cut at a character boundary counted from its start.
+  std::string joined = std::string(v->strings[index], used).append(bytes, length);
+  TruncateSjis(&joined, max_bytes);
+  return WriteTextAt(v, index, 0, joined.data(), joined.size());
 }
 
 int VarSetNothing(uint32_t number, int64_t index) {

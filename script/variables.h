@@ -99,6 +99,9 @@ int VarInitString(Variable* variable, const char* text, size_t length);
 // the variable has any. 0 or -1.
 int VarElementIndex(uint32_t number, const Variable* variable, const int64_t* indices,
                     int index_count, int64_t* element);
+// The same check without the report: false where VarElementIndex fails.
+bool VarElementIndexValid(uint32_t number, const Variable* variable, const int64_t* indices,
+                          int index_count, int64_t* element);
 
 // Readers. An index outside 0..count-1, a number outside the table, or a variable of another type
 // reads 0 / 0.0 / "". Numbers below 1000 read the system variable's getter with the index.
@@ -115,6 +118,10 @@ int VarSetIntElement(uint32_t number, int64_t index, int64_t value);
 int VarSetFloatElement(uint32_t number, int64_t index, double value);
 int VarSetString(uint32_t number, int64_t index, const char* text);
 int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length);
+// Appends bytes to a text element, the joined text cut to at most max_bytes at a character boundary
+// counted from its start (TruncateSjis). Errors as VarSetStringBytes.
+int VarAppendStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length,
+                         size_t max_bytes);
 // The empty value of the element's own type: 0, 0.0 or the empty text (what a query about
 // something missing answers). 0, or -1 for an index outside the range (silent).
 int VarSetNothing(uint32_t number, int64_t index);

@@ -31,15 +31,17 @@ struct Outcome {
   uint8_t mode;
   uint8_t opcode;
   uint8_t index_count;
+  int64_t first_index;
   ExprLastVariable last;
   std::string error;
 
   bool operator==(const Outcome& o) const {
     return value == o.value && std::memcmp(&stack_double, &o.stack_double, sizeof(double)) == 0 &&
            stack_text == o.stack_text && depth == o.depth && mode == o.mode && opcode == o.opcode &&
-           index_count == o.index_count && last.number == o.last.number &&
-           last.element == o.last.element && last.sigil_kind == o.last.sigil_kind &&
-           last.whole_variable == o.last.whole_variable && error == o.error;
+           index_count == o.index_count && first_index == o.first_index &&
+           last.number == o.last.number && last.element == o.last.element &&
+           last.sigil_kind == o.last.sigil_kind && last.whole_variable == o.last.whole_variable &&
+           error == o.error;
   }
 };
 
@@ -54,6 +56,19 @@ class ExprCompiledTest : public ::testing::Test {
     Declare(1001, kVarTypeInt)->ints[0] = -3;
     Declare(1002, kVarTypeFloat)->doubles[0] = 2.75;
     ASSERT_EQ(VarAllocate(FindVariable(1003), kVarTypeString, 0, nullptr), 0);
+    // Arrays of each type, an index variable, and a system variable read through its getter.
+    const uint32_t four[] = {4};
+    Variable* ints = FindVariable(1005);
+    ASSERT_EQ(VarAllocate(ints, kVarTypeInt, 1, four), 0);
+    for (int64_t i = 0; i < 4; ++i) ints->ints[i] = 10 * i + 1;
+    ASSERT_EQ(VarAllocate(FindVariable(1006), kVarTypeFloat, 1, four), 0);
+    ASSERT_EQ(VarAllocate(FindVariable(1007), kVarTypeString, 1, four), 0);
+    Declare(1008, kVarTypeInt)->ints[0] = 3;
+    ASSERT_EQ(VarAllocate(FindVariable(53), kVarTypeInt, 1, four), 0);
+    const uint32_t two_by_three[] = {2, 3};
+    Variable* grid = FindVariable(1009);
+    ASSERT_EQ(VarAllocate(grid, kVarTypeInt, 2, two_by_three), 0);
+    for (int64_t i = 0; i < 6; ++i) grid->ints[i] = 100 + i;
   }
   void TearDown() override { ResetEngineState(); }
 
@@ -72,8 +87,8 @@ class ExprCompiledTest : public ::testing::Test {
         compact ? ExprEvalIntCompiled(&compiled, type, code.bytes.data(), code.bytes.size())
                 : ExprEvalIntOfType(type, code.bytes.data(), code.bytes.size());
     const ExprEvalState& s = gExprEval;
-    return Outcome{value,         s.stack[0].d, s.stack[0].text,    s.depth, s.mode, s.opcode,
-                   s.index_count, s.last,       TakeReportedError()};
+    return Outcome{value,    s.stack[0].d,  s.stack[0].text, s.depth, s.mode,
+                   s.opcode, s.index_count, s.indices[0],    s.last,  TakeReportedError()};
   }
 };
 
@@ -110,7 +125,29 @@ TEST_F(ExprCompiledTest, CompactFormLeavesWhatTheRecordsLeave) {
       {Code().H(1004).L(1).Op('+'), true},
       {Code().H(1003), true},
       {Code().H(1099).H(2000).Op('+'), true},
-      // No compact form: doubles, system variables, sigils, too many records, stray values.
+      // Elements with one index, a literal or a plain variable, of script and system variables;
+      // an index outside the array, a number array of doubles or texts give way to the records.
+      {Code().Elem(1005, {2}), true},
+      {Code().V(1005).H(1008).Op(')'), true},
+      {Code().Elem(1005, {1}).H(1000).Op('+'), true},
+      {Code().H(1000).Elem(1005, {3}).Op('*').Elem(1005, {0}).Op('-'), true},
+      {Code().Elem(53, {1}).Elem(53, {2}).L(2).Op('*').Op('+'), true},
+      {Code().Elem(1005, {4}), true},
+      {Code().Elem(1005, {-1}), true},
+      {Code().Elem(1009, {1}), true},  // one index of two: the row's first element
+      {Code().Elem(1009, {2}), true},
+      {Code().V(1005).H(1000).Op(')'), true},
+      {Code().V(1005).H(1002).Op(')'), true},
+      {Code().Elem(1006, {1}), true},
+      {Code().Elem(1007, {1}), true},
+      {Code().Elem(1099, {0}), true},
+      // No compact form: doubles, system variables, sigils, too many records, stray values,
+      // elements of two indices, of a computed index or through a reference code.
+      {Code().Elem(1005, {1, 0}), false},
+      {Code().V(1005).L(1).L(1).Op('+').Op(')'), false},
+      {Code().V(1005).H(10).Op(')'), false},
+      {Code().Elem(1005, {1}, kExprSigilBacktick), false},
+      {Code().Elem(50, {1}), false},
       {Code().F(2.5), false},
       {Code().H(10), false},
       {Code().H(1000, kExprSigilBacktick), false},
@@ -144,7 +181,7 @@ TEST_F(ExprCompiledTest, GivesWayWhileADeclarationOrLoadingReadsTheRecords) {
 
   ExprSetDeclaring(true);
   EXPECT_FALSE(ExprTryCompiledInt(&compiled, 1, &value));
-  EXPECT_FALSE(ExprNameCompiledVariable(&compiled));
+  EXPECT_FALSE(ExprNameCompiledVariable(&compiled, 1));
   ExprSetDeclaring(false);
 
   RegisterExprOps(0);
@@ -161,15 +198,19 @@ TEST_F(ExprCompiledTest, AssignmentTargetIsNamedWithoutReadingIt) {
   const Case cases[] = {
       {Code().H(1000), true},
       {Code().H(1002), true},
-      {Code().H(1003), false},
+      {Code().H(1003), true},  // a text, without copying it
       {Code().H(1004), false},
+      {Code().Elem(1005, {3}), true},
+      {Code().V(1007).H(1008).Op(')'), true},
+      {Code().Elem(1005, {4}), false},  // outside: the records report it
+      {Code().Elem(53, {1}), false},    // a system variable's getter may count its reads
       {Code().H(1000).L(1).Op('+'), false},
       {Code().L(3), false},
   };
   for (const Case& c : cases) {
     ExprSetLastVariable(7, 9);
     const CompiledExpr compiled = CompileExpr(c.code.bytes.data(), c.code.bytes.size());
-    ASSERT_EQ(ExprNameCompiledVariable(&compiled), c.named);
+    ASSERT_EQ(ExprNameCompiledVariable(&compiled, 1), c.named);
     const ExprLastVariable named = ExprGetLastVariable();
     if (c.named) {
       ExprEvalInt(c.code.bytes.data(), c.code.bytes.size());
@@ -183,6 +224,15 @@ TEST_F(ExprCompiledTest, AssignmentTargetIsNamedWithoutReadingIt) {
       EXPECT_EQ(named.element, 9);
     }
   }
+  // A damaged evaluator type keeps the walk, which reports it, for the kinds named since texts
+  // and elements were; number variables were always named whatever the type.
+  const Code text = Code().H(1003), element = Code().Elem(1005, {3}), number = Code().H(1000);
+  const CompiledExpr text_form = CompileExpr(text.bytes.data(), text.bytes.size());
+  const CompiledExpr element_form = CompileExpr(element.bytes.data(), element.bytes.size());
+  const CompiledExpr number_form = CompileExpr(number.bytes.data(), number.bytes.size());
+  EXPECT_FALSE(ExprNameCompiledVariable(&text_form, 9));
+  EXPECT_FALSE(ExprNameCompiledVariable(&element_form, 0));
+  EXPECT_TRUE(ExprNameCompiledVariable(&number_form, 9));
 }
 
 }  // namespace

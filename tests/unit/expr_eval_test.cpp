@@ -60,6 +60,13 @@ class ExprEvalTest : public ::testing::Test {
             ? ExprEvalString(buffer, sizeof buffer, c.bytes.data(), c.bytes.size())
             : ExprEvalStringFloat(buffer, sizeof buffer, c.bytes.data(), c.bytes.size());
     EXPECT_EQ(static_cast<size_t>(length), std::strlen(buffer));
+    // The entry that leaves the text where it lies gives the same text without the copy.
+    const char* view = nullptr;
+    const size_t view_length =
+        ExprEvalStringViewOfType(mode == kExprModeString ? kExprTypeMin : kExprTypeMax,
+                                 c.bytes.data(), c.bytes.size(), &view);
+    EXPECT_EQ(std::string(view, view_length), buffer);
+    EXPECT_EQ(view_length, std::strlen(view));
     return buffer;
   }
 
@@ -222,6 +229,10 @@ TEST_F(ExprEvalTest, StringLiteralEscapesAndDoubleByteCharacters) {
   for (const Case& c : cases) {
     EXPECT_EQ(Text(Code().M(c.payload, c.delimiter)), c.expected) << c.payload;
   }
+  // A NUL ends a literal's text, for joining and comparing too.
+  const std::string with_nul("ab\0cd", 5);
+  EXPECT_EQ(Text(Code().M(with_nul).M("x").Op('+')), "abx");
+  EXPECT_EQ(Int(Code().M(with_nul).M("ab").Op('=')), 1);
   EXPECT_EQ(TakeError(), "");
 }
 
@@ -231,6 +242,14 @@ TEST_F(ExprEvalTest, TextsAreCutAtTheBufferSizeOnACharacterBoundary) {
   const std::string almost(kExprStringMaxBytes - 1, 'a');
   EXPECT_EQ(Text(Code().M(almost).M("表").Op('+')), almost);  // the whole character or nothing
   EXPECT_EQ(Text(Code().M(almost).M("bc").Op('+')), almost + "b");
+  // A text that just fits is copied whole, a lone lead byte at its end too; one byte more and the
+  // character that would straddle the end is left out.
+  Declare(1050, kVarTypeString, {});
+  ASSERT_EQ(VarSetString(1050, 0, "b\x95"), 0);
+  const std::string fits(kExprStringMaxBytes - 2, 'a');
+  EXPECT_EQ(Text(Code().M(fits).H(1050).Op('+')), fits + "b\x95");
+  const std::string one_over(kExprStringMaxBytes - 1, 'a');
+  EXPECT_EQ(Text(Code().M(one_over).H(1050).Op('+')), one_over + "b");
 
   // A caller's buffer smaller than the text.
   const Code code = Code().M("ab表");

@@ -170,6 +170,47 @@ TEST_F(VariablesTest, TextElementsGrowToFit) {
   EXPECT_STREQ(VarGetStringElement(1002, 0), "cde");
 }
 
+TEST_F(VariablesTest, AppendsGrowInPlaceAndCutTheJoinedTextOnACharacter) {
+  const uint32_t two[] = {2};
+  Variable* v = Var(1002);
+  ASSERT_EQ(VarAllocate(v, kVarTypeString, 1, two), 0);
+  // Room grows by half again at least, so that a text built piece by piece is seldom moved.
+  ASSERT_EQ(VarSetString(1002, 0, "0123456789"), 0);
+  ASSERT_EQ(VarAppendStringBytes(1002, 0, "ab", 2, 4095), 0);
+  EXPECT_STREQ(VarGetStringElement(1002, 0), "0123456789ab");
+  EXPECT_EQ(v->string_capacities[0], 16u);
+  ASSERT_EQ(VarAppendStringBytes(1002, 0, "cde", 3, 4095), 0);
+  EXPECT_EQ(v->string_capacities[0], 16u);
+  // The element's own text appended to itself.
+  ASSERT_EQ(VarAppendStringBytes(1002, 0, v->strings[0], 15, 4095), 0);
+  EXPECT_STREQ(VarGetStringElement(1002, 0), "0123456789abcde0123456789abcde");
+
+  // Past the limit the joined text is cut at a character boundary counted from its start: a lone
+  // lead byte at the end of the old text pairs with the first appended byte.
+  struct Case {
+    std::string old_text, tail, expected;
+  };
+  const Case cases[] = {
+      {"abc", "de", "abcd"},              // cut inside the tail
+      {"abc\x95", "\x5cx", "abc"},        // the pair would straddle the limit
+      {"a\x95", "\x5cxy", "a\x95\x5cx"},  // the pair fits, then one more
+      {"abcdef", "g", "abcd"},            // an old text already longer than the limit
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(VarSetString(1002, 1, c.old_text.c_str()), 0);
+    ASSERT_EQ(VarAppendStringBytes(1002, 1, c.tail.data(), c.tail.size(), 4), 0);
+    EXPECT_EQ(std::string(VarGetStringElement(1002, 1)), c.expected) << c.old_text << c.tail;
+  }
+  EXPECT_EQ(TakeError(), "");
+
+  // An index outside the variable changes nothing, silently; a number variable is fatal.
+  EXPECT_EQ(VarAppendStringBytes(1002, 2, "x", 1, 4095), -1);
+  EXPECT_EQ(TakeError(), "");
+  ASSERT_EQ(VarAllocate(Var(1000), kVarTypeInt, 0, nullptr), 0);
+  EXPECT_EQ(VarAppendStringBytes(1000, 0, "x", 1, 4095), -1);
+  EXPECT_EQ(TakeError(), "E101140(%d)");
+}
+
 TEST_F(VariablesTest, DoublesBecomeIntegersByTruncation) {
   struct Case {
     double value;
