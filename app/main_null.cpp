@@ -17,17 +17,15 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/frame.h"
+#include "app/headless_options.h"
 #include "app/startup_sequence.h"
 #include "foundation/engine_state.h"
 #include "foundation/headless_log.h"
@@ -42,17 +40,6 @@ namespace qv {
 
 namespace {
 
-struct HeadlessOptions {
-  uint64_t max_frames = 0;  // 0: until the game ends
-  std::map<uint64_t, std::string> pictures;
-  const char* log = nullptr;
-  uint32_t start_ms = 0;
-  bool seed_given = false;
-  uint32_t seed = 0;
-  std::string folder;
-  std::vector<std::string> game_args;
-};
-
 int Usage(const char* problem) {
   std::fprintf(stderr,
                "qvheadless: %s\n"
@@ -60,53 +47,6 @@ int Usage(const char* problem) {
                "[--seed N] FOLDER [ARG]...\n",
                problem);
   return 2;
-}
-
-bool ParseCount(const char* text, uint64_t* value) {
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long parsed = std::strtoull(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || text[0] == '-') return false;
-  *value = parsed;
-  return true;
-}
-
-// 0, or the exit code of a bad command line.
-int ParseOptions(int argc, char** argv, HeadlessOptions* options) {
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc) return Usage(("missing value after " + option).c_str());
-    const char* value = argv[++i];
-    if (option == "--frames") {
-      if (!ParseCount(value, &options->max_frames)) return Usage("--frames takes a count");
-    } else if (option == "--png") {
-      const char* equals = std::strchr(value, '=');
-      uint64_t frame = 0;
-      if (!equals || !ParseCount(std::string(value, equals).c_str(), &frame) || frame == 0 ||
-          equals[1] == '\0')
-        return Usage("--png takes FRAME=FILE with a frame from 1");
-      options->pictures[frame] = equals + 1;
-    } else if (option == "--log") {
-      options->log = value;
-    } else if (option == "--start-ms") {
-      uint64_t ms = 0;
-      if (!ParseCount(value, &ms) || ms > UINT32_MAX) return Usage("--start-ms takes milliseconds");
-      options->start_ms = static_cast<uint32_t>(ms);
-    } else if (option == "--seed") {
-      uint64_t seed = 0;
-      if (!ParseCount(value, &seed) || seed > UINT32_MAX)
-        return Usage("--seed takes 0..4294967295");
-      options->seed_given = true;
-      options->seed = static_cast<uint32_t>(seed);
-    } else {
-      return Usage(("unknown option " + option).c_str());
-    }
-  }
-  if (i >= argc) return Usage("no data folder");
-  options->folder = argv[i++];
-  for (; i < argc; ++i) options->game_args.emplace_back(argv[i]);
-  return 0;
 }
 
 // Enters the data folder and takes the engine's paths from it.
@@ -212,7 +152,8 @@ int RunFrames(const HeadlessOptions& options) {
 int main(int argc, char** argv) {
   using namespace qv;
   HeadlessOptions options;
-  if (int usage = ParseOptions(argc, argv, &options)) return usage;
+  std::string problem;
+  if (ParseHeadlessOptions(argc, argv, &options, &problem) != 0) return Usage(problem.c_str());
   if (options.log) setenv(kHeadlessLogVariable, options.log, 1);
   if (SetEnginePaths(options.folder) != 0) return 2;
 

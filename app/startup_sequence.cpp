@@ -201,14 +201,15 @@ int InitApplication() {
   BuildPackNameTableAndScriptKey(&gDataKeys);
   TimelineMark("BuildPackNameTableAndScriptKey");
 
-  const std::string& first_switch = gCommandArgs.args[1];
-  if (EqualsNoCase(first_switch, "/qvcfg")) {
-    StartSettingsTool();
-    return -1;
-  }
-  if (EqualsNoCase(first_switch, "/info")) {
-    ReportLibraryNotices();
-    return -1;
+  switch (ParseStartSwitch(gCommandArgs)) {
+    case StartSwitch::kSettingsTool:
+      StartSettingsTool();
+      return -1;
+    case StartSwitch::kLibraryNotices:
+      ReportLibraryNotices();
+      return -1;
+    case StartSwitch::kNone:
+      break;
   }
 
   // The device opens beside the steps up to StartSound, before the configuration says whether

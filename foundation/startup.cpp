@@ -88,6 +88,13 @@ ScreenSaverAction ParseScreenSaverArgs(const CommandArgs& args, int64_t* parent)
   return ScreenSaverAction::kRun;
 }
 
+StartSwitch ParseStartSwitch(const CommandArgs& args) {
+  const std::string& first = args.args[1];
+  if (EqualsNoCase(first, "/qvcfg")) return StartSwitch::kSettingsTool;
+  if (EqualsNoCase(first, "/info")) return StartSwitch::kLibraryNotices;
+  return StartSwitch::kNone;
+}
+
 uint8_t OsVersionCodeForBuild(uint32_t build) {
   static constexpr std::pair<uint16_t, uint8_t> kBuilds[] = {
       {950, 1},   {1111, 2},  {1212, 3},  {1214, 4},  {1057, 12}, {1381, 13}, {1998, 20},

@@ -89,6 +89,11 @@ enum class ScreenSaverAction { kRun, kPreview, kExit, kVersionBox };
 // What the screen-saver command line asks for; *parent receives the preview's parent window.
 ScreenSaverAction ParseScreenSaverArgs(const CommandArgs& args, int64_t* parent);
 
+// The switches the first argument may give instead of running a game: "/qvcfg" starts the settings
+// tool, "/info" shows the library notices (either in any case).
+enum class StartSwitch { kNone, kSettingsTool, kLibraryNotices };
+StartSwitch ParseStartSwitch(const CommandArgs& args);
+
 // The engine's code for a Windows build number (255 for any build it does not list).
 uint8_t OsVersionCodeForBuild(uint32_t build);
 // Versions too old to run the engine.

@@ -11,6 +11,10 @@
 //
 // A run ends after a bounded number of frames and instructions: a script that loops forever
 // without yielding sets the stop flag when it has used up its instructions.
+//
+// With QV_FUZZ_COMMAND_HITS set in the environment, the program prints at exit how often each
+// command's handler ran over all inputs and how many of the engine's commands were reached, so
+// the seeds can be checked to call every command.
 #include <ftw.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -45,6 +49,7 @@
 #include "script/scheduler.h"
 #include "script/script_loader.h"
 #include "script/variables.h"
+#include "tools/script_compiler/command_list.h"
 
 namespace qv {
 namespace {
@@ -55,12 +60,14 @@ constexpr uint64_t kMaxInstructions = 20000;
 std::array<CmdHandler, kCommandCodes> gEngineHandlers;
 bool gCounting = false;
 uint64_t gInstructionsRun = 0;
+std::array<uint64_t, kCommandCodes> gHandlerHits{};
 
 // Stands in for the handler of command N: counts the instruction and stops the run once the
 // budget is used up.
 template <size_t N>
 int8_t CountedHandler() {
   if (++gInstructionsRun >= kMaxInstructions) StopFlag = 1;
+  ++gHandlerHits[N];
   return gEngineHandlers[N]();
 }
 
@@ -89,6 +96,33 @@ void StopCounting() {
   gCounting = false;
 }
 
+// The hit table: every code the engine has a handler for, with its command's name and how often
+// it ran; the codes never reached are listed last.
+void PrintHandlerHits() {
+  FillCommandHandlerTable();
+  int commands = 0, reached = 0;
+  std::string missing;
+  for (size_t code = 0; code < kCommandCodes; ++code) {
+    if (CommandHandlerTable[code] == CmdUndefined) continue;
+    ++commands;
+    std::string name = "code " + std::to_string(code);
+    for (const CommandEntry& entry : kCommandList)
+      if (entry.code == code) name = entry.name;
+    if (gHandlerHits[code] == 0) {
+      missing += " " + name;
+      continue;
+    }
+    ++reached;
+    std::printf("%3zu %-22s %llu\n", code, name.c_str(),
+                static_cast<unsigned long long>(gHandlerHits[code]));
+  }
+  std::printf("commands reached: %d of %d\n", reached, commands);
+  if (missing.empty())
+    std::printf("every command reached\n");
+  else
+    std::printf("never reached:%s\n", missing.c_str());
+}
+
 std::string gFolder;  // this process's data folder, with '/' separators
 std::string gCaller;  // the current folder outside a run
 
@@ -115,6 +149,7 @@ void MakeFolder() {
   std::free(caller);
   gFolder = name;
   std::atexit(RemoveFolder);
+  if (std::getenv("QV_FUZZ_COMMAND_HITS")) std::atexit(PrintHandlerHits);
 }
 
 void ResetEngine() {

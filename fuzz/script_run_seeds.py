@@ -72,8 +72,54 @@ GAMES = [
      "task_query(task = \"main\", exists = 1, out = n)\n"
      "file_query(file = \"balls.csv\", size = 1, out = n)\n"
      "frame_rate(fps = 30)\n"
-     "script_list(out = t)\n"
+     "script_list(out = n)\n"
      "menu_query(out = n)\n"
+     "end_program()\n"),
+    # The commands that only bind their arguments, the ones that do nothing, and the statements
+    # no game writes: a string array resized, an if retried, a menu item deleted, text added.
+    ("bound_only", None,
+     "global int n = 0\nglobal int tries = 0\nglobal string t[2] = \"\"\n"
+     "label SYSTEM_START\n"
+     "args0(value = 1, flag = 1, text = \"a\")\nargs7(value = 2, flag = 0, text = \"b\")\n"
+     "args16(value = 3, count = 1, text = \"c\")\nargs67(value = 4, level = 5, text = \"d\")\n"
+     "args68(value = 5, level = 6, text = \"e\")\n"
+     "args69(value = 6, colour = 0x102030, text = \"f\")\n"
+     "args74(value = 7, mode = 2, text = \"g\")\nargs86(value = 8, size = 9, text = \"h\")\n"
+     "args99(value = 9, expr = n + 1, text = \"i\")\n"
+     "nop\nnop52\nnop75\nnop78\nnop80\nnop81\nnop82\n"
+     "resize t[4] = \"x\"\n"
+     "if tries < 2\n  tries += 1\n  retry\nend if\n"
+     "menu(path = \"m\", caption = \"M\", order = 1)\nmenu_query(out = n, path = \"m\", exists = 1)\n"
+     "menu_delete(path = \"m\")\n"
+     "enable_commands(code1 = 1)\n"
+     "say \"ab\"\nvalue_text(value = 12)\ntext_end\n"),
+    # The window, screen, registry, character, frame-sequence, movie and Flash commands, each
+    # in a seed of its own: headless, some of them end the run with their error.
+    ("window", None,
+     "label SYSTEM_START\nwindow(window = 1, width = 64, height = 32, title = \"w\")\n"
+     "window_hide(window = 1)\nscreen(run_inactive = 1, width = 128, height = 32)\n"),
+    ("registry", None,
+     "global string t = \"\"\nlabel SYSTEM_START\n"
+     "registry_read(key = \"HKEY_CURRENT_USER/Software/Game\", name = \"Path\", out = t)\n"),
+    ("emote", None,
+     "global int n = 0\nlabel SYSTEM_START\n"
+     "emote_info(name = \"c\", number = 1, switch = 1, out = n)\n"
+     "emote(name = \"c\", number = 1, param1 = 64, switch = 0)\n"),
+    ("frame_sequence", None,
+     "global int n = 0\nlabel SYSTEM_START\ncg(name = \"p\", number = 1, file = \"bg.png\")\n"
+     "frame_sequence(name = \"p\", number = 1, file = \"flag.qfs\", frame = 1)\n"
+     "frame_sequence_info(name = \"p\", number = 1, out = n, count = 1)\n"
+     "frame_sequence_free(name = \"p\", number = 1)\nend_program()\n"),
+    ("movie", None,
+     "global int n = 0\nlabel SYSTEM_START\nflash_close()\nmovie_info(playing = 1, out = n)\n"
+     "movie_stop()\nmovie(file = \"clip.avi\", play = 1, volume = 128)\n"),
+    # The file command: a picture written out, copied, deleted, cached, and a folder made.
+    ("files", None,
+     "global int n = 0\nlabel SYSTEM_START\ncg(name = \"p\", number = 1, file = \"bg.png\")\n"
+     "file(path = \"shot\", cg = \"p\", number = 1, png = 1)\n"
+     "file(path = \"shot.png\", to = \"copy.png\", copy = 1)\n"
+     "file(folder = \"sub/deeper\", make_folders = 1)\nfile(path = \"copy.png\", delete = 1)\n"
+     "file(path = \"bg.png\", cache_image = 1)\nfile_query(file = \"shot.png\", exists = 1, out = n)\n"
      "end_program()\n"),
     # A text file loaded into a string array, and its lines counted.
     ("text_array", None,
@@ -82,8 +128,9 @@ GAMES = [
      "text_array(file = \"balls.csv\", count = 1, var = lines)\n"),
 ]
 
-# The text files the scripts load into arrays (the demo's ball layout), whole.
+# The text files the scripts load into arrays (the demo's ball layout) and a frame sequence, whole.
 DATA_FILES = ["demo/data/balls.csv"]
+SEQUENCES = [("flag.qfs", "fuzz/corpus/fuzz_frame_sequence/seed_plain.qfs")]
 
 PICTURES = ["bg.png", "ball_red.png", "ball_green.png", "ball_gold.png", "window.png",
             "text.png", "bg.bmp", "shade.bmp", "sprite.bmp", "msg.bmp"]
@@ -127,6 +174,7 @@ def main():
     pictures = [(name, tiny_png() if name.endswith(".png") else tiny_bmp()) for name in PICTURES]
     pictures += [(os.path.basename(path), open(os.path.join(REPO, path), "rb").read())
                  for path in DATA_FILES]
+    pictures += [(name, open(os.path.join(REPO, path), "rb").read()) for name, path in SEQUENCES]
     for name, folder, text in GAMES:
         for small in (False, True):
             with tempfile.TemporaryDirectory() as work:

@@ -325,6 +325,12 @@ void CommandLineSeeds() {
       Words({"C:\\Games\\Demo\\demo.scr", "/a", "99"}),
       Words({"C:\\ゲーム\\デモ\\demo.exe", "/qvcfg"}),
       Words({"demo.exe", "/info", "a", "b", "c", "d", "e", "f", "g", "h"}),
+      // The headless engine's options, accepted and refused.
+      Words({"qvheadless", "--frames", "30", "--png", "5=frame.png", "--log", "run.log",
+             "--start-ms", "1000", "--seed", "4294967295", "game", "--frames", "x"}),
+      Words({"qvheadless", "--png", "0=a.png", "game"}),
+      Words({"qvheadless", "--start-ms", "4294967296", "game"}),
+      Words({"qvheadless", "--seed"}),
   };
   for (size_t i = 0; i < std::size(lines); ++i)
     Write("fuzz_command_line", std::to_string(i) + ".bin", lines[i]);

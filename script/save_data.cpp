@@ -401,7 +401,9 @@ int BuildSaveFile(const std::vector<uint8_t>* old, std::vector<uint8_t>* out) {
         AppendRecord(out, record.number, gSaveData.dnos[record.number], table);
         written[record.number] = true;
       } else {
-        table[record.number - 1] = static_cast<uint32_t>(out->size());
+        // A damaged file may hold a DNO twice: its later copies are kept, but the table goes on
+        // naming the record just saved, or the save would be lost behind a stale one.
+        if (!written[record.number]) table[record.number - 1] = static_cast<uint32_t>(out->size());
         out->insert(out->end(), old->begin() + record.at, old->begin() + record.at + record.size);
       }
     }

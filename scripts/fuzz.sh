@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of untrusted data: builds the fuzz build, then runs each libFuzzer program
 # (or those named) from a copy of its corpus folder fuzz/corpus/<target>, with its dictionary
-# fuzz/dict/<target>.dict when there is one, and prints how many inputs each ran.
+# fuzz/dict/<target>.dict when there is one, and prints how many inputs each ran, with libFuzzer's
+# last coverage, feature, corpus, executions-a-second and memory figures.
 #   QV_FUZZ_SECONDS  seconds per target (default 10; the long run is 600 or more)
 #   QV_FUZZ_JOBS     targets at a time (default all of them side by side)
 #   QV_FUZZ_TIMEOUT  seconds one input may take before it counts as a failure (default 30)
@@ -39,7 +40,10 @@ finish_one() {
   if [ "$rc" -eq 0 ]; then
     local slow
     slow=$(find "$crashes" -name "$name-slow-unit-*" | wc -l)
-    echo "$name: $(grep -E '^Done' "$work.log")$([ "$slow" -eq 0 ] || echo ", $slow slow inputs kept")"
+    # libFuzzer's last status line: coverage, features, corpus, executions a second, memory.
+    local status
+    status=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work.log" | sed -E 's/^#[0-9]+[[:space:]]+DONE[[:space:]]+//')
+    echo "$name: $(grep -E '^Done' "$work.log")${status:+; $status}$([ "$slow" -eq 0 ] || echo ", $slow slow inputs kept")"
   else
     tail -n 40 "$work.log"
     echo "fuzzing $name failed; the input is in out/fuzz-crashes"

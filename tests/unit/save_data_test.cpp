@@ -240,6 +240,32 @@ TEST_F(SaveDataTest, RewriteReplacesInPlaceAndAppendAddsRecords) {
             std::vector<uint8_t>(rewritten.begin() + 16 + 16, rewritten.end()));
 }
 
+// A damaged file holding DNO 5 twice: the save replaces the first record, keeps the second, and
+// the table names the record just saved, so loading DNO 5 gives what was saved.
+TEST_F(SaveDataTest, ASavedDnoStaysFoundWhenTheOldFileRepeatsIt) {
+  Run("global int a = 1\n"
+      "label SYSTEM_START\n"
+      "save(dno = 5, var = a, file = \"game\")\n");
+  std::vector<uint8_t> file = File();
+  const uint32_t five = LoadU32(&file[16 + 16]);
+  const std::vector<uint8_t> record(file.begin() + five, file.end());
+  file.insert(file.end(), record.begin(), record.end());
+  StoreU32(&file[8], 2);
+  ASSERT_EQ(WriteFileAtomically("save\\game.sd", file), 0);
+
+  VarSetIntElement(1000, 0, 7);
+  ASSERT_EQ(DnoStoreVariable(5, 1000, true, 0), 0);
+  ASSERT_EQ(SaveWriteFile("save\\game.sd", "save"), 0);
+  std::vector<uint8_t> merged = File();
+  EXPECT_EQ(LoadU32(&merged[8]), 2u);
+  EXPECT_EQ(LoadU32(&merged[16 + 16]), five);
+  EXPECT_EQ(std::vector<uint8_t>(merged.end() - record.size(), merged.end()), record);
+  Run("global int a = 0\n"
+      "label SYSTEM_START\n"
+      "load(dno = 5, var = a, file = \"game\")\n");
+  EXPECT_EQ(VarGetIntElement(1000, 0), 7);
+}
+
 // A slot write keeps DNOs 1..1022 only and empties every DNO; 99999 packs the slots into DNO
 // 1024, which a file carries and a load of DNO 1024 unpacks.
 TEST_F(SaveDataTest, SlotsTravelThroughDno1024AndAFile) {

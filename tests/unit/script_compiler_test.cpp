@@ -464,6 +464,22 @@ TEST_F(ScriptCompilerTest, BadInputNamesTheFileAndLine) {
                            &error),
             0);
   EXPECT_EQ(error, "a.txt:2: a label name longer than 255 bytes");
+  // Expressions nest up to 200 levels, through parentheses and signs alike; deeper ones are refused
+  // before they run the writer out of stack.
+  auto nested = [](int levels, const char* open, const char* close) {
+    std::string expr;
+    for (int i = 0; i < levels; ++i) expr += open;
+    expr += "1";
+    for (int i = 0; i < levels; ++i) expr += close;
+    return "label SYSTEM_START\nwait(frames = " + expr + ")";
+  };
+  EXPECT_EQ(CompileScripts(Sources({{"a.txt", nested(199, "(", ")")}}), &files, &error), 0)
+      << error;
+  for (const std::string& source :
+       {nested(200, "(", ")"), nested(200, "-", ""), nested(100000, "(", ")")}) {
+    EXPECT_NE(CompileScripts(Sources({{"a.txt", source}}), &files, &error), 0);
+    EXPECT_EQ(error, "a.txt:2: the expression nests deeper than 200 levels");
+  }
 
   struct ProjectCase {
     const char* project;

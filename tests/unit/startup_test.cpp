@@ -63,13 +63,34 @@ TEST(Startup, ScreenSaverArguments) {
   }
 }
 
+TEST(Startup, StartSwitchesAreTheWholeFirstArgumentInAnyCase) {
+  struct Case {
+    std::vector<std::string> args;
+    StartSwitch expected;
+  } cases[] = {
+      {{"/qvcfg"}, StartSwitch::kSettingsTool},
+      {{"/QvCfg", "x"}, StartSwitch::kSettingsTool},
+      {{"/INFO"}, StartSwitch::kLibraryNotices},
+      {{"/qvcfgx"}, StartSwitch::kNone},
+      {{"-qvcfg"}, StartSwitch::kNone},
+      {{"x", "/info"}, StartSwitch::kNone},
+      {{}, StartSwitch::kNone},
+  };
+  for (const Case& c : cases) {
+    CommandArgs args;
+    args.count = static_cast<int>(c.args.size());
+    for (size_t i = 0; i < c.args.size(); ++i) args.args[i + 1] = c.args[i];
+    EXPECT_EQ(ParseStartSwitch(args), c.expected) << args.args[1];
+  }
+}
+
 TEST(Startup, WindowsVersionCodes) {
   EXPECT_EQ(OsVersionCodeForBuild(950), 1);
   EXPECT_TRUE(OsTooOld(OsVersionCodeForBuild(1381)));  // NT 4
   EXPECT_EQ(OsVersionCodeForBuild(2600), 50);
   EXPECT_EQ(OsVersionCodeForBuild(7600), 80);
   EXPECT_EQ(OsVersionCodeForBuild(0x00010000 | 9600), 91);  // only the low 16 bits count
-  EXPECT_EQ(OsVersionCodeForBuild(19045), 255);               // unlisted: like the newest
+  EXPECT_EQ(OsVersionCodeForBuild(19045), 255);             // unlisted: like the newest
   EXPECT_FALSE(OsTooOld(255));
   EXPECT_FALSE(OsTooOld(20));
 }

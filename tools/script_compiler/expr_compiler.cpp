@@ -12,6 +12,9 @@ namespace qv {
 namespace {
 
 constexpr uint8_t kMaxIndices = 8;
+// Parentheses, subscripts, calls and signs nest by recursion, each level a few frames deep; a
+// bound keeps a hostile or broken script from running the writer out of stack.
+constexpr int kMaxNesting = 200;
 
 struct BinaryOp {
   std::string_view token;
@@ -69,10 +72,13 @@ class Parser {
   int Combine(OpClass op_class, uint8_t opcode, std::string_view token, CompiledExpr* a,
               CompiledExpr&& b);
 
+  int UnaryNested(CompiledExpr* out);
+
   const std::vector<Token>& tokens_;
   size_t pos_;
   const ExprContext& context_;
   std::string* message_;
+  int depth_ = 0;  // Unary calls under way: every nested operand passes through one
 };
 
 bool IsNumber(ValueType t) { return t != ValueType::kText; }
@@ -143,6 +149,15 @@ int Parser::Binary(int level, CompiledExpr* out) {
 }
 
 int Parser::Unary(CompiledExpr* out) {
+  if (depth_ >= kMaxNesting)
+    return Fail("the expression nests deeper than " + std::to_string(kMaxNesting) + " levels");
+  ++depth_;
+  const int result = UnaryNested(out);
+  --depth_;
+  return result;
+}
+
+int Parser::UnaryNested(CompiledExpr* out) {
   if (IsPunct("-") || IsPunct("!") || IsPunct("~")) {
     std::string op = Peek().text;
     ++pos_;
