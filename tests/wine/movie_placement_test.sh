@@ -11,6 +11,14 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source-path=SCRIPTDIR source=movie_lib.sh
 source "$(dirname "$0")/movie_lib.sh"
 
+# The video is drawn without OpenGL here. With it, Wine 8 and Debian's libX11 1.8.4 deadlock now and
+# then when the main window changes size while a movie plays: the window thread waits in XSync for
+# the server's answer under the display's lock, and the video renderer's Direct3D thread, presenting
+# a frame, takes a pending X error and waits for that lock (the renderer's child windows give such
+# errors at every frame). Which windows sit where is all this test reads, and that does not depend
+# on how their pixels are drawn.
+export WINE_D3D_CONFIG=renderer=no3d
+
 games=$(dirname "$0")/games
 movies=$(new_temp_folder movie)
 # Long enough to be playing through every step, however slow the machine.
