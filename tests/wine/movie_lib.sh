@@ -1,29 +1,31 @@
 # shellcheck shell=bash
 # Data folders for the movie tests; sourced after lib.sh.
 
-# make_movie_game SCRIPT TITLE BACKEND THREAD: prints a fresh data folder running the game SCRIPT in
-# a resizable 320 x 240 window titled TITLE over a plain picture "back.bmp". BACKEND 1 plays movies
-# through DirectShow, 0 through MCI (a settings file keeping every other default); THREAD 1 runs
-# the frames on the engine thread. The test copies its movies in.
+# make_movie_game SCRIPT TITLE BACKEND THREAD [KEEP_MODE]: prints a fresh data folder running the
+# game SCRIPT in a resizable 320 x 240 window titled TITLE over a plain picture "back.bmp". BACKEND 1
+# plays movies through DirectShow, 0 through MCI (a settings file keeping every other default);
+# THREAD 1 runs the frames on the engine thread; KEEP_MODE 1 has full screen keep the display's
+# mode (the shared display is never switched). The test copies its movies in.
 make_movie_game() {
-  local script=$1 title=$2 backend=$3 thread=$4 dir
+  local script=$1 title=$2 backend=$3 thread=$4 keep_mode=${5:-0} dir
   dir=$(new_data_folder)
   mkdir -p "$dir/system/DEDid" "$dir/script"
   cp "$QV_OUTSIDE/DEDid.exe" "$dir/system/DEDid/"
   cp "$script" "$dir/script/main.txt"
   printf 'title = %s\nwidth = 320\nheight = 240\nresizable = 1\nengine_thread = %s\n' \
     "$title" "$thread" >"$dir/script/project.cfg"
-  python3 - "$dir" "$backend" <<'PY'
+  python3 - "$dir" "$backend" "$keep_mode" <<'PY'
 import struct, sys
-folder, backend = sys.argv[1], int(sys.argv[2])
+folder, backend, keep_mode = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 width, height = 320, 240
 pixels = bytes([40, 90, 30]) * width * height
 header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
 info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 0, 0, 0, 0)
 open(folder + "/back.bmp", "wb").write(header + info + pixels)
-if backend == 0:
+if backend == 0 or keep_mode:
     words = [0] * 32
-    words[0] = 0                               # MCI
+    words[0] = backend                         # 0: MCI
+    words[6] = keep_mode
     words[2] = words[3] = 1                    # the defaults for everything else
     words[4] = 4
     words[7] = 0
@@ -145,4 +147,40 @@ ended_cleanly() {
 # start) and within the game's deadline of ten times its length and ten seconds.
 ended_near_length() {
   [ -n "$1" ] && [ "$1" -ge $(($2 * 4 / 5)) ] && [ "$1" -le $((($2 + 1000) * 10)) ]
+}
+
+# The sizing driver on the window titled "movie test" (every movie game is): DRIVEN holds what it
+# read back.
+drive() {
+  DRIVEN=$(QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" \
+    "movie test" "$@" 2>/dev/null | tr -d '\r') || true
+  [ -z "${QV_DEBUG_DRIVER:-}" ] || printf '%s\n' "$DRIVEN" | sed 's/^/  driver: /'
+}
+said() { awk -v word="$1" -v n="${2:-1}" '$1 == word && ++seen == n { $1 = ""; print substr($0, 2) }' <<<"$DRIVEN"; }
+# The rectangles "X Y W H" of the visible child windows, one a line, each once (the MCI device's
+# window holds the video's window at the same place).
+shown_children() { awk '$1 == "child" && $3 == 1 { print $4, $5, $6, $7 }' <<<"$DRIVEN" | sort -u; }
+# The shown children, read again, are exactly RECTANGLES (one a line; "" for none).
+children_are() {
+  drive children
+  [ "$(shown_children)" = "$1" ]
+}
+# Posts the menu command N and waits for the game's sign that it took the step.
+step() {
+  drive command "$1"
+  poll_until 60 game_said "step $1"
+}
+# The rectangle R (X Y W H of the 320 x 240 picture) where a frame of W x H centred in a client of
+# CW x CH shows it.
+scaled() {
+  local x=$1 y=$2 w=$3 h=$4 fw=$5 fh=$6 cw=$7 ch=$8
+  echo "$(((cw - fw) / 2 + x * fw / 320)) $(((ch - fh) / 2 + y * fh / 240)) $((w * fw / 320)) $((h * fh / 240))"
+}
+game_gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
+# Closes the window as the player does (after the driver's steps given) and waits for the game to
+# end; sets RC and LOG.
+close_window() {
+  drive "$@" close
+  poll_until 60 game_gone || true
+  close_game
 }

@@ -32,40 +32,6 @@ make_game() {
   echo "$dir"
 }
 
-drive() {
-  DRIVEN=$(QV_TIMEOUT=60 "$QV_REPO/scripts/wine_run.sh" "$QV_VARIANTS/sizing_driver.exe" \
-    "movie test" "$@" 2>/dev/null | tr -d '\r') || true
-  [ -z "${QV_DEBUG_DRIVER:-}" ] || printf '%s\n' "$DRIVEN" | sed 's/^/  driver: /'
-}
-said() { awk -v word="$1" -v n="${2:-1}" '$1 == word && ++seen == n { $1 = ""; print substr($0, 2) }' <<<"$DRIVEN"; }
-# The rectangles "X Y W H" of the visible child windows, one a line, each once (the MCI device's
-# window holds the video's window at the same place).
-shown_children() { awk '$1 == "child" && $3 == 1 { print $4, $5, $6, $7 }' <<<"$DRIVEN" | sort -u; }
-# The shown children, read again, are exactly RECTANGLES (one a line; "" for none).
-children_are() {
-  drive children
-  [ "$(shown_children)" = "$1" ]
-}
-# Posts the menu command N and waits for the game's sign that it took the step.
-step() {
-  drive command "$1"
-  poll_until 60 game_said "step $1"
-}
-# The rectangle R (X Y W H of the 320 x 240 picture) where a frame of W x H centred in a client of
-# CW x CH shows it.
-scaled() {
-  local x=$1 y=$2 w=$3 h=$4 fw=$5 fh=$6 cw=$7 ch=$8
-  echo "$(((cw - fw) / 2 + x * fw / 320)) $(((ch - fh) / 2 + y * fh / 240)) $((w * fw / 320)) $((h * fh / 240))"
-}
-game_gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
-# Closes the window as the player does (after the driver's steps given) and waits for the game to
-# end; sets RC and LOG.
-close_window() {
-  drive "$@" close
-  poll_until 60 game_gone || true
-  close_game
-}
-
 # One run: the movie at a scaled place, following the restore; stopped, removed; a short movie
 # ending by itself; then a movie still playing when the window closes.
 play_run() {
