@@ -71,9 +71,12 @@ int Bind(uint8_t code, bool call) {
         int64_t length = ExprEvalString(text, kArgTextBytes, expr, record.expr_length);
         arg.text.assign(text, static_cast<size_t>(length));
       } else {
-        const char* text;
-        arg.text.assign(
-            text, ExprEvalStringViewOfType(record.evaluator_type, expr, record.expr_length, &text));
+        // The length first: the text's place is only known once the evaluation has run (the
+        // order in which a call's arguments are worked out is the compiler's choice).
+        const char* text = "";
+        const size_t length =
+            ExprEvalStringViewOfType(record.evaluator_type, expr, record.expr_length, &text);
+        arg.text.assign(text, length);
       }
       const ExprLastVariable& last = ExprGetLastVariable();
       arg.variable = last.number;
