@@ -24,7 +24,10 @@ if command -v ccache >/dev/null; then
 fi
 case $name in
   native) args+=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON) ;;
-  bench) args+=(-DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_BENCHMARKS=ON) ;;
+  # At the shipped engine's level (-O2), not -O3: a kernel the compiler leaves out of line at -O2
+  # must show in the figures as it does in the game.
+  bench) args+=(-DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_BENCHMARKS=ON
+    "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG") ;;
   fuzz) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_FUZZ=ON
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   win64)
