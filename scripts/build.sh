@@ -41,7 +41,11 @@ case $name in
 esac
 
 mkdir -p "$out"
-if [ ! -f "$out/build.ninja" ]; then
+# Configured again when the settings above changed since the folder was configured, so that an
+# existing build never keeps flags this script no longer gives.
+settings=$(printf '%s\n' "${args[@]}")
+if [ ! -f "$out/build.ninja" ] || [ "$(cat "$out/configure.args" 2>/dev/null)" != "$settings" ]; then
   cmake "${args[@]}" >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
+  printf '%s\n' "$settings" >"$out/configure.args"
 fi
 cmake --build "$out" "$@"
