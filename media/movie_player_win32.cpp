@@ -258,10 +258,6 @@ int BeginGraph(const std::string& name) {
 // The rest of the open, on this thread once the file is read: the video window given to the main
 // window and placed, shown, the events asked for, the volume, and the graph run.
 int ShowGraph(const MovieRect& rect, int32_t volume) {
-  if (gMovie.closed) {
-    ReleaseCurrentGraph();
-    return kMovieOpenRefused;
-  }
   HWND window = MainWindow();
   const auto owner = reinterpret_cast<OAHWND>(window);
   // A file without a picture has no video window to own: it fails like one that cannot be read.
@@ -281,6 +277,10 @@ int FinishGraph(const MovieRect& rect, int32_t volume, bool wait) {
   if (!wait && WaitForSingleObject(gOpeningThread, 0) == WAIT_TIMEOUT) return kMovieOpenPending;
   WaitForOpening();
   const int result = TakeOpenedGraph();
+  if (gMovie.closed) {
+    ReleaseCurrentGraph();
+    return kMovieOpenRefused;
+  }
   return result != 0 ? result : ShowGraph(rect, volume);
 }
 
