@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A movie opened under Wine, through each back-end: the milliseconds the play command takes (the
-# graph is built and the file opened while the frame waits) and the longest frame of the two
-# seconds that follow, beside the 16.7 ms frame period. The game measures itself with the
-# millisecond clock sys[1] and leaves the figures in its variable dump. Needs the x86_64 build
-# (scripts/build.sh win64) and the native data tools (scripts/build.sh native); runs in the Wine
-# environment of the caller, or in one that wine_run.sh starts for it.
+# script that plays waits on it while the file is read) and the longest frame from just before the
+# command to two seconds after it, as a task of its own sees them, beside the 16.7 ms frame period.
+# The game measures itself with the millisecond clock sys[1] and leaves the figures in its variable
+# dump. Needs the x86_64 build (scripts/build.sh win64) and the native data tools (scripts/build.sh
+# native); runs in the Wine environment of the caller, or in one that wine_run.sh starts for it.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 win=$repo/out/win64/bin
@@ -18,20 +18,28 @@ global int open_ms = 0
 global int longest_ms = 0
 global int last = 0
 global int gap = 0
+global int measuring = 1
 label SYSTEM_START
 wait(frames = 30)
+task(task = "frames", label = "FRAMES")
+wait(frames = 2)
 last = sys[1]
 movie(file = "clip.avi", play = 1)
 open_ms = sys[1] - last
-loop 120
+wait(frames = 120)
+measuring = 0
+end_program()
+label FRAMES
+global int frame_last = 0
+frame_last = sys[1]
+loop -1
   wait(frames = 1)
-  gap = sys[1] - last
-  if gap > longest_ms
+  gap = sys[1] - frame_last
+  if measuring == 1 && gap > longest_ms
     longest_ms = gap
   end if
-  last = sys[1]
+  frame_last = sys[1]
 end loop
-end_program()
 EOF
 "$tools/qvscript" "$work/script" "$work/stage" >/dev/null
 bash "$repo/demo/make_movie.sh" "$work/clip.avi" 3 640 480
@@ -52,5 +60,5 @@ open(sys.argv[1], "wb").write(struct.pack("<32I", *w))' "$game/qvcfg.dat"
   value() { sed -n "s/^var\tnumber=$1\t.*\tvalues=//p" "$game/run.log"; }
   name=DirectShow
   [ "$backend" -eq 1 ] || name=MCI
-  echo "movie open ($name): the play command $(value 1000) ms, the longest frame after it $(value 1001) ms (frame period 16.7 ms)"
+  echo "movie open ($name): the play command $(value 1000) ms, the longest frame around it $(value 1001) ms (frame period 16.7 ms)"
 done

@@ -12,6 +12,8 @@
 #include "media/movie_state.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
+#include "script/scheduler.h"
+#include "script/script_task.h"
 #include "script/value_ops.h"
 #include "script/variables.h"
 
@@ -57,29 +59,83 @@ void ApplyVolume() {
     SetMovieVolumeMci(gMovie.volume);
 }
 
+// The DirectShow open in flight: the task whose play command started it waits on that command,
+// while the frames go on, and reads the answer when it runs the command again.
+struct MovieOpening {
+  bool in_flight = false;  // begun, not yet finished
+  bool answered = false;   // finished; the waiting command has not taken its answer yet
+  ScriptTask* task = nullptr;
+  uint32_t instruction = 0;
+  int answer = 0;  // the command's: 0, or -1 after a report
+};
+MovieOpening gOpening;
+
+// What the command does with the answer of an open: 0, or -1 after the report (not fatal).
+int TakeOpenAnswer(int opened) {
+  if (opened == kMovieOpenRefused) return 0;
+  if (opened != 0) {
+    ReportScriptError(opened == kMovieOpenNoName ? kErrMovieNoName : kErrMovieNotPlayed, false);
+    return -1;
+  }
+  gMovie.playing = 1;
+  return 0;
+}
+
+// Finishes the open in flight when its file has been read, or at once with WAIT. The video is
+// placed by the view of the moment, so a window resized meanwhile shows it where it belongs.
+// False while it is still opening.
+bool FinishOpening(bool wait) {
+  if (!gOpening.in_flight) return true;
+  const int opened = FinishMovieDShow(PlaceDShowMovie(gMovie.rect, CurrentMovieView()),
+                                      gMovie.volume, wait);
+  if (opened == kMovieOpenPending) return false;
+  gOpening.in_flight = false;
+  gOpening.answered = true;
+  gOpening.answer = TakeOpenAnswer(opened);
+  return true;
+}
+
+// Every other movie command comes after the open in flight, as if the open had been done inside
+// its play command.
+void SettleOpening() { FinishOpening(true); }
+
+// The play command that started the open, run again by its task: -1 (the task waits a frame and
+// runs it again) while the file is still being read, then the open's answer. kNotWaiting for any
+// other command.
+constexpr int8_t kNotWaiting = 1;
+int8_t ResumeWaitingPlay() {
+  ScriptTask* task = CurrentTask.task;
+  if (!gOpening.in_flight && !gOpening.answered) return kNotWaiting;
+  if (gOpening.task != task || gOpening.instruction != CurrentTask.instruction) return kNotWaiting;
+  if (!FinishOpening(false)) {
+    task->next_instruction = CurrentTask.instruction;
+    return -1;
+  }
+  gOpening.answered = false;
+  gOpening.task = nullptr;
+  return static_cast<int8_t>(gOpening.answer);
+}
+
 // 0 playing (or refused because the run is ending: nothing plays and nothing is wrong), -1 after
-// the (not fatal) report of a movie that cannot play.
+// the (not fatal) report of a movie that cannot play, or while the movie opens (the task runs the
+// command again next frame).
 int StartMovie() {
   const MovieView view = CurrentMovieView();
   if (MovieBackend() == 1) {
-    const int opened =
-        OpenMovieDShow(gMovie.file_name, PlaceDShowMovie(gMovie.rect, view), gMovie.volume);
-    if (opened == kMovieOpenRefused) return 0;
-    if (opened != 0) {
-      ReportScriptError(opened == kMovieOpenNoName ? kErrMovieNoName : kErrMovieNotPlayed, false);
-      return -1;
-    }
-  } else {
-    const int opened = OpenMovieMci(gMovie.file_name, PlaceMciMovie(gMovie.rect, view));
-    if (opened == kMovieOpenRefused) return 0;
-    // A device that did not open would leave the movie "playing" for ever: nothing ever ends it.
-    gMovie.mci_open = static_cast<uint8_t>(opened);
-    if (gMovie.mci_open != 1) {
-      ReportScriptError(kErrMovieNotPlayed, false);
-      return -1;
-    }
-    SetMovieVolumeMci(gMovie.volume);
+    const int begun = BeginMovieDShow(gMovie.file_name);
+    if (begun != kMovieOpenPending) return TakeOpenAnswer(begun);
+    gOpening = {true, false, CurrentTask.task, CurrentTask.instruction, 0};
+    return ResumeWaitingPlay();
   }
+  const int opened = OpenMovieMci(gMovie.file_name, PlaceMciMovie(gMovie.rect, view));
+  if (opened == kMovieOpenRefused) return 0;
+  // A device that did not open would leave the movie "playing" for ever: nothing ever ends it.
+  gMovie.mci_open = static_cast<uint8_t>(opened);
+  if (gMovie.mci_open != 1) {
+    ReportScriptError(kErrMovieNotPlayed, false);
+    return -1;
+  }
+  SetMovieVolumeMci(gMovie.volume);
   gMovie.playing = 1;
   return 0;
 }
@@ -92,7 +148,9 @@ void WriteResult(int64_t value) {
 }  // namespace
 
 int8_t CmdMoviePlay() {
+  if (const int8_t waited = ResumeWaitingPlay(); waited != kNotWaiting) return waited;
   if (BindCommandArgs(kCmdCodeMoviePlay) != 0) return -1;
+  SettleOpening();
   bool given[4] = {};
   ApplyRectArgs(given);
   if (const BoundArg* file = ArgById(kMoviePlayFile)) {
@@ -117,6 +175,7 @@ int8_t CmdMoviePlay() {
 
 int8_t CmdMovieStop() {
   if (BindCommandArgs(kCmdCodeMovieStop) != 0) return -1;
+  SettleOpening();
   if (MovieBackend() == 1)
     ReleaseMovieGraph();
   else

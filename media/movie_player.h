@@ -16,11 +16,19 @@
 namespace qv {
 
 // The DirectShow back-end. 0 playing, -1 empty name, -2 any failure of the graph (what was made
-// stays until the next release), -3 refused because the run is ending (gMovie.closed).
+// stays until the next release), -3 refused because the run is ending (gMovie.closed), 2 still
+// opening.
 inline constexpr int kMovieOpenNoName = -1;
 inline constexpr int kMovieOpenFailed = -2;
 inline constexpr int kMovieOpenRefused = -3;
-int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume);
+inline constexpr int kMovieOpenPending = 2;
+// A movie opens in two halves so that reading the file does not hold up the frames. The first
+// releases any earlier graph and starts reading the file on a thread of its own: pending, or at
+// once what went wrong. The second, once the file is read (or at once with WAIT), shows the video
+// at RECT, sets the volume and runs the graph: the open's answer, or pending while the file is
+// still being read. Any other verb, and the end of the run, waits for an open in flight first.
+int BeginMovieDShow(const std::string& name);
+int FinishMovieDShow(const MovieRect& rect, int32_t volume, bool wait);
 void SetMovieVolumeDShow(int32_t volume);
 void StopGraphMovie();
 // Releases every interface of the graph (stopped, its window hidden and disowned first).
@@ -29,7 +37,8 @@ void ReleaseMovieGraph();
 int OnGraphEvent();
 
 // The MCI back-end. 1 when the device opened and plays, 0 when it could not be opened,
-// kMovieOpenRefused once the run is ending.
+// kMovieOpenRefused once the run is ending. It opens on the window thread: the device's window
+// belongs to the thread that opens it and would go with a thread of its own.
 int OpenMovieMci(const std::string& name, const MovieRect& rect);
 void SetMovieVolumeMci(int32_t volume);
 void StopMciMovie();
@@ -48,12 +57,14 @@ void RepositionMovieWindow(double sx, double sy);
 void ReleaseMovie();
 
 // Headless twin only: the verbs asked for, one text each ("open_dshow name x y w h volume", ...),
-// the answers of the opens, and the end of the movie that plays: its length as its file's headers
-// give it (-1: none) from the game clock's reading when it started.
+// the answers of the opens, how many times an open answers pending before it finishes, and the end
+// of the movie that plays: its length as its file's headers give it (-1: none) from the game
+// clock's reading when it started.
 struct NullMoviePlayer {
   std::vector<std::string> calls;
   int dshow_answer = 0;
   int mci_answer = 1;
+  int open_polls = 0;
   bool end_pending = false;
   uint32_t started_ms = 0;
   int64_t length_ms = -1;

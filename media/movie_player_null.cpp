@@ -28,11 +28,27 @@ void StartEndClock(const std::string& name) {
 
 }  // namespace
 
-int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume) {
-  Record("open_dshow " + name + " " + Text(rect) + " " + std::to_string(volume));
-  if (name.empty()) return kMovieOpenNoName;
+namespace {
+std::string gOpening;
+int gPollsLeft = 0;
+}  // namespace
+
+int BeginMovieDShow(const std::string& name) {
+  gOpening = name;
+  gPollsLeft = gNullMovie.open_polls;
+  return kMovieOpenPending;
+}
+
+int FinishMovieDShow(const MovieRect& rect, int32_t volume, bool wait) {
+  if (!wait && gPollsLeft > 0) {
+    --gPollsLeft;
+    return kMovieOpenPending;
+  }
+  gPollsLeft = 0;
+  Record("open_dshow " + gOpening + " " + Text(rect) + " " + std::to_string(volume));
+  if (gOpening.empty()) return kMovieOpenNoName;
   if (gMovie.closed) return kMovieOpenRefused;
-  if (gNullMovie.dshow_answer == 0) StartEndClock(name);
+  if (gNullMovie.dshow_answer == 0) StartEndClock(gOpening);
   return gNullMovie.dshow_answer;
 }
 

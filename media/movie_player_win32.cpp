@@ -24,6 +24,8 @@
 #include <digitalv.h>
 #include <dshow.h>
 
+#include <process.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -167,26 +169,99 @@ void ReleaseCurrentGraph() {
   ReleaseInterface(&graph.audio);
 }
 
-int BuildGraph(const std::string& name, const MovieRect& rect, int32_t volume) {
-  if (gMovie.closed) return kMovieOpenRefused;
-  ReleaseCurrentGraph();
-  wchar_t wide[kWideNameChars] = {};
-  if (MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide, kWideNameChars) == 0)
+// The graph as the opening thread makes it: the file read and its filters connected, nothing
+// shown yet. Reading the file is what takes long (under Wine the decoders' pipeline is built and
+// started to find the streams), and nothing in it touches the main window, so it runs off the frame.
+struct GraphOpening {
+  wchar_t name[kWideNameChars] = {};
+  MovieGraph graph;
+  int result = kMovieOpenFailed;
+};
+
+int RenderGraph(const wchar_t* name, MovieGraph* graph) {
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                              reinterpret_cast<void**>(&graph->builder))))
     return kMovieOpenFailed;
+  IGraphBuilder* b = graph->builder;
+  if (FAILED(b->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&graph->control))) ||
+      FAILED(b->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&graph->events))) ||
+      FAILED(b->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&graph->video))) ||
+      FAILED(b->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&graph->audio))))
+    return kMovieOpenFailed;
+  return FAILED(b->RenderFile(name, nullptr)) ? kMovieOpenFailed : 0;
+}
+
+unsigned __stdcall OpenGraphThread(void* context) {
+  auto* opening = static_cast<GraphOpening*>(context);
+  // The apartment stays joined until the thread ends: the graph made here lives on after it.
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  opening->result = RenderGraph(opening->name, &opening->graph);
+  return 0;
+}
+
+// The open in flight (window thread only): its thread and what it makes.
+HANDLE gOpeningThread = nullptr;
+GraphOpening* gOpening = nullptr;
+
+// Waits for the opening thread, running what other threads send this one meanwhile: the engine
+// thread's verbs (left waiting by gVerbDepth) and the window messages the graph's own thread may
+// send.
+void WaitForOpening() {
+  while (MsgWaitForMultipleObjects(1, &gOpeningThread, FALSE, INFINITE, QS_SENDMESSAGE) ==
+         WAIT_OBJECT_0 + 1) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+// Takes the graph of the finished open into the record (what failed stays there until the next
+// release, like a graph that failed on this thread); its result.
+int TakeOpenedGraph() {
+  CloseHandle(gOpeningThread);
+  gOpeningThread = nullptr;
+  GraphOpening* opening = gOpening;
+  gOpening = nullptr;
+  gGraph = opening->graph;
+  const int result = opening->result;
+  delete opening;
+  return result;
+}
+
+// The open in flight is waited for and its graph released: a stop, the next play or the end of
+// the run comes after it.
+void DropOpening() {
+  if (!gOpeningThread) return;
+  WaitForOpening();
+  TakeOpenedGraph();
+  ReleaseCurrentGraph();
+}
+
+int BeginGraph(const std::string& name) {
+  if (gMovie.closed) return kMovieOpenRefused;
+  DropOpening();
+  ReleaseCurrentGraph();
+  auto* opening = new GraphOpening;
+  if (MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, opening->name, kWideNameChars) == 0) {
+    delete opening;
+    return kMovieOpenFailed;
+  }
+  const uintptr_t thread = _beginthreadex(nullptr, 0, OpenGraphThread, opening, 0, nullptr);
+  if (thread == 0) {
+    delete opening;
+    return kMovieOpenFailed;
+  }
+  gOpening = opening;
+  gOpeningThread = reinterpret_cast<HANDLE>(thread);
+  return kMovieOpenPending;
+}
+
+// The rest of the open, on this thread once the file is read: the video window given to the main
+// window and placed, shown, the events asked for, the volume, and the graph run.
+int ShowGraph(const MovieRect& rect, int32_t volume) {
   HWND window = MainWindow();
   const auto owner = reinterpret_cast<OAHWND>(window);
-  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(&gGraph.builder))))
-    return kMovieOpenFailed;
-  IGraphBuilder* b = gGraph.builder;
-  if (FAILED(b->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&gGraph.control))) ||
-      FAILED(b->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&gGraph.events))) ||
-      FAILED(b->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&gGraph.video))) ||
-      FAILED(b->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&gGraph.audio))))
-    return kMovieOpenFailed;
   // A file without a picture has no video window to own: it fails like one that cannot be read.
-  if (FAILED(b->RenderFile(wide, nullptr)) || FAILED(gGraph.video->put_Owner(owner)))
-    return kMovieOpenFailed;
+  if (FAILED(gGraph.video->put_Owner(owner))) return kMovieOpenFailed;
   RepaintMovieChildWhole(MovieChildWindow(window));
   if (FAILED(gGraph.video->put_WindowStyle(kVideoStyle)) || PlaceGraphVideo(rect) != 0)
     return kMovieOpenFailed;
@@ -195,6 +270,18 @@ int BuildGraph(const std::string& name, const MovieRect& rect, int32_t volume) {
   gGraph.events->SetNotifyWindow(owner, kGraphEventMessage, 0);
   PutGraphVolume(volume);
   return FAILED(gGraph.control->Run()) ? kMovieOpenFailed : 0;
+}
+
+int FinishGraph(const MovieRect& rect, int32_t volume, bool wait) {
+  if (!gOpeningThread) return gMovie.closed ? kMovieOpenRefused : kMovieOpenFailed;
+  if (!wait && WaitForSingleObject(gOpeningThread, 0) == WAIT_TIMEOUT) return kMovieOpenPending;
+  WaitForOpening();
+  const int result = TakeOpenedGraph();
+  if (gMovie.closed) {
+    ReleaseCurrentGraph();
+    return kMovieOpenRefused;
+  }
+  return result != 0 ? result : ShowGraph(rect, volume);
 }
 
 bool NextGraphEvent(void*, long* code) {
@@ -261,10 +348,16 @@ int OpenMciOnWindowThread(const std::string& name, const MovieRect& rect) {
 
 }  // namespace
 
-int OpenMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume) {
+int BeginMovieDShow(const std::string& name) {
   if (name.empty()) return kMovieOpenNoName;
   int result = kMovieOpenFailed;
-  RunMovieVerb([&] { result = BuildGraph(name, rect, volume); });
+  RunMovieVerb([&] { result = BeginGraph(name); });
+  return result;
+}
+
+int FinishMovieDShow(const MovieRect& rect, int32_t volume, bool wait) {
+  int result = kMovieOpenFailed;
+  RunMovieVerb([&] { result = FinishGraph(rect, volume, wait); });
   return result;
 }
 
@@ -278,7 +371,12 @@ void StopGraphMovie() {
   });
 }
 
-void ReleaseMovieGraph() { RunMovieVerb(ReleaseCurrentGraph); }
+void ReleaseMovieGraph() {
+  RunMovieVerb([] {
+    DropOpening();
+    ReleaseCurrentGraph();
+  });
+}
 
 int OnGraphEvent() {
   int ended = 0;

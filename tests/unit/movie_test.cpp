@@ -260,6 +260,47 @@ TEST_F(MovieCommandsTest, FailuresAreReportedAndTheGameGoesOn) {
   }
 }
 
+// Reading the movie's file takes frames: the task that plays waits on its command while the frames
+// go on, and only then goes on with the movie playing, or with the failure reported at the command;
+// a run that ends meanwhile leaves nothing playing and nothing reported.
+TEST_F(MovieCommandsTest, APlayWaitsOnItsCommandWhileTheMovieOpensOffTheFrame) {
+  struct Case {
+    const char* name;
+    int answer;
+    bool run_ends;
+    uint32_t error;
+    int64_t playing;
+  };
+  const Case cases[] = {
+      {"opened", 0, false, 0, 1},
+      {"unreadable", -2, false, 101520, 0},
+      {"the run ends during the open", 0, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetMovieState();
+    gNullMovie = NullMoviePlayer();
+    gNullMovie.dshow_answer = c.answer;
+    gNullMovie.open_polls = 2;
+    gErrorReport.last_number = 0;
+    RunMain("global int q[7] = 0\nglobal int after = 0\nlabel SYSTEM_START\n"
+            "movie(file = \"movie/intro.avi\", volume = 64, play = 1)\nafter = 1\n"
+            "movie_info(playing = 1, out = q[0])");
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(VarGetIntElement(1001, 0), 0) << pass;
+      EXPECT_EQ(gNullMovie.calls, std::vector<std::string>{"volume_dshow 64"}) << pass;
+      if (pass == 1 && c.run_ends) ReleaseMovie();
+      RunPass();
+    }
+    EXPECT_EQ(gErrorReport.last_number, c.error);
+    RunPass();  // a failed command, like any, lets the next frame go on
+    EXPECT_EQ(VarGetIntElement(1001, 0), 1);
+    TakeReportedError();
+    EXPECT_EQ(VarGetIntElement(1000, 0), c.playing);
+    EXPECT_EQ(gNullMovie.calls.back(), "open_dshow movie\\intro.avi 0 0 1280 960 64");
+  }
+}
+
 // Once the run ends (the main window goes), a play that reaches the back-end later is refused:
 // nothing opens on the window going away, and nothing is reported.
 TEST_F(MovieCommandsTest, AfterTheMovieIsReleasedForGoodAPlayIsRefusedWithoutAnError) {
