@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "foundation/com_ref.h"
 #include "foundation/error_report.h"
 #include "foundation/library_entry_win32.h"
 #include "foundation/platform.h"
@@ -101,24 +102,25 @@ int32_t CreateControlOnWindowThread(HWND window, const std::string& path) {
   if (!ToWide(path, kFlashPathUnits, &wide_path) || !BindAtl()) return 0;
   gAtl.win_init();
   if (FAILED(gAtl.create_control(kFlashClassId, window, nullptr, nullptr))) return 0;
-  IUnknown* unknown = nullptr;
-  if (FAILED(gAtl.get_control(window, &unknown)) || !unknown) return 0;
-  IDispatch* control = nullptr;
+  ComRef<IUnknown> unknown;
+  if (FAILED(gAtl.get_control(window, unknown.put())) || !unknown) return 0;
+  ComRef<IDispatch> control;
   const HRESULT hr =
-      unknown->QueryInterface(kIidShockwaveFlash, reinterpret_cast<void**>(&control));
-  unknown->Release();
+      unknown->QueryInterface(kIidShockwaveFlash, reinterpret_cast<void**>(control.put()));
+  unknown.Reset();
   if (FAILED(hr) || !control) return 0;
 
   VARIANT movie;
   VariantInit(&movie);
   V_VT(&movie) = VT_BSTR;
   V_BSTR(&movie) = SysAllocString(wide_path.c_str());
-  CallByName(control, L"Movie", DISPATCH_PROPERTYPUT, &movie, 1, nullptr);
+  CallByName(control.get(), L"Movie", DISPATCH_PROPERTYPUT, &movie, 1, nullptr);
   VariantClear(&movie);
   int32_t total_frames = 0;
-  CallForInt(control, L"TotalFrames", DISPATCH_PROPERTYGET, &total_frames);
-  CallByName(control, L"Play", DISPATCH_METHOD, nullptr, 0, nullptr);
-  gFlash.control = control;
+  CallForInt(control.get(), L"TotalFrames", DISPATCH_PROPERTYGET, &total_frames);
+  CallByName(control.get(), L"Play", DISPATCH_METHOD, nullptr, 0, nullptr);
+  // The portable host record keeps the control from here; ReleaseFlashInterface lets it go.
+  gFlash.control = control.Detach();
   ++gFlash.references;
   return total_frames;
 }
@@ -157,7 +159,7 @@ int32_t CreateFlashControl(void* window, const std::string& path) {
 }
 
 void ReleaseFlashInterface(void* control) {
-  OnWindowThread([control] { static_cast<IDispatch*>(control)->Release(); });
+  OnWindowThread([control] { ComRef<IDispatch> held(static_cast<IDispatch*>(control)); });
 }
 
 bool FlashPlaying(void* control, bool* playing) {

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/com_ref.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
 #include "media/movie_player.h"
@@ -80,12 +81,6 @@ bool RunMovieVerb(Verb verb) {
 HWND MainWindow() {
   const WindowRecord* main = gWindowRecords[0];
   return main ? static_cast<HWND>(main->handle) : nullptr;
-}
-
-template <typename T>
-void ReleaseInterface(T** pointer) {
-  if (*pointer) (*pointer)->Release();
-  *pointer = nullptr;
 }
 
 // The movie's window: the main window's child that the graph or the device made (the Flash host,
@@ -152,7 +147,7 @@ void ReleaseCurrentGraph() {
   gGraph = MovieGraph();
   if (graph.events) {
     graph.events->SetNotifyWindow(0, 0, 0);
-    ReleaseInterface(&graph.events);
+    ReleaseHeld(graph.events);
   }
   if (graph.control) graph.control->Stop();
   if (graph.video) {
@@ -162,11 +157,11 @@ void ReleaseCurrentGraph() {
     graph.video->put_MessageDrain(0);
     RestoreMovieChild();
     graph.video->put_Owner(0);
-    ReleaseInterface(&graph.video);
+    ReleaseHeld(graph.video);
   }
-  ReleaseInterface(&graph.control);
-  ReleaseInterface(&graph.builder);
-  ReleaseInterface(&graph.audio);
+  ReleaseHeld(graph.control);
+  ReleaseHeld(graph.builder);
+  ReleaseHeld(graph.audio);
 }
 
 // The graph as the opening thread makes it: the file read and its filters connected, nothing

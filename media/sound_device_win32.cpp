@@ -9,8 +9,10 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "foundation/background_task.h"
+#include "foundation/com_ref.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/message_box.h"
@@ -20,13 +22,13 @@
 namespace qv {
 
 struct SoundDeviceBuffer {
-  IDirectSoundBuffer* buffer;
+  ComRef<IDirectSoundBuffer> buffer;
   uint32_t size;
 };
 
 namespace {
 
-IDirectSound* gDirectSound = nullptr;
+ComRef<IDirectSound> gDirectSound;
 
 // The device opened ahead of InitDirectSound, and DirectSoundCreate's answer; a device dropped
 // before the opening ended is released by the opening itself.
@@ -35,7 +37,7 @@ struct EarlyOpening {
   bool started = false;
   std::mutex lock;
   bool dropped = false;  // these three under the lock while the task runs
-  IDirectSound* device = nullptr;
+  ComRef<IDirectSound> device;
   HRESULT result = E_FAIL;
 };
 EarlyOpening gEarly;
@@ -45,8 +47,7 @@ HRESULT OpenDevice(IDirectSound** device) {
   if (!gEarly.started) return DirectSoundCreate(nullptr, device, nullptr);
   gEarly.task.Wait();
   gEarly.started = false;
-  *device = gEarly.device;
-  gEarly.device = nullptr;
+  *device = gEarly.device.Detach();
   return gEarly.result;
 }
 
@@ -88,14 +89,11 @@ void StartOpeningSoundDevice() {
   if (gEarly.started) return;
   gEarly.started = true;
   gEarly.task.Start([] {
-    IDirectSound* device = nullptr;
-    const HRESULT result = DirectSoundCreate(nullptr, &device, nullptr);
+    ComRef<IDirectSound> device;
+    const HRESULT result = DirectSoundCreate(nullptr, device.put(), nullptr);
     std::lock_guard<std::mutex> guard(gEarly.lock);
-    if (gEarly.dropped && device) {
-      device->Release();
-      device = nullptr;
-    }
-    gEarly.device = device;
+    if (gEarly.dropped) device.Reset();
+    gEarly.device = std::move(device);
     gEarly.result = result;
   });
 }
@@ -104,14 +102,13 @@ void DropOpeningSoundDevice() {
   if (!gEarly.started) return;
   std::lock_guard<std::mutex> guard(gEarly.lock);
   gEarly.dropped = true;
-  if (gEarly.device) gEarly.device->Release();
-  gEarly.device = nullptr;
+  gEarly.device.Reset();
 }
 
 int InitDirectSound() {
-  HRESULT result = OpenDevice(&gDirectSound);
+  HRESULT result = OpenDevice(gDirectSound.put());
   if (FAILED(result)) {
-    gDirectSound = nullptr;
+    gDirectSound.Forget();
     if (const char* text = CreateFailureText(result))
       ShowMessageBox("サウンド初期化エラー", text, kMbOk);
     return -1;
@@ -119,22 +116,20 @@ int InitDirectSound() {
   HWND window = gWindowRecords[0] ? static_cast<HWND>(gWindowRecords[0]->handle) : nullptr;
   if (FAILED(gDirectSound->SetCooperativeLevel(window, DSSCL_PRIORITY))) {
     ReportError(kErrSoundCooperativeLevel, false);
-    gDirectSound->Release();
-    gDirectSound = nullptr;
+    gDirectSound.Reset();
     return -1;
   }
   return 0;
 }
 
-bool SoundDeviceOpen() { return gDirectSound != nullptr; }
+bool SoundDeviceOpen() { return static_cast<bool>(gDirectSound); }
 
 void CloseSoundDevice() {
   if (gEarly.started) {  // opened ahead for a start-up that ended before taking it
-    IDirectSound* early = nullptr;
-    if (SUCCEEDED(OpenDevice(&early)) && early) early->Release();
+    ComRef<IDirectSound> early;
+    if (FAILED(OpenDevice(early.put()))) early.Forget();
   }
-  if (gDirectSound) gDirectSound->Release();
-  gDirectSound = nullptr;
+  gDirectSound.Reset();
 }
 
 SoundDeviceBuffer* CreateDeviceBuffer(const SoundPcmFormat& format, uint32_t size) {
@@ -156,13 +151,11 @@ SoundDeviceBuffer* CreateDeviceBuffer(const SoundPcmFormat& format, uint32_t siz
   desc.lpwfxFormat = &wave;
   IDirectSoundBuffer* buffer = nullptr;
   if (FAILED(gDirectSound->CreateSoundBuffer(&desc, &buffer, nullptr)) || !buffer) return nullptr;
-  return new SoundDeviceBuffer{buffer, size};
+  return new SoundDeviceBuffer{ComRef<IDirectSoundBuffer>(buffer), size};
 }
 
 void ReleaseDeviceBuffer(SoundDeviceBuffer* buffer) {
-  if (!buffer) return;
-  buffer->buffer->Release();
-  delete buffer;
+  delete buffer;  // its buffer goes with it
 }
 
 bool DeviceBufferPlay(SoundDeviceBuffer* buffer) {
@@ -191,7 +184,7 @@ bool DeviceBufferWrite(SoundDeviceBuffer* buffer, uint32_t offset, const uint8_t
   void* p1 = nullptr;
   void* p2 = nullptr;
   DWORD n1 = 0, n2 = 0;
-  if (!LockRegion(buffer->buffer, offset, size, &p1, &n1, &p2, &n2)) return false;
+  if (!LockRegion(buffer->buffer.get(), offset, size, &p1, &n1, &p2, &n2)) return false;
   const DWORD first = n1 < size ? n1 : size;
   std::memcpy(p1, data, first);
   if (p2 && n2 > 0 && size > first)
@@ -205,7 +198,7 @@ bool DeviceBufferRead(SoundDeviceBuffer* buffer, uint32_t offset, uint8_t* out, 
   void* p1 = nullptr;
   void* p2 = nullptr;
   DWORD n1 = 0, n2 = 0;
-  if (!LockRegion(buffer->buffer, offset, size, &p1, &n1, &p2, &n2)) return false;
+  if (!LockRegion(buffer->buffer.get(), offset, size, &p1, &n1, &p2, &n2)) return false;
   const bool whole = n1 >= size;
   if (whole) std::memcpy(out, p1, size);
   buffer->buffer->Unlock(p1, n1, p2, n2);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/com_ref.h"
 #include "foundation/display_state.h"
 #include "foundation/memory.h"
 #include "foundation/message_box.h"
@@ -60,15 +61,14 @@ D3DLayerState gLayers;
 void RenderEmotePlayer(ImagePayload* picture) {
   IDirect3DDevice9* device = gD3D.device;
   auto* texture = static_cast<IDirect3DTexture9*>(picture->texture_slots[0]);
-  IDirect3DSurface9* surface = nullptr;
-  if (texture && SUCCEEDED(texture->GetSurfaceLevel(0, &surface)) &&
-      SUCCEEDED(device->SetRenderTarget(0, surface)))
+  ComRef<IDirect3DSurface9> surface;
+  if (texture && SUCCEEDED(texture->GetSurfaceLevel(0, surface.put())) &&
+      SUCCEEDED(device->SetRenderTarget(0, surface.get())))
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00808080, 1.0f, 0);
   PrepareEmoteDraw(picture, gD3D.back_buffer_width, gD3D.back_buffer_height);
   SetEmoteDriverTarget(texture);
   DrawEmotePlayer(picture);
   device->SetRenderTarget(0, gD3D.back_buffer);
-  if (surface) surface->Release();
 }
 // After a reset the view is that of a 1 x 1 target again; the players came back while their
 // pictures were uploaded anew (RemakeEmotePlayer).
@@ -484,12 +484,9 @@ int CaptureScreenD3D(ObjectNode* picture_node, ObjectNode* second_node) {
   ImagePayload* second = PayloadOf(second_node);
   IDirect3DDevice9* device = gD3D.device;
   if (!device || !gD3D.back_buffer || !gD3D.capture_texture || !picture || !second) return 0;
-  IDirect3DSurface9* surface = nullptr;
-  if (FAILED(gD3D.capture_texture->GetSurfaceLevel(0, &surface))) return 0;
-  if (FAILED(device->SetRenderTarget(0, surface))) {
-    surface->Release();
-    return 0;
-  }
+  ComRef<IDirect3DSurface9> surface;
+  if (FAILED(gD3D.capture_texture->GetSurfaceLevel(0, surface.put()))) return 0;
+  if (FAILED(device->SetRenderTarget(0, surface.get()))) return 0;
   BeginLayerScene();
   DrawLayerD3D(picture, nullptr, nullptr, 1, picture->blend_mode);
   EndSceneChecked();
@@ -501,8 +498,7 @@ int CaptureScreenD3D(ObjectNode* picture_node, ObjectNode* second_node) {
   second->width = width;
   second->height = height;
   MarkLayerDirty(second_node);
-  if (second->pixels) ReadBackToLayerD3D(surface, second->pixels, width, height);
-  surface->Release();
+  if (second->pixels) ReadBackToLayerD3D(surface.get(), second->pixels, width, height);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/com_ref.h"
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
@@ -45,12 +46,6 @@ const D3DVERTEXELEMENT9 kLayerVertexElements[11] = {
 };
 
 namespace {
-
-template <typename T>
-void ReleaseMember(T** member) {
-  if (*member) (*member)->Release();
-  *member = nullptr;
-}
 
 HWND MainWindow() {
   const WindowRecord* record = gWindowRecords[0];
@@ -253,7 +248,7 @@ int CreateD3DDevice(UINT adapter, HWND window) {
     }
   }
   ErrorBox(nullptr, "[Direct3D初期化エラー]Direct3Dの初期化に失敗しました。");
-  ReleaseMember(&gD3D.d3d);
+  ReleaseHeld(gD3D.d3d);
   return -1;
 }
 
@@ -278,21 +273,21 @@ int InitDirect3D() {
 
 void ReleaseDirect3D() {
   if (gSettings.gpu_layer_drawing) {
-    ReleaseMember(&gD3D.white_texture);
-    ReleaseMember(&gD3D.black_texture);
+    ReleaseHeld(gD3D.white_texture);
+    ReleaseHeld(gD3D.black_texture);
     const WindowRecord* record = gWindowRecords[0];
     if (record && record->layer_root) ReleaseTilesBelow(record->layer_root);
   }
   ReleaseDeviceLayerEffect();
-  ReleaseMember(&gD3D.vertex_declaration);
+  ReleaseHeld(gD3D.vertex_declaration);
   ReleaseTileUploadSurface();
-  ReleaseMember(&gD3D.back_buffer);
-  ReleaseMember(&gD3D.read_back_surface);
-  ReleaseMember(&gD3D.device);
-  ReleaseMember(&gD3D.d3d);
+  ReleaseHeld(gD3D.back_buffer);
+  ReleaseHeld(gD3D.read_back_surface);
+  ReleaseHeld(gD3D.device);
+  ReleaseHeld(gD3D.d3d);
 }
 
-void ReleaseCaptureTexture() { ReleaseMember(&gD3D.capture_texture); }
+void ReleaseCaptureTexture() { ReleaseHeld(gD3D.capture_texture); }
 
 void ReleaseAllDirect3D() {
   DestroyEmoteDriver();  // it draws with the device

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "foundation/com_ref.h"
 #include "foundation/message_box.h"
 #include "foundation/settings.h"
 #include "media/emote_binding.h"
@@ -28,7 +29,7 @@ namespace {
 inline constexpr int32_t kInitialUploadSide = 1024;
 
 struct UploadSurface {
-  IDirect3DSurface9* surface = nullptr;
+  ComRef<IDirect3DSurface9> surface;
   IDirect3DDevice9* device = nullptr;
   int32_t width = 0;
   int32_t height = 0;
@@ -44,17 +45,20 @@ using LoadSurfaceFromSurfaceFn = HRESULT(WINAPI*)(IDirect3DSurface9*, const PALE
 IDirect3DSurface9* UploadSurfaceFor(IDirect3DDevice9* device, int32_t width, int32_t height) {
   if (gUpload.surface && gUpload.device == device && gUpload.width >= width &&
       gUpload.height >= height)
-    return gUpload.surface;
+    return gUpload.surface.get();
   const int32_t new_width = std::max({width, kInitialUploadSide, gUpload.width});
   const int32_t new_height = std::max({height, kInitialUploadSide, gUpload.height});
   ReleaseTileUploadSurface();
   if (FAILED(device->CreateOffscreenPlainSurface(new_width, new_height, D3DFMT_A8R8G8B8,
-                                                 D3DPOOL_SYSTEMMEM, &gUpload.surface, nullptr))) {
-    gUpload.surface = nullptr;
+                                                 D3DPOOL_SYSTEMMEM, gUpload.surface.put(),
+                                                 nullptr))) {
+    gUpload.surface.Forget();
     return nullptr;
   }
-  gUpload = {gUpload.surface, device, new_width, new_height};
-  return gUpload.surface;
+  gUpload.device = device;
+  gUpload.width = new_width;
+  gUpload.height = new_height;
+  return gUpload.surface.get();
 }
 
 // Copies the tile at (x, y) of the request into level 0 of the texture. A surface that cannot be
@@ -63,13 +67,10 @@ void FillTile(IDirect3DDevice9* device, const TileDeviceInfo& info, IDirect3DTex
               int64_t x, int64_t y, int32_t tile_width, int32_t tile_height) {
   const TextureUploadRequest& request = gTextureUpload;
   static const ImagePayload kNoPixels{};
-  IDirect3DSurface9* level = nullptr;
-  if (FAILED(texture->GetSurfaceLevel(0, &level))) return;
+  ComRef<IDirect3DSurface9> level;
+  if (FAILED(texture->GetSurfaceLevel(0, level.put()))) return;
   IDirect3DSurface9* system = UploadSurfaceFor(device, tile_width, tile_height);
-  if (!system) {
-    level->Release();
-    return;
-  }
+  if (!system) return;
   // A system-memory surface is not dynamic: a discarding lock is refused by some drivers.
   const RECT tile = {0, 0, tile_width, tile_height};
   D3DLOCKED_RECT locked;
@@ -84,14 +85,13 @@ void FillTile(IDirect3DDevice9* device, const TileDeviceInfo& info, IDirect3DTex
     ShowMessageBox("エラー", "サーフェス転送失敗。", kMbOk);
   } else if (info.texture_format == D3DFMT_A8R8G8B8) {
     const POINT origin = {0, 0};
-    device->UpdateSurface(system, &tile, level, &origin);
+    device->UpdateSurface(system, &tile, level.get(), &origin);
   } else if (info.load_surface_from_surface) {
     const DWORD filter =
         D3DX_FILTER_BOX | (gSettings.texture_dither == 1 ? D3DX_FILTER_DITHER_DIFFUSION : 0);
     reinterpret_cast<LoadSurfaceFromSurfaceFn>(info.load_surface_from_surface)(
-        level, nullptr, nullptr, system, nullptr, &tile, filter, 0);
+        level.get(), nullptr, nullptr, system, nullptr, &tile, filter, 0);
   }
-  level->Release();
 }
 
 // The grid of the request, or false after its message.
@@ -133,15 +133,13 @@ bool PlanRequest(const TileDeviceInfo& info, bool emote, TilePlan* plan) {
 
 }  // namespace
 
-void ReleaseTileUploadSurface() {
-  if (gUpload.surface) gUpload.surface->Release();
-  gUpload = {};
-}
+void ReleaseTileUploadSurface() { gUpload = UploadSurface(); }
 
 void ReleaseCgTextures(ImagePayload* picture) {
   for (void*& slot : picture->texture_slots) {
     if (slot) {
-      static_cast<IDirect3DTexture9*>(slot)->Release();
+      auto* tile = static_cast<IDirect3DTexture9*>(slot);
+      ReleaseHeld(tile);
       CountTileReleased();
     }
     slot = nullptr;

@@ -19,12 +19,6 @@ int TextureParamIndex(const char* name) {
   return -1;
 }
 
-template <typename T>
-void ReleaseAndClear(T*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
-
 // Keeps the first failure of a sequence of device calls.
 void Keep(HRESULT& first, HRESULT result) {
   if (SUCCEEDED(first) && FAILED(result)) first = result;
@@ -32,23 +26,24 @@ void Keep(HRESULT& first, HRESULT result) {
 
 }  // namespace
 
+// The device goes last, after everything made on it.
 LayerEffect::~LayerEffect() {
   ReleaseSavedState();
-  for (IDirect3DBaseTexture9*& texture : textures_) ReleaseAndClear(texture);
-  for (IDirect3DPixelShader9*& shader : shaders_) ReleaseAndClear(shader);
-  ReleaseAndClear(device_);
+  for (ComRef<IDirect3DBaseTexture9>& texture : textures_) texture.Reset();
+  for (ComRef<IDirect3DPixelShader9>& shader : shaders_) shader.Reset();
+  device_.Reset();
 }
 
 void LayerEffect::ReleaseSavedState() {
-  ReleaseAndClear(saved_.shader);
-  for (IDirect3DBaseTexture9*& texture : saved_.textures) ReleaseAndClear(texture);
+  saved_.shader.Reset();
+  for (ComRef<IDirect3DBaseTexture9>& texture : saved_.textures) texture.Reset();
 }
 
 HRESULT LayerEffect::Begin() {
   if (begun_) return D3DERR_INVALIDCALL;
-  HRESULT result = device_->GetPixelShader(&saved_.shader);
+  HRESULT result = device_->GetPixelShader(saved_.shader.put());
   for (DWORD sampler = 0; sampler < kLayerEffectSamplers; ++sampler) {
-    Keep(result, device_->GetTexture(sampler, &saved_.textures[sampler]));
+    Keep(result, device_->GetTexture(sampler, saved_.textures[sampler].put()));
     for (size_t index = 0; index < kLayerEffectSamplerStates.size(); ++index)
       Keep(result, device_->GetSamplerState(sampler, kLayerEffectSamplerStates[index].type,
                                             &saved_.sampler_states[sampler][index]));
@@ -65,7 +60,7 @@ HRESULT LayerEffect::Begin() {
 
 HRESULT LayerEffect::BeginPass(UINT pass) {
   if (!begun_ || in_pass_ || pass >= kLayerEffectPassCount) return D3DERR_INVALIDCALL;
-  HRESULT result = device_->SetPixelShader(shaders_[pass]);
+  HRESULT result = device_->SetPixelShader(shaders_[pass].get());
   for (DWORD sampler = 0; sampler < kLayerEffectSamplers; ++sampler)
     for (const SamplerStateValue& state : kLayerEffectSamplerStates)
       Keep(result, device_->SetSamplerState(sampler, state.type, state.value));
@@ -89,9 +84,9 @@ HRESULT LayerEffect::End() {
   if (!begun_) return D3DERR_INVALIDCALL;
   begun_ = false;
   in_pass_ = false;
-  HRESULT result = device_->SetPixelShader(saved_.shader);
+  HRESULT result = device_->SetPixelShader(saved_.shader.get());
   for (DWORD sampler = 0; sampler < kLayerEffectSamplers; ++sampler) {
-    Keep(result, device_->SetTexture(sampler, saved_.textures[sampler]));
+    Keep(result, device_->SetTexture(sampler, saved_.textures[sampler].get()));
     for (size_t index = 0; index < kLayerEffectSamplerStates.size(); ++index)
       Keep(result, device_->SetSamplerState(sampler, kLayerEffectSamplerStates[index].type,
                                             saved_.sampler_states[sampler][index]));
@@ -105,8 +100,7 @@ HRESULT LayerEffect::SetTexture(const char* name, IDirect3DBaseTexture9* texture
   int index = TextureParamIndex(name);
   if (index < 0) return D3DERR_INVALIDCALL;
   if (texture != nullptr) texture->AddRef();
-  ReleaseAndClear(textures_[index]);
-  textures_[index] = texture;
+  textures_[index].Attach(texture);
   return D3D_OK;
 }
 
@@ -132,7 +126,7 @@ HRESULT LayerEffect::ApplyParameters() {
   };
   HRESULT result = D3D_OK;
   for (DWORD sampler = 0; sampler < kLayerEffectSamplers; ++sampler)
-    Keep(result, device_->SetTexture(sampler, textures_[sampler]));
+    Keep(result, device_->SetTexture(sampler, textures_[sampler].get()));
   Keep(result, device_->SetPixelShaderConstantF(0, constants, kLayerEffectConstants));
   return result;
 }
@@ -144,14 +138,14 @@ LayerEffect* CreateLayerEffect(IDirect3DDevice9* device) {
       reinterpret_cast<const DWORD*>(kLayerEffectPass1Code)};
   bool made = device != nullptr;
   for (UINT pass = 0; made && pass < kLayerEffectPassCount; ++pass)
-    made = SUCCEEDED(device->CreatePixelShader(code[pass], &effect->shaders_[pass]));
+    made = SUCCEEDED(device->CreatePixelShader(code[pass], effect->shaders_[pass].put()));
   if (!made) {
     ReleaseLayerEffect(effect);
     ErrorBox("", "[エラー] Shader Init Error.");
     return nullptr;
   }
   device->AddRef();
-  effect->device_ = device;
+  effect->device_.Attach(device);
   return effect;
 }
 

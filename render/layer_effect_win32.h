@@ -21,6 +21,8 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/com_ref.h"
+
 namespace qv {
 
 inline constexpr const char* kLayerEffectTechnique = "QV_ShaderTest1";
@@ -77,15 +79,15 @@ class LayerEffect {
 
   // What Begin found on the device, for End (shader and textures hold a reference each).
   struct SavedState {
-    IDirect3DPixelShader9* shader = nullptr;
-    std::array<IDirect3DBaseTexture9*, kLayerEffectSamplers> textures = {};
+    ComRef<IDirect3DPixelShader9> shader;
+    std::array<ComRef<IDirect3DBaseTexture9>, kLayerEffectSamplers> textures;
     DWORD sampler_states[kLayerEffectSamplers][kLayerEffectSamplerStates.size()] = {};
     float constants[kLayerEffectConstants * 4] = {};
   };
 
-  IDirect3DDevice9* device_ = nullptr;
-  std::array<IDirect3DPixelShader9*, kLayerEffectPassCount> shaders_ = {};
-  std::array<IDirect3DBaseTexture9*, 2> textures_ = {};  // QV_Texture1, QV_Texture2
+  ComRef<IDirect3DDevice9> device_;
+  std::array<ComRef<IDirect3DPixelShader9>, kLayerEffectPassCount> shaders_;
+  std::array<ComRef<IDirect3DBaseTexture9>, 2> textures_;  // QV_Texture1, QV_Texture2
   float alpha_ = 0.0f, fade_ = 0.0f, fade2_ = 0.0f;
   bool begun_ = false;
   bool in_pass_ = false;
