@@ -23,10 +23,8 @@ int SetFullscreenMode(int mode) {
   if (mode) {
     gDisplay.full_screen_active = 1;
     gDisplay.saved_full_screen = CurrentSizes();
-    gDisplay.client_width = gSystemCaps.screen_width;
-    gDisplay.client_height = gSystemCaps.screen_height;
-    AllocScreenBuffers(record->width, record->height, gDisplay.client_width,
-                       gDisplay.client_height);
+    AllocScreenBuffers(record->width, record->height, gSystemCaps.screen_width,
+                       gSystemCaps.screen_height);
   } else {
     RestoreSizes(gDisplay.saved_full_screen);
     gDisplay.saved_full_screen = SavedSizes();

@@ -207,8 +207,6 @@ void SwitchToFullscreen(WindowRecord* record) {
         ChooseDisplayMode(modes.data(), modes.size(), display, {record->width, record->height},
                           static_cast<uint32_t>(gDisplay.full_screen_colour_depth));
   }
-  gDisplay.client_width = display.width;
-  gDisplay.client_height = display.height;
   AllocScreenBuffers(record->width, record->height, display.width, display.height);
   SetWindowStyle(window, (GetWindowStyle(window) | WS_POPUP) & ~kFramedStyle);
   if (gSettings.display_mode_change && ApplyFullscreenDisplayMode(record, device, index) != 0)

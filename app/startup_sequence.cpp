@@ -109,28 +109,19 @@ int StartDirect3D() {
   return -1;
 }
 
-// The client size of window 0 and the CPU frame it is drawn into.
+// Window 0's picture and client at the configured size, and the CPU frame it is drawn into.
 void SizeMainWindow() {
-  int32_t client_width = gEngineConfig.client_width;
-  int32_t client_height = gEngineConfig.client_height;
-  if (gStartup.screen_saver_mode) {
-    client_width = gSystemCaps.screen_width;
-    client_height = gSystemCaps.screen_height;
-  }
-  gEngineConfig.client_width = client_width;
-  gEngineConfig.client_height = client_height;
-  gDisplay.client_width = client_width;
-  gDisplay.client_height = client_height;
+  const Size32 configured{gEngineConfig.client_width, gEngineConfig.client_height};
   gDisplay.full_screen_colour_depth = gSystemCaps.colour_depth;
-  FrameSizeFor(client_width, client_height, gSystemCaps.screen_width, gSystemCaps.screen_height,
-               &gFrame.width, &gFrame.height);
+  Size32 frame;
+  FrameSizeFor(configured.width, configured.height, gSystemCaps.screen_width,
+               gSystemCaps.screen_height, &frame.width, &frame.height);
+  SetMainWindowSize({configured, configured, frame});
   ReallocFrameBuffer();  // a failure is reported as fatal; the stopped run then ends by itself
 }
 
 int OpenMainWindow() {
   WindowRecord* record = gWindowRecords[0];
-  record->width = gEngineConfig.client_width;
-  record->height = gEngineConfig.client_height;
   record->shown = static_cast<int8_t>(gEngineConfig.show_after_first_frame);
   SetupWindowRecord(record, gEngineConfig.title);
   WindowExists[0] = 1;

@@ -113,10 +113,9 @@ void OnSize(WindowRecord* record) {
     if (client.width > 0 && client.height > 0) {
       MoveWindowTo(window, rect, rect.left, rect.top, client.width + extra.width,
                    client.height + extra.height);
-      gDisplay.client_width = gFrame.width = client.width;
-      gDisplay.client_height = gFrame.height = client.height;
+      SetMainWindowSize({{record->width, record->height}, client, client});
       // While dragging the buffer only grows; its rows are read at the frame's own width.
-      GrowFrameBuffer(gFrame.width, gFrame.height);
+      GrowFrameBuffer(client.width, client.height);
       RepositionMediaWindows(*record);
     }
   }
@@ -140,9 +139,7 @@ void OnWindowPosChanged(WindowRecord* record) {
   RECT client;
   if (!GetClientRect(window, &client)) return;
   if (client.right == gDisplay.client_width && client.bottom == gDisplay.client_height) return;
-  gDisplay.client_width = client.right;
-  gDisplay.client_height = client.bottom;
-  AllocScreenBuffers(record->width, record->height, gDisplay.client_width, gDisplay.client_height);
+  AllocScreenBuffers(record->width, record->height, client.right, client.bottom);
 }
 
 void PrepareMaximize(WindowRecord* record) {

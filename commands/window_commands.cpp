@@ -346,15 +346,13 @@ int8_t CmdScreenSettings() {
   const BoundArg* height = ArgById(kScreenSettingsHeight);
   if (width && height && width->value > 0 && height->value > 0 && gWindowRecords[0]) {
     WindowRecord* main = gWindowRecords[0];
-    main->width = static_cast<int32_t>(width->value);
-    main->height = static_cast<int32_t>(height->value);
+    const Size32 image{static_cast<int32_t>(width->value), static_cast<int32_t>(height->value)};
     if (SizesApply()) {
       // The window keeps its size; the frame follows the image and its buffer with it.
-      gDisplay.client_width = gFrame.width = main->width;
-      gDisplay.client_height = gFrame.height = main->height;
+      SetMainWindowSize({image, image, image});
       if (ReallocFrameBuffer() != 0) return -1;
     } else {
-      if (AllocScreenBuffers(main->width, main->height, gDisplay.client_width,
+      if (AllocScreenBuffers(image.width, image.height, gDisplay.client_width,
                              gDisplay.client_height) != 0)
         return -1;
       WindowClearBlack(main);

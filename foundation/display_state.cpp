@@ -3,12 +3,32 @@
 #include "foundation/engine_config.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
+#include "foundation/window.h"
 
 namespace qv {
 
 DisplayState gDisplay;
 
 void ResetDisplayState() { gDisplay = DisplayState(); }
+
+MainWindowSize CurrentMainWindowSize() {
+  MainWindowSize size;
+  if (const WindowRecord* main = gWindowRecords[0]) size.image = {main->width, main->height};
+  size.client = {gDisplay.client_width, gDisplay.client_height};
+  size.frame = {gFrame.width, gFrame.height};
+  return size;
+}
+
+void SetMainWindowSize(const MainWindowSize& size) {
+  if (WindowRecord* main = gWindowRecords[0]) {
+    main->width = size.image.width;
+    main->height = size.image.height;
+  }
+  gDisplay.client_width = size.client.width;
+  gDisplay.client_height = size.client.height;
+  gFrame.width = size.frame.width;
+  gFrame.height = size.frame.height;
+}
 
 int AllocScreenBuffers(int32_t image_width, int32_t image_height, int32_t client_width,
                        int32_t client_height) {
@@ -22,10 +42,9 @@ int AllocScreenBuffers(int32_t image_width, int32_t image_height, int32_t client
   choice.screen_width = gSystemCaps.screen_width;
   choice.screen_height = gSystemCaps.screen_height;
   const Size32 frame = ChooseFrameSize(choice);
-  if (frame.width == gFrame.width && frame.height == gFrame.height && gFrame.buffer) return 0;
-  gFrame.width = frame.width;
-  gFrame.height = frame.height;
-  return ReallocFrameBuffer();
+  const bool kept = frame == Size32{gFrame.width, gFrame.height} && gFrame.buffer;
+  SetMainWindowSize({{image_width, image_height}, {client_width, client_height}, frame});
+  return kept ? 0 : ReallocFrameBuffer();
 }
 
 SavedSizes CurrentSizes() {
@@ -33,10 +52,10 @@ SavedSizes CurrentSizes() {
 }
 
 void RestoreSizes(const SavedSizes& sizes) {
-  gDisplay.client_width = sizes.client_width;
-  gDisplay.client_height = sizes.client_height;
-  gFrame.width = sizes.frame_width;
-  gFrame.height = sizes.frame_height;
+  MainWindowSize size = CurrentMainWindowSize();
+  size.client = {sizes.client_width, sizes.client_height};
+  size.frame = {sizes.frame_width, sizes.frame_height};
+  SetMainWindowSize(size);
 }
 
 }  // namespace qv

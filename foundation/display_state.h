@@ -3,6 +3,14 @@
 // display-mode and sizing handlers set it; the window procedure and presentation read it (both
 // centre the picture in a larger client area). The monitor's own size is gSystemCaps'
 // screen_width and screen_height.
+//
+// The main window's size is one fact seen three ways: the picture the game draws (window 0's
+// width and height), the client area the engine tracks (gDisplay's client size) and the CPU frame
+// the picture is drawn into (gFrame's size). Windowed and unscaled the three agree; full screen,
+// maximised or scaled they differ as the sizing rules derive one from the others. The three are
+// written together by SetMainWindowSize alone, so that none can drift from the others; everything
+// else reads them where it finds them. The configured size (gEngineConfig) is the start-up size
+// only: it is not changed by sizing.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +18,18 @@
 #include "foundation/display_sizing.h"
 
 namespace qv {
+
+// The main window's size (see above).
+struct MainWindowSize {
+  Size32 image;   // window 0's picture; kept as it is while window 0 has no record
+  Size32 client;  // the client area the engine tracks
+  Size32 frame;   // the CPU frame
+};
+
+MainWindowSize CurrentMainWindowSize();
+// The one writer of the main window's size. The frame buffer is left as it is: the caller
+// reallocates or grows it to the new frame.
+void SetMainWindowSize(const MainWindowSize& size);
 
 // ClientWidth, ClientHeight, FrameWidth, FrameHeight kept aside while full screen or maximised.
 struct SavedSizes {
@@ -38,14 +58,15 @@ struct DisplayState {
 extern DisplayState gDisplay;
 void ResetDisplayState();
 
-// Chooses the frame size for an image shown in a client of the given size (by the scaling mode of
-// the settings; a maximised window always fits the image inside) and reallocates the frame buffer
-// when the size changed. Returns -1 after a fatal report (too large, no memory).
+// Sets the main window's size to an image shown in a client of the given size with the frame
+// chosen for them (by the scaling mode of the settings; a maximised window always fits the image
+// inside) and reallocates the frame buffer when the frame changed. Returns -1 after a fatal
+// report (too large, no memory).
 int AllocScreenBuffers(int32_t image_width, int32_t image_height, int32_t client_width,
                        int32_t client_height);
 
 SavedSizes CurrentSizes();
-// Puts saved sizes back as the tracked client and frame sizes.
+// Puts saved sizes back as the tracked client and frame sizes; the image stays.
 void RestoreSizes(const SavedSizes& sizes);
 
 }  // namespace qv

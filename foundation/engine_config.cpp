@@ -80,6 +80,11 @@ int LoadEngineConfig() {
   int result =
       ParseEngineConfig(image, gSystemCaps.screen_width, gSystemCaps.screen_height, &gEngineConfig);
   if (result == 0) {
+    // A screen saver covers the screen whatever size the game asks for.
+    if (gStartup.screen_saver_mode) {
+      gEngineConfig.client_width = gSystemCaps.screen_width;
+      gEngineConfig.client_height = gSystemCaps.screen_height;
+    }
     for (int i = 0; i < 5; ++i) gExtensionOrders.image[i] = gEngineConfig.image_ext_order[i];
     for (int i = 0; i < 2; ++i) gExtensionOrders.sound[i] = gEngineConfig.sound_ext_order[i];
   }
