@@ -92,6 +92,18 @@ void SetTitle(WindowRecord* r, const std::string& text) {
   CopySjisField(r->title, sizeof r->title, text.empty() ? std::string_view(" ") : text);
 }
 
+// Window 0's picture is part of the main window's size, which changes only as a whole.
+void SetPictureSize(WindowRecord* r, Size32 size) {
+  if (r != gWindowRecords[0]) {
+    r->width = size.width;
+    r->height = size.height;
+    return;
+  }
+  MainWindowSize main = CurrentMainWindowSize();
+  main.image = size;
+  SetMainWindowSize(main);
+}
+
 // Width and height are the taken sizes, 0 for one not taken.
 int CreateWindowFor(int window, WindowRecord* r, int32_t width, int32_t height) {
   r->x = 0;
@@ -189,8 +201,7 @@ int ApplySizesAndCreation(int window, WindowRecord* r) {
     const int32_t new_width = width_taken ? width : r->width;
     const int32_t new_height = height_taken ? height : r->height;
     if (new_width != r->width || new_height != r->height) {
-      r->width = new_width;
-      r->height = new_height;
+      SetPictureSize(r, {new_width, new_height});
       ResizeWindowClient(window, r->width, r->height);
     }
     r->client_rect[0] = 0;

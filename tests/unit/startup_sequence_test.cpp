@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/frame.h"
+#include "foundation/display_state.h"
+#include "foundation/startup.h"
 #include "foundation/startup_timeline.h"
 #include "graphics/fonts.h"
 #include "tests/unit/shell_fixture.h"
@@ -50,6 +52,22 @@ TEST_F(StartupSequence, BringsEverySubsystemUpInItsOrder) {
   ShutdownEngine();
   EXPECT_EQ(TakeCalls(), (Calls{"StopWindowThread", "RestoreCursor", "EndTimerResolution",
                                 "FreeQvSnp", "FreeOptionalLibraries"}));
+}
+
+// A screen saver covers the screen whatever size the game asks for: the picture, the client, the
+// frame and the size the arguments are checked against all take the screen's.
+TEST_F(StartupSequence, AScreenSaverStartsAtTheScreensSize) {
+  WriteGame("width = 160\nheight = 120\n", kIdleScript);
+  gStartup.screen_saver_mode = 1;
+  ASSERT_EQ(InitApplication(), 0);
+  const Size32 screen{gSystemCaps.screen_width, gSystemCaps.screen_height};
+  ASSERT_GT(screen.width, 160);
+  const MainWindowSize size = CurrentMainWindowSize();
+  EXPECT_EQ(size.image, screen);
+  EXPECT_EQ(size.client, screen);
+  EXPECT_EQ(size.frame, screen);
+  EXPECT_EQ((Size32{gEngineConfig.client_width, gEngineConfig.client_height}), screen);
+  ShutdownEngine();
 }
 
 TEST_F(StartupSequence, SoundThatIsRequiredEndsStartUpWhenItFails) {

@@ -242,5 +242,31 @@ TEST_F(WindowCommandsTest, ScreenSettingsSizeTheFrameAndSwitchTheTimers) {
   EXPECT_EQ(gDisplay.client_width, 320);
 }
 
+// The picture, the client and the frame change together: full screen keeps the windowed client
+// and frame aside and gives them back, while a picture size set meanwhile stays.
+TEST_F(WindowCommandsTest, TheMainWindowsSizeChangesAsAWhole) {
+  const Size32 windowed{64, 32};
+  Run("screen(width = 64, height = 32)\n");
+  Run("window(window = 0, full_screen = 1)\n");
+  ASSERT_EQ(gDisplay.full_screen_active, 1);
+  EXPECT_EQ(CurrentMainWindowSize().client, (Size32{1920, 1080}));
+  Run("screen(width = 100, height = 50)\n");
+  MainWindowSize size = CurrentMainWindowSize();
+  EXPECT_EQ(size.image, (Size32{100, 50}));
+  EXPECT_EQ(size.client, (Size32{1920, 1080}));
+  EXPECT_EQ(size.frame, (Size32{gFrame.width, gFrame.height}));
+  Run("window(window = 0, full_screen = 0)\n");
+  size = CurrentMainWindowSize();
+  EXPECT_EQ(size.image, (Size32{100, 50}));
+  EXPECT_EQ(size.client, windowed);
+  EXPECT_EQ(size.frame, windowed);
+  // A window command's size for window 0 is the picture's; the client follows the window's
+  // own sizing once the window has its new size.
+  Run("window(window = 0, width = 80, height = 40)\n");
+  size = CurrentMainWindowSize();
+  EXPECT_EQ(size.image, (Size32{80, 40}));
+  EXPECT_EQ(size.client, windowed);
+}
+
 }  // namespace
 }  // namespace qv
