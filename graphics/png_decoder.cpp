@@ -18,6 +18,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
+#include "foundation/memory.h"
 #include "graphics/image_loader.h"
 
 namespace qv {
@@ -50,19 +51,21 @@ void PngReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
   source->offset += length;
 }
 
-// libpng's allocations. A chunk's data must lie in the file, so a block much larger than the file
-// is asked for by a length field that lies: libpng only warns about such a chunk, then allocates
-// and clears all of it (a 57-byte file can ask for a gigabyte). It is refused, and the chunk with
-// it. The row buffers of the widest picture stay far below the margin.
+// libpng's allocations, through the engine's allocator so that a test can make any of them fail
+// (libpng then ends the decode through its error handler). A chunk's data must lie in the file,
+// so a block much larger than the file is asked for by a length field that lies: libpng only
+// warns about such a chunk, then allocates and clears all of it (a 57-byte file can ask for a
+// gigabyte). It is refused, and the chunk with it. The row buffers of the widest picture stay far
+// below the margin.
 constexpr size_t kPngAllocationMargin = size_t{1} << 20;
 
 png_voidp PngAllocate(png_structp png, png_alloc_size_t size) {
   const auto* source = static_cast<const PngSource*>(png_get_mem_ptr(png));
   if (size > source->size + kPngAllocationMargin) return nullptr;
-  return std::malloc(size);
+  return AllocUncleared(size);
 }
 
-void PngFree(png_structp, png_voidp block) { std::free(block); }
+void PngFree(png_structp, png_voidp block) { FreeMemory(block); }
 
 // libpng's own handlers print to stderr; a damaged picture is reported once, by number.
 void PngFatalError(png_structp png, png_const_charp) { png_longjmp(png, 1); }

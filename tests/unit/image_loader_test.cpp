@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "app/engine_reset.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
+#include "foundation/memory.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/headless_log.h"
@@ -397,6 +399,28 @@ TEST_F(ImageLoaderTest, DamagedPngIsAnErrorNotACrash) {
   folder_.Write("bad.png", bad_crc);
   EXPECT_EQ(LoadCg(payload_, "bad.png"), -1);
   EXPECT_EQ(TakeRecords(), std::vector<std::string>{"error 100200"});
+}
+
+// Memory running out at any of libpng's allocations fails the load with the reader's one report
+// and leaves nothing behind (the sanitizers' leak check sees the rest).
+TEST_F(ImageLoaderTest, PngLoadWithoutMemoryAtAnyStepIsOneReportNotACrash) {
+  const PngCase c = PngCases()[0];
+  folder_.Write("pic.png", test::EncodePng(c.layout));
+  uint32_t failing = 1;
+  for (; failing < 200; ++failing) {
+    FailAllocationAfter(failing);
+    const int result = LoadCg(payload_, "pic");
+    FailAllocationAfter(0);
+    const std::vector<std::string> records = TakeRecords();
+    if (result == 0) break;
+    EXPECT_EQ(result, -1) << "allocation " << failing;
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const std::string& r) { return r.rfind("error ", 0) == 0; }),
+              1)
+        << "allocation " << failing;
+  }
+  EXPECT_GT(failing, 3u) << "libpng's allocations are counted too";
+  ExpectPicture(c.expected, c.what);
 }
 
 // --- JPEG --------------------------------------------------------------------------------------
