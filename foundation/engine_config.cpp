@@ -104,6 +104,8 @@ int ResizeFrameBuffer(int32_t width, int32_t height, bool grow_only) {
   }
   size_t bytes = CgBufferBytes(width, height);
   if (grow_only && gFrame.buffer && bytes <= gFrameBufferBytes) return 0;
+  // Like pictures' pixel buffers, the frame buffer stays outside the allocation-failure hook,
+  // which counts records: a test failing the N-th record must not depend on the window's sizing.
   void* buffer = bytes ? std::realloc(gFrame.buffer, bytes) : nullptr;
   if (!buffer) {
     ReportErrorF(kErrFileNoMemory, true, {"FrameBuffer"});
