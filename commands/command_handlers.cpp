@@ -1,6 +1,8 @@
 // The command layer: joins every subsystem's command handlers to the script machine's codes. The
 // script machine knows its own commands (control flow, variables); the handlers that reach into
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
+#include "commands/command_handlers.h"
+
 #include "commands/cg_process_command.h"
 #include "commands/cg_query_commands.h"
 #include "commands/cg_set_command.h"

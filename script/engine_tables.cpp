@@ -1,11 +1,9 @@
 #include "script/engine_tables.h"
 
-#include "foundation/error_report.h"
 #include "script/assign_ops.h"
 #include "script/command_table.h"
 #include "script/control_flow.h"
 #include "script/expr_eval.h"
-#include "script/scheduler.h"
 #include "script/system_vars.h"
 
 namespace qv {
@@ -16,9 +14,8 @@ void InitEngineTables() {
   RegisterSysVarGetters();
   RegisterCallFrameSysVars();
   RegisterAssignOps();
-  FillCommandHandlerTable();
+  FillCommandTables();
   CommandEnableTable.fill(1);
-  gErrorReport.position_source = CurrentScriptPosition;
 }
 
 }  // namespace qv

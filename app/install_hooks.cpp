@@ -1,0 +1,42 @@
+#include "app/install_hooks.h"
+
+#include "app/display_modes.h"
+#include "app/window_verbs.h"
+#include "commands/command_handlers.h"
+#include "commands/window_verbs.h"
+#include "foundation/error_report.h"
+#include "graphics/cg_filters.h"
+#include "graphics/cg_nodes.h"
+#include "graphics/compositor.h"
+#include "media/emote_player.h"
+#include "media/psd_psb_loader.h"
+#include "render/d3d_context.h"
+#include "render/d3d_layers.h"
+#include "render/picture_release.h"
+#include "script/command_table.h"
+#include "script/scheduler.h"
+
+namespace qv {
+
+void InstallHooks() {
+  // The script machine: its command handlers, and the script position that error reports name.
+  SetCommandTableFiller(FillCommandHandlerTable);
+  gErrorReport.position_source = CurrentScriptPosition;
+  gWindowVerbs = {CreateScriptWindow,      ResizeWindowClient,     SetWindowTitleText,
+                  ShowScriptWindow,        MoveScriptWindow,       SetWindowZOrder,
+                  FlashScriptWindow,       ShapeMainWindow,        SetMaximizeBox,
+                  BringWindowToForeground, ChangeFullScreen,       MinimizeAndHideWindow,
+                  RestoreMinimizedWindow,  ToggleWindowMaximize,   SetSizingFrame,
+                  WindowClearBlack};
+  // Pictures: a filter hands an E-mote character on to its new picture; a picture lets go of
+  // what it holds on the device and in the media players when its last node goes.
+  SetEmotePlayerMover(MoveEmotePlayer);
+  SetPayloadOwnerRelease(ReleasePictureResources);
+  RegisterPsdPsbDecoders();
+  // Window 0's texture-backed layers are drawn by Direct3D when a redraw is due (with GPU layer
+  // drawing only; without a device the drawing does nothing).
+  GpuLayerRenderer = [] { RenderFrameD3D(); };
+  SetMonitorRefresh(MainWindowMonitor);
+}
+
+}  // namespace qv
