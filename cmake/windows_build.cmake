@@ -19,13 +19,14 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # Static runtime: the exe and DLLs import only system DLLs, so they run from any folder.
 set(QV_STATIC_LINK -static -static-libgcc -static-libstdc++)
 
-add_library(qvcore STATIC ${QV_CORE_SOURCES})
-target_include_directories(qvcore PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_definitions(qvcore PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
-target_compile_options(qvcore PUBLIC ${QV_TEXT_FLAGS} PRIVATE ${QV_WARNINGS})
+# The floors hold their portable files only: each program takes the platform files it names, the
+# Windows files or their headless twins (below).
+qv_add_floor_libraries()
+target_compile_definitions(qv_foundation PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 # Snappy: the headless twin's built-in variable compressor (tools and unit tests); the engine
 # itself compresses through "QVSnp.dll".
-target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG Vorbis::vorbisfile Snappy::snappy)
+target_link_libraries(qv_foundation PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG Vorbis::vorbisfile
+                      Snappy::snappy)
 
 enable_language(RC)
 # The random seed is compiled into each engine, so that a test variant can fix it.
