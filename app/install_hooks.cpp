@@ -4,7 +4,6 @@
 #include "app/window_verbs.h"
 #include "commands/command_handlers.h"
 #include "commands/window_verbs.h"
-#include "foundation/error_report.h"
 #include "graphics/cg_filters.h"
 #include "graphics/cg_nodes.h"
 #include "graphics/compositor.h"
@@ -14,14 +13,12 @@
 #include "render/d3d_layers.h"
 #include "render/picture_release.h"
 #include "script/command_table.h"
-#include "script/scheduler.h"
 
 namespace qv {
 
 void InstallHooks() {
-  // The script machine: its command handlers, and the script position that error reports name.
+  // The script machine's command handlers, and the window verbs of the window commands.
   SetCommandTableFiller(FillCommandHandlerTable);
-  gErrorReport.position_source = CurrentScriptPosition;
   gWindowVerbs = {CreateScriptWindow,      ResizeWindowClient,     SetWindowTitleText,
                   ShowScriptWindow,        MoveScriptWindow,       SetWindowZOrder,
                   FlashScriptWindow,       ShapeMainWindow,        SetMaximizeBox,
