@@ -7,12 +7,15 @@
 #include "graphics/cg_filters.h"
 #include "graphics/cg_nodes.h"
 #include "graphics/compositor.h"
+#include "graphics/image_loader.h"
+#include "graphics/message_text.h"
 #include "media/emote_player.h"
 #include "media/psd_psb_loader.h"
 #include "render/d3d_context.h"
 #include "render/d3d_layers.h"
 #include "render/picture_release.h"
 #include "script/command_table.h"
+#include "script/scheduler.h"
 
 namespace qv {
 
@@ -30,6 +33,9 @@ void InstallHooks() {
   SetEmotePlayerMover(MoveEmotePlayer);
   SetPayloadOwnerRelease(ReleasePictureResources);
   RegisterPsdPsbDecoders();
+  SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
+  // A task waiting on its message text runs again once the text has been shown.
+  SetMessageWaitHook([](ScriptTask* task) { return ProcessMessageWait(&task->message_wait); });
   // Window 0's texture-backed layers are drawn by Direct3D when a redraw is due (with GPU layer
   // drawing only; without a device the drawing does nothing).
   GpuLayerRenderer = [] { RenderFrameD3D(); };

@@ -22,7 +22,6 @@
 #include "commands/text_commands.h"
 #include "commands/window_commands.h"
 #include "foundation/error_report.h"
-#include "graphics/image_loader.h"
 #include "script/bind_args.h"
 #include "script/command_table.h"
 #include "script/control_flow.h"
@@ -124,7 +123,6 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeMovieQuery] = CmdMovieQuery;
   CommandHandlerTable[kCmdCodeEmote] = CmdEmote;
   CommandHandlerTable[kCmdCodeEmoteInfo] = CmdEmoteInfo;
-  SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 
 }  // namespace qv
