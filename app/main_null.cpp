@@ -26,6 +26,7 @@
 
 #include "app/frame.h"
 #include "app/headless_options.h"
+#include "app/install_hooks.h"
 #include "app/startup_sequence.h"
 #include "foundation/engine_state.h"
 #include "foundation/headless_log.h"
@@ -151,6 +152,7 @@ int RunFrames(const HeadlessOptions& options) {
 
 int main(int argc, char** argv) {
   using namespace qv;
+  InstallHooks();
   HeadlessOptions options;
   std::string problem;
   if (ParseHeadlessOptions(argc, argv, &options, &problem) != 0) return Usage(problem.c_str());

@@ -5,9 +5,9 @@
 
 #include <type_traits>
 
+#include "app/qvsnp_abi.h"
 #include "app/shell.h"
 #include "foundation/error_report.h"
-#include "outside/qvsnp/qvsnp_api.h"
 #include "script/save_data.h"
 
 namespace qv {

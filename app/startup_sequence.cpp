@@ -36,9 +36,6 @@
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
 #include "graphics/box_downscale.h"
-#include "graphics/cg_filters.h"
-#include "graphics/cg_nodes.h"
-#include "graphics/compositor.h"
 #include "graphics/fonts.h"
 #include "graphics/message_text.h"
 #include "graphics/qcg_decoder.h"
@@ -46,15 +43,11 @@
 #include "graphics/scale_jobs.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
-#include "media/emote_player.h"
 #include "media/flash_host.h"
 #include "media/movie_player.h"
-#include "media/psd_psb_loader.h"
 #include "media/sound_device.h"
 #include "media/sound_system.h"
 #include "render/d3d_context.h"
-#include "render/d3d_layers.h"
-#include "render/picture_release.h"
 #include "render/texture_count.h"
 #include "script/engine_tables.h"
 #include "script/save_data.h"
@@ -152,20 +145,13 @@ void InitEngine() {
   gInitEngineDone = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   SeedCrtRandom(static_cast<uint32_t>(std::time(nullptr)));
-  SetEmotePlayerMover(MoveEmotePlayer);
-  SetMonitorRefresh(MainWindowMonitor);
-  // Window 0's texture-backed layers are drawn by Direct3D when a redraw is due (with GPU layer
-  // drawing only; without a device the drawing does nothing).
-  GpuLayerRenderer = [] { RenderFrameD3D(); };
   SeedMersenneTwister(StartupRandomSeed());
   StartBuildingBlendLookupTables();
   FillBlendKernelTable();
   RegisterBlendJobs();
-  SetPayloadOwnerRelease(ReleasePictureResources);
   RegisterScaleJobs();
   RegisterBoxDownscaleJob();
   RegisterQcgJobs();
-  RegisterPsdPsbDecoders();
   InitEngineTables();
   StartDirectXVersionCheck();
   RegisterKeyCounterOps();

@@ -17,6 +17,7 @@
 
 #include "app/crash_report.h"
 #include "app/frame.h"
+#include "app/install_hooks.h"
 #include "app/shell.h"
 #include "app/startup_sequence.h"
 #include "app/startup_win32.h"
@@ -220,6 +221,7 @@ void RestoreCursor() { ShowCursor(TRUE); }
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   using namespace qv;
   InstallCrashReport();
+  InstallHooks();
   TimelineMarkAt("ProgramStart", MsAtProgramStart());
   TimelineMark("WinMain");
   if (!TakeInstanceMutex(0, kStartMutexName)) return 0;

@@ -5,7 +5,7 @@
 
 #include "app/display_modes.h"
 #include "app/shell.h"
-#include "commands/window_verbs.h"
+#include "app/window_verbs.h"
 #include "foundation/display_state.h"
 #include "foundation/window.h"
 

@@ -5,8 +5,8 @@
 
 #include "app/display_modes.h"
 #include "app/display_modes_win32.h"
+#include "app/window_verbs.h"
 #include "app/window_win32.h"
-#include "commands/window_verbs.h"
 #include "foundation/display_state.h"
 #include "foundation/platform.h"
 #include "foundation/settings.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/engine_reset.h"
+#include "app/install_hooks.h"
 #include "app/world.h"
 #include "bench/bench_summary.h"
 #include "foundation/hashes.h"
@@ -96,6 +97,7 @@ class ScriptLoop {
       std::abort();
     }
     if (chdir(path_.c_str()) != 0) std::abort();
+    InstallHooks();
     ResetEngineState();
     BuildPackNameTableAndScriptKey(&gDataKeys);
     InitEngineTables();

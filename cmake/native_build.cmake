@@ -35,12 +35,19 @@ if(QV_SANITIZE)
   add_link_options(${QV_SAN_FLAGS})
 endif()
 
-add_library(qvcore STATIC ${QV_CORE_SOURCES} ${QV_NULL_SOURCES})
-target_include_directories(qvcore PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(qvcore PUBLIC ${QV_TEXT_FLAGS} PRIVATE ${QV_WARNINGS})
-target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG PkgConfig::VORBISFILE
-                      Snappy::snappy Threads::Threads)
 find_package(Threads REQUIRED)
+# Natively each floor holds the headless twins of its Windows files.
+qv_add_floor_libraries(QV_FLOOR_NULL)
+target_link_libraries(qv_foundation PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG PkgConfig::VORBISFILE
+                      Snappy::snappy Threads::Threads)
+
+# The linker's check of the floors: each floor's whole library linked with only the floors it may
+# use, so a call from any of its files to a floor above it is left without a definition and the
+# build fails, whether or not a program calls that file.
+foreach(floor ${QV_FLOORS})
+  add_executable(qv_floor_check_${floor} ${CMAKE_SOURCE_DIR}/cmake/floor_link_check.cpp)
+  target_link_libraries(qv_floor_check_${floor} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_${floor}>")
+endforeach()
 
 # The headless engine: a game's data folder run on Linux with the null twins of the Windows layer.
 add_executable(qvheadless ${CMAKE_SOURCE_DIR}/app/main_null.cpp)

@@ -19,13 +19,14 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # Static runtime: the exe and DLLs import only system DLLs, so they run from any folder.
 set(QV_STATIC_LINK -static -static-libgcc -static-libstdc++)
 
-add_library(qvcore STATIC ${QV_CORE_SOURCES})
-target_include_directories(qvcore PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_definitions(qvcore PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
-target_compile_options(qvcore PUBLIC ${QV_TEXT_FLAGS} PRIVATE ${QV_WARNINGS})
+# The floors hold their portable files only: each program takes the platform files it names, the
+# Windows files or their headless twins (below).
+qv_add_floor_libraries()
+target_compile_definitions(qv_foundation PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 # Snappy: the headless twin's built-in variable compressor (tools and unit tests); the engine
 # itself compresses through "QVSnp.dll".
-target_link_libraries(qvcore PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG Vorbis::vorbisfile Snappy::snappy)
+target_link_libraries(qv_foundation PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG Vorbis::vorbisfile
+                      Snappy::snappy)
 
 enable_language(RC)
 # The random seed is compiled into each engine, so that a test variant can fix it.
@@ -57,12 +58,13 @@ endforeach()
 add_custom_target(qv_delay_libs DEPENDS ${QV_DELAY_LIBS})
 
 # The engine, and variants that differ only in their resources (for the start-up tests).
+set(QV_ENGINE_SYSTEM_LIBS ole32 uuid strmiids comctl32 shell32 winmm imm32 gdi32 user32)
 function(qv_add_engine target output_dir)
   add_executable(${target} WIN32 $<TARGET_OBJECTS:qvengine_objects> ${QV_ENGINE_SEED_SOURCE}
                  ${CMAKE_SOURCE_DIR}/app/engine.rc)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${QV_WARNINGS}>)
   target_link_libraries(${target} PRIVATE qvcore ${QV_STATIC_LINK} ${QV_DELAY_LIBS}
-                        ole32 uuid strmiids comctl32 shell32 winmm imm32 gdi32 user32)
+                        ${QV_ENGINE_SYSTEM_LIBS})
   add_dependencies(${target} qv_delay_libs)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME qvengine
                         RUNTIME_OUTPUT_DIRECTORY ${output_dir})
@@ -76,6 +78,27 @@ function(qv_add_engine target output_dir)
     VERBATIM)
 endfunction()
 qv_add_engine(qvengine ${CMAKE_BINARY_DIR}/bin)
+
+# The linker's check of the floors, as in the native build, with each floor's Windows files: a
+# floor's whole library and its Windows objects, linked with only the floors it may use and theirs.
+# Built on request (the target qv_floor_checks): some Windows files of the base still reach the
+# program shell (the error dialog, the message pump, the window record gWin32), where their
+# headless twins stand in the base, until those ties go through hooks.
+add_custom_target(qv_floor_checks)
+foreach(floor ${QV_FLOORS})
+  string(JOIN "|" floors ${floor} ${QV_FLOOR_USES_${floor}})
+  set(pattern "/qvengine_objects\\.dir/(\\./)?(${floors})/")
+  add_executable(qv_floor_check_${floor} EXCLUDE_FROM_ALL
+                 ${CMAKE_SOURCE_DIR}/cmake/floor_link_check.cpp
+                 "$<FILTER:$<TARGET_OBJECTS:qvengine_objects>,INCLUDE,${pattern}>")
+  if(floor STREQUAL "app")
+    target_sources(qv_floor_check_${floor} PRIVATE ${QV_ENGINE_SEED_SOURCE})
+  endif()
+  target_link_libraries(qv_floor_check_${floor} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,qv_${floor}>"
+                        ${QV_STATIC_LINK} ${QV_DELAY_LIBS} ${QV_ENGINE_SYSTEM_LIBS})
+  add_dependencies(qv_floor_check_${floor} qv_delay_libs)
+  add_dependencies(qv_floor_checks qv_floor_check_${floor})
+endforeach()
 
 # Each platform file is compiled once for the whole build, and every program that takes it links
 # that object: the Windows files are compiled with the engine (qvengine_objects), the headless twins

@@ -1,6 +1,8 @@
 // The command layer: joins every subsystem's command handlers to the script machine's codes. The
 // script machine knows its own commands (control flow, variables); the handlers that reach into
 // pictures, text, sound and the windows live beside this file, the only place that sees both sides.
+#include "commands/command_handlers.h"
+
 #include "commands/cg_process_command.h"
 #include "commands/cg_query_commands.h"
 #include "commands/cg_set_command.h"
@@ -20,7 +22,6 @@
 #include "commands/text_commands.h"
 #include "commands/window_commands.h"
 #include "foundation/error_report.h"
-#include "graphics/image_loader.h"
 #include "script/bind_args.h"
 #include "script/command_table.h"
 #include "script/control_flow.h"
@@ -122,7 +123,6 @@ void FillCommandHandlerTable() {
   CommandHandlerTable[kCmdCodeMovieQuery] = CmdMovieQuery;
   CommandHandlerTable[kCmdCodeEmote] = CmdEmote;
   CommandHandlerTable[kCmdCodeEmoteInfo] = CmdEmoteInfo;
-  SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
 }
 
 }  // namespace qv

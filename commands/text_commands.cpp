@@ -453,7 +453,6 @@ void MessageBlockText(uint32_t, int64_t, char* buffer, size_t capacity) {
 void MessageBlockOps(uint32_t, int64_t, char* buffer, size_t capacity) {
   CopyMessageBlockOps(buffer, capacity);
 }
-int WaitForMessage(ScriptTask* task) { return ProcessMessageWait(&task->message_wait); }
 
 }  // namespace
 
@@ -470,7 +469,6 @@ void RegisterTextCommands() {
   RegisterSysVarGetter(kSysVarMessageBlockOps, MessageBlockOps);
   RegisterSysVarSetter(kSysVarMessageBlockText, SetMessageBlockText);
   RegisterSysVarSetter(kSysVarMessageBlockOps, SetMessageBlockOps);
-  SetMessageWaitHook(WaitForMessage);
 }
 
 }  // namespace qv

@@ -29,6 +29,8 @@
 
 namespace qv {
 
+WindowVerbs gWindowVerbs;
+
 namespace {
 
 // Sizes of a window made without them.
@@ -84,7 +86,7 @@ void FitWindow(int window, const WindowRecord& r, uint32_t id, bool by_width) {
   if (side <= 0 || other <= 0 || other > kMaxImageWidth) return;
   const int32_t w = static_cast<int32_t>(by_width ? side : other);
   const int32_t h = static_cast<int32_t>(by_width ? other : side);
-  ResizeWindowClient(window, w, h);
+  gWindowVerbs.resize_window_client(window, w, h);
 }
 
 // A blank title would leave the caption with nothing to click on: an empty one becomes " ".
@@ -119,7 +121,7 @@ int CreateWindowFor(int window, WindowRecord* r, int32_t width, int32_t height) 
   char class_name[kWindowTitleBytes + 16];
   std::snprintf(class_name, sizeof class_name, "%s_sub_%d", gPaths.instance_name.c_str(),
                 static_cast<int>(static_cast<uint8_t>(window)));
-  if (!CreateScriptWindow(r, class_name)) return -1;
+  if (!gWindowVerbs.create_script_window(r, class_name)) return -1;
   SetupWindowRecord(r, r->title);
   WindowExists[window] = 1;
   return 0;
@@ -202,7 +204,7 @@ int ApplySizesAndCreation(int window, WindowRecord* r) {
     const int32_t new_height = height_taken ? height : r->height;
     if (new_width != r->width || new_height != r->height) {
       SetPictureSize(r, {new_width, new_height});
-      ResizeWindowClient(window, r->width, r->height);
+      gWindowVerbs.resize_window_client(window, r->width, r->height);
     }
     r->client_rect[0] = 0;
     r->client_rect[1] = 0;
@@ -213,7 +215,7 @@ int ApplySizesAndCreation(int window, WindowRecord* r) {
   }
   if (const BoundArg* title = ArgById(kWindowControlTitle)) {
     SetTitle(r, title->text);
-    SetWindowTitleText(window, r->title);
+    gWindowVerbs.set_window_title_text(window, r->title);
   }
   return 0;
 }
@@ -226,16 +228,16 @@ int ApplyPlacement(int window, WindowRecord* r) {
     const int8_t shown = static_cast<int8_t>(arg->value);
     if (shown != r->shown) {
       r->shown = shown;
-      ShowScriptWindow(window, shown >= 1);
+      gWindowVerbs.show_script_window(window, shown >= 1);
     }
   }
   if (const BoundArg* arg = ArgById(kWindowControlX)) {
     r->x = static_cast<int32_t>(arg->value);
-    MoveScriptWindow(window, r->x, r->y);
+    gWindowVerbs.move_script_window(window, r->x, r->y);
   }
   if (const BoundArg* arg = ArgById(kWindowControlY)) {
     r->y = static_cast<int32_t>(arg->value);
-    MoveScriptWindow(window, r->x, r->y);
+    gWindowVerbs.move_script_window(window, r->x, r->y);
   }
   if (const BoundArg* arg = ArgById(kWindowControlZOrder)) {
     // The main window cannot be put behind itself.
@@ -244,7 +246,7 @@ int ApplyPlacement(int window, WindowRecord* r) {
                       arg->value);
       return -1;
     }
-    SetWindowZOrder(window, arg->value);
+    gWindowVerbs.set_window_z_order(window, arg->value);
   }
   if (const BoundArg* arg = ArgById(kWindowControlMaximizeAllowed))
     r->maximize_allowed = static_cast<uint8_t>(arg->value);
@@ -261,7 +263,7 @@ int ApplyPlacement(int window, WindowRecord* r) {
   }
   if (const BoundArg* arg = ArgById(kWindowControlFlashCount)) {
     const BoundArg* timeout = ArgById(kWindowControlFlashTimeout);
-    FlashScriptWindow(window, static_cast<uint32_t>(arg->value),
+    gWindowVerbs.flash_script_window(window, static_cast<uint32_t>(arg->value),
                       timeout ? static_cast<uint32_t>(timeout->value) : 0);
   }
   return 0;
@@ -275,7 +277,7 @@ int ApplyContents(int window, WindowRecord* r) {
     ObjectNode* node = FindLayer(kWindowControlShape, FindMode::kObject);
     if (!node) return -1;
     // Only the main window takes a shape, whichever window the command names.
-    if (ShapeMainWindow(PayloadOf(node)) != 0) return 1;
+    if (gWindowVerbs.shape_main_window(PayloadOf(node)) != 0) return 1;
   }
   if (ArgById(kWindowControlHitTestLayer)) {
     ObjectNode* node = FindLayer(kWindowControlHitTestLayer, FindMode::kObject);
@@ -289,26 +291,26 @@ int ApplyContents(int window, WindowRecord* r) {
 // Steps 18 to 23: maximise box, foreground, full screen, minimise, maximise, frame.
 void ApplyStates(int window, WindowRecord* r) {
   if (const BoundArg* arg = ArgById(kWindowControlMaximizeBox); arg && !gDisplay.full_screen_active)
-    SetMaximizeBox(window, arg->value == 1);
+    gWindowVerbs.set_maximize_box(window, arg->value == 1);
   if (const BoundArg* arg = ArgById(kWindowControlForeground); arg && arg->value == 1)
-    BringWindowToForeground(window);
+    gWindowVerbs.bring_window_to_foreground(window);
   if (const BoundArg* arg = ArgById(kWindowControlFullScreen); arg && window == 0) {
-    if (ChangeFullScreen(static_cast<uint8_t>(arg->value)) == 1) MarkRootDirty(*r);
+    if (gWindowVerbs.change_full_screen(static_cast<uint8_t>(arg->value)) == 1) MarkRootDirty(*r);
   }
   if (const BoundArg* arg = ArgById(kWindowControlMinimize)) {
-    if (arg->value == 1) MinimizeAndHideWindow(window);
-    if (arg->value == 0) RestoreMinimizedWindow(window);
+    if (arg->value == 1) gWindowVerbs.minimize_and_hide_window(window);
+    if (arg->value == 0) gWindowVerbs.restore_minimized_window(window);
   }
   if (ArgById(kWindowControlMaximize)) {
     const bool maximized = gDisplay.window_maximized != 0;
-    ToggleWindowMaximize(window, maximized);
+    gWindowVerbs.toggle_window_maximize(window, maximized);
     if (maximized) gLoop.redraw_countdown = 1;
   }
   if (const BoundArg* arg = ArgById(kWindowControlResizableFrame)) {
     const uint8_t frame = static_cast<uint8_t>(arg->value);
     if (frame != gEngineConfig.resizable) {
       gEngineConfig.resizable = frame;
-      if (!gDisplay.full_screen_active) SetSizingFrame(window, frame != 0);
+      if (!gDisplay.full_screen_active) gWindowVerbs.set_sizing_frame(window, frame != 0);
     }
   }
 }
@@ -341,7 +343,7 @@ int8_t CmdWindowHide() {
     return -1;
   }
   // The shown byte stays: a later shown argument that repeats it does not show the window again.
-  ShowScriptWindow(window, false);
+  gWindowVerbs.show_script_window(window, false);
   return 0;
 }
 
@@ -366,7 +368,7 @@ int8_t CmdScreenSettings() {
       if (AllocScreenBuffers(image.width, image.height, gDisplay.client_width,
                              gDisplay.client_height) != 0)
         return -1;
-      WindowClearBlack(main);
+      gWindowVerbs.window_clear_black(main);
     }
   }
   const uint32_t now = SystemFrameClock().now_ms();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/engine_reset.h"
+#include "app/install_hooks.h"
 #include "app/world.h"
 #include "foundation/compiler_files.h"
 #include "foundation/engine_state.h"
@@ -145,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (CompileScripts(sources, &files, &error) != 0) return 0;
 
+  static const bool hooks = (InstallHooks(), true);
+  (void)hooks;
   ResetEngineState();
   BuildPackNameTableAndScriptKey(&gDataKeys);
   InitEngineTables();

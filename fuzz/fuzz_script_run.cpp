@@ -29,8 +29,10 @@
 
 #include "app/engine_reset.h"
 #include "app/frame.h"
+#include "app/install_hooks.h"
 #include "app/shell.h"
 #include "app/startup_sequence.h"
+#include "commands/command_handlers.h"
 #include "foundation/compiler_link.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
@@ -181,6 +183,8 @@ bool HandOverFiles(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;
+  static const bool hooks = (InstallHooks(), true);
+  (void)hooks;
   if (gFolder.empty()) MakeFolder();
   if (size < 1) return 0;
   EmptyFolder();

@@ -9,6 +9,16 @@ namespace qv {
 std::array<CmdHandler, kCommandCodes> CommandHandlerTable;
 std::array<uint8_t, kCommandEnableSlots> CommandEnableTable;
 
+namespace {
+CommandTableFiller gCommandTableFiller = nullptr;
+}  // namespace
+
+void SetCommandTableFiller(CommandTableFiller filler) { gCommandTableFiller = filler; }
+
+void FillCommandTables() {
+  if (gCommandTableFiller) gCommandTableFiller();
+}
+
 const char* CommandName(uint8_t code) {
   const std::vector<CommandDef>& commands = gScripts.defs.commands;
   return code < commands.size() ? commands[code].name.c_str() : "";

@@ -22,10 +22,14 @@ extern std::array<CmdHandler, kCommandCodes> CommandHandlerTable;
 inline constexpr int kCommandEnableSlots = 128;
 extern std::array<uint8_t, kCommandEnableSlots> CommandEnableTable;
 
-// Fills every slot: the handlers the engine has, CmdUndefined for codes without a command. It is
-// defined by the command layer (commands/), which joins the handlers of every subsystem to their
-// codes; the script machine only calls it.
-void FillCommandHandlerTable();
+// Fills every slot: the handlers the engine has, CmdUndefined for codes without a command, and
+// enters what the handlers add to the script machine's own tables (system variables, the message
+// wait). The command floor, which joins the handlers of every subsystem to their codes, has the
+// filler; the program installs it at start, and the script machine runs it whenever its tables
+// are built again. Without a filler installed the table stays as it is.
+using CommandTableFiller = void (*)();
+void SetCommandTableFiller(CommandTableFiller filler);
+void FillCommandTables();
 
 // The command's name from the command definitions ("" before they are loaded); error reports
 // show it.

@@ -16,7 +16,7 @@ void InitEngineTables() {
   RegisterSysVarGetters();
   RegisterCallFrameSysVars();
   RegisterAssignOps();
-  FillCommandHandlerTable();
+  FillCommandTables();
   CommandEnableTable.fill(1);
   gErrorReport.position_source = CurrentScriptPosition;
 }

@@ -125,7 +125,7 @@ int LoadCommandDefs() {
   std::vector<uint8_t> image;
   if (LoadDataFile(kCommandDefsFile, &image) != 0 || ParseCommandDefs(image, &gScripts.defs) != 0)
     return -1;
-  FillCommandHandlerTable();
+  FillCommandTables();
   return 0;
 }
 

@@ -1,20 +1,16 @@
 #!/usr/bin/env bash
-# Checks which folder may include which: each floor includes only the floors under it, so the
-# portable core keeps its shape as subsystems land. Prints every include that breaks the rule.
-# One grep over every floor and one awk over its lines: a process per include line took minutes
-# on a busy machine.
+# Checks which folder may include which: each floor includes only the floors under it (floors.txt,
+# whose lines the build also makes its libraries from), and the programs beside the engine only
+# the folders named below, so the source tree keeps its shape as subsystems land. Prints every
+# include that breaks the rule. One grep over every folder and one awk over its lines: a process
+# per include line took minutes on a busy machine.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 # folder: the project folders its files may include (besides its own).
-rules='
-foundation:
-script:foundation
-graphics:foundation
-media:foundation graphics
-render:foundation graphics media
-commands:foundation script graphics media render
-app:foundation script graphics media render commands outside
-'
+rules="$(grep -E '^[a-z]+:' "$repo/floors.txt")
+tools: foundation script graphics
+outside: foundation media app tools
+"
 folders=()
 while IFS=: read -r folder _; do
   [ -n "$folder" ] && [ -d "$repo/$folder" ] && folders+=("$folder")
@@ -30,6 +26,7 @@ cd "$repo"
         colon = index(lines[i], ":")
         folder = substr(lines[i], 1, colon - 1)
         list = substr(lines[i], colon + 1)
+        sub(/^ +/, "", list)
         shown[folder] = list == "" ? "nothing" : list
         m = split(list, names, " ")
         for (j = 1; j <= m; j++) ok[folder, names[j]] = 1

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/window_verbs.h"
 #include "app/window_win32.h"
 #include "commands/shell_icon_commands.h"
-#include "commands/window_verbs.h"
 #include "foundation/shell_icons.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"

@@ -2,7 +2,7 @@
 // one entry so that tests can show how the engine copes with an incomplete library.
 #include <snappy-c.h>
 
-#include "outside/qvsnp/qvsnp_api.h"
+#include "app/qvsnp_abi.h"
 
 #define QVSNP_EXPORT extern "C" __declspec(dllexport)
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/engine_reset.h"
+#include "app/window_verbs.h"
 #include "app/window_win32.h"
-#include "commands/window_verbs.h"
 #include "foundation/display_state.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"

@@ -1,5 +1,6 @@
 // Calling shapes of the compression library "QVSnp.dll" that the engine loads at every start and
-// uses for save data. The engine looks the entries up by name; our stand-in DLL exports them.
+// uses for save data. The engine looks the entries up by name; our stand-in DLL (outside/qvsnp)
+// exports them in these shapes.
 // All four use the C calling convention; lengths are size_t, results 0 for success.
 #pragma once
 

@@ -1,0 +1,45 @@
+#include "app/install_hooks.h"
+
+#include "app/display_modes.h"
+#include "app/window_verbs.h"
+#include "commands/command_handlers.h"
+#include "commands/window_verbs.h"
+#include "graphics/cg_filters.h"
+#include "graphics/cg_nodes.h"
+#include "graphics/compositor.h"
+#include "graphics/image_loader.h"
+#include "graphics/message_text.h"
+#include "media/emote_player.h"
+#include "media/psd_psb_loader.h"
+#include "render/d3d_context.h"
+#include "render/d3d_layers.h"
+#include "render/picture_release.h"
+#include "script/command_table.h"
+#include "script/scheduler.h"
+
+namespace qv {
+
+void InstallHooks() {
+  // The script machine's command handlers, and the window verbs of the window commands.
+  SetCommandTableFiller(FillCommandHandlerTable);
+  gWindowVerbs = {CreateScriptWindow,      ResizeWindowClient,     SetWindowTitleText,
+                  ShowScriptWindow,        MoveScriptWindow,       SetWindowZOrder,
+                  FlashScriptWindow,       ShapeMainWindow,        SetMaximizeBox,
+                  BringWindowToForeground, ChangeFullScreen,       MinimizeAndHideWindow,
+                  RestoreMinimizedWindow,  ToggleWindowMaximize,   SetSizingFrame,
+                  WindowClearBlack};
+  // Pictures: a filter hands an E-mote character on to its new picture; a picture lets go of
+  // what it holds on the device and in the media players when its last node goes.
+  SetEmotePlayerMover(MoveEmotePlayer);
+  SetPayloadOwnerRelease(ReleasePictureResources);
+  RegisterPsdPsbDecoders();
+  SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
+  // A task waiting on its message text runs again once the text has been shown.
+  SetMessageWaitHook([](ScriptTask* task) { return ProcessMessageWait(&task->message_wait); });
+  // Window 0's texture-backed layers are drawn by Direct3D when a redraw is due (with GPU layer
+  // drawing only; without a device the drawing does nothing).
+  GpuLayerRenderer = [] { RenderFrameD3D(); };
+  SetMonitorRefresh(MainWindowMonitor);
+}
+
+}  // namespace qv
