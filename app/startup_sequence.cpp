@@ -12,7 +12,6 @@
 #include "app/world.h"
 #include "foundation/compiler_link.h"
 #include "foundation/crt_random.h"
-#include "foundation/directx_version.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
@@ -20,7 +19,6 @@
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
-#include "foundation/input.h"
 #include "foundation/key_counters.h"
 #include "foundation/main_loop.h"
 #include "foundation/mersenne_twister.h"
@@ -45,6 +43,7 @@
 #include "graphics/row_ops.h"
 #include "graphics/scale_jobs.h"
 #include "graphics/worker_pool.h"
+#include "input/input.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
 #include "media/flash_host.h"
@@ -62,6 +61,7 @@
 #include "script/script_loader.h"
 #include "script/system_vars.h"
 #include "script/variable_dump.h"
+#include "system/directx_version.h"
 
 namespace qv {
 

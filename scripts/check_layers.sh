@@ -8,12 +8,15 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 # folder: the project folders its files may include (besides its own).
 rules='
 foundation:
+input:foundation
+shell:foundation input
+system:foundation
 script:foundation
 graphics:foundation
 media:foundation graphics
 render:foundation graphics media
-commands:foundation script graphics media render
-app:foundation script graphics media render commands outside
+commands:foundation input shell system script graphics media render
+app:foundation input shell system script graphics media render commands outside
 '
 folders=()
 while IFS=: read -r folder _; do

@@ -1,5 +1,5 @@
 // The DirectX version rules (see directx_version.h).
-#include "foundation/directx_version.h"
+#include "system/directx_version.h"
 
 #include <array>
 

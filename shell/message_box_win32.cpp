@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "foundation/key_presses.h"
 #include "foundation/message_box.h"
 #include "foundation/platform.h"
+#include "input/key_presses.h"
 
 namespace qv {
 
