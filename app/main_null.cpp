@@ -35,6 +35,7 @@
 #include "foundation/window.h"
 #include "graphics/image_payload.h"
 #include "media/movie_player.h"
+#include "shell/shell_hooks.h"
 
 namespace qv {
 
@@ -151,6 +152,7 @@ int RunFrames(const HeadlessOptions& options) {
 
 int main(int argc, char** argv) {
   using namespace qv;
+  InstallShellHooks();
   HeadlessOptions options;
   std::string problem;
   if (ParseHeadlessOptions(argc, argv, &options, &problem) != 0) return Usage(problem.c_str());

@@ -30,6 +30,7 @@
 #include "foundation/startup_timeline.h"
 #include "foundation/win32_state.h"
 #include "foundation/writable_probe.h"
+#include "shell/shell_hooks.h"
 
 namespace qv {
 
@@ -220,6 +221,7 @@ void RestoreCursor() { ShowCursor(TRUE); }
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   using namespace qv;
   InstallCrashReport();
+  InstallShellHooks();  // the message box, which any step from here may show
   TimelineMarkAt("ProgramStart", MsAtProgramStart());
   TimelineMark("WinMain");
   if (!TakeInstanceMutex(0, kStartMutexName)) return 0;
