@@ -176,7 +176,7 @@ void InitEngine() {
   RegisterQcgJobs();
   RegisterPsdPsbDecoders();
   InitEngineTables();
-  StartDirectXVersionCheck();
+  StartDirectXVersionCheck(FindDirectXMajorVersion);
   RegisterKeyCounterOps();
   // Without its record no message text can be shown: the run is stopped and ends by itself.
   if (CreateMessageTextRecord() != 0) ReportError(kErrOutOfMemory, true);
