@@ -15,12 +15,12 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
-#include "foundation/menu_build.h"
 #include "foundation/platform.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/window.h"
 #include "render/d3d_context.h"
+#include "shell/menu_build.h"
 
 namespace qv {
 

@@ -1,7 +1,6 @@
 #include "app/engine_reset.h"
 
 #include "foundation/appended_data.h"
-#include "foundation/clipboard.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
@@ -9,14 +8,11 @@
 #include "foundation/error_texts.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
-#include "foundation/input.h"
 #include "foundation/main_loop.h"
 #include "foundation/memory.h"
 #include "foundation/pack_index.h"
 #include "foundation/platform.h"
-#include "foundation/registry.h"
 #include "foundation/settings.h"
-#include "foundation/shell_icons.h"
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
@@ -27,6 +23,7 @@
 #include "graphics/image_loader.h"
 #include "graphics/message_text.h"
 #include "graphics/worker_pool.h"
+#include "input/input.h"
 #include "media/emote_binding.h"
 #include "media/flash_host.h"
 #include "media/movie_state.h"
@@ -41,6 +38,9 @@
 #include "script/script_loader.h"
 #include "script/system_vars.h"
 #include "script/variables.h"
+#include "shell/shell_icons.h"
+#include "system/clipboard.h"
+#include "system/registry.h"
 
 namespace qv {
 

@@ -9,12 +9,12 @@
 
 #include "foundation/engine_config.h"
 #include "foundation/error_report.h"
-#include "foundation/input.h"
-#include "foundation/key_presses.h"
 #include "foundation/platform.h"
 #include "foundation/sjis_text.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
+#include "input/input.h"
+#include "input/key_presses.h"
 
 namespace qv {
 

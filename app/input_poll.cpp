@@ -1,7 +1,7 @@
 #include "app/input_poll.h"
 
 #include "app/shell.h"
-#include "foundation/input.h"
+#include "input/input.h"
 #include "script/scheduler.h"
 
 namespace qv {

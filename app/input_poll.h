@@ -3,7 +3,7 @@
 
 namespace qv {
 
-// At the start of every frame: the input devices into the key counters (foundation/input.h), then
+// At the start of every frame: the input devices into the key counters (input/input.h), then
 // the engine pause follows the main window's activity, and last a pending window drag starts.
 void PollInput();
 

@@ -16,10 +16,13 @@
 #include "render/picture_release.h"
 #include "script/command_table.h"
 #include "script/scheduler.h"
+#include "shell/shell_hooks.h"
 
 namespace qv {
 
 void InstallHooks() {
+  // First: the message box, which any step from here on may show.
+  InstallShellHooks();
   // The script machine's command handlers, and the window verbs of the window commands.
   SetCommandTableFiller(FillCommandHandlerTable);
   gWindowVerbs = {CreateScriptWindow,      ResizeWindowClient,     SetWindowTitleText,

@@ -9,10 +9,10 @@
 #include "app/shell.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
-#include "foundation/input.h"
 #include "foundation/main_loop.h"
 #include "foundation/startup.h"
 #include "foundation/win32_state.h"
+#include "input/input.h"
 
 namespace qv {
 

@@ -36,6 +36,7 @@
 #include "foundation/window.h"
 #include "graphics/image_payload.h"
 #include "media/movie_player.h"
+#include "shell/shell_hooks.h"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 #include "app/menu_bar.h"
 #include "foundation/headless_log.h"
 #include "foundation/main_loop.h"
-#include "foundation/menu_recorder.h"
 #include "foundation/window.h"
+#include "shell/menu_recorder.h"
 
 namespace qv {
 

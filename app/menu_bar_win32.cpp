@@ -11,16 +11,16 @@
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/headless_log.h"
-#include "foundation/key_presses.h"
 #include "foundation/main_loop.h"
-#include "foundation/menu_build.h"
-#include "foundation/menu_item.h"
-#include "foundation/menu_recorder.h"
 #include "foundation/platform.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
+#include "input/key_presses.h"
+#include "shell/menu_build.h"
+#include "shell/menu_item.h"
+#include "shell/menu_recorder.h"
 
 namespace qv {
 

@@ -12,7 +12,6 @@
 #include "app/world.h"
 #include "foundation/compiler_link.h"
 #include "foundation/crt_random.h"
-#include "foundation/directx_version.h"
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
@@ -20,7 +19,6 @@
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
 #include "foundation/frame_pacing.h"
-#include "foundation/input.h"
 #include "foundation/key_counters.h"
 #include "foundation/main_loop.h"
 #include "foundation/mersenne_twister.h"
@@ -42,6 +40,7 @@
 #include "graphics/row_ops.h"
 #include "graphics/scale_jobs.h"
 #include "graphics/worker_pool.h"
+#include "input/input.h"
 #include "media/emote_binding.h"
 #include "media/flash_host.h"
 #include "media/movie_player.h"
@@ -55,6 +54,7 @@
 #include "script/script_loader.h"
 #include "script/system_vars.h"
 #include "script/variable_dump.h"
+#include "system/directx_version.h"
 
 namespace qv {
 
@@ -153,7 +153,7 @@ void InitEngine() {
   RegisterBoxDownscaleJob();
   RegisterQcgJobs();
   InitEngineTables();
-  StartDirectXVersionCheck();
+  StartDirectXVersionCheck(FindDirectXMajorVersion);
   RegisterKeyCounterOps();
   // Without its record no message text can be shown: the run is stopped and ends by itself.
   if (CreateMessageTextRecord() != 0) ReportError(kErrOutOfMemory, true);

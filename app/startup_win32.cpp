@@ -31,6 +31,7 @@
 #include "foundation/startup_timeline.h"
 #include "foundation/win32_state.h"
 #include "foundation/writable_probe.h"
+#include "shell/shell_hooks.h"
 
 namespace qv {
 

@@ -24,11 +24,7 @@ namespace qv {
 static_assert(sizeof(WindowBitmapInfo) == sizeof(BITMAPINFO));
 static_assert(offsetof(WindowBitmapInfo, spare_colour) == offsetof(BITMAPINFO, bmiColors));
 
-// Defined with the windows, whose procedure keeps the main window's handle in it.
-Win32State gWin32;
 HBITMAP WindowShapeBitmap = nullptr;
-
-void ResetWin32State() { gWin32 = Win32State(); }
 
 namespace {
 

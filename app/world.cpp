@@ -4,12 +4,12 @@
 #include "app/world.h"
 
 #include "foundation/memory.h"
-#include "foundation/menu_item.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "graphics/image_payload.h"
 #include "media/sound_record.h"
 #include "script/script_task.h"
+#include "shell/menu_item.h"
 
 namespace qv {
 

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "foundation/engine_state.h"
-#include "foundation/input.h"
-#include "foundation/input_dialog.h"
 #include "foundation/message_box.h"
+#include "input/input.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
 #include "script/variables.h"
+#include "shell/input_dialog.h"
 
 namespace qv {
 

@@ -1,5 +1,5 @@
 // The dialog command: a message box whose answer the script stores as 1, 2 or 3, or the one-line
-// text input (foundation/input_dialog.h). Either shows the cursor first when the engine has it
+// text input (shell/input_dialog.h). Either shows the cursor first when the engine has it
 // hidden, and runs on the thread that owns the windows.
 #pragma once
 

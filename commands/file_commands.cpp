@@ -10,7 +10,6 @@
 #include "foundation/file_io.h"
 #include "foundation/file_locator.h"
 #include "foundation/object_tree.h"
-#include "foundation/program_start.h"
 #include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
 #include "graphics/image_encoders.h"
@@ -18,6 +17,7 @@
 #include "script/bind_args.h"
 #include "script/command_table.h"
 #include "script/variables.h"
+#include "system/program_start.h"
 
 namespace qv {
 

@@ -4,7 +4,6 @@
 // with the next instruction in the next frame; a script that wants text to arrive polls for it.
 #include "commands/general_commands.h"
 
-#include "foundation/clipboard.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
@@ -19,6 +18,7 @@
 #include "script/script_loader.h"
 #include "script/text_array.h"
 #include "script/variables.h"
+#include "system/clipboard.h"
 
 #include <vector>
 

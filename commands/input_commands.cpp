@@ -1,6 +1,6 @@
 #include "commands/input_commands.h"
 
-#include "foundation/input.h"
+#include "input/input.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
 

@@ -6,8 +6,6 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/main_loop.h"
-#include "foundation/menu_build.h"
-#include "foundation/menu_item.h"
 #include "foundation/object_tree.h"
 #include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
@@ -16,6 +14,8 @@
 #include "script/command_table.h"
 #include "script/value_ops.h"
 #include "script/variables.h"
+#include "shell/menu_build.h"
+#include "shell/menu_item.h"
 
 namespace qv {
 

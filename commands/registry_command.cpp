@@ -5,10 +5,10 @@
 #include "commands/registry_command.h"
 
 #include "foundation/engine_state.h"
-#include "foundation/registry.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
 #include "script/variables.h"
+#include "system/registry.h"
 
 namespace qv {
 

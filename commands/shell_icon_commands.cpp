@@ -5,16 +5,16 @@
 
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
-#include "foundation/input.h"
-#include "foundation/menu_build.h"
 #include "foundation/message_box.h"
 #include "foundation/object_tree.h"
 #include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "graphics/image_payload.h"
+#include "input/input.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
+#include "shell/menu_build.h"
 
 namespace qv {
 

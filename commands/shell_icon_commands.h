@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "foundation/shell_icons.h"
+#include "shell/shell_icons.h"
 
 namespace qv {
 

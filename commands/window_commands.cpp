@@ -11,7 +11,6 @@
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/main_loop.h"
-#include "foundation/menu_build.h"
 #include "foundation/message_box.h"
 #include "foundation/object_tree.h"
 #include "foundation/picture_size.h"
@@ -26,6 +25,7 @@
 #include "script/command_table.h"
 #include "script/scheduler.h"
 #include "script/system_vars.h"
+#include "shell/menu_build.h"
 
 namespace qv {
 

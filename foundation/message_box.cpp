@@ -1,8 +1,16 @@
 #include "foundation/message_box.h"
 
+#include <cstdio>
+
 #include "foundation/headless_log.h"
 
 namespace qv {
+
+namespace {
+MessageBoxShower gMessageBoxShower = nullptr;
+}  // namespace
+
+void SetMessageBoxShower(MessageBoxShower shower) { gMessageBoxShower = shower; }
 
 int DefaultMessageBoxAnswer(uint32_t style) {
   static constexpr int kButtons[6][3] = {
@@ -27,7 +35,9 @@ int ShowMessageBox(const char* caption, const char* text, uint32_t style) {
                                  {"answer", answer}});
     return answer;
   }
-  return PlatformMessageBox(caption, text, style);
+  if (gMessageBoxShower) return gMessageBoxShower(caption, text, style);
+  std::fprintf(stderr, "[msgbox] %s: %s\n", caption ? caption : "", text ? text : "");
+  return DefaultMessageBoxAnswer(style);
 }
 
 }  // namespace qv

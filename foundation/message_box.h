@@ -2,7 +2,9 @@
 //
 // Style and answer values are the Windows ones, so that callers in the portable core can pass the
 // styles the game expects. With the headless log on, a box is recorded and answered with its
-// default button instead of being shown.
+// default button instead of being shown. The box itself is the shell's, installed at program start
+// (the shell's hooks); a program that installs none (the headless engine, tests, tools) gets the
+// text on stderr and the default answer.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,8 @@ int DefaultMessageBoxAnswer(uint32_t style);
 // Shows a modal box owned by the main window (none before it exists) and returns the answer.
 int ShowMessageBox(const char* caption, const char* text, uint32_t style);
 
-// Platform verb behind ShowMessageBox: the real box (Windows) or the log (native build).
-int PlatformMessageBox(const char* caption, const char* text, uint32_t style);
+// Shows the box and returns the answer. Installed once, before any thread but the main one runs.
+using MessageBoxShower = int (*)(const char* caption, const char* text, uint32_t style);
+void SetMessageBoxShower(MessageBoxShower shower);
 
 }  // namespace qv

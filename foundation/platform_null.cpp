@@ -9,15 +9,9 @@
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/main_loop.h"
-#include "foundation/message_box.h"
 #include "foundation/platform.h"
 
 namespace qv {
-
-int PlatformMessageBox(const char* caption, const char* text, uint32_t style) {
-  std::fprintf(stderr, "[msgbox] %s: %s\n", caption ? caption : "", text ? text : "");
-  return DefaultMessageBoxAnswer(style);
-}
 
 void ShowErrorDialog(const char* caption, const std::string& text) {
   std::fprintf(stderr, "[error dialog] %s: %s\n", caption ? caption : "", text.c_str());

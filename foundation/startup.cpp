@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "foundation/background_task.h"
 #include "foundation/hashes.h"
 #include "foundation/sjis_text.h"
 
@@ -13,6 +14,16 @@ CommandArgs gCommandArgs;
 StartupState gStartup;
 SystemCaps gSystemCaps;
 DataKeys gDataKeys;
+
+namespace {
+BackgroundTask gDirectXVersionCheck;
+}  // namespace
+
+void StartDirectXVersionCheck(void (*find_major)(uint32_t* major)) {
+  gDirectXVersionCheck.Start([find_major] { find_major(&gSystemCaps.directx_major); });
+}
+
+void WaitForDirectXVersion() { gDirectXVersionCheck.Wait(); }
 
 void ResetStartupState() {
   WaitForDirectXVersion();  // it writes SystemCaps

@@ -64,10 +64,11 @@ extern CommandArgs gCommandArgs;
 extern StartupState gStartup;
 extern SystemCaps gSystemCaps;
 // Finding the DirectX version reads several libraries' versions, tens of milliseconds, so
-// start-up has it found on a thread of its own and goes on (directx_version.cpp): only the major
-// number is kept, in SystemCaps. WaitForDirectXVersion returns once it is there (at once when no
-// check runs); whoever reads that number waits first, and so does whatever resets SystemCaps.
-void StartDirectXVersionCheck();
+// start-up has `find_major` (system/directx_version.h) run on a thread of its own and goes on:
+// only the major number is kept, in SystemCaps. WaitForDirectXVersion returns once it is there (at
+// once when no check runs); whoever reads that number waits first, and so does whatever resets
+// SystemCaps.
+void StartDirectXVersionCheck(void (*find_major)(uint32_t* major));
 void WaitForDirectXVersion();
 // Paths, command line, start-up flags and system figures back to their defaults (the data keys are
 // derived tables and stay).

@@ -34,6 +34,12 @@ LRESULT CALLBACK RunnerProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 }  // namespace
 
+// Kept in the base with the runner, so that the Windows files of every floor reach the handles; the
+// window procedure keeps the main window's handle in it.
+Win32State gWin32;
+
+void ResetWin32State() { gWin32 = Win32State(); }
+
 bool StartWindowThreadRunner() {
   if (gRunner) return true;
   WNDCLASSEXA window_class = {};

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/menu_build.h"
-#include "foundation/menu_item.h"
-#include "foundation/menu_recorder.h"
 #include "foundation/object_tree.h"
+#include "shell/menu_build.h"
+#include "shell/menu_item.h"
+#include "shell/menu_recorder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "bench/win/microseconds.h"
-#include "foundation/directx_version.h"
+#include "system/directx_version.h"
 
 int main() {
   uint32_t major = 0, minor = 0;

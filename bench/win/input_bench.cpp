@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "bench/win/microseconds.h"
-#include "foundation/input.h"
 #include "foundation/key_counters.h"
 #include "foundation/window.h"
+#include "input/input.h"
 
 int main() {
   using namespace qv;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/win/microseconds.h"
-#include "foundation/registry.h"
+#include "system/registry.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "app/window_verbs.h"
 #include "app/window_win32.h"
 #include "commands/shell_icon_commands.h"
-#include "foundation/shell_icons.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"
 #include "microseconds.h"
+#include "shell/shell_icons.h"
 
 int main() {
   using namespace qv;

@@ -7,9 +7,9 @@
 
 #include "commands/dialog_command.h"
 #include "foundation/error_numbers.h"
-#include "foundation/input.h"
-#include "foundation/input_dialog.h"
 #include "foundation/message_box.h"
+#include "input/input.h"
+#include "shell/input_dialog.h"
 #include "tests/unit/error_capture.h"
 #include "tests/unit/headless_log_capture.h"
 #include "tests/unit/script_engine_fixture.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/directx_version.h"
+#include "system/directx_version.h"
 
 namespace qv {
 namespace {

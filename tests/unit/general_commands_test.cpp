@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "commands/general_commands.h"
-#include "foundation/clipboard.h"
 #include "foundation/error_numbers.h"
 #include "foundation/frame_pacing.h"
 #include "script/command_table.h"
 #include "script/text_array.h"
+#include "system/clipboard.h"
 #include "tests/unit/script_engine_fixture.h"
 
 namespace qv {

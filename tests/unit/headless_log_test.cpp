@@ -33,6 +33,23 @@ TEST_F(HeadlessLogTest, MessageBoxIsLoggedAndAnsweredWithItsDefault) {
   EXPECT_NE(log.find("text=終了しますか？\tstyle=260\tanswer=7\n"), std::string::npos);
 }
 
+// The shell's box answers while the headless log is off; with the log on, the log takes every box
+// and the installed one is never shown. With none installed the default answers.
+TEST(MessageBoxShower, InstalledBoxAnswersUnlessTheLogTakesIt) {
+  static int shown = 0;
+  constexpr uint32_t kStyle = kMbRetryCancel | kMbDefButton2;
+  SetHeadlessLogPathForTest("");
+  SetMessageBoxShower([](const char*, const char*, uint32_t) { return ++shown, kIdRetry; });
+  EXPECT_EQ(ShowMessageBox("c", "t", kStyle), kIdRetry);
+  {
+    HeadlessLogCapture log;
+    EXPECT_EQ(ShowMessageBox("c", "t", kStyle), kIdCancel);
+  }
+  SetMessageBoxShower(nullptr);
+  EXPECT_EQ(ShowMessageBox("c", "t", kStyle), kIdCancel);
+  EXPECT_EQ(shown, 1);
+}
+
 TEST(MessageBoxDefaults, DefaultButtonOfEveryButtonSet) {
   struct Case {
     uint32_t style;

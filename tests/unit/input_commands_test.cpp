@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "foundation/input.h"
 #include "foundation/key_counters.h"
 #include "foundation/window.h"
+#include "input/input.h"
 #include "script/variables.h"
 #include "tests/unit/script_engine_fixture.h"
 #include "tools/script_compiler/script_compiler.h"

@@ -6,12 +6,12 @@
 #include "app/engine_reset.h"
 #include "foundation/engine_config.h"
 #include "foundation/frame_pacing.h"
-#include "foundation/input.h"
 #include "foundation/key_counters.h"
-#include "foundation/key_presses.h"
 #include "foundation/main_loop.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
+#include "input/input.h"
+#include "input/key_presses.h"
 
 namespace qv {
 namespace {

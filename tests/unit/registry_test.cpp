@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "foundation/registry.h"
 #include "script/variables.h"
+#include "system/registry.h"
 #include "tests/unit/script_engine_fixture.h"
 
 namespace qv {

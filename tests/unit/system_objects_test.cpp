@@ -5,12 +5,12 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
-#include "foundation/menu_item.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "graphics/image_payload.h"
 #include "media/sound_record.h"
 #include "script/script_task.h"
+#include "shell/menu_item.h"
 
 namespace qv {
 namespace {

@@ -13,12 +13,12 @@
 #include "foundation/engine_config.h"
 #include "foundation/error_numbers.h"
 #include "foundation/frame_pacing.h"
-#include "foundation/menu_recorder.h"
 #include "foundation/platform.h"
 #include "foundation/startup.h"
 #include "foundation/window.h"
 #include "graphics/image_payload.h"
 #include "script/system_vars.h"
+#include "shell/menu_recorder.h"
 #include "tests/unit/cg_script_fixture.h"
 #include "tests/unit/error_capture.h"
 

@@ -16,14 +16,14 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
-#include "foundation/menu_build.h"
-#include "foundation/menu_item.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
 #include "foundation/window.h"
+#include "shell/menu_build.h"
+#include "shell/menu_item.h"
 #include "tests/win/main_window.h"
 
 namespace qv {

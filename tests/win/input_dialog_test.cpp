@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "foundation/input_dialog.h"
 #include "foundation/win32_state.h"
+#include "shell/input_dialog.h"
 #include "tests/win/pump_until.h"
 
 namespace qv {

@@ -16,11 +16,11 @@
 #include "app/world.h"
 #include "foundation/headless_log.h"
 #include "foundation/main_loop.h"
-#include "foundation/menu_build.h"
-#include "foundation/menu_item.h"
 #include "foundation/object_tree.h"
 #include "foundation/system_objects.h"
 #include "foundation/win32_state.h"
+#include "shell/menu_build.h"
+#include "shell/menu_item.h"
 #include "tests/unit/headless_log_capture.h"
 #include "tests/win/pump_until.h"
 

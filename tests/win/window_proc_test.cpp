@@ -16,11 +16,11 @@
 #include "foundation/display_state.h"
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
-#include "foundation/input.h"
 #include "foundation/main_loop.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
 #include "graphics/image_payload.h"
+#include "input/input.h"
 #include "media/movie_state.h"
 
 namespace qv {

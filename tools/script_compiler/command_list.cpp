@@ -1,6 +1,6 @@
 #include "tools/script_compiler/command_list.h"
 
-#include "foundation/input.h"
+#include "input/input.h"
 #include "script/system_vars.h"
 
 #include <string>

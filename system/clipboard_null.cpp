@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/clipboard.h"
+#include "system/clipboard.h"
 
 namespace qv {
 

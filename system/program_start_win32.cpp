@@ -2,8 +2,8 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
-#include "foundation/program_start.h"
 #include "foundation/win32_state.h"
+#include "system/program_start.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 // Headless twin of the input dialog: nobody types, so OK is pressed at once on the initial text.
 #include <cstdio>
 
-#include "foundation/input_dialog.h"
+#include "shell/input_dialog.h"
 
 namespace qv {
 

@@ -1,10 +1,10 @@
-#include "foundation/key_presses.h"
+#include "input/key_presses.h"
 
 #include <array>
 #include <atomic>
 
-#include "foundation/input.h"
 #include "foundation/key_counters.h"
+#include "input/input.h"
 
 namespace qv {
 

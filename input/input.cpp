@@ -1,4 +1,4 @@
-#include "foundation/input.h"
+#include "input/input.h"
 
 #include <atomic>
 #include <mutex>
@@ -6,10 +6,10 @@
 #include "foundation/engine_config.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/key_counters.h"
-#include "foundation/key_presses.h"
 #include "foundation/main_loop.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
+#include "input/key_presses.h"
 
 namespace qv {
 

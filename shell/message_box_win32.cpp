@@ -1,8 +1,9 @@
 #include <windows.h>
 
-#include "foundation/key_presses.h"
-#include "foundation/message_box.h"
+#include "shell/message_box_win32.h"
+
 #include "foundation/platform.h"
+#include "input/key_presses.h"
 
 namespace qv {
 

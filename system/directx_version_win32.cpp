@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "foundation/directx_version.h"
+#include "system/directx_version.h"
 
 namespace qv {
 

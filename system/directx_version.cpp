@@ -1,16 +1,11 @@
 // The DirectX version rules (see directx_version.h).
-#include "foundation/directx_version.h"
+#include "system/directx_version.h"
 
 #include <array>
-
-#include "foundation/background_task.h"
-#include "foundation/startup.h"
 
 namespace qv {
 
 namespace {
-
-BackgroundTask gVersionCheck;
 
 // The libraries in the order they are read.
 enum Library : uint8_t { kDdraw, kD3drg8x, kDplayx, kDinput, kD3d8, kMpg2splt, kDpnet, kD3d9 };
@@ -78,14 +73,10 @@ bool JudgeDirectXVersion(const LibraryVersionReader& read, DirectXVersion* versi
   return found;
 }
 
-void StartDirectXVersionCheck() {
-  gVersionCheck.Start([] {
-    uint32_t minor = 0;
-    char letter = ' ';
-    GetDirectXVersion(&gSystemCaps.directx_major, &minor, &letter);
-  });
+void FindDirectXMajorVersion(uint32_t* major) {
+  uint32_t minor = 0;
+  char letter = ' ';
+  GetDirectXVersion(major, &minor, &letter);
 }
-
-void WaitForDirectXVersion() { gVersionCheck.Wait(); }
 
 }  // namespace qv

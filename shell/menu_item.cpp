@@ -1,4 +1,4 @@
-#include "foundation/menu_item.h"
+#include "shell/menu_item.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 // Headless twin: nothing is started; the starts are recorded for the tests.
-#include "foundation/program_start.h"
+#include "system/program_start.h"
 
 namespace qv {
 

@@ -1,5 +1,5 @@
-// Key paths and value bytes of registry reads: the portable half of foundation/registry.h.
-#include "foundation/registry.h"
+// Key paths and value bytes of registry reads: the portable half of system/registry.h.
+#include "system/registry.h"
 
 #include <cstring>
 

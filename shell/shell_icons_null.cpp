@@ -2,8 +2,8 @@
 // what the verbs were asked is kept in gHeadlessShellIcons for tests. The cursor moves the platform
 // record's cursor; a window's client area starts at its record's position.
 #include "foundation/platform.h"
-#include "foundation/shell_icons.h"
 #include "foundation/window.h"
+#include "shell/shell_icons.h"
 
 namespace qv {
 

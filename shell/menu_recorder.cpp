@@ -1,4 +1,4 @@
-#include "foundation/menu_recorder.h"
+#include "shell/menu_recorder.h"
 
 #include "foundation/headless_log.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/program_start.h"
+#include "system/program_start.h"
 
 #include <cstring>
 

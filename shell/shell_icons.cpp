@@ -1,6 +1,6 @@
 // The portable side of the cursor and the notification-area icon: the states, the reports of a
 // picture that makes no cursor or icon, and the tray icon's removal.
-#include "foundation/shell_icons.h"
+#include "shell/shell_icons.h"
 
 #include "foundation/message_box.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "foundation/clipboard.h"
+#include "system/clipboard.h"
 
 namespace qv {
 

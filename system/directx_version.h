@@ -37,5 +37,7 @@ bool JudgeDirectXVersion(const LibraryVersionReader& read, DirectXVersion* versi
 // held, 0 when none did, negative when the system folder cannot be found. The Windows layer reads
 // the system folder's libraries; the headless twin has no system folder.
 int GetDirectXVersion(uint32_t* major, uint32_t* minor, char* letter);
+// The major number alone (0 when no rule held), as start-up's check keeps it.
+void FindDirectXMajorVersion(uint32_t* major);
 
 }  // namespace qv

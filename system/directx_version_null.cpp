@@ -1,5 +1,5 @@
 // Headless twin of the DirectX version: there is no system folder to read.
-#include "foundation/directx_version.h"
+#include "system/directx_version.h"
 
 namespace qv {
 

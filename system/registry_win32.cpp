@@ -6,7 +6,7 @@
 // builds therefore ask for the 32-bit view, which is what the i686 build sees anyway.
 #include <windows.h>
 
-#include "foundation/registry.h"
+#include "system/registry.h"
 
 namespace qv {
 

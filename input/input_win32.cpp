@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "foundation/input.h"
 #include "foundation/platform.h"
 #include "foundation/win32_state.h"
+#include "input/input.h"
 
 namespace qv {
 

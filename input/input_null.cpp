@@ -3,8 +3,8 @@
 // record's position.
 #include <algorithm>
 
-#include "foundation/input.h"
 #include "foundation/window.h"
+#include "input/input.h"
 
 namespace qv {
 

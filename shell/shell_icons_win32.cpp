@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/platform.h"
-#include "foundation/shell_icons.h"
 #include "foundation/win32_state.h"
+#include "shell/shell_icons.h"
 
 namespace qv {
 

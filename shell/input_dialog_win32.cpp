@@ -1,11 +1,11 @@
 // The input dialog "IDD_QVI" of the program's resources: label 1001, edit box 1000 and OK.
 #include <windows.h>
 
-#include "foundation/input_dialog.h"
-#include "foundation/key_presses.h"
 #include "foundation/platform.h"
 #include "foundation/sjis_text.h"
 #include "foundation/win32_state.h"
+#include "input/key_presses.h"
+#include "shell/input_dialog.h"
 
 namespace qv {
 

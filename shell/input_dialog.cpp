@@ -1,4 +1,4 @@
-#include "foundation/input_dialog.h"
+#include "shell/input_dialog.h"
 
 #include "foundation/headless_log.h"
 #include "foundation/sjis_text.h"

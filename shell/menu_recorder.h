@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/menu_build.h"
+#include "shell/menu_build.h"
 
 namespace qv {
 

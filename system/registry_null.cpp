@@ -1,6 +1,6 @@
 // Headless twin of the registry: the values tests put into an in-process table; every other key
 // is missing.
-#include "foundation/registry.h"
+#include "system/registry.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "foundation/menu_build.h"
+#include "shell/menu_build.h"
 
 #include <cstring>
 
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
-#include "foundation/menu_item.h"
 #include "foundation/object_tree.h"
 #include "foundation/system_objects.h"
+#include "shell/menu_item.h"
 
 namespace qv {
 

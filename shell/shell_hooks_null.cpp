@@ -1,0 +1,7 @@
+#include "shell/shell_hooks.h"
+
+namespace qv {
+
+void InstallShellHooks() {}
+
+}  // namespace qv
