@@ -13,10 +13,10 @@
 
 #include "bench/bench_summary.h"
 #include "foundation/object_tree.h"
-#include "graphics/fonts.h"
-#include "graphics/glyph_draw.h"
 #include "graphics/image_payload.h"
-#include "graphics/row_ops.h"
+#include "graphics/kernels/row_ops.h"
+#include "text/fonts.h"
+#include "text/glyph_draw.h"
 
 namespace qv {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "app/engine_reset.h"
 #include "foundation/object_tree.h"
-#include "graphics/fonts.h"
-#include "graphics/glyph_draw.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
+#include "text/fonts.h"
+#include "text/glyph_draw.h"
+#include "text/message_text.h"
 
 namespace qv {
 namespace {

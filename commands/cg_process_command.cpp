@@ -9,18 +9,18 @@
 #include "foundation/object_tree.h"
 #include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
-#include "graphics/cg_effects.h"
-#include "graphics/cg_filters.h"
-#include "graphics/cg_scaling.h"
 #include "graphics/compositor.h"
-#include "graphics/fonts.h"
-#include "graphics/glyph_draw.h"
 #include "graphics/image_payload.h"
+#include "graphics/picture/cg_effects.h"
+#include "graphics/picture/cg_filters.h"
+#include "graphics/picture/cg_scaling.h"
 #include "render/d3d_layers.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
 #include "script/command_table.h"
 #include "script/expr_eval.h"
+#include "text/fonts.h"
+#include "text/glyph_draw.h"
 
 namespace qv {
 

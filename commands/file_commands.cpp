@@ -13,7 +13,7 @@
 #include "foundation/program_start.h"
 #include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
-#include "graphics/image_encoders.h"
+#include "graphics/codecs/image_encoders.h"
 #include "graphics/image_payload.h"
 #include "script/bind_args.h"
 #include "script/command_table.h"

@@ -4,11 +4,11 @@
 
 #include "foundation/object_tree.h"
 #include "foundation/window.h"
-#include "graphics/cg_nodes.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
+#include "graphics/picture/cg_nodes.h"
 #include "tests/unit/shared_picture.h"
+#include "text/message_text.h"
 
 namespace qv {
 namespace {

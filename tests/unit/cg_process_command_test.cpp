@@ -10,7 +10,7 @@
 
 #include "foundation/error_report.h"
 #include "graphics/compositor.h"
-#include "graphics/fonts.h"
+#include "text/fonts.h"
 #include "tests/unit/cg_script_fixture.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 // bitmap bit by bit, interpolates its colour per channel and lands where its rotation says. The
 // bitmap is whatever the headless twin rendered; the reference reads the same bitmap, so only the
 // rules above it are compared, never the shapes.
-#include "graphics/glyph_draw.h"
+#include "text/glyph_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
-#include "graphics/fonts.h"
-#include "graphics/fonts_internal.h"
 #include "graphics/image_payload.h"
 #include "test_pixels.h"
+#include "text/fonts.h"
+#include "text/fonts_internal.h"
 
 namespace qv {
 namespace {

@@ -16,7 +16,7 @@
 #include "foundation/frame_pacing.h"
 #include "foundation/headless_log.h"
 #include "foundation/platform.h"
-#include "graphics/image_loader.h"
+#include "graphics/codecs/image_loader.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
 #include "media/psd_psb_loader.h"

@@ -19,7 +19,7 @@
 #include "app/engine_reset.h"
 #include "foundation/sjis_text.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
+#include "text/message_text.h"
 
 namespace qv {
 namespace {

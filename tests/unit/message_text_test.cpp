@@ -16,7 +16,7 @@
 #include "foundation/object_tree.h"
 #include "foundation/platform.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
+#include "text/message_text.h"
 
 namespace qv {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "app/frame.h"
 #include "foundation/startup_timeline.h"
-#include "graphics/fonts.h"
 #include "tests/unit/shell_fixture.h"
+#include "text/fonts.h"
 
 namespace qv {
 namespace {

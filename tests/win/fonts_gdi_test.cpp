@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "foundation/object_tree.h"
-#include "graphics/fonts.h"
-#include "graphics/glyph_draw.h"
 #include "graphics/image_payload.h"
+#include "text/fonts.h"
+#include "text/glyph_draw.h"
 
 namespace qv {
 namespace {

@@ -21,7 +21,7 @@
 #include "foundation/platform.h"
 #include "foundation/shell_icons.h"
 #include "foundation/win32_state.h"
-#include "graphics/image_loader.h"
+#include "graphics/codecs/image_loader.h"
 #include "graphics/image_payload.h"
 #include "tests/win/main_window.h"
 #include "tests/win/pump_until.h"
