@@ -62,6 +62,7 @@
 #include "script/variable_dump.h"
 #include "text/fonts.h"
 #include "text/message_text.h"
+#include "text/text_hooks.h"
 
 namespace qv {
 
@@ -171,6 +172,7 @@ void InitEngine() {
   FillBlendKernelTable();
   RegisterBlendJobs();
   SetPayloadOwnerRelease(ReleasePictureResources);
+  InstallTextHooks();
   RegisterScaleJobs();
   RegisterBoxDownscaleJob();
   RegisterQcgJobs();

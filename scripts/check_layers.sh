@@ -10,10 +10,11 @@ rules='
 foundation:
 script:foundation
 graphics:foundation
-media:foundation graphics
-render:foundation graphics media
-commands:foundation script graphics media render
-app:foundation script graphics media render commands outside
+text:foundation graphics
+media:foundation graphics text
+render:foundation graphics text media
+commands:foundation script graphics text media render
+app:foundation script graphics text media render commands outside
 '
 folders=()
 while IFS=: read -r folder _; do

@@ -131,6 +131,10 @@ void FreeMessageTextRecord() {
   gMessageTextState = MessageTextState();
 }
 
+void ForgetTextLayer() {
+  if (gMessageText) gMessageText->text_layer = nullptr;
+}
+
 int ResetMessageTextRecord() {
   MessageTextRecord* r = gMessageText;
   if (!r || !r->block_done) return 0;

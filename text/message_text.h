@@ -97,6 +97,9 @@ extern MessageTextState gMessageTextState;
 int CreateMessageTextRecord();
 // Frees the record and restores the keys and the timer (tests, and a reset of the engine).
 void FreeMessageTextRecord();
+// The text layer's picture has gone with a released node: nothing is shown until a layer is set
+// again. Installed as the layer tree's text-layer release.
+void ForgetTextLayer();
 // When the block is done: clears it (text, ops and positions) and restarts the timer; the pen and
 // the style stay. Returns 0.
 int ResetMessageTextRecord();

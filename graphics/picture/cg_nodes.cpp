@@ -3,15 +3,16 @@
 #include "foundation/window.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
-#include "text/message_text.h"
 
 namespace qv {
 
 namespace {
 PayloadOwnerRelease gPayloadOwnerRelease = nullptr;
+TextLayerRelease gTextLayerRelease = nullptr;
 }  // namespace
 
 void SetPayloadOwnerRelease(PayloadOwnerRelease release) { gPayloadOwnerRelease = release; }
+void SetTextLayerRelease(TextLayerRelease release) { gTextLayerRelease = release; }
 
 void ReleaseCgNode(ObjectNode* node) {
   if (!node) return;
@@ -23,7 +24,7 @@ void ReleaseCgNode(ObjectNode* node) {
   }
   if (payload && payload->message_text) {
     payload->message_text = 0;
-    if (gMessageText) gMessageText->text_layer = nullptr;
+    if (gTextLayerRelease) gTextLayerRelease();
   }
   TreeNodeUnlink(node);
   if (payload) {
