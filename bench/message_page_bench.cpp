@@ -22,13 +22,10 @@ constexpr int32_t kLayerHeight = 480;
 
 int64_t gGlyphsDrawn = 0;
 
-int32_t CountedGlyph(const char* character, uint32_t colour, uint32_t second_colour,
-                     uint8_t gradient_mode, uint8_t rotation, uint32_t size, uint32_t line_height,
-                     uint32_t bold, uint8_t antialias, uint32_t edge, int32_t x, int32_t y,
-                     uint8_t blend, ObjectNode* layer) {
+int32_t CountedGlyph(const char* character, const GlyphStyle& style, uint32_t edge, int32_t x,
+                     int32_t y, ObjectNode* layer) {
   ++gGlyphsDrawn;
-  return DrawGlyph(character, colour, second_colour, gradient_mode, rotation, size, line_height,
-                   bold, antialias, edge, x, y, blend, layer);
+  return DrawGlyph(character, style, edge, x, y, layer);
 }
 
 void FullPage(benchmark::State& state, uint32_t size) {

@@ -398,16 +398,15 @@ void BlitGlyphAliased(uint32_t colour, uint32_t second_colour, uint8_t gradient_
             layer);
 }
 
-int32_t DrawGlyph(const char* character, uint32_t colour, uint32_t second_colour,
-                  uint8_t gradient_mode, uint8_t rotation, uint32_t size, uint32_t line_height,
-                  uint32_t bold, uint8_t antialias, uint32_t edge, int32_t x, int32_t y,
-                  uint8_t blend, ObjectNode* layer) {
+int32_t DrawGlyph(const char* character, const GlyphStyle& style, uint32_t edge, int32_t x,
+                  int32_t y, ObjectNode* layer) {
   int32_t width = 0;
   int32_t height = 0;
-  MeasureText(character, size, line_height, bold, antialias, &width, &height);
+  MeasureText(character, style.size, style.line_height, style.bold, style.antialias, &width,
+              &height);
   auto at = [&](int64_t dx, int64_t dy) {
-    BlitGlyph(antialias == 1, colour, second_colour, gradient_mode, rotation, size, line_height,
-              x + dx, y + dy, blend, layer);
+    BlitGlyph(style.antialias == 1, style.colour, style.second_colour, style.gradient_mode,
+              style.rotation, style.size, style.line_height, x + dx, y + dy, style.blend, layer);
   };
   if (edge == 0) {
     at(0, 0);

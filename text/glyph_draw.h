@@ -19,14 +19,24 @@ struct ObjectNode;
 // A second colour of this value means no gradient.
 inline constexpr uint32_t kNoSecondColour = 0xFFFFFFFF;
 
-// Draws one character into the layer's picture and returns its advance width. edge 0 draws the
-// glyph once; 1..10 draws it nine times offset by up to edge pixels (a thickened glyph); 11 and
-// above draws only a shadow offset by edge - 10 right, down and both (the caller draws the glyph
-// itself in a second call). Nothing is drawn when the character cannot be rendered.
-int32_t DrawGlyph(const char* character, uint32_t colour, uint32_t second_colour,
-                  uint8_t gradient_mode, uint8_t rotation, uint32_t size, uint32_t line_height,
-                  uint32_t bold, uint8_t antialias, uint32_t edge, int32_t x, int32_t y,
-                  uint8_t blend, ObjectNode* layer);
+// The text style a character is drawn with: a font slot's, or the one a message op carries.
+struct GlyphStyle {
+  uint32_t colour;         // 0xRRGGBB
+  uint32_t second_colour;  // the gradient's other end; kNoSecondColour: none
+  uint8_t gradient_mode;   // see GlyphGradientCorners
+  uint8_t rotation;        // quarter turns, 0..3
+  uint32_t size, line_height;
+  uint32_t bold;
+  uint8_t antialias;  // 1: 4 x 4 samples a pixel; anything else: one bit a pixel
+  uint8_t blend;      // 0: the glyph box overwrites the picture; else the glyph is laid over it
+};
+
+// Draws one character into the layer's picture at (x, y) and returns its advance width. edge 0
+// draws the glyph once; 1..10 draws it nine times offset by up to edge pixels (a thickened glyph);
+// 11 and above draws only a shadow offset by edge - 10 right, down and both (the caller draws the
+// glyph itself in a second call). Nothing is drawn when the character cannot be rendered.
+int32_t DrawGlyph(const char* character, const GlyphStyle& style, uint32_t edge, int32_t x,
+                  int32_t y, ObjectNode* layer);
 
 // The colours (0xRRGGBB) at the glyph box's corners, as the box is drawn on the screen.
 struct GlyphCorners {

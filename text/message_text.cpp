@@ -63,10 +63,16 @@ void DrawCharAtPen(MessageTextRecord* r, int32_t p, int32_t bytes, ObjectNode* l
   char character[3] = {r->text[r->text_position], bytes == 2 ? r->text[r->text_position + 1] : '\0',
                        '\0'};
   const GlyphDrawer draw = gMessageTextState.draw_glyph ? gMessageTextState.draw_glyph : DrawGlyph;
-  const int32_t width = draw(
-      character, r->op_colour[p], r->op_second_colour[p], r->op_gradient_mode[p], r->op_rotation[p],
-      static_cast<uint32_t>(r->op_size[p]), static_cast<uint32_t>(r->op_line_height[p]),
-      r->op_bold[p], r->antialias, 0, r->pen_x, r->pen_y, r->blend, layer);
+  const GlyphStyle style{.colour = r->op_colour[p],
+                         .second_colour = r->op_second_colour[p],
+                         .gradient_mode = r->op_gradient_mode[p],
+                         .rotation = r->op_rotation[p],
+                         .size = static_cast<uint32_t>(r->op_size[p]),
+                         .line_height = static_cast<uint32_t>(r->op_line_height[p]),
+                         .bold = r->op_bold[p],
+                         .antialias = r->antialias,
+                         .blend = r->blend};
+  const int32_t width = draw(character, style, 0, r->pen_x, r->pen_y, layer);
   r->pen_x = Wrapped(int64_t{r->pen_x} + width);
   r->text_position += bytes;
 }

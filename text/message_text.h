@@ -13,6 +13,7 @@
 
 namespace qv {
 
+struct GlyphStyle;
 struct ObjectNode;
 
 // The text holds this many bytes; appends stop 2 bytes short of it.
@@ -76,11 +77,8 @@ inline constexpr int kAdvanceKeys = 4;
 inline constexpr uint32_t kUnusedKeyCode = 1023;
 
 // Draws one character and gives its advance width, as DrawGlyph does (tests put a recorder here).
-using GlyphDrawer = int32_t (*)(const char* character, uint32_t colour, uint32_t second_colour,
-                                uint8_t gradient_mode, uint8_t rotation, uint32_t size,
-                                uint32_t line_height, uint32_t bold, uint8_t antialias,
-                                uint32_t edge, int32_t x, int32_t y, uint8_t blend,
-                                ObjectNode* layer);
+using GlyphDrawer = int32_t (*)(const char* character, const GlyphStyle& style, uint32_t edge,
+                                int32_t x, int32_t y, ObjectNode* layer);
 
 struct MessageTextState {
   uint32_t key_codes[kMessageKeyCount] = {
