@@ -35,21 +35,17 @@ struct BilinearRanges {
 BilinearRanges FindBilinearRanges(const BilinearGeometry& g, int32_t source_width,
                                   int32_t source_height) {
   BilinearRanges ranges;
-  ranges.rows = ScanScaleRange(g.height, source_height, [&g](int32_t j) {
-    return g.origin_y + (ScalePosition(g.span_y, j, g.before_y, g.divisor_y, g.after_y) >> 8);
-  });
-  ranges.columns = ScanScaleRange(g.width, source_width, [&g](int32_t i) {
-    return g.origin_x + (ScalePosition(g.span_x, i, g.before_x, g.divisor_x, g.after_x) >> 8);
-  });
+  ranges.rows =
+      ScanScaleRange(g.y.size, source_height, [&g](int32_t j) { return g.y.SourcePixel(j); });
+  ranges.columns =
+      ScanScaleRange(g.x.size, source_width, [&g](int32_t i) { return g.x.SourcePixel(i); });
   return ranges;
 }
 
 // The row positions of a bilinear scaling. The bilinear scalers recompute each row's position
 // where they use it; the table serves whoever reads it after them.
 void FillBilinearRows(const BilinearGeometry& g) {
-  for (int32_t j = 0; j < g.height; ++j)
-    ScaleRowTable[j] =
-        static_cast<uint32_t>(ScalePosition(g.span_y, j, g.before_y, g.divisor_y, g.after_y));
+  for (int32_t j = 0; j < g.y.size; ++j) ScaleRowTable[j] = static_cast<uint32_t>(g.y.Position(j));
 }
 
 // The common start of both bilinear scalers: the column table by fill_column(i, position), the
@@ -59,20 +55,19 @@ template <typename FillColumn>
 bool PrepareBilinear(uint8_t* destination, const uint8_t* source, const BilinearGeometry& g,
                      int32_t source_width, int32_t source_height, FillColumn fill_column,
                      BilinearRanges* ranges) {
-  if (!destination || !DestinationFits(g.width, g.height)) return false;
-  if (!source || !OriginFits(g.origin_x, g.origin_y)) {
-    ZeroAll(destination, g.width, g.height);
+  if (!destination || !DestinationFits(g.x.size, g.y.size)) return false;
+  if (!source || !OriginFits(g.x.origin, g.y.origin)) {
+    ZeroAll(destination, g.x.size, g.y.size);
     return false;
   }
-  for (int32_t i = 0; i < g.width; ++i)
-    fill_column(i, ScalePosition(g.span_x, i, g.before_x, g.divisor_x, g.after_x));
+  for (int32_t i = 0; i < g.x.size; ++i) fill_column(i, g.x.Position(i));
   FillBilinearRows(g);
   *ranges = FindBilinearRanges(g, source_width, source_height);
   if (ranges->rows.empty() || ranges->columns.empty()) {
-    ZeroAll(destination, g.width, g.height);
+    ZeroAll(destination, g.x.size, g.y.size);
     return false;
   }
-  ZeroOutsideRows(destination, g.width, g.height, ranges->rows);
+  ZeroOutsideRows(destination, g.x.size, g.y.size, ranges->rows);
   return true;
 }
 
@@ -102,33 +97,27 @@ WorkerJob ScaleJobModel(WorkerJobCode code, ScaleRange columns, int32_t x0, int3
   return model;
 }
 
+BilinearAxis MakeBilinearAxis(int32_t p0, int32_t p1, int32_t destination100, int64_t samples) {
+  BilinearAxis axis;
+  axis.origin = p0 / 100;
+  const int64_t fraction = static_cast<int64_t>(p0 % 100) * 256 / 100;
+  axis.span = static_cast<int64_t>(p1) - p0;
+  // Enlarging adds the origin's fraction after scaling, shrinking before it.
+  if (destination100 >= axis.span) {
+    axis.after = fraction;
+  } else {
+    axis.before = fraction;
+  }
+  axis.divisor = samples * destination100 - 100;
+  if (axis.divisor == 0) axis.divisor = 100;
+  axis.size = destination100 / 100;
+  return axis;
+}
+
 BilinearGeometry MakeBilinearGeometry(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                       int32_t destination_width100, int32_t destination_height100) {
-  BilinearGeometry g;
-  g.origin_x = x0 / 100;
-  g.origin_y = y0 / 100;
-  const int64_t fraction_x = static_cast<int64_t>(x0 % 100) * 256 / 100;
-  const int64_t fraction_y = static_cast<int64_t>(y0 % 100) * 256 / 100;
-  g.span_x = static_cast<int64_t>(x1) - x0;
-  g.span_y = static_cast<int64_t>(y1) - y0;
-  // Enlarging adds the origin's fraction after scaling, shrinking before it.
-  if (destination_width100 >= g.span_x) {
-    g.after_x = fraction_x;
-  } else {
-    g.before_x = fraction_x;
-  }
-  if (destination_height100 >= g.span_y) {
-    g.after_y = fraction_y;
-  } else {
-    g.before_y = fraction_y;
-  }
-  g.divisor_x = static_cast<int64_t>(destination_width100) - 100;
-  if (g.divisor_x == 0) g.divisor_x = 100;
-  g.divisor_y = static_cast<int64_t>(destination_height100) - 100;
-  if (g.divisor_y == 0) g.divisor_y = 100;
-  g.width = destination_width100 / 100;
-  g.height = destination_height100 / 100;
-  return g;
+  return {MakeBilinearAxis(x0, x1, destination_width100),
+          MakeBilinearAxis(y0, y1, destination_height100)};
 }
 
 void ScaleFrameNearest(uint8_t* destination, const uint8_t* source, int32_t x0, int32_t y0,
@@ -177,18 +166,18 @@ void ScaleFrameFiltered(uint8_t* destination, const uint8_t* source, int32_t x0,
 
   const size_t source_stride = RowBytes(source_width);
   for (int32_t j = ranges.rows.start; j < ranges.rows.end; ++j) {
-    uint8_t* out = destination + RowBytes(g.width) * static_cast<size_t>(j);
+    uint8_t* out = destination + RowBytes(g.x.size) * static_cast<size_t>(j);
     RowZero(out, RowBytes(ranges.columns.start));
-    RowZero(out + RowBytes(ranges.columns.end), RowBytes(g.width - ranges.columns.end));
+    RowZero(out + RowBytes(ranges.columns.end), RowBytes(g.x.size - ranges.columns.end));
     // The vertical weight is the plain fraction; only the horizontal one is curved.
-    const int64_t y = ScalePosition(g.span_y, j, g.before_y, g.divisor_y, g.after_y);
-    const int64_t sy = g.origin_y + (y >> 8);
+    const int64_t y = g.y.Position(j);
+    const int64_t sy = g.y.origin + (y >> 8);
     const uint32_t wy = static_cast<uint32_t>(y & 255);
     const uint8_t* upper = source + source_stride * static_cast<size_t>(sy);
     const uint8_t* lower = sy + 1 < source_height ? upper + source_stride : upper;
     for (int32_t i = ranges.columns.start; i < ranges.columns.end; ++i) {
       const int32_t x = static_cast<int32_t>(ScaleColumnTable[i]);
-      const int32_t sx = g.origin_x + (x >> 8);
+      const int32_t sx = g.x.origin + (x >> 8);
       const uint32_t wx = static_cast<uint32_t>(x & 255);
       const size_t left = static_cast<size_t>(sx) * 4;
       const size_t right = sx + 1 < source_width ? left + 4 : left;

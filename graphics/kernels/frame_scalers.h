@@ -39,24 +39,30 @@ void ScaleFrameThreaded(uint8_t* destination, const uint8_t* source, int32_t x0,
                         int32_t x1, int32_t y1, int32_t source_width, int32_t source_height,
                         int32_t destination_width100, int32_t destination_height100);
 
-// The 1/100-pixel geometry shared by the bilinear scalers and their jobs.
+// One axis of the 1/100-pixel geometry shared by the bilinear scalers and their jobs.
+struct BilinearAxis {
+  int32_t origin = 0;             // whole pixels of the origin
+  int64_t span = 0;               // 1/100 pixel
+  int64_t before = 0, after = 0;  // origin fraction in 1/256, added before or after scaling
+  int64_t divisor = 100;
+  int32_t size = 0;  // destination in whole pixels
+
+  // The 1/256-pixel position of destination index i relative to the origin's whole pixel:
+  // span x (256 i + before) / divisor + after, the division truncating.
+  int64_t Position(int64_t index) const { return span * (256 * index + before) / divisor + after; }
+  // The whole source pixel that destination index i starts from.
+  int64_t SourcePixel(int64_t index) const { return origin + (Position(index) >> 8); }
+};
+
+// The axis from the source position p0 to p1 onto a destination of destination100, all in 1/100
+// pixel, with `samples` positions to each destination pixel (2 for the supersampling scaler).
+BilinearAxis MakeBilinearAxis(int32_t p0, int32_t p1, int32_t destination100, int64_t samples = 1);
+
 struct BilinearGeometry {
-  int32_t origin_x = 0, origin_y = 0;  // whole pixels of the origin
-  int64_t span_x = 0, span_y = 0;      // 1/100 pixel
-  int64_t before_x = 0, after_x = 0;   // origin fraction in 1/256, added before or after scaling
-  int64_t before_y = 0, after_y = 0;
-  int64_t divisor_x = 100, divisor_y = 100;
-  int32_t width = 0, height = 0;  // destination in whole pixels
+  BilinearAxis x, y;
 };
 
 BilinearGeometry MakeBilinearGeometry(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                       int32_t destination_width100, int32_t destination_height100);
-
-// The 1/256-pixel position of destination index i relative to the origin's whole pixel:
-// span x (256 i + before) / divisor + after, the division truncating.
-inline int64_t ScalePosition(int64_t span, int64_t index, int64_t before, int64_t divisor,
-                             int64_t after) {
-  return span * (256 * index + before) / divisor + after;
-}
 
 }  // namespace qv

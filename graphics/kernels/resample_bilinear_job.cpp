@@ -36,32 +36,25 @@ struct SampleRow {
 };
 
 // The vertical positions of the job's sample rows: twice as many as output rows over the same
-// span, the origin's fraction added before the scaling when shrinking and after it when growing.
+// span.
 class SampleRows {
  public:
   explicit SampleRows(const WorkerJob& job)
-      : origin_(job.source_y / 100),
-        span_(static_cast<int64_t>(job.source_bottom) - job.source_y),
-        divisor_(2 * static_cast<int64_t>(job.output_height) - 100),
-        bottom_row_(static_cast<int64_t>(job.source_rows) - 1) {
-    const int64_t fraction = static_cast<int64_t>(job.source_y % 100) * 256 / 100;
-    const bool shrinking = job.output_height < span_;
-    before_ = shrinking ? fraction : 0;
-    after_ = shrinking ? 0 : fraction;
-    if (divisor_ == 0) divisor_ = 100;
-  }
+      : axis_(MakeBilinearAxis(job.source_y, job.source_bottom,
+                               static_cast<int32_t>(job.output_height), 2)),
+        bottom_row_(static_cast<int64_t>(job.source_rows) - 1) {}
 
   // Sample row k (0 or 1) of output row r.
   SampleRow At(uint32_t r, int k) const {
-    const int64_t y = ScalePosition(span_, 2 * int64_t{r} + k, before_, divisor_, after_);
-    const int64_t sy = origin_ + (y >> 8);
+    const int64_t y = axis_.Position(2 * int64_t{r} + k);
+    const int64_t sy = axis_.origin + (y >> 8);
     return {std::clamp<int64_t>(sy, 0, bottom_row_), std::clamp<int64_t>(sy + 1, 0, bottom_row_),
             static_cast<uint32_t>(y & 255)};
   }
 
  private:
-  int64_t origin_, span_, divisor_, bottom_row_;
-  int64_t before_ = 0, after_ = 0;
+  BilinearAxis axis_;
+  int64_t bottom_row_;
 };
 
 }  // namespace

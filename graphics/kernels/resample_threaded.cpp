@@ -17,25 +17,23 @@ void ResampleCgThreaded(uint8_t* destination, const uint8_t* source, int32_t sx0
                         int32_t w100, int32_t h100) {
   const BilinearGeometry g = MakeBilinearGeometry(sx0, sy0, sx1, sy1, w100, h100);
   // Two column entries per output column must fit the table.
-  if (!destination || g.width <= 0 || g.height <= 0 || g.width > kScaleTableSize / 2 ||
-      g.height > kScaleTableSize)
+  if (!destination || g.x.size <= 0 || g.y.size <= 0 || g.x.size > kScaleTableSize / 2 ||
+      g.y.size > kScaleTableSize)
     return;
-  const size_t stride = static_cast<size_t>(g.width) * 4;
-  const size_t bytes = stride * static_cast<size_t>(g.height);
+  const size_t stride = static_cast<size_t>(g.x.size) * 4;
+  const size_t bytes = stride * static_cast<size_t>(g.y.size);
   // Positions relative to an origin farther out than this would not fit the 32-bit table.
-  if (!source || source_width <= 0 || source_height <= 0 || g.origin_x < -kMaxScaleOrigin ||
-      g.origin_x > kMaxScaleOrigin || g.origin_y < -kMaxScaleOrigin ||
-      g.origin_y > kMaxScaleOrigin) {
+  if (!source || source_width <= 0 || source_height <= 0 || g.x.origin < -kMaxScaleOrigin ||
+      g.x.origin > kMaxScaleOrigin || g.y.origin < -kMaxScaleOrigin ||
+      g.y.origin > kMaxScaleOrigin) {
     RowZero(destination, bytes);
     return;
   }
 
-  const ScaleRange rows = ScanScaleRange(g.height, source_height, [&g](int32_t j) {
-    return g.origin_y + (ScalePosition(g.span_y, j, g.before_y, g.divisor_y, g.after_y) >> 8);
-  });
-  const ScaleRange columns = ScanScaleRange(g.width, source_width, [&g](int32_t i) {
-    return g.origin_x + (ScalePosition(g.span_x, i, g.before_x, g.divisor_x, g.after_x) >> 8);
-  });
+  const ScaleRange rows =
+      ScanScaleRange(g.y.size, source_height, [&g](int32_t j) { return g.y.SourcePixel(j); });
+  const ScaleRange columns =
+      ScanScaleRange(g.x.size, source_width, [&g](int32_t i) { return g.x.SourcePixel(i); });
   if (rows.empty() || columns.empty()) {
     RowZero(destination, bytes);
     return;
@@ -43,14 +41,13 @@ void ResampleCgThreaded(uint8_t* destination, const uint8_t* source, int32_t sx0
 
   // The sample columns: twice as many positions over the same span, each with its fraction
   // sharpened by the weight curve.
-  int64_t divisor = 2 * static_cast<int64_t>(w100) - 100;
-  if (divisor == 0) divisor = 100;
-  for (int32_t j = 0; j < 2 * g.width; ++j) {
-    const int64_t x = ScalePosition(g.span_x, j, g.before_x, divisor, g.after_x);
+  const BilinearAxis samples = MakeBilinearAxis(sx0, sx1, w100, 2);
+  for (int32_t j = 0; j < 2 * g.x.size; ++j) {
+    const int64_t x = samples.Position(j);
     ScaleColumnTable[j] = static_cast<uint32_t>((x & ~int64_t{255}) | ScaleWeightCurve[x & 255]);
   }
 
-  ZeroOutsideRows(destination, g.width, g.height, rows);
+  ZeroOutsideRows(destination, g.x.size, g.y.size, rows);
 
   WorkerJob model = ScaleJobModel(kJobResampleBilinear, columns, sx0, sy0, source, source_width,
                                   source_height, destination, w100, h100);

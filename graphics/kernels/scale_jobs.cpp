@@ -112,18 +112,17 @@ void JobScaleNearest(WorkerJob& job) {
 void JobResampleRows(WorkerJob& job) {
   const uint32_t width = job.output_width / 100;
   const ColumnSpan columns = ClipColumns(job, width, kScaleTableSize);
-  // Only the vertical half of the geometry is used: columns come from the tables.
-  const BilinearGeometry g = MakeBilinearGeometry(
-      job.source_x, job.source_y, job.source_x, job.source_bottom,
-      static_cast<int32_t>(job.output_width), static_cast<int32_t>(job.output_height));
+  // Only the vertical axis is needed: columns come from the tables.
+  const BilinearAxis rows =
+      MakeBilinearAxis(job.source_y, job.source_bottom, static_cast<int32_t>(job.output_height));
   const size_t stride = static_cast<size_t>(job.source_row_pixels) * 4;
-  const int64_t origin = static_cast<int64_t>(g.origin_x) * 4;
+  const int64_t origin = static_cast<int64_t>(job.source_x / 100) * 4;
   const int64_t last = (static_cast<int64_t>(job.source_row_pixels) - 1) * 4;
   for (uint32_t r = job.first_row; r < job.end_row; ++r) {
     uint8_t* out = job.output + static_cast<size_t>(r) * width * 4;
     ZeroOutsideColumns(out, columns, width);
-    const int64_t y = ScalePosition(g.span_y, r, g.before_y, g.divisor_y, g.after_y);
-    const int64_t sy = g.origin_y + (y >> 8);
+    const int64_t y = rows.Position(r);
+    const int64_t sy = rows.origin + (y >> 8);
     const uint8_t* upper = job.source + stride * static_cast<size_t>(sy);
     const uint8_t* lower = sy + 1 < job.source_rows ? upper + stride : upper;
     kResampleRow(out, upper, lower, origin, last, ScaleColumnTable.data(),
