@@ -16,12 +16,10 @@
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
+#include "graphics/codecs/frame_sequence.h"
+#include "graphics/codecs/gif_decoder.h"
+#include "graphics/codecs/image_loader.h"
 #include "graphics/compositor.h"
-#include "graphics/fonts.h"
-#include "graphics/frame_sequence.h"
-#include "graphics/gif_decoder.h"
-#include "graphics/image_loader.h"
-#include "graphics/message_text.h"
 #include "graphics/worker_pool.h"
 #include "input/input.h"
 #include "media/emote_binding.h"
@@ -41,6 +39,8 @@
 #include "shell/shell_icons.h"
 #include "system/clipboard.h"
 #include "system/registry.h"
+#include "text/fonts.h"
+#include "text/message_text.h"
 
 namespace qv {
 

@@ -4,11 +4,10 @@
 #include "app/window_verbs.h"
 #include "commands/command_handlers.h"
 #include "commands/window_verbs.h"
-#include "graphics/cg_filters.h"
-#include "graphics/cg_nodes.h"
+#include "graphics/codecs/image_loader.h"
 #include "graphics/compositor.h"
-#include "graphics/image_loader.h"
-#include "graphics/message_text.h"
+#include "graphics/picture/cg_filters.h"
+#include "graphics/picture/cg_nodes.h"
 #include "media/emote_player.h"
 #include "media/psd_psb_loader.h"
 #include "render/d3d_context.h"
@@ -17,6 +16,8 @@
 #include "script/command_table.h"
 #include "script/scheduler.h"
 #include "shell/shell_hooks.h"
+#include "text/message_text.h"
+#include "text/text_hooks.h"
 
 namespace qv {
 
@@ -35,6 +36,7 @@ void InstallHooks() {
   // what it holds on the device and in the media players when its last node goes.
   SetEmotePlayerMover(MoveEmotePlayer);
   SetPayloadOwnerRelease(ReleasePictureResources);
+  InstallTextHooks();  // the message text's picture lets go of its text layer
   RegisterPsdPsbDecoders();
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });
   // A task waiting on its message text runs again once the text has been shown.

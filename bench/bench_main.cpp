@@ -7,11 +7,11 @@
 
 #include "bench/bench_summary.h"
 #include "graphics/blend_jobs.h"
-#include "graphics/blend_kernels.h"
-#include "graphics/box_downscale.h"
-#include "graphics/qcg_decoder.h"
-#include "graphics/row_ops.h"
-#include "graphics/scale_jobs.h"
+#include "graphics/codecs/qcg_decoder.h"
+#include "graphics/kernels/blend_kernels.h"
+#include "graphics/kernels/box_downscale.h"
+#include "graphics/kernels/row_ops.h"
+#include "graphics/kernels/scale_jobs.h"
 
 namespace qv {
 namespace {

@@ -16,9 +16,9 @@
 #include "bench/bench_summary.h"
 #include "foundation/object_tree.h"
 #include "foundation/portable_math.h"
-#include "graphics/cg_effects.h"
-#include "graphics/cg_nodes.h"
 #include "graphics/image_payload.h"
+#include "graphics/picture/cg_effects.h"
+#include "graphics/picture/cg_nodes.h"
 
 namespace qv {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/bench_summary.h"
-#include "graphics/cg_filter_kernels.h"
+#include "graphics/picture/cg_filter_kernels.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/bench_summary.h"
-#include "graphics/cg_scaling.h"
-#include "graphics/frame_scalers.h"
+#include "graphics/kernels/frame_scalers.h"
+#include "graphics/picture/cg_scaling.h"
 #include "graphics/worker_pool.h"
 
 namespace qv {

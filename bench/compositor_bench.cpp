@@ -29,11 +29,11 @@
 #include "bench/noise_picture.h"
 #include "foundation/object_tree.h"
 #include "foundation/system_objects.h"
-#include "graphics/blend_kernels.h"
-#include "graphics/blend_tables.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
-#include "graphics/row_ops.h"
+#include "graphics/kernels/blend_kernels.h"
+#include "graphics/kernels/blend_tables.h"
+#include "graphics/kernels/row_ops.h"
 #include "graphics/worker_pool.h"
 
 namespace qv {

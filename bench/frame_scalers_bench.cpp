@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/frame_scalers.h"
+#include "graphics/kernels/frame_scalers.h"
 #include "graphics/worker_pool.h"
 
 namespace {

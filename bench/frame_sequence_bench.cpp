@@ -15,9 +15,9 @@
 
 #include "foundation/file_cache.h"
 #include "foundation/file_locator.h"
-#include "graphics/frame_sequence.h"
+#include "graphics/codecs/frame_sequence.h"
+#include "graphics/codecs/jpeg_support.h"
 #include "graphics/image_payload.h"
-#include "graphics/jpeg_support.h"
 #include "tests/unit/image_files.h"
 #include "tools/frame_sequence_writer.h"
 

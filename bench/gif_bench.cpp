@@ -10,7 +10,7 @@
 
 #include "bench/bench_summary.h"
 #include "foundation/object_tree.h"
-#include "graphics/gif_decoder.h"
+#include "graphics/codecs/gif_decoder.h"
 #include "graphics/image_payload.h"
 #include "tests/unit/gif_files.h"
 #include "tests/unit/giflib_reader.h"

@@ -13,10 +13,10 @@
 
 #include "bench/bench_summary.h"
 #include "foundation/object_tree.h"
-#include "graphics/fonts.h"
-#include "graphics/glyph_draw.h"
 #include "graphics/image_payload.h"
-#include "graphics/row_ops.h"
+#include "graphics/kernels/row_ops.h"
+#include "text/fonts.h"
+#include "text/glyph_draw.h"
 
 namespace qv {
 namespace {
@@ -77,10 +77,16 @@ void MeasureAndBlit(benchmark::State& state, Case c) {
   Prepare();
   TextLayer layer;
   Pen pen;
+  const GlyphStyle style{.colour = 0xFFFFFF,
+                         .second_colour = 0x8080FF,
+                         .gradient_mode = 1,
+                         .size = c.size,
+                         .line_height = c.size,
+                         .antialias = 1,
+                         .blend = 1};
   for (auto _ : state) {
     const char* character = pen.Next(c.size);
-    benchmark::DoNotOptimize(DrawGlyph(character, 0xFFFFFF, 0x8080FF, 1, 0, c.size, c.size, 0, 1,
-                                       c.edge, pen.x, pen.y, 1, &layer.node));
+    benchmark::DoNotOptimize(DrawGlyph(character, style, c.edge, pen.x, pen.y, &layer.node));
   }
   SetRate(state);
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/file_locator.h"
-#include "graphics/image_loader.h"
-#include "graphics/jpeg_support.h"
+#include "graphics/codecs/image_loader.h"
+#include "graphics/codecs/jpeg_support.h"
 #include "tests/unit/image_files.h"
 
 namespace {

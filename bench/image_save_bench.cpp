@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/bench_summary.h"
-#include "graphics/image_encoders.h"
+#include "graphics/codecs/image_encoders.h"
+#include "graphics/codecs/jpeg_support.h"
 #include "graphics/image_payload.h"
-#include "graphics/jpeg_support.h"
 
 namespace {
 

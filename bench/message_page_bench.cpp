@@ -9,10 +9,10 @@
 
 #include "app/engine_reset.h"
 #include "foundation/object_tree.h"
-#include "graphics/fonts.h"
-#include "graphics/glyph_draw.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
+#include "text/fonts.h"
+#include "text/glyph_draw.h"
+#include "text/message_text.h"
 
 namespace qv {
 namespace {
@@ -22,13 +22,10 @@ constexpr int32_t kLayerHeight = 480;
 
 int64_t gGlyphsDrawn = 0;
 
-int32_t CountedGlyph(const char* character, uint32_t colour, uint32_t second_colour,
-                     uint8_t gradient_mode, uint8_t rotation, uint32_t size, uint32_t line_height,
-                     uint32_t bold, uint8_t antialias, uint32_t edge, int32_t x, int32_t y,
-                     uint8_t blend, ObjectNode* layer) {
+int32_t CountedGlyph(const char* character, const GlyphStyle& style, uint32_t edge, int32_t x,
+                     int32_t y, ObjectNode* layer) {
   ++gGlyphsDrawn;
-  return DrawGlyph(character, colour, second_colour, gradient_mode, rotation, size, line_height,
-                   bold, antialias, edge, x, y, blend, layer);
+  return DrawGlyph(character, style, edge, x, y, layer);
 }
 
 void FullPage(benchmark::State& state, uint32_t size) {

@@ -13,8 +13,8 @@
 #include "foundation/file_io.h"
 #include "foundation/headless_log.h"
 #include "foundation/object_tree.h"
-#include "graphics/image_loader.h"
-#include "graphics/jpeg_support.h"
+#include "graphics/codecs/image_loader.h"
+#include "graphics/codecs/jpeg_support.h"
 #include "tests/unit/image_files.h"
 
 namespace {

@@ -9,18 +9,18 @@
 #include "foundation/object_tree.h"
 #include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
-#include "graphics/cg_effects.h"
-#include "graphics/cg_filters.h"
-#include "graphics/cg_scaling.h"
 #include "graphics/compositor.h"
-#include "graphics/fonts.h"
-#include "graphics/glyph_draw.h"
 #include "graphics/image_payload.h"
+#include "graphics/picture/cg_effects.h"
+#include "graphics/picture/cg_filters.h"
+#include "graphics/picture/cg_scaling.h"
 #include "render/d3d_layers.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
 #include "script/command_table.h"
 #include "script/expr_eval.h"
+#include "text/fonts.h"
+#include "text/glyph_draw.h"
 
 namespace qv {
 
@@ -253,15 +253,22 @@ int8_t DrawText(const Call& c) {
   const BoundArg* text = ArgById(kCgProcessText);
   if (!text) return -1;
   const FontSlot& slot = FontSlotAt(CurrentFontSlotIndex());
+  const GlyphStyle style{.colour = slot.colour,
+                         .second_colour = slot.second_colour,
+                         .gradient_mode = slot.gradient_mode,
+                         .rotation = slot.rotation,
+                         .size = slot.size,
+                         .line_height = slot.line_height,
+                         .bold = slot.bold,
+                         .antialias = slot.antialias,
+                         .blend = slot.blend};
   const std::string& bytes = text->text;
   int64_t x = c.x0;
   for (size_t i = 0; i < bytes.size() && bytes[i] != '\0';) {
     const size_t length = SjisCharLength(bytes, i);
     char character[3] = {bytes[i], length == 2 ? bytes[i + 1] : '\0', '\0'};
     const int32_t advance =
-        DrawGlyph(character, slot.colour, slot.second_colour, slot.gradient_mode, slot.rotation,
-                  slot.size, slot.line_height, slot.bold, slot.antialias,
-                  static_cast<uint32_t>(c.p1), Low32(x), c.y0, slot.blend, c.t);
+        DrawGlyph(character, style, static_cast<uint32_t>(c.p1), Low32(x), c.y0, c.t);
     x += advance;
     i += length;
   }

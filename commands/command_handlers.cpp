@@ -22,6 +22,7 @@
 #include "commands/text_commands.h"
 #include "commands/window_commands.h"
 #include "foundation/error_report.h"
+#include "graphics/codecs/image_loader.h"
 #include "script/bind_args.h"
 #include "script/command_table.h"
 #include "script/control_flow.h"

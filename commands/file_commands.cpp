@@ -12,7 +12,7 @@
 #include "foundation/object_tree.h"
 #include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
-#include "graphics/image_encoders.h"
+#include "graphics/codecs/image_encoders.h"
 #include "graphics/image_payload.h"
 #include "script/bind_args.h"
 #include "script/command_table.h"

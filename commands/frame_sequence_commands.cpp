@@ -8,7 +8,7 @@
 #include "foundation/object_tree.h"
 #include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
-#include "graphics/frame_sequence.h"
+#include "graphics/codecs/frame_sequence.h"
 #include "graphics/image_payload.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"

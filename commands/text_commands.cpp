@@ -16,9 +16,7 @@
 #include "foundation/sjis_text.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
-#include "graphics/fonts.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
 #include "script/command_table.h"
@@ -28,6 +26,8 @@
 #include "script/system_vars.h"
 #include "script/value_ops.h"
 #include "script/variables.h"
+#include "text/fonts.h"
+#include "text/message_text.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/object_tree.h"
 #include "fuzz/fuzz_support.h"
-#include "graphics/image_loader.h"
+#include "graphics/codecs/image_loader.h"
 
 namespace qv {
 

@@ -9,14 +9,14 @@
 #include "foundation/byte_reader.h"
 #include "foundation/object_tree.h"
 #include "fuzz/fuzz_support.h"
-#include "graphics/blend_tables.h"
-#include "graphics/cg_effects.h"
-#include "graphics/cg_filters.h"
-#include "graphics/cg_nodes.h"
-#include "graphics/cg_scaling.h"
 #include "graphics/image_payload.h"
-#include "graphics/row_ops.h"
-#include "graphics/scale_jobs.h"
+#include "graphics/kernels/blend_tables.h"
+#include "graphics/kernels/row_ops.h"
+#include "graphics/kernels/scale_jobs.h"
+#include "graphics/picture/cg_effects.h"
+#include "graphics/picture/cg_filters.h"
+#include "graphics/picture/cg_nodes.h"
+#include "graphics/picture/cg_scaling.h"
 
 namespace {
 

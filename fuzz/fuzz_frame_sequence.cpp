@@ -9,7 +9,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/object_tree.h"
 #include "fuzz/fuzz_support.h"
-#include "graphics/frame_sequence.h"
+#include "graphics/codecs/frame_sequence.h"
 
 namespace {
 

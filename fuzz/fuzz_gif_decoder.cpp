@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "fuzz/decoder_fuzz.h"
-#include "graphics/gif_decoder.h"
-#include "graphics/gif_frames.h"
+#include "graphics/codecs/gif_decoder.h"
+#include "graphics/codecs/gif_frames.h"
 
 #ifdef QV_HAVE_GIFLIB
 #include "tests/unit/giflib_reader.h"

@@ -8,7 +8,7 @@
 #include "foundation/object_tree.h"
 #include "foundation/pack_index.h"
 #include "fuzz/fuzz_support.h"
-#include "graphics/image_loader.h"
+#include "graphics/codecs/image_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (qv::fuzz::IndexOnePack(data, size)) {

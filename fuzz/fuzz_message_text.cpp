@@ -25,12 +25,12 @@
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "fuzz/fuzz_support.h"
-#include "graphics/fonts.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
 #include "script/engine_tables.h"
 #include "script/scheduler.h"
 #include "script/script_loader.h"
+#include "text/fonts.h"
+#include "text/message_text.h"
 #include "tools/script_compiler/script_compiler.h"
 
 namespace qv {

@@ -16,8 +16,8 @@
 #include "foundation/object_tree.h"
 #include "foundation/system_objects.h"
 #include "fuzz/fuzz_support.h"
-#include "graphics/cg_nodes.h"
 #include "graphics/image_payload.h"
+#include "graphics/picture/cg_nodes.h"
 #include "script/save_data.h"
 #include "script/variables.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "graphics/image_payload.h"
-#include "graphics/row_ops.h"
+#include "graphics/kernels/row_ops.h"
 #include "graphics/worker_pool.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "graphics/blend_kernels.h"
+#include "graphics/kernels/blend_kernels.h"
 
 namespace qv {
 

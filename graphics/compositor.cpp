@@ -13,9 +13,9 @@
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "graphics/blend_jobs.h"
-#include "graphics/blend_kernels.h"
 #include "graphics/image_payload.h"
-#include "graphics/row_ops.h"
+#include "graphics/kernels/blend_kernels.h"
+#include "graphics/kernels/row_ops.h"
 #include "graphics/worker_pool.h"
 
 namespace qv {

@@ -6,8 +6,8 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
-#include "graphics/frame_sequence.h"
-#include "graphics/gif_frames.h"
+#include "graphics/codecs/frame_sequence.h"
+#include "graphics/codecs/gif_frames.h"
 
 namespace qv {
 

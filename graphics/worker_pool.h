@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/blend_kernels.h"
+#include "graphics/kernels/blend_kernels.h"
 
 namespace qv {
 

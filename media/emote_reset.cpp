@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "graphics/image_loader.h"
+#include "graphics/codecs/image_loader.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
 #include "media/emote_controls.h"

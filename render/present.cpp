@@ -9,10 +9,10 @@
 #include "foundation/settings.h"
 #include "foundation/window.h"
 #include "graphics/compositor.h"
-#include "graphics/cpu_features.h"
-#include "graphics/frame_scalers.h"
 #include "graphics/image_payload.h"
-#include "graphics/scale_tables.h"
+#include "graphics/kernels/cpu_features.h"
+#include "graphics/kernels/frame_scalers.h"
+#include "graphics/kernels/scale_tables.h"
 
 namespace qv {
 

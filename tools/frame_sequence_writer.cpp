@@ -1,6 +1,6 @@
 #include "tools/frame_sequence_writer.h"
 
-#include "graphics/frame_sequence.h"
+#include "graphics/codecs/frame_sequence.h"
 
 namespace qv {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics/blend_kernels.h"
-#include "graphics/blend_tables.h"
-#include "graphics/cpu_features.h"
-#include "graphics/row_ops.h"
-#include "graphics/saturation.h"
+#include "graphics/kernels/blend_kernels.h"
+#include "graphics/kernels/blend_tables.h"
+#include "graphics/kernels/cpu_features.h"
+#include "graphics/kernels/row_ops.h"
+#include "graphics/kernels/saturation.h"
 
 namespace qv {
 namespace {

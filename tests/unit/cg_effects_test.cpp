@@ -4,7 +4,7 @@
 // partial overlaps, with the destination being the source or sharing its payload, and with the
 // values a script may give at the ends of the int32 range. The exchange of two objects is checked
 // through the paths that find them.
-#include "graphics/cg_effects.h"
+#include "graphics/picture/cg_effects.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,11 @@
 #include "error_capture.h"
 #include "foundation/object_tree.h"
 #include "foundation/portable_math.h"
-#include "graphics/blend_kernels.h"
-#include "graphics/cg_nodes.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
-#include "graphics/row_ops.h"
+#include "graphics/kernels/blend_kernels.h"
+#include "graphics/kernels/row_ops.h"
+#include "graphics/picture/cg_nodes.h"
 #include "tests/unit/headless_log_capture.h"
 #include "tests/unit/image_files.h"
 #include "tests/unit/sample_files.h"

@@ -4,11 +4,12 @@
 
 #include "foundation/object_tree.h"
 #include "foundation/window.h"
-#include "graphics/cg_nodes.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
+#include "graphics/picture/cg_nodes.h"
 #include "tests/unit/shared_picture.h"
+#include "text/message_text.h"
+#include "text/text_hooks.h"
 
 namespace qv {
 namespace {
@@ -28,6 +29,7 @@ TEST(CgNodes, ReleaseLetsGoOfRootsTextLayerAndReadBackTarget) {
   gWindowRecords[1] = &window;
   ASSERT_EQ(CreateMessageTextRecord(), 0);
   gMessageText->text_layer = first;
+  InstallTextHooks();  // the text floor lets go of its layer through the tree's hook
   picture->window_root = 1;
   picture->message_text = 1;
   D3DReadBackTarget = picture;
@@ -45,6 +47,7 @@ TEST(CgNodes, ReleaseLetsGoOfRootsTextLayerAndReadBackTarget) {
   EXPECT_EQ(D3DReadBackTarget, nullptr);
 
   gWindowRecords[1] = saved_window;
+  SetTextLayerRelease(nullptr);
   FreeMessageTextRecord();
 }
 

@@ -10,8 +10,8 @@
 
 #include "foundation/error_report.h"
 #include "graphics/compositor.h"
-#include "graphics/fonts.h"
 #include "tests/unit/cg_script_fixture.h"
+#include "text/fonts.h"
 
 namespace qv {
 namespace {

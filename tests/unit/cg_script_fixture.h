@@ -10,9 +10,9 @@
 #include "foundation/engine_state.h"
 #include "foundation/object_tree.h"
 #include "foundation/system_objects.h"
-#include "graphics/blend_kernels.h"
 #include "graphics/image_payload.h"
-#include "graphics/row_ops.h"
+#include "graphics/kernels/blend_kernels.h"
+#include "graphics/kernels/row_ops.h"
 #include "image_files.h"
 #include "tests/unit/script_engine_fixture.h"
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "error_capture.h"
-#include "graphics/blend_kernels.h"
-#include "graphics/blend_tables.h"
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
-#include "graphics/row_ops.h"
+#include "graphics/kernels/blend_kernels.h"
+#include "graphics/kernels/blend_tables.h"
+#include "graphics/kernels/row_ops.h"
 #include "image_files.h"
 #include "script/command_table.h"
 #include "tests/unit/cg_script_fixture.h"

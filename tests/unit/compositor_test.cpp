@@ -1,5 +1,5 @@
-#include "graphics/compositor.h"
 #include "app/engine_reset.h"
+#include "graphics/compositor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "foundation/object_tree.h"
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
-#include "graphics/blend_kernels.h"
-#include "graphics/blend_tables.h"
 #include "graphics/image_payload.h"
-#include "graphics/row_ops.h"
+#include "graphics/kernels/blend_kernels.h"
+#include "graphics/kernels/blend_tables.h"
+#include "graphics/kernels/row_ops.h"
 #include "graphics/worker_pool.h"
 #include "script/scheduler.h"
 

@@ -10,7 +10,7 @@
 #include "app/engine_reset.h"
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
-#include "graphics/image_loader.h"
+#include "graphics/codecs/image_loader.h"
 #include "graphics/image_payload.h"
 #include "render/d3d_context.h"
 #include "tests/unit/headless_log_capture.h"

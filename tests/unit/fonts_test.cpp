@@ -1,7 +1,7 @@
 // The font catalogue, the slots and the measuring rules, over the headless twin's families and
 // synthetic glyphs. The glyphs' shapes are the twin's own; what is checked is what the engine
 // makes of any bitmap: box sizes, font heights, the proportional scan and fixed pitch.
-#include "graphics/fonts.h"
+#include "text/fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
-#include "graphics/fonts_internal.h"
+#include "text/fonts_internal.h"
 
 namespace qv {
 namespace {

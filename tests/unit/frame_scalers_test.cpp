@@ -1,4 +1,4 @@
-#include "graphics/frame_scalers.h"
+#include "graphics/kernels/frame_scalers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <iterator>
 #include <vector>
 
-#include "graphics/cg_scaling.h"
-#include "graphics/scale_jobs.h"
-#include "graphics/scale_tables.h"
+#include "graphics/kernels/scale_jobs.h"
+#include "graphics/kernels/scale_tables.h"
+#include "graphics/picture/cg_scaling.h"
 #include "graphics/worker_pool.h"
 #include "tests/unit/test_pixels.h"
 

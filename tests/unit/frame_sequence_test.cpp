@@ -1,6 +1,6 @@
 // Frame sequences as games use them: files written by the frame-sequence writer, loaded, shown,
 // asked about and freed by scripts, every shown frame compared with libjpeg's own decode.
-#include "graphics/frame_sequence.h"
+#include "graphics/codecs/frame_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
-#include "graphics/image_loader.h"
+#include "graphics/codecs/image_loader.h"
 #include "script/variables.h"
 #include "tests/unit/cg_script_fixture.h"
 #include "tests/unit/error_capture.h"

@@ -12,9 +12,9 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_cache.h"
-#include "graphics/gif_decoder.h"
-#include "graphics/gif_frames.h"
-#include "graphics/image_loader.h"
+#include "graphics/codecs/gif_decoder.h"
+#include "graphics/codecs/gif_frames.h"
+#include "graphics/codecs/image_loader.h"
 #include "tests/unit/gif_files.h"
 #include "tests/unit/test_pixels.h"
 

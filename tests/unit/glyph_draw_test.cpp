@@ -2,7 +2,7 @@
 // bitmap bit by bit, interpolates its colour per channel and lands where its rotation says. The
 // bitmap is whatever the headless twin rendered; the reference reads the same bitmap, so only the
 // rules above it are compared, never the shapes.
-#include "graphics/glyph_draw.h"
+#include "text/glyph_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
-#include "graphics/fonts.h"
-#include "graphics/fonts_internal.h"
 #include "graphics/image_payload.h"
 #include "test_pixels.h"
+#include "text/fonts.h"
+#include "text/fonts_internal.h"
 
 namespace qv {
 namespace {
@@ -50,6 +50,17 @@ struct Style {
   uint32_t size = 20, line_height = 20;
   uint8_t antialias = 1, blend = 0;
 };
+
+GlyphStyle Styled(const Style& st) {
+  return {.colour = st.colour,
+          .second_colour = st.second,
+          .gradient_mode = st.mode,
+          .rotation = st.rotation,
+          .size = st.size,
+          .line_height = st.line_height,
+          .antialias = st.antialias,
+          .blend = st.blend};
+}
 
 bool BitIsInk(const GlyphSurface& glyph, int64_t x, int64_t y) {
   if (y >= glyph.side) return false;
@@ -140,8 +151,7 @@ class GlyphDrawTest : public ::testing::Test {
   static void ExpectSameAsReference(const char* text, const Style& st, uint32_t edge, int32_t x,
                                     int32_t y, int32_t width = 64, int32_t height = 48) {
     Layer drawn(width, height), expected(width, height);
-    DrawGlyph(text, st.colour, st.second, st.mode, st.rotation, st.size, st.line_height, 0,
-              st.antialias, edge, x, y, st.blend, &drawn.node);
+    DrawGlyph(text, Styled(st), edge, x, y, &drawn.node);
     RefDrawGlyph(st, edge, x, y, &expected);
     const std::string where = std::string(text) + " mode " + std::to_string(st.mode) +
                               " rotation " + std::to_string(st.rotation) + " size " +
@@ -297,33 +307,34 @@ TEST_F(GlyphDrawTest, BoxesReachingOutsideThePictureDrawNothing) {
   };
   for (const Case& c : cases) {
     Layer layer(64, 48), untouched(64, 48);
-    DrawGlyph("あ", kColour, kSecond, 1, c.rotation, c.size, c.line_height, 0, 1, 0, c.x, c.y, 0,
-              &layer.node);
+    const Style st{.rotation = c.rotation, .size = c.size, .line_height = c.line_height};
+    DrawGlyph("あ", Styled(st), 0, c.x, c.y, &layer.node);
     EXPECT_TRUE(layer.pixels == untouched.pixels) << c.x << " " << c.y << " " << int{c.rotation};
   }
   // A shadow far off, and layers without a picture, draw nothing either.
   Layer layer(64, 48), untouched(64, 48);
-  DrawGlyph("あ", kColour, kSecond, 1, 0, 20, 20, 0, 1, 0xFFFFFFFF, 0, 0, 0, &layer.node);
+  DrawGlyph("あ", Styled({}), 0xFFFFFFFF, 0, 0, &layer.node);
   EXPECT_TRUE(layer.pixels == untouched.pixels);
   ImagePayload empty{};
   ObjectNode bare{};
   bare.payload = &empty;
   int32_t width = 0, height = 0;
   MeasureText("あ", 20, 20, 0, 1, &width, &height);
-  EXPECT_EQ(DrawGlyph("あ", kColour, kSecond, 1, 0, 20, 20, 0, 1, 0, 0, 0, 0, &bare), width);
-  EXPECT_EQ(DrawGlyph("あ", kColour, kSecond, 1, 0, 20, 20, 0, 1, 0, 0, 0, 0, nullptr), width);
+  EXPECT_EQ(DrawGlyph("あ", Styled({}), 0, 0, 0, &bare), width);
+  EXPECT_EQ(DrawGlyph("あ", Styled({}), 0, 0, 0, nullptr), width);
 }
 
 TEST_F(GlyphDrawTest, AdvanceIsTheMeasuredWidthAndAFailedGlyphDrawsNothing) {
   Layer layer(64, 48);
   int32_t width = 0, height = 0;
   MeasureText("W", 30, 30, 0, 1, &width, &height);
-  EXPECT_EQ(DrawGlyph("W", kColour, kSecond, 1, 0, 30, 30, 0, 1, 0, 0, 0, 0, &layer.node), width);
+  const GlyphStyle large = Styled({.size = 30, .line_height = 30});
+  EXPECT_EQ(DrawGlyph("W", large, 0, 0, 0, &layer.node), width);
 
   FreeFontSlots();
   SetSyntheticGlyphFailure(GlyphObjectsResult::kFontFailed);
   Layer failed(64, 48), untouched(64, 48);
-  EXPECT_EQ(DrawGlyph("W", kColour, kSecond, 1, 0, 30, 30, 0, 1, 0, 0, 0, 0, &failed.node), 0);
+  EXPECT_EQ(DrawGlyph("W", large, 0, 0, 0, &failed.node), 0);
   EXPECT_TRUE(failed.pixels == untouched.pixels);
   SetSyntheticGlyphFailure(GlyphObjectsResult::kMade);
   ResetErrorReport();

@@ -1,6 +1,6 @@
 // Saving pictures: the BMP bytes exactly, PNG and JPEG read back by their libraries (and JPEG
 // against the library's own command-line encoder), and a save that fails keeping what was there.
-#include "graphics/image_encoders.h"
+#include "graphics/codecs/image_encoders.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/jpeg_support.h"
+#include "graphics/codecs/jpeg_support.h"
 
 namespace qv::test {
 

@@ -22,7 +22,7 @@
 #include "foundation/error_report.h"
 #include "foundation/file_io.h"
 #include "foundation/file_locator.h"
-#include "graphics/image_loader.h"
+#include "graphics/codecs/image_loader.h"
 #include "tests/unit/image_files.h"
 #include "tests/unit/sample_files.h"
 

@@ -19,7 +19,8 @@
 #include "app/engine_reset.h"
 #include "foundation/sjis_text.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
+#include "text/glyph_draw.h"
+#include "text/message_text.h"
 
 namespace qv {
 namespace {
@@ -33,11 +34,10 @@ struct Glyph {
 };
 std::vector<Glyph> gGlyphs;
 
-int32_t RecordGlyph(const char* character, uint32_t, uint32_t, uint8_t, uint8_t, uint32_t size,
-                    uint32_t, uint32_t, uint8_t, uint32_t, int32_t x, int32_t y, uint8_t,
+int32_t RecordGlyph(const char* character, const GlyphStyle& style, uint32_t, int32_t x, int32_t y,
                     ObjectNode*) {
-  gGlyphs.push_back({character, x, y, static_cast<int32_t>(size)});
-  return static_cast<int32_t>(std::strlen(character) == 2 ? size : size / 2);
+  gGlyphs.push_back({character, x, y, static_cast<int32_t>(style.size)});
+  return static_cast<int32_t>(std::strlen(character) == 2 ? style.size : style.size / 2);
 }
 
 std::string Gunzip(const std::string& path) {

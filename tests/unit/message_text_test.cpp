@@ -16,7 +16,8 @@
 #include "foundation/object_tree.h"
 #include "foundation/platform.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
+#include "text/glyph_draw.h"
+#include "text/message_text.h"
 
 namespace qv {
 namespace {
@@ -28,11 +29,10 @@ struct Drawn {
 };
 std::vector<Drawn> gDrawn;
 
-int32_t RecordGlyph(const char* character, uint32_t, uint32_t, uint8_t, uint8_t, uint32_t size,
-                    uint32_t, uint32_t, uint8_t, uint32_t, int32_t x, int32_t y, uint8_t,
+int32_t RecordGlyph(const char* character, const GlyphStyle& style, uint32_t, int32_t x, int32_t y,
                     ObjectNode*) {
   gDrawn.push_back({character, x, y});
-  return static_cast<int32_t>(std::strlen(character) == 2 ? size : size / 2);
+  return static_cast<int32_t>(std::strlen(character) == 2 ? style.size : style.size / 2);
 }
 
 // Key codes of the default advance (1) and skip (17) keys.

@@ -14,9 +14,9 @@
 #include "foundation/object_tree.h"
 #include "foundation/settings.h"
 #include "foundation/window.h"
-#include "graphics/cpu_features.h"
-#include "graphics/frame_scalers.h"
 #include "graphics/image_payload.h"
+#include "graphics/kernels/cpu_features.h"
+#include "graphics/kernels/frame_scalers.h"
 #include "tests/unit/test_pixels.h"
 
 namespace qv {

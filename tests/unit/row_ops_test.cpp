@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "foundation/settings.h"
-#include "graphics/blend_kernels.h"
-#include "graphics/blend_tables.h"
-#include "graphics/cpu_features.h"
-#include "graphics/row_ops.h"
+#include "graphics/kernels/blend_kernels.h"
+#include "graphics/kernels/blend_tables.h"
+#include "graphics/kernels/cpu_features.h"
+#include "graphics/kernels/row_ops.h"
 
 namespace qv {
 namespace {

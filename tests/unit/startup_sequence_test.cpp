@@ -12,8 +12,8 @@
 #include "foundation/display_state.h"
 #include "foundation/startup.h"
 #include "foundation/startup_timeline.h"
-#include "graphics/fonts.h"
 #include "tests/unit/shell_fixture.h"
+#include "text/fonts.h"
 
 namespace qv {
 namespace {

@@ -9,10 +9,10 @@
 #include "foundation/error_numbers.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
-#include "graphics/fonts.h"
 #include "graphics/image_payload.h"
-#include "graphics/message_text.h"
 #include "tests/unit/script_engine_fixture.h"
+#include "text/fonts.h"
+#include "text/message_text.h"
 
 namespace qv {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/blend_jobs.h"
-#include "graphics/box_downscale.h"
-#include "graphics/qcg_decoder.h"
-#include "graphics/scale_jobs.h"
+#include "graphics/codecs/qcg_decoder.h"
+#include "graphics/kernels/box_downscale.h"
+#include "graphics/kernels/scale_jobs.h"
 
 namespace qv {
 namespace {

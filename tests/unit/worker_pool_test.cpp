@@ -10,8 +10,8 @@
 
 #include "foundation/engine_state.h"
 #include "foundation/startup.h"
-#include "graphics/qcg_decoder.h"
-#include "graphics/row_ops.h"
+#include "graphics/codecs/qcg_decoder.h"
+#include "graphics/kernels/row_ops.h"
 
 namespace qv {
 namespace {

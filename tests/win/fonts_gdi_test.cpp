@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "foundation/object_tree.h"
-#include "graphics/fonts.h"
-#include "graphics/glyph_draw.h"
 #include "graphics/image_payload.h"
+#include "text/fonts.h"
+#include "text/glyph_draw.h"
 
 namespace qv {
 namespace {
@@ -91,8 +91,14 @@ TEST_F(FontsGdiTest, GlyphInkLandsOnlyInsideItsBox) {
       payload.pixels = pixels.data();
       ObjectNode node{};
       node.payload = &payload;
-      DrawGlyph("永", 0xFFFFFF, kNoSecondColour, 0, rotation, kSize, kSize, 0, antialias, 0, kX, kY,
-                1, &node);
+      const GlyphStyle style{.colour = 0xFFFFFF,
+                             .second_colour = kNoSecondColour,
+                             .rotation = rotation,
+                             .size = kSize,
+                             .line_height = kSize,
+                             .antialias = antialias,
+                             .blend = 1};
+      DrawGlyph("永", style, 0, kX, kY, &node);
       int inked = 0;
       for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {

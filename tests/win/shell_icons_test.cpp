@@ -19,7 +19,7 @@
 #include "foundation/object_tree.h"
 #include "foundation/platform.h"
 #include "foundation/win32_state.h"
-#include "graphics/image_loader.h"
+#include "graphics/codecs/image_loader.h"
 #include "graphics/image_payload.h"
 #include "input/input.h"
 #include "shell/shell_icons.h"

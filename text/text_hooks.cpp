@@ -1,0 +1,10 @@
+#include "text/text_hooks.h"
+
+#include "graphics/picture/cg_nodes.h"
+#include "text/message_text.h"
+
+namespace qv {
+
+void InstallTextHooks() { SetTextLayerRelease(ForgetTextLayer); }
+
+}  // namespace qv
