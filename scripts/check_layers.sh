@@ -8,7 +8,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 # folder: the project folders its files may include (besides its own).
 rules="$(grep -E '^[a-z]+:' "$repo/floors.txt")
-tools: foundation script graphics
+tools: foundation input script graphics
 outside: foundation media app tools
 "
 folders=()
