@@ -36,8 +36,6 @@
 #include "graphics/blend_kernels.h"
 #include "graphics/blend_tables.h"
 #include "graphics/box_downscale.h"
-#include "graphics/cg_filters.h"
-#include "graphics/cg_nodes.h"
 #include "graphics/compositor.h"
 #include "graphics/fonts.h"
 #include "graphics/message_text.h"
@@ -47,6 +45,7 @@
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
+#include "media/emote_state.h"
 #include "media/flash_host.h"
 #include "media/movie_player.h"
 #include "media/psd_psb_loader.h"
@@ -54,7 +53,7 @@
 #include "media/sound_system.h"
 #include "render/d3d_context.h"
 #include "render/d3d_layers.h"
-#include "render/picture_release.h"
+#include "render/texture_tiles.h"
 #include "render/texture_count.h"
 #include "script/engine_tables.h"
 #include "script/save_data.h"
@@ -161,7 +160,7 @@ void InitEngine() {
   gInitEngineDone = true;
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   SeedCrtRandom(static_cast<uint32_t>(std::time(nullptr)));
-  SetEmotePlayerMover(MoveEmotePlayer);
+  InstallMediaHooks();
   SetMonitorRefresh(MainWindowMonitor);
   // Window 0's texture-backed layers are drawn by Direct3D when a redraw is due (with GPU layer
   // drawing only; without a device the drawing does nothing).
@@ -170,7 +169,7 @@ void InitEngine() {
   StartBuildingBlendLookupTables();
   FillBlendKernelTable();
   RegisterBlendJobs();
-  SetPayloadOwnerRelease(ReleasePictureResources);
+  InstallRenderHooks();
   RegisterScaleJobs();
   RegisterBoxDownscaleJob();
   RegisterQcgJobs();

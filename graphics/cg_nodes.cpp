@@ -7,12 +7,6 @@
 
 namespace qv {
 
-namespace {
-PayloadOwnerRelease gPayloadOwnerRelease = nullptr;
-}  // namespace
-
-void SetPayloadOwnerRelease(PayloadOwnerRelease release) { gPayloadOwnerRelease = release; }
-
 void ReleaseCgNode(ObjectNode* node) {
   if (!node) return;
   auto* payload = static_cast<ImagePayload*>(node->payload);
@@ -31,7 +25,7 @@ void ReleaseCgNode(ObjectNode* node) {
     if (payload->reference_count == 0) {
       // The read-back target is a payload pointer the compositor keeps between frames.
       if (D3DReadBackTarget == payload) D3DReadBackTarget = nullptr;
-      if (gPayloadOwnerRelease) gPayloadOwnerRelease(payload);
+      ReleasePictureAttachments(payload);
       FreeImagePayload(payload);
     }
     node->payload = nullptr;

@@ -9,20 +9,13 @@
 
 namespace qv {
 
-struct ImagePayload;
-
 // Unlinks the node, drops its reference to its payload (freeing the payload with the last one) and
-// frees the node. With the last reference, what the payload holds outside the graphics core goes
-// first, through the payload-owner release.
+// frees the node. With the last reference, what the payload's attachments hold outside the
+// engine goes first, through their owners' release hooks (ReleasePictureAttachments).
 void ReleaseCgNode(ObjectNode* node);
 // Releases every node below a folder, depth first, then the folder itself.
 void DeleteCgTree(ObjectNode* folder);
 void DeleteCgChildren(ObjectNode* folder);
-
-// What a picture owns outside the graphics core (its E-mote player, its texture tiles) is let go
-// through this hook when the picture's last reference goes; start-up installs it.
-using PayloadOwnerRelease = void (*)(ImagePayload* payload);
-void SetPayloadOwnerRelease(PayloadOwnerRelease release);
 
 // Moves a node among its siblings to a new order key. 0 for a missing node or one without parent,
 // else 1.
