@@ -208,7 +208,7 @@ int ApplyCanvasSize(ObjectNode* node, ImagePayload* image) {
 // error; *changed says whether anything visible changed.
 int ApplyProperties(ObjectNode* node, ImagePayload* image, bool* changed) {
   const bool folder = node->kind == kNodeFolder;
-  // The E-mote look is kept in the picture's E-mote state, made when the instruction sets any of it.
+  // The E-mote look is kept in the picture's E-mote state, made when the instruction sets it.
   EmoteState* emote = nullptr;
   if (ArgById(kCgSetEmoteSaturation) || ArgById(kCgSetEmoteOriginX) ||
       ArgById(kCgSetEmoteOriginY) || ArgById(kCgSetEmoteColour)) {

@@ -291,8 +291,8 @@ ImagePayload* LayerByPath(const char* path, bool* invalid) {
 int ReuploadPicture(ImagePayload* picture) {
   const int64_t centre_x = picture->centre_x, centre_y = picture->centre_y;
   const TextureTiles* tiles = TilesOf(picture);
-  const int result = UploadCgTextures(picture, tiles ? tiles->width_limit : 0,
-                                      tiles ? tiles->height_limit : 0);
+  const int result =
+      UploadCgTextures(picture, tiles ? tiles->width_limit : 0, tiles ? tiles->height_limit : 0);
   picture->centre_x = centre_x;
   picture->centre_y = centre_y;
   return result;

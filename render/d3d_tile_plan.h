@@ -5,8 +5,9 @@
 // smallest power of two (16 to 8192) that holds what is left of the picture, cut down to the
 // device's, the settings' and the picture's own limit, so only the last column and row carry
 // transparent padding. The grid is at most 31 x 31 and, because the slot table of a picture's
-// tiles (render/texture_tiles.h) holds kMaxTextureSlots textures, at most that many tiles in all. The plan is computed in 64 bits, so
-// any size from a file or script gives a grid or a refusal, never an overrun.
+// tiles (render/texture_tiles.h) holds kMaxTextureSlots textures, at most that many tiles in all.
+// The plan is computed in 64 bits, so any size from a file or script gives a grid or a refusal,
+// never an overrun.
 #pragma once
 
 #include <cstddef>

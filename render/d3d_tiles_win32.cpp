@@ -187,8 +187,7 @@ int TransCgToTexture(IDirect3DDevice9* device, const TileDeviceInfo& info, int k
       }
       // Refilling a picture that has no textures (never uploaded, or released by a reset) has
       // nothing to fill.
-      if (slot && !emote)
-        FillTile(device, info, slot, x, y, tile_width, tile_height);
+      if (slot && !emote) FillTile(device, info, slot, x, y, tile_width, tile_height);
       x += tile_width;
     }
     y += tile_height;

@@ -489,6 +489,30 @@ TEST(CgFilters, CopyTakesTheRectangleAndWithFilter8TheProperties) {
   EXPECT_EQ(GetPicture(nodes.input), in);
 }
 
+// The E-mote look (origin, saturation, colour) travels with a copy as the other properties do,
+// back to the neutral look from a source that never had one; a picture that never had a look set
+// gets no E-mote state from a copy.
+TEST(CgFilters, Filter8CopiesTheEmoteLook) {
+  struct Case {
+    bool input_has_look, second_has_look;
+  } cases[] = {{true, false}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    FilterNodes nodes(Target::kSecond);
+    SetPicture(nodes.input, Sample(3, 2, 5, 1));
+    if (c.input_has_look)
+      *MakeEmoteState(nodes.input) = {.origin_x = 7, .saturation = 9, .colour = 5};
+    if (c.second_has_look) *MakeEmoteState(nodes.second) = {.origin_y = -3, .colour = 0x123456};
+    ASSERT_EQ(ApplyCgFilter(8, &nodes.input_node, &nodes.second_node, 0, 0, 2, 1, 0, 0, 1, 0), 0);
+    const EmoteState& look = EmoteStateOf(nodes.second);
+    const EmoteState& want = EmoteStateOf(nodes.input);
+    EXPECT_EQ(look.origin_x, want.origin_x) << c.input_has_look;
+    EXPECT_EQ(look.origin_y, want.origin_y) << c.input_has_look;
+    EXPECT_EQ(look.saturation, want.saturation) << c.input_has_look;
+    EXPECT_EQ(look.colour, want.colour) << c.input_has_look;
+    EXPECT_EQ(EmoteOf(nodes.second) != nullptr, c.input_has_look || c.second_has_look);
+  }
+}
+
 // ---- the E-mote player moving with filters 8 and 9 ----
 
 std::vector<uint32_t> gDeletedPlayers;
@@ -503,9 +527,7 @@ struct EmoteMoveTest : ::testing::Test {
     gDeletedPlayers.clear();
     gEmote.entries[kEmoteDrvDeletePlayer] = reinterpret_cast<void*>(DeletePlayer);
   }
-  void TearDown() override {
-    ResetEmoteBinding();
-  }
+  void TearDown() override { ResetEmoteBinding(); }
   static void MakeEmoteLayer(ImagePayload* payload, uint32_t player, const char* file, int slot) {
     payload->kind = 2;
     MakeEmoteState(payload)->player = player;

@@ -26,8 +26,8 @@
 #include "render/d3d_tile_plan.h"
 #include "render/d3d_tiles.h"
 #include "render/d3d_vertices.h"
-#include "render/texture_tiles.h"
 #include "render/texture_count.h"
+#include "render/texture_tiles.h"
 
 namespace qv {
 namespace {
