@@ -38,6 +38,7 @@
 #include "graphics/box_downscale.h"
 #include "graphics/compositor.h"
 #include "graphics/fonts.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/message_text.h"
 #include "graphics/qcg_decoder.h"
 #include "graphics/row_ops.h"
@@ -169,6 +170,7 @@ void InitEngine() {
   StartBuildingBlendLookupTables();
   FillBlendKernelTable();
   RegisterBlendJobs();
+  InstallGraphicsHooks();
   InstallRenderHooks();
   RegisterScaleJobs();
   RegisterBoxDownscaleJob();

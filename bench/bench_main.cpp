@@ -9,6 +9,7 @@
 #include "graphics/blend_jobs.h"
 #include "graphics/blend_kernels.h"
 #include "graphics/box_downscale.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/qcg_decoder.h"
 #include "graphics/row_ops.h"
 #include "graphics/scale_jobs.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   qv::RegisterScaleJobs();
   qv::RegisterBoxDownscaleJob();
   qv::RegisterQcgJobs();
+  qv::InstallGraphicsHooks();
   qv::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (qv::BenchSummary summary : qv::Summaries()) summary(reporter.results);

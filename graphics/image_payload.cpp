@@ -6,8 +6,6 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/memory.h"
-#include "graphics/frame_sequence.h"
-#include "graphics/gif_frames.h"
 
 namespace qv {
 
@@ -72,8 +70,6 @@ ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload) {
 void FreeImagePayload(ImagePayload* payload) {
   if (!payload) return;
   FreeMemory(payload->pixels);
-  FreeGifFrames(payload);
-  FreeFrameSequence(payload);
   for (const AttachmentHooks& hooks : gAttachmentHooks)
     if (hooks.free) hooks.free(payload);
   FreeMemory(payload->mask_path);

@@ -101,7 +101,7 @@ void FreeImagePayload(ImagePayload* payload);
 
 // The attachments an owner installs hooks for, in the order they are released: the E-mote player
 // before the tiles, since it draws into the picture's first tile.
-enum class PictureAttachment { kEmoteState, kTextureTiles, kCount };
+enum class PictureAttachment { kEmoteState, kTextureTiles, kGifFrames, kFrameSequence, kCount };
 
 // How an owner lets its attachment go; each hook is called for every picture, with or without the
 // attachment, and leaves a picture without one alone.

@@ -2,6 +2,7 @@
 // installs them: the tiles and E-mote state a test makes are let go with their pictures.
 #include <gtest/gtest.h>
 
+#include "graphics/graphics_hooks.h"
 #include "media/emote_state.h"
 #include "render/texture_tiles.h"
 
@@ -11,6 +12,7 @@ namespace {
 class PictureHooksEnvironment : public testing::Environment {
  public:
   void SetUp() override {
+    InstallGraphicsHooks();
     InstallRenderHooks();
     InstallMediaHooks();
   }
