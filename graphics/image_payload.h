@@ -104,7 +104,7 @@ void FreeImagePayload(ImagePayload* payload);
 enum class PictureAttachment { kEmoteState, kTextureTiles, kGifFrames, kFrameSequence, kCount };
 
 // How an owner lets its attachment go; each hook is called for every picture, with or without the
-// attachment, and leaves a picture without one alone.
+// attachment.
 struct AttachmentHooks {
   // Gives back what the attachment holds outside the engine's memory (video memory, a player)
   // when the picture's last node lets go of the picture.
@@ -121,8 +121,8 @@ void ReleasePictureAttachments(ImagePayload* picture);
 
 // The properties every copy of a picture takes with it: placement, visibility, opacity, mask and
 // blend settings, has-alpha, the mask path and second-layer texts, the transform, and what the
-// attachments' copy hooks take (the E-mote look). Pixels, size, kind, file name, textures and the
-// E-mote player stay the destination's own.
+// attachments' copy hooks take (the E-mote look). Pixels, size, kind, file name, textures, the
+// E-mote player and its controls stay the destination's own.
 void CopyImageProperties(ImagePayload* to, const ImagePayload& from);
 
 // Reallocates (or allocates) a pixel buffer for width x height. Null after reporting: width above
