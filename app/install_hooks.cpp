@@ -6,13 +6,14 @@
 #include "commands/window_verbs.h"
 #include "graphics/codecs/image_loader.h"
 #include "graphics/compositor.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/picture/cg_filters.h"
 #include "graphics/picture/cg_nodes.h"
-#include "media/emote_player.h"
+#include "media/emote_state.h"
 #include "media/psd_psb_loader.h"
 #include "render/d3d_context.h"
 #include "render/d3d_layers.h"
-#include "render/picture_release.h"
+#include "render/texture_tiles.h"
 #include "script/command_table.h"
 #include "script/scheduler.h"
 #include "shell/shell_hooks.h"
@@ -34,8 +35,9 @@ void InstallHooks() {
                   WindowClearBlack};
   // Pictures: a filter hands an E-mote character on to its new picture; a picture lets go of
   // what it holds on the device and in the media players when its last node goes.
-  SetEmotePlayerMover(MoveEmotePlayer);
-  SetPayloadOwnerRelease(ReleasePictureResources);
+  InstallGraphicsHooks();
+  InstallRenderHooks();
+  InstallMediaHooks();
   InstallTextHooks();  // the message text's picture lets go of its text layer
   RegisterPsdPsbDecoders();
   SetPictureCommandName([] { return CommandName(kCmdCodeCgSet); });

@@ -8,6 +8,7 @@
 #include "bench/bench_summary.h"
 #include "graphics/blend_jobs.h"
 #include "graphics/codecs/qcg_decoder.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/kernels/blend_kernels.h"
 #include "graphics/kernels/box_downscale.h"
 #include "graphics/kernels/row_ops.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   qv::RegisterScaleJobs();
   qv::RegisterBoxDownscaleJob();
   qv::RegisterQcgJobs();
+  qv::InstallGraphicsHooks();
   qv::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (qv::BenchSummary summary : qv::Summaries()) summary(reporter.results);

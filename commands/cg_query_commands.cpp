@@ -11,6 +11,7 @@
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "graphics/picture/cg_nodes.h"
+#include "media/emote_state.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
 #include "script/command_table.h"
@@ -154,8 +155,8 @@ int8_t CmdCgInfo() {
   if (given(kCgInfoSubpixelY)) return store(p.subpixel_y);
   if (given(kCgInfoZoomX)) return store(p.zoom_x);
   if (given(kCgInfoZoomY)) return store(p.zoom_y);
-  if (given(kCgInfoEmoteOriginX)) return store(p.emote_origin_x);
-  if (given(kCgInfoEmoteOriginY)) return store(p.emote_origin_y);
+  if (given(kCgInfoEmoteOriginX)) return store(EmoteStateOf(&p).origin_x);
+  if (given(kCgInfoEmoteOriginY)) return store(EmoteStateOf(&p).origin_y);
   if (given(kCgInfoSpare)) return store(p.spare_value);
   if (given(kCgInfoKind)) return store(static_cast<int8_t>(p.kind));
   if (given(kCgInfoWindowColour))

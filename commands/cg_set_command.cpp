@@ -17,6 +17,7 @@
 #include "graphics/image_payload.h"
 #include "graphics/kernels/row_ops.h"
 #include "graphics/picture/cg_nodes.h"
+#include "media/emote_state.h"
 #include "render/d3d_layers.h"
 #include "script/bind_args.h"
 #include "script/command_codes.h"
@@ -207,7 +208,14 @@ int ApplyCanvasSize(ObjectNode* node, ImagePayload* image) {
 // error; *changed says whether anything visible changed.
 int ApplyProperties(ObjectNode* node, ImagePayload* image, bool* changed) {
   const bool folder = node->kind == kNodeFolder;
-  if (ApplyClamped(kCgSetEmoteSaturation, &image->emote_saturation, 0, 256)) *changed = true;
+  // The E-mote look is kept in the picture's E-mote state, made when the instruction sets it.
+  EmoteState* emote = nullptr;
+  if (ArgById(kCgSetEmoteSaturation) || ArgById(kCgSetEmoteOriginX) ||
+      ArgById(kCgSetEmoteOriginY) || ArgById(kCgSetEmoteColour)) {
+    emote = MakeEmoteState(image);
+    if (!emote) return -1;
+  }
+  if (emote && ApplyClamped(kCgSetEmoteSaturation, &emote->saturation, 0, 256)) *changed = true;
 
   if (const BoundArg* file = ArgById(kCgSetFile)) {
     if (folder) {
@@ -267,10 +275,10 @@ int ApplyProperties(ObjectNode* node, ImagePayload* image, bool* changed) {
   if (ApplyRotation(kCgSetRotationZ, &image->rotation_z)) *changed = true;
   if (ApplyPlain(kCgSetCentreX, &image->centre_x)) *changed = true;
   if (ApplyPlain(kCgSetCentreY, &image->centre_y)) *changed = true;
-  if (ApplyPlain(kCgSetEmoteOriginX, &image->emote_origin_x)) *changed = true;
-  if (ApplyPlain(kCgSetEmoteOriginY, &image->emote_origin_y)) *changed = true;
+  if (emote && ApplyPlain(kCgSetEmoteOriginX, &emote->origin_x)) *changed = true;
+  if (emote && ApplyPlain(kCgSetEmoteOriginY, &emote->origin_y)) *changed = true;
   if (ApplyPlain(kCgSetSpare, &image->spare_value)) *changed = true;
-  if (ApplyClamped(kCgSetEmoteColour, &image->emote_colour, 0, 0x1000000)) *changed = true;
+  if (emote && ApplyClamped(kCgSetEmoteColour, &emote->colour, 0, 0x1000000)) *changed = true;
   if (const BoundArg* second = ArgById(kCgSetSecondLayer)) {
     CopySjisField(image->second_layer, kCgPathTextBytes + 1, second->text);
     *changed = true;

@@ -9,11 +9,14 @@
 #include "foundation/object_tree.h"
 #include "fuzz/fuzz_support.h"
 #include "graphics/codecs/image_loader.h"
+#include "graphics/graphics_hooks.h"
 
 namespace qv {
 
 inline int FuzzDecoder(MemoryDecoder decode, const uint8_t* data, size_t size) {
   fuzz::QuietReports();
+  static const bool hooks = (InstallGraphicsHooks(), true);
+  (void)hooks;
   ObjectNode node{};
   ImagePayload* payload = NewImagePayload(&node);
   if (payload && decode(data, size, payload, "fuzz") == 0) FixTransparentPixels(payload);

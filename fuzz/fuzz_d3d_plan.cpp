@@ -8,6 +8,7 @@
 #include "graphics/image_payload.h"
 #include "render/d3d_tile_plan.h"
 #include "render/d3d_vertices.h"
+#include "render/texture_tiles.h"
 
 namespace {
 
@@ -45,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   picture.rotation_x = F32(in);
   picture.rotation_z = F32(in);
   // A grid as a payload may hold it after any upload, or a damaged one.
+  qv::TextureTiles tiles{};
   if (in.U8() & 1) {
-    picture.tile_columns = in.U8();
-    picture.tile_rows = in.U8();
-    for (int32_t& w : picture.tile_widths) w = static_cast<int16_t>(in.U16());
-    for (int32_t& h : picture.tile_heights) h = static_cast<int16_t>(in.U16());
+    tiles.plan.columns = in.U8();
+    tiles.plan.rows = in.U8();
+    for (int32_t& w : tiles.plan.widths) w = static_cast<int16_t>(in.U16());
+    for (int32_t& h : tiles.plan.heights) h = static_cast<int16_t>(in.U16());
+    picture.tiles = &tiles;
     plan = qv::TilePlanOf(picture);
   }
   qv::LayerQuads quads;

@@ -10,6 +10,7 @@
 #include "foundation/object_tree.h"
 #include "fuzz/fuzz_support.h"
 #include "graphics/codecs/frame_sequence.h"
+#include "graphics/graphics_hooks.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ constexpr int32_t kFramesShown = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::fuzz::QuietReports();
+  static const bool hooks = (qv::InstallGraphicsHooks(), true);
+  (void)hooks;
   qv::fuzz::WriteScratchFile("input.qfs",
                              std::string_view(reinterpret_cast<const char*>(data), size));
   qv::ObjectNode node{};

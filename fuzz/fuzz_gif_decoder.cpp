@@ -7,6 +7,7 @@
 #include "fuzz/decoder_fuzz.h"
 #include "graphics/codecs/gif_decoder.h"
 #include "graphics/codecs/gif_frames.h"
+#include "graphics/graphics_hooks.h"
 
 #ifdef QV_HAVE_GIFLIB
 #include "tests/unit/giflib_reader.h"
@@ -37,6 +38,8 @@ void CompareWithGiflib(const uint8_t* data, size_t size, const qv::ImagePayload*
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::fuzz::QuietReports();
+  static const bool hooks = (qv::InstallGraphicsHooks(), true);
+  (void)hooks;
   qv::ObjectNode node{};
   qv::ImagePayload* payload = qv::NewImagePayload(&node);
   if (payload && qv::DecodeGif(data, size, payload, "fuzz") == 0) {

@@ -9,8 +9,11 @@
 #include "foundation/pack_index.h"
 #include "fuzz/fuzz_support.h"
 #include "graphics/codecs/image_loader.h"
+#include "graphics/graphics_hooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool hooks = (qv::InstallGraphicsHooks(), true);
+  (void)hooks;
   if (qv::fuzz::IndexOnePack(data, size)) {
     for (const std::string& name : qv::gPackIndex.names) {
       qv::ObjectNode node{};

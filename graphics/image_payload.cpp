@@ -11,6 +11,21 @@
 
 namespace qv {
 
+namespace {
+
+AttachmentHooks gAttachmentHooks[static_cast<size_t>(PictureAttachment::kCount)];
+
+}  // namespace
+
+void SetAttachmentHooks(PictureAttachment attachment, const AttachmentHooks& hooks) {
+  gAttachmentHooks[static_cast<size_t>(attachment)] = hooks;
+}
+
+void ReleasePictureAttachments(ImagePayload* picture) {
+  for (const AttachmentHooks& hooks : gAttachmentHooks)
+    if (hooks.release) hooks.release(picture);
+}
+
 uint32_t CreateImagePayload(ObjectNode* node) {
   ImagePayload* payload = AllocRecord<ImagePayload>();
   char* texts = payload ? static_cast<char*>(AllocZeroed(3 * kImageTextBytes)) : nullptr;
@@ -31,12 +46,6 @@ uint32_t CreateImagePayload(ObjectNode* node) {
   payload->visible = 1;
   payload->zoom_x = 10000;
   payload->zoom_y = 10000;
-  payload->emote_saturation = 128;
-  payload->emote_colour = 0x808080;
-  payload->emote_param1 = 1.0f;
-  payload->emote_param2 = 1.0f;
-  payload->emote_param3 = 1.0f;
-  payload->emote_option = 1;
   node->payload = payload;
   return 0;
 }
@@ -63,12 +72,9 @@ ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload) {
 void FreeImagePayload(ImagePayload* payload) {
   if (!payload) return;
   FreeMemory(payload->pixels);
-  FreeGifFrames(payload);
-  FreeFrameSequence(payload);
+  for (const AttachmentHooks& hooks : gAttachmentHooks)
+    if (hooks.free) hooks.free(payload);
   FreeMemory(payload->mask_path);
-  FreeMemory(payload->saved_variables);
-  FreeMemory(payload->main_timeline);
-  FreeMemory(payload->blend_timeline);
   FreeMemory(payload);
 }
 
@@ -116,15 +122,13 @@ void CopyImageProperties(ImagePayload* to, const ImagePayload& from) {
   to->zoom_y = from.zoom_y;
   to->centre_x = from.centre_x;
   to->centre_y = from.centre_y;
-  to->emote_origin_x = from.emote_origin_x;
-  to->emote_origin_y = from.emote_origin_y;
   to->spare_value = from.spare_value;
   to->rotation_y = from.rotation_y;
   to->rotation_x = from.rotation_x;
   to->rotation_z = from.rotation_z;
-  to->emote_saturation = from.emote_saturation;
-  to->emote_colour = from.emote_colour;
   to->second_layer_fade = from.second_layer_fade;
+  for (const AttachmentHooks& hooks : gAttachmentHooks)
+    if (hooks.copy_properties) hooks.copy_properties(to, from);
 }
 
 }  // namespace qv

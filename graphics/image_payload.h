@@ -6,6 +6,13 @@
 // a buffer of w x 4 x (h + 1) + 4 bytes: one spare row and four spare bytes beyond the picture let
 // the row kernels read one step past the end. Width is limited to kMaxImageWidth. A payload can be
 // shared by several nodes; its reference count says by how many.
+//
+// The record is the picture itself: pixels, size, placement, dirty area and what the compositor
+// reads to compose it. What other parts of the engine keep for a picture hangs off it as typed
+// attachments, declared here and defined by their owners: the Direct3D tiles it is drawn from,
+// the E-mote character it shows, the animation it was loaded from (GIF frames or a frame
+// sequence). Each is made on first need, so a picture that never uses one carries only a null
+// pointer for it, and is let go through the hooks its owner installs (AttachmentHooks).
 #pragma once
 
 #include <cstddef>
@@ -17,7 +24,11 @@
 namespace qv {
 
 inline constexpr size_t kImageTextBytes = 261;  // mask path, second layer, file name
-inline constexpr size_t kMaxTextureSlots = 256;
+
+struct TextureTiles;   // the Direct3D tiles the picture is drawn from (render/texture_tiles.h)
+struct EmoteState;     // the E-mote character the picture shows, and its look (media/emote_state.h)
+struct GifFrameTable;  // the frames of the GIF file loaded last (graphics/codecs/gif_frames.h)
+struct FrameSequence;  // the frame sequence the picture plays (graphics/codecs/frame_sequence.h)
 
 struct ImagePayload {
   uint8_t window_root;   // a window uses this node as its layer root
@@ -48,42 +59,24 @@ struct ImagePayload {
   uint8_t pending_opacity_set;
   uint8_t* pixels;
   uint8_t keep_buffer;
-  void* gif_frames;
-  void* frame_sequence;
+  GifFrameTable* gif_frames;
+  FrameSequence* frame_sequence;
   uint8_t kind;  // 0 bitmap, 1 texture layer, 2 E-mote layer
-  uint8_t tile_columns;
-  uint8_t tile_rows;
-  int32_t tile_width_limit;
-  int32_t tile_height_limit;
-  int32_t tile_widths[32];
-  int32_t tile_heights[32];
   int64_t subpixel_x;
   int64_t subpixel_y;
   int64_t zoom_x;
   int64_t zoom_y;
   int64_t centre_x;
   int64_t centre_y;
-  int64_t emote_origin_x;
-  int64_t emote_origin_y;
   int64_t spare_value;
   float rotation_y;
   float rotation_x;
   float rotation_z;
-  uint32_t emote_saturation;
-  uint32_t emote_colour;
   char* second_layer;  // kImageTextBytes
   int16_t second_layer_fade;
   char* file_name;  // kImageTextBytes
-  void* texture_slots[kMaxTextureSlots];
-  uint32_t emote_player;
-  float emote_param1;
-  float emote_param2;
-  float emote_param3;
-  uint8_t emote_option;
-  char* saved_variables;
-  char* main_timeline;
-  char* blend_timeline;
-  float blend_ratio;
+  TextureTiles* tiles;
+  EmoteState* emote;
 };
 
 // The picture behind a layer-tree node, or null (no node, or a node without picture).
@@ -101,13 +94,35 @@ ImagePayload* NewImagePayload(ObjectNode* node);
 int AttachPayload(ObjectNode* node, ImagePayload* payload);
 // The node also shows the given payload; its reference count grows. Null for a null node.
 ImagePayload* ShareImagePayload(ObjectNode* node, ImagePayload* payload);
-// Frees a payload's own memory, its GIF frames and frame sequence too (not its textures or E-mote
-// player, which their owners release).
+// Frees a payload's own memory and its attachments' (through their free hooks), not what the
+// attachments hold outside the engine (textures, an E-mote player): ReleasePictureAttachments
+// gives that back first when the picture's last node lets go of it.
 void FreeImagePayload(ImagePayload* payload);
 
+// The attachments an owner installs hooks for, in the order they are released: the E-mote player
+// before the tiles, since it draws into the picture's first tile.
+enum class PictureAttachment { kEmoteState, kTextureTiles, kGifFrames, kFrameSequence, kCount };
+
+// How an owner lets its attachment go; each hook is called for every picture, with or without the
+// attachment.
+struct AttachmentHooks {
+  // Gives back what the attachment holds outside the engine's memory (video memory, a player)
+  // when the picture's last node lets go of the picture.
+  void (*release)(ImagePayload* picture) = nullptr;
+  // Frees the attachment with the picture's own memory.
+  void (*free)(ImagePayload* picture) = nullptr;
+  // Takes the attachment's share of the properties every copy carries (CopyImageProperties).
+  void (*copy_properties)(ImagePayload* to, const ImagePayload& from) = nullptr;
+};
+void SetAttachmentHooks(PictureAttachment attachment, const AttachmentHooks& hooks);
+
+// The release hooks of every attachment, in their order.
+void ReleasePictureAttachments(ImagePayload* picture);
+
 // The properties every copy of a picture takes with it: placement, visibility, opacity, mask and
-// blend settings, has-alpha, the mask path and second-layer texts, the transform and the E-mote
-// look. Pixels, size, kind, file name, textures and E-mote state stay the destination's own.
+// blend settings, has-alpha, the mask path and second-layer texts, the transform, and what the
+// attachments' copy hooks take (the E-mote look). Pixels, size, kind, file name, textures, the
+// E-mote player and its controls stay the destination's own.
 void CopyImageProperties(ImagePayload* to, const ImagePayload& from);
 
 // Reallocates (or allocates) a pixel buffer for width x height. Null after reporting: width above

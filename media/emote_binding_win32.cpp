@@ -4,6 +4,7 @@
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
+#include "media/emote_state.h"
 
 namespace qv {
 
@@ -28,9 +29,10 @@ int IsEmoteAnimating() {
   auto animating = EmoteEntry<EmoteTwoWordQueryFn>(kEmoteDrvIsAnimating);
   auto timeline = EmoteEntry<EmoteNameQueryFn>(kEmoteDrvIsTimelinePlaying);
   for (ImagePayload* payload : gEmote.slots) {
-    if (!payload || !payload->emote_player) continue;
-    if (animating && animating(payload->emote_player, 0, 0) == 1) return 1;
-    if (timeline && timeline(payload->emote_player, "") == 1) return 1;
+    const uint32_t player = EmotePlayerOf(payload);
+    if (!player) continue;
+    if (animating && animating(player, 0, 0) == 1) return 1;
+    if (timeline && timeline(player, "") == 1) return 1;
   }
   return 0;
 }
@@ -39,14 +41,15 @@ void ReleaseEmotePlayers() {
   if (!gEmote.available) return;
   auto delete_player = EmoteEntry<EmotePlayerFn>(kEmoteDrvDeletePlayer);
   for (ImagePayload*& payload : gEmote.slots) {
-    if (!payload) continue;
-    FreeMemory(payload->saved_variables);
-    FreeMemory(payload->main_timeline);
-    FreeMemory(payload->blend_timeline);
-    payload->saved_variables = payload->main_timeline = payload->blend_timeline = nullptr;
-    if (payload->emote_player && delete_player) delete_player(payload->emote_player);
-    payload->emote_player = 0;
+    EmoteState* state = EmoteOf(payload);
     payload = nullptr;
+    if (!state) continue;
+    FreeMemory(state->saved_variables);
+    FreeMemory(state->main_timeline);
+    FreeMemory(state->blend_timeline);
+    state->saved_variables = state->main_timeline = state->blend_timeline = nullptr;
+    if (state->player && delete_player) delete_player(state->player);
+    state->player = 0;
   }
   DestroyEmoteDriver();
   gEmote.device = nullptr;

@@ -6,6 +6,7 @@
 #include "graphics/compositor.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
+#include "media/emote_state.h"
 #include "media/emote_view.h"
 
 namespace qv {
@@ -17,7 +18,7 @@ constexpr uint32_t kNeutralEmoteColour = 0x808080;
 
 template <typename Fn>
 Fn PlayerEntry(const ImagePayload* payload, int ordinal) {
-  if (!payload || !payload->emote_player) return nullptr;
+  if (!EmotePlayerOf(payload)) return nullptr;
   return EmoteEntry<Fn>(ordinal);
 }
 
@@ -50,13 +51,15 @@ void PrepareEmoteData(const uint8_t* data, uint32_t size, EmotePixelRoutine rout
 }
 
 int CreateEmotePlayer(ImagePayload* payload, const uint8_t* data, uint32_t size) {
-  if (payload->emote_player) {
+  if (EmotePlayerOf(payload)) {
     ErrorBox("", "EmotePlayerがすでに読み込まれています.");
     return 1;
   }
+  EmoteState* state = MakeEmoteState(payload);
+  if (!state) return 1;
   auto create = EmoteEntry<EmoteCreatePlayerFn>(kEmoteDrvCreatePlayer);
-  if (create && gEmote.driver) create(gEmote.driver, data, size, &payload->emote_player);
-  if (!payload->emote_player) {
+  if (create && gEmote.driver) create(gEmote.driver, data, size, &state->player);
+  if (!state->player) {
     ErrorBox("", "EmotePlayer読み込みに失敗しました.");
     return 1;
   }
@@ -69,8 +72,8 @@ int CreateEmotePlayer(ImagePayload* payload, const uint8_t* data, uint32_t size)
   }
   // A player outside the slot table would never be drawn, saved or deleted at a reset.
   ErrorBox("", "EmotePlayer最大読込数をオーバーしました.");
-  DeletePlayerHandle(payload->emote_player);
-  payload->emote_player = 0;
+  DeletePlayerHandle(state->player);
+  state->player = 0;
   return 1;
 }
 
@@ -80,25 +83,36 @@ void NotifyPsbPlayer(uint32_t player) {
 }
 
 void DeleteEmotePlayer(ImagePayload* payload) {
-  if (!payload->emote_player) return;
+  EmoteState* state = EmoteOf(payload);
+  if (!state || !state->player) return;
   for (ImagePayload*& slot : gEmote.slots)
     if (slot == payload) slot = nullptr;
-  DeletePlayerHandle(payload->emote_player);
-  payload->emote_player = 0;
+  DeletePlayerHandle(state->player);
+  state->player = 0;
   payload->kind = 1;
 }
 
 void MoveEmotePlayer(ImagePayload* from, ImagePayload* to) {
-  if (!from || !to || from == to || from->kind != 2 || !from->emote_player) return;
+  if (!from || !to || from == to || from->kind != 2 || !EmotePlayerOf(from)) return;
   if (to->kind == 2) DeleteEmotePlayer(to);
+  EmoteState* state = MakeEmoteState(to);
+  if (!state) return;
   to->kind = 2;
-  to->emote_player = from->emote_player;
+  state->player = from->emote->player;
   std::memcpy(to->file_name, from->file_name, kImageTextBytes);
   for (ImagePayload*& slot : gEmote.slots)
     if (slot == from) slot = to;
   from->kind = 1;
-  from->emote_player = 0;
+  from->emote->player = 0;
   from->file_name[0] = '\0';
+}
+
+void HandOverEmote(ImagePayload* from, ImagePayload* to, bool reset_controls) {
+  MoveEmotePlayer(from, to);
+  EmoteState* state = EmoteOf(to);
+  if (!reset_controls || !state) return;
+  state->param1 = state->param2 = state->param3 = kDefaultEmoteState.param1;
+  state->option = kDefaultEmoteState.option;
 }
 
 void ReleaseEmoteOfPayload(ImagePayload* payload) {
@@ -111,22 +125,22 @@ void RequestEmoteRedraw() { D3DRedrawRequest = 1; }
 
 void SetEmotePosition(const ImagePayload* payload, float x, float y) {
   if (auto send = PlayerEntry<EmoteSetCoordFn>(payload, kEmoteDrvSetCoord))
-    send(payload->emote_player, x, y, 0, 0);
+    send(EmotePlayerOf(payload), x, y, 0, 0);
 }
 
 void SetEmoteScale(const ImagePayload* payload, float scale) {
   if (auto send = PlayerEntry<EmoteSetFloatZeroFn>(payload, kEmoteDrvSetScale))
-    send(payload->emote_player, scale, 0, 0);
+    send(EmotePlayerOf(payload), scale, 0, 0);
 }
 
 void SetEmoteRotation(const ImagePayload* payload, float radians) {
   if (auto send = PlayerEntry<EmoteSetFloatZeroFn>(payload, kEmoteDrvSetRotation))
-    send(payload->emote_player, radians, 0, 0);
+    send(EmotePlayerOf(payload), radians, 0, 0);
 }
 
 void AdvanceEmotePlayer(const ImagePayload* payload, float milliseconds) {
   if (auto send = PlayerEntry<EmotePlayerFloatFn>(payload, kEmoteDrvProgress))
-    send(payload->emote_player, static_cast<float>(milliseconds * 0.06));
+    send(EmotePlayerOf(payload), static_cast<float>(milliseconds * 0.06));
 }
 
 void SetEmoteDriverTarget(void* texture) {
@@ -137,22 +151,23 @@ void SetEmoteDriverTarget(void* texture) {
 
 void DrawEmotePlayer(const ImagePayload* payload) {
   if (auto draw = PlayerEntry<EmotePlayerFn>(payload, kEmoteDrvDrawPlayer))
-    draw(payload->emote_player);
+    draw(EmotePlayerOf(payload));
 }
 
 void PrepareEmoteDraw(ImagePayload* payload, int32_t width, int32_t height) {
-  if (!payload || !payload->emote_player) return;
+  if (!EmotePlayerOf(payload)) return;
+  const EmoteState& state = *payload->emote;
   int slot = 0;
   while (slot < kEmoteSlots && gEmote.slots[slot] != payload) ++slot;
   // Any change goes out, also back to neutral; an unregistered payload has no record of it.
-  const uint32_t colour = payload->emote_colour & 0xFFFFFF;
+  const uint32_t colour = state.colour & 0xFFFFFF;
   if (slot == kEmoteSlots || gEmote.sent_colour[slot] != colour) {
     if (auto send = EmoteEntry<EmoteSetColorFn>(kEmoteDrvSetColor))
-      send(payload->emote_player, colour << 8 | 0xFF, 0, 0);
+      send(EmotePlayerOf(payload), colour << 8 | 0xFF, 0, 0);
     if (slot < kEmoteSlots) gEmote.sent_colour[slot] = colour;
   }
-  const double a = static_cast<double>(payload->emote_origin_x) / 100.0 * 0.5;
-  const double b = static_cast<double>(payload->emote_origin_y) / 100.0 * 0.5;
+  const double a = static_cast<double>(state.origin_x) / 100.0 * 0.5;
+  const double b = static_cast<double>(state.origin_y) / 100.0 * 0.5;
   SetEmotePosition(payload, static_cast<float>(-a), static_cast<float>(b));
   SetEmoteScale(payload, static_cast<float>(static_cast<double>(payload->zoom_x) / 10000.0));
   SetEmoteRotation(payload,

@@ -30,6 +30,11 @@ int CreateEmotePlayer(ImagePayload* payload, const uint8_t* data, uint32_t size)
 // Tells the library about a player just made from a PSB file.
 void NotifyPsbPlayer(uint32_t player);
 
+// What filters 8 and 9 hand from `from` to `to` (graphics/picture/cg_filters.h): the player moves as
+// MoveEmotePlayer moves it, and with reset_controls the parameters and option of `to` go back to
+// their defaults.
+void HandOverEmote(ImagePayload* from, ImagePayload* to, bool reset_controls);
+
 // Deletes the payload's player when it has one: its slots are cleared, the library deletes it,
 // and the picture becomes a texture layer (kind 1).
 void DeleteEmotePlayer(ImagePayload* payload);
@@ -41,7 +46,7 @@ void DeleteEmotePlayer(ImagePayload* payload);
 void MoveEmotePlayer(ImagePayload* from, ImagePayload* to);
 
 // A picture's last reference is going: with E-mote available its player is deleted and the
-// Direct3D layers are drawn again. Part of the layer tree's payload-owner release.
+// Direct3D layers are drawn again. The release hook of the picture's E-mote state.
 void ReleaseEmoteOfPayload(ImagePayload* payload);
 
 // The frame found a player animating: the Direct3D layers are drawn again.

@@ -7,6 +7,7 @@
 #include "media/emote_binding.h"
 #include "media/emote_controls.h"
 #include "media/emote_player.h"
+#include "media/emote_state.h"
 
 namespace qv {
 
@@ -28,10 +29,11 @@ void RemakeEmotePlayer(ImagePayload* picture) {
   const std::string name = picture->file_name;
   picture->file_name[0] = '\0';
   LoadCg(picture, name);
-  SetEmoteParam1(picture, picture->emote_param1);
-  SetEmoteParam2(picture, picture->emote_param2);
-  SetEmoteParam3(picture, picture->emote_param3);
-  SetEmoteOption(picture, picture->emote_option);
+  const EmoteState& state = EmoteStateOf(picture);
+  SetEmoteParam1(picture, state.param1);
+  SetEmoteParam2(picture, state.param2);
+  SetEmoteParam3(picture, state.param3);
+  SetEmoteOption(picture, state.option);
   RestoreEmoteStates();
 }
 

@@ -11,6 +11,7 @@
 #include "graphics/kernels/row_ops.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
+#include "media/emote_state.h"
 #include "media/psd_psb_loader.h"
 
 namespace qv {
@@ -52,7 +53,7 @@ int LoadPsb(FileLocator* locator, ImagePayload* payload, const std::string& file
   CopySjisField(payload->file_name, kImageTextBytes, file_name);
 
   if (gSaturationRoutine.set_level)
-    gSaturationRoutine.set_level(static_cast<int32_t>(payload->emote_saturation));
+    gSaturationRoutine.set_level(static_cast<int32_t>(EmoteStateOf(payload).saturation));
   auto size = static_cast<uint32_t>(locator->data.size());
   PrepareEmoteData(locator->data.data(), size, SaturatePixels);
   int created = CreateEmotePlayer(payload, locator->data.data(), size);
@@ -61,7 +62,7 @@ int LoadPsb(FileLocator* locator, ImagePayload* payload, const std::string& file
     ErrorBox("", "E-mote 読込に失敗しました. = %s", {file_name.c_str()});
     return -1;
   }
-  NotifyPsbPlayer(payload->emote_player);
+  NotifyPsbPlayer(EmotePlayerOf(payload));
   return 0;
 }
 

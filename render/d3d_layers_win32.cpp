@@ -42,6 +42,7 @@
 #include "render/d3d_tiles.h"
 #include "render/d3d_vertices.h"
 #include "render/layer_effect_win32.h"
+#include "render/texture_tiles.h"
 
 namespace qv {
 
@@ -60,7 +61,7 @@ D3DLayerState gLayers;
 // (PrepareEmoteDraw), then drawn; the back buffer is the target again afterwards.
 void RenderEmotePlayer(ImagePayload* picture) {
   IDirect3DDevice9* device = gD3D.device;
-  auto* texture = static_cast<IDirect3DTexture9*>(picture->texture_slots[0]);
+  IDirect3DTexture9* texture = TileTexture(picture, 0);
   ComRef<IDirect3DSurface9> surface;
   if (texture && SUCCEEDED(texture->GetSurfaceLevel(0, surface.put())) &&
       SUCCEEDED(device->SetRenderTarget(0, surface.get())))
@@ -255,11 +256,10 @@ int DrawTiles(IDirect3DDevice9* device, const ImagePayload& picture, const Image
   for (int32_t row = 0; row < plan.rows; ++row) {
     for (int32_t column = 0; column < plan.columns; ++column) {
       const size_t slot = static_cast<size_t>(row) * plan.columns + column;
-      auto* tile = static_cast<IDirect3DTexture9*>(picture.texture_slots[slot]);
+      IDirect3DTexture9* tile = TileTexture(&picture, slot);
       // A tile that was never made (a failed upload) is left out, never drawn without texture.
       if (!tile) continue;
-      auto* other_tile =
-          other ? static_cast<IDirect3DTexture9*>(other->texture_slots[slot]) : nullptr;
+      IDirect3DTexture9* other_tile = TileTexture(other, slot);
       LayerVertex vertices[4];
       TileVertices(quads, column, row, vertices);
       if (FAILED(device->SetTexture(2, nullptr)) || FAILED(device->SetTexture(0, tile)) ||
@@ -290,8 +290,9 @@ ImagePayload* LayerByPath(const char* path, bool* invalid) {
 // keeps the centre it had, so that the frame after a reset is the frame before it.
 int ReuploadPicture(ImagePayload* picture) {
   const int64_t centre_x = picture->centre_x, centre_y = picture->centre_y;
+  const TextureTiles* tiles = TilesOf(picture);
   const int result =
-      UploadCgTextures(picture, picture->tile_width_limit, picture->tile_height_limit);
+      UploadCgTextures(picture, tiles ? tiles->width_limit : 0, tiles ? tiles->height_limit : 0);
   picture->centre_x = centre_x;
   picture->centre_y = centre_y;
   return result;
@@ -406,7 +407,7 @@ int DrawLayerTreeD3D(ObjectNode* node) {
 int DrawLayerD3D(ImagePayload* picture, ImagePayload* mask, ImagePayload* second, int opacity_on,
                  uint8_t blend_mode) {
   IDirect3DDevice9* device = gD3D.device;
-  if (!device || !picture || !picture->texture_slots[0]) return 0;
+  if (!device || !TileTexture(picture, 0)) return 0;
   const uint32_t opacity_byte =
       opacity_on ? static_cast<uint32_t>(std::clamp<int32_t>(picture->opacity, 0, 255)) : 0;
   LayerQuads quads;
@@ -466,14 +467,14 @@ int PasteSpriteD3D(ObjectNode* picture_node, ObjectNode* second_node) {
   ImagePayload* picture = PayloadOf(picture_node);
   ImagePayload* second = PayloadOf(second_node);
   // Only tiles that exist are filled: a second object that was never uploaded has none.
-  if (!gD3D.device || !picture || !second || !second->texture_slots[0]) return 0;
+  if (!gD3D.device || !picture || !TileTexture(second, 0)) return 0;
   TextureUploadRequest& request = gTextureUpload;
   request.width = second->width;
   request.height = second->height;
   request.centre_x = second->centre_x;
   request.centre_y = second->centre_y;
-  request.tile_width_limit = second->tile_width_limit;
-  request.tile_height_limit = second->tile_height_limit;
+  request.tile_width_limit = TilesOf(second)->width_limit;
+  request.tile_height_limit = TilesOf(second)->height_limit;
   request.source = picture;
   request.destination = second;
   return TransCgToTexture(gD3D.device, DeviceTileInfo(), 1) == 0 ? 0 : -1;

@@ -54,22 +54,6 @@ TilePlanResult PlanTiles(int64_t width, int64_t height, const TileEdgeLimits& wi
   return TilePlanResult::kOk;
 }
 
-TilePlan TilePlanOf(const ImagePayload& picture) {
-  TilePlan plan;
-  plan.columns = std::min<int32_t>(picture.tile_columns, kMaxTileCount);
-  plan.rows = std::min<int32_t>(picture.tile_rows, kMaxTileCount);
-  std::memcpy(plan.widths, picture.tile_widths, sizeof plan.widths);
-  std::memcpy(plan.heights, picture.tile_heights, sizeof plan.heights);
-  return plan;
-}
-
-void StoreTilePlan(const TilePlan& plan, ImagePayload* picture) {
-  picture->tile_columns = static_cast<uint8_t>(plan.columns);
-  picture->tile_rows = static_cast<uint8_t>(plan.rows);
-  std::memcpy(picture->tile_widths, plan.widths, sizeof plan.widths);
-  std::memcpy(picture->tile_heights, plan.heights, sizeof plan.heights);
-}
-
 void CopyTilePixels(const ImagePayload& source, int64_t width, int64_t height, int64_t x, int64_t y,
                     int32_t tile_width, int32_t tile_height, uint8_t* rows, size_t pitch) {
   const size_t tile_row_bytes = size_t(tile_width) * 4;

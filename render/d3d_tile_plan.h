@@ -4,9 +4,10 @@
 // wide; so a picture drawn by the GPU is a grid of tiles. Along each axis the tiles are the
 // smallest power of two (16 to 8192) that holds what is left of the picture, cut down to the
 // device's, the settings' and the picture's own limit, so only the last column and row carry
-// transparent padding. The grid is at most 31 x 31 and, because the slot table of a picture holds
-// kMaxTextureSlots textures, at most that many tiles in all. The plan is computed in 64 bits, so
-// any size from a file or script gives a grid or a refusal, never an overrun.
+// transparent padding. The grid is at most 31 x 31 and, because the slot table of a picture's
+// tiles (render/texture_tiles.h) holds kMaxTextureSlots textures, at most that many tiles in all.
+// The plan is computed in 64 bits, so any size from a file or script gives a grid or a refusal,
+// never an overrun.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +17,11 @@
 
 namespace qv {
 
-// A column or row count reaching this is refused ("TXNUM Overflow Error." / "TYNUM ..."): the
-// payload keeps 32 widths and 32 heights.
+// A column or row count reaching this is refused ("TXNUM Overflow Error." / "TYNUM ..."): a plan
+// keeps 32 widths and 32 heights.
 inline constexpr int32_t kMaxTileCount = 32;
+// The textures a picture's tiles hold at most.
+inline constexpr size_t kMaxTextureSlots = 256;
 // Tile sizes are powers of two up to this.
 inline constexpr int32_t kMaxTileSize = 8192;
 
@@ -57,10 +60,6 @@ int32_t PlanTileEdge(int64_t length, const TileEdgeLimits& limits, int32_t* size
 TilePlanResult PlanTiles(int64_t width, int64_t height, const TileEdgeLimits& width_limits,
                          const TileEdgeLimits& height_limits, TilePlan* plan,
                          int64_t* rows_remaining = nullptr);
-
-// The grid an upload left in a picture (counts bounded to what the payload holds), and back.
-TilePlan TilePlanOf(const ImagePayload& picture);
-void StoreTilePlan(const TilePlan& plan, ImagePayload* picture);
 
 // Copies the tile at (x, y) of size tile_width x tile_height of a picture of width x height into
 // rows of tile_width x 4 bytes, pitch bytes apart. The pixels come from the source picture, read at

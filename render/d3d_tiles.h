@@ -1,5 +1,5 @@
-// Texture tiles: a picture the GPU draws is a grid of render-target textures in its payload's
-// slots (see render/d3d_tile_plan.h for how the grid is cut).
+// Texture tiles: a picture the GPU draws is a grid of render-target textures in the slots of its
+// tiles (render/texture_tiles.h; render/d3d_tile_plan.h says how the grid is cut).
 //
 // An upload is described by the one TextureUploadRequest and run by TransCgToTexture, which cuts
 // the request's size into tiles, makes a texture per tile (keep = 0) or refills the textures the
@@ -59,7 +59,7 @@ int UploadPictureTiles(IDirect3DDevice9* device, const TileDeviceInfo& info, Ima
 // the device the surface was made on.
 void ReleaseTileUploadSurface();
 
-// Releases every texture of the picture's slots and clears them.
+// Releases every texture of the picture's slots and clears them (the tiles themselves stay).
 void ReleaseCgTextures(ImagePayload* picture);
 
 }  // namespace qv

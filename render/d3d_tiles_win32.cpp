@@ -14,6 +14,7 @@
 #include "render/d3d_tile_plan.h"
 #include "render/d3d_tiles.h"
 #include "render/texture_count.h"
+#include "render/texture_tiles.h"
 
 namespace qv {
 
@@ -136,10 +137,11 @@ bool PlanRequest(const TileDeviceInfo& info, bool emote, TilePlan* plan) {
 void ReleaseTileUploadSurface() { gUpload = UploadSurface(); }
 
 void ReleaseCgTextures(ImagePayload* picture) {
-  for (void*& slot : picture->texture_slots) {
+  TextureTiles* tiles = TilesOf(picture);
+  if (!tiles) return;
+  for (IDirect3DTexture9*& slot : tiles->slots) {
     if (slot) {
-      auto* tile = static_cast<IDirect3DTexture9*>(slot);
-      ReleaseHeld(tile);
+      ReleaseHeld(slot);
       CountTileReleased();
     }
     slot = nullptr;
@@ -150,18 +152,20 @@ int TransCgToTexture(IDirect3DDevice9* device, const TileDeviceInfo& info, int k
   TextureUploadRequest& request = gTextureUpload;
   ImagePayload* destination = request.destination;
   if (!device || !destination) return -1;
+  TextureTiles* tiles = MakeTextureTiles(destination);
+  if (!tiles) return -1;
   if (keep == 0) ReleaseCgTextures(destination);
   const bool emote = gEmote.available && destination->kind == 2;
   TilePlan plan;
   if (!PlanRequest(info, emote, &plan)) return -1;
-  StoreTilePlan(plan, destination);
+  tiles->plan = plan;
   int64_t y = 0;
   for (int32_t row = 0; row < plan.rows; ++row) {
     const int32_t tile_height = plan.heights[row];
     int64_t x = 0;
     for (int32_t column = 0; column < plan.columns; ++column) {
       const int32_t tile_width = plan.widths[column];
-      void*& slot = destination->texture_slots[row * plan.columns + column];
+      IDirect3DTexture9*& slot = tiles->slots[row * plan.columns + column];
       if (keep == 0) {
         IDirect3DTexture9* texture = nullptr;
         if (FAILED(device->CreateTexture(tile_width, tile_height, 1, D3DUSAGE_RENDERTARGET,
@@ -180,9 +184,7 @@ int TransCgToTexture(IDirect3DDevice9* device, const TileDeviceInfo& info, int k
       }
       // Refilling a picture that has no textures (never uploaded, or released by a reset) has
       // nothing to fill.
-      if (slot && !emote)
-        FillTile(device, info, static_cast<IDirect3DTexture9*>(slot), x, y, tile_width,
-                 tile_height);
+      if (slot && !emote) FillTile(device, info, slot, x, y, tile_width, tile_height);
       x += tile_width;
     }
     y += tile_height;
@@ -191,8 +193,8 @@ int TransCgToTexture(IDirect3DDevice9* device, const TileDeviceInfo& info, int k
   destination->centre_y = request.centre_y;
   destination->width = request.width;
   destination->height = request.height;
-  destination->tile_width_limit = request.tile_width_limit;
-  destination->tile_height_limit = request.tile_height_limit;
+  tiles->width_limit = request.tile_width_limit;
+  tiles->height_limit = request.tile_height_limit;
   request.width = request.height = 0;
   request.centre_x = request.centre_y = 0;
   return 0;

@@ -61,7 +61,7 @@ struct FrameSequence {
 
 // The payload's frame sequence, or null.
 inline FrameSequence* FrameSequenceOf(const ImagePayload* payload) {
-  return payload ? static_cast<FrameSequence*>(payload->frame_sequence) : nullptr;
+  return payload ? payload->frame_sequence : nullptr;
 }
 
 // XORs the bytes with the scrambling pattern, positions counted from data[0]. Scrambling and

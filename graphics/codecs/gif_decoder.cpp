@@ -423,7 +423,7 @@ int DecodeGif(const uint8_t* data, size_t size, ImagePayload* payload, const cha
   if (packed & 0x80) ReadColourTable(&d.in, packed, d.colours);
 
   if (!payload->gif_frames) payload->gif_frames = AllocRecord<GifFrameTable>();
-  d.table = static_cast<GifFrameTable*>(payload->gif_frames);
+  d.table = payload->gif_frames;
   d.lzw = AllocRecord<GifLzw>();
   if (!d.table || !d.lzw) {
     FreeMemory(d.lzw);

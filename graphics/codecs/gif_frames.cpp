@@ -6,16 +6,8 @@
 
 namespace qv {
 
-namespace {
-
-GifFrameTable* TableOf(const ImagePayload* payload) {
-  return static_cast<GifFrameTable*>(payload->gif_frames);
-}
-
-}  // namespace
-
 const GifFrame* GifFrameOf(const ImagePayload* payload, size_t i) {
-  GifFrameTable* table = TableOf(payload);
+  GifFrameTable* table = payload->gif_frames;
   return table && i < kMaxGifFrames ? table->frames[i] : nullptr;
 }
 
@@ -26,7 +18,7 @@ size_t GifFrameCount(const ImagePayload* payload) {
 }
 
 void FreeGifFramesFrom(ImagePayload* payload, size_t first) {
-  GifFrameTable* table = TableOf(payload);
+  GifFrameTable* table = payload->gif_frames;
   if (!table) return;
   for (size_t i = first; i < kMaxGifFrames; ++i) {
     FreeMemory(table->frames[i]);

@@ -20,7 +20,7 @@ namespace qv {
 
 namespace {
 
-EmotePlayerMover gEmotePlayerMover = nullptr;
+EmoteHandover gEmoteHandover = nullptr;
 
 bool IsInPlaceFilter(uint8_t filter) {
   return filter == kFilterThreshold || filter == kFilterFill || filter == kFilterFill25 ||
@@ -114,11 +114,8 @@ bool FillSetsHasAlpha(uint8_t filter, uint8_t fill_mode) {
 // own payload (then there is nothing to move, and a move would drop the player).
 void FinishCopy(uint8_t filter, ImagePayload* input, ImagePayload* second) {
   if (input == second) return;
-  if (input->kind == 2 && input->emote_player && gEmotePlayerMover)
-    gEmotePlayerMover(input, second);
+  if (gEmoteHandover) gEmoteHandover(input, second, filter == kFilterCopyMoveEmote);
   if (filter == kFilterCopyMoveEmote) {
-    second->emote_param1 = second->emote_param2 = second->emote_param3 = 1.0f;
-    second->emote_option = 1;
     second->has_alpha = input->has_alpha;
   } else {
     // The second object's pixels are no longer the GIF they were decoded from.
@@ -137,7 +134,7 @@ void GivePixels(ImagePayload* picture, uint8_t* pixels, int32_t width, int32_t h
 
 }  // namespace
 
-void SetEmotePlayerMover(EmotePlayerMover mover) { gEmotePlayerMover = mover; }
+void SetEmoteHandover(EmoteHandover handover) { gEmoteHandover = handover; }
 
 void CgFilterCopy(uint8_t* result, const uint8_t* pixels, int32_t x0, int32_t y0, int32_t x1,
                   int32_t y1, int32_t width) {

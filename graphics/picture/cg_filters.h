@@ -56,11 +56,13 @@ int32_t ApplyCgFilter(uint8_t filter, ObjectNode* input, ObjectNode* second, int
 void CgFilterCopy(uint8_t* result, const uint8_t* pixels, int32_t x0, int32_t y0, int32_t x1,
                   int32_t y1, int32_t width);
 
-// Moves the E-mote player of `from` (an E-mote layer) to `to`: what E-mote player `to` had is
-// deleted first, `to` takes the handle, the file name and the player's slots, and `from` becomes a
-// texture layer without a player. The media layer installs it at start-up; without it filters 8
-// and 9 copy pixels only.
-using EmotePlayerMover = void (*)(ImagePayload* from, ImagePayload* to);
-void SetEmotePlayerMover(EmotePlayerMover mover);
+// Hands the E-mote side of a copy from `from` to `to` (filters 8 and 9). The player of `from`, when
+// it is an E-mote layer with one, moves: what E-mote player `to` had is deleted first, `to` takes
+// the handle, the file name and the player's slots, and `from` becomes a texture layer without a
+// player. With reset_controls (filter 9) the parameters and option of `to` go back to their
+// defaults, whether a player moved or not. The media layer installs it at start-up; without it
+// filters 8 and 9 copy pixels only.
+using EmoteHandover = void (*)(ImagePayload* from, ImagePayload* to, bool reset_controls);
+void SetEmoteHandover(EmoteHandover handover);
 
 }  // namespace qv

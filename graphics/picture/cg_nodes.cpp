@@ -7,11 +7,9 @@
 namespace qv {
 
 namespace {
-PayloadOwnerRelease gPayloadOwnerRelease = nullptr;
 TextLayerRelease gTextLayerRelease = nullptr;
 }  // namespace
 
-void SetPayloadOwnerRelease(PayloadOwnerRelease release) { gPayloadOwnerRelease = release; }
 void SetTextLayerRelease(TextLayerRelease release) { gTextLayerRelease = release; }
 
 void ReleaseCgNode(ObjectNode* node) {
@@ -32,7 +30,7 @@ void ReleaseCgNode(ObjectNode* node) {
     if (payload->reference_count == 0) {
       // The read-back target is a payload pointer the compositor keeps between frames.
       if (D3DReadBackTarget == payload) D3DReadBackTarget = nullptr;
-      if (gPayloadOwnerRelease) gPayloadOwnerRelease(payload);
+      ReleasePictureAttachments(payload);
       FreeImagePayload(payload);
     }
     node->payload = nullptr;

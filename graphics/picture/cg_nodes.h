@@ -10,20 +10,13 @@
 
 namespace qv {
 
-struct ImagePayload;
-
 // Unlinks the node, drops its reference to its payload (freeing the payload with the last one) and
-// frees the node. With the last reference, what the payload holds outside the graphics core goes
-// first, through the payload-owner release.
+// frees the node. With the last reference, what the payload's attachments hold outside the
+// engine goes first, through their owners' release hooks (ReleasePictureAttachments).
 void ReleaseCgNode(ObjectNode* node);
 // Releases every node below a folder, depth first, then the folder itself.
 void DeleteCgTree(ObjectNode* folder);
 void DeleteCgChildren(ObjectNode* folder);
-
-// What a picture owns outside the graphics core (its E-mote player, its texture tiles) is let go
-// through this hook when the picture's last reference goes; start-up installs it.
-using PayloadOwnerRelease = void (*)(ImagePayload* payload);
-void SetPayloadOwnerRelease(PayloadOwnerRelease release);
 
 // The message text draws into a picture it marks (the payload's message_text flag) through a node
 // it keeps. Whenever a node of the marked picture is released, the text floor, which stands above

@@ -24,6 +24,7 @@
 #include "graphics/picture/cg_filters.h"
 #include "media/emote_binding.h"
 #include "media/emote_player.h"
+#include "media/emote_state.h"
 #include "tests/unit/error_capture.h"
 #include "tests/unit/image_files.h"
 #include "tests/unit/sample_files.h"
@@ -475,17 +476,41 @@ TEST(CgFilters, CopyTakesTheRectangleAndWithFilter8TheProperties) {
   for (size_t i = 0; i < 2; ++i)
     table->frames[i] = static_cast<GifFrame*>(std::calloc(1, GifFrameBytes(4, 3)));
   nodes.second->gif_frames = table;
-  nodes.second->emote_param1 = 0.5f;
+  MakeEmoteState(nodes.second)->param1 = 0.5f;
   ASSERT_EQ(ApplyCgFilter(8, &nodes.input_node, &nodes.second_node, 1, 1, 4, 2, 0, 0, 1, 0), 0);
   EXPECT_EQ(GetPicture(nodes.second), Whole(in, {1, 1, 4, 2}));
   EXPECT_EQ(nodes.second->opacity, 77);
   EXPECT_EQ(nodes.second->x, 12);
   EXPECT_EQ(nodes.second->gif_frames, nullptr);
-  EXPECT_EQ(nodes.second->emote_param1, 0.5f) << "only filter 9 resets the E-mote look";
+  EXPECT_EQ(EmoteStateOf(nodes.second).param1, 0.5f) << "only filter 9 resets the E-mote look";
 
   // Without a second object there is nothing to copy to.
   EXPECT_EQ(ApplyCgFilter(9, &nodes.input_node, nullptr, 0, 0, 5, 3, 0, 0, 0, 0), 0);
   EXPECT_EQ(GetPicture(nodes.input), in);
+}
+
+// The E-mote look (origin, saturation, colour) travels with a copy as the other properties do,
+// back to the neutral look from a source that never had one; a picture that never had a look set
+// gets no E-mote state from a copy.
+TEST(CgFilters, Filter8CopiesTheEmoteLook) {
+  struct Case {
+    bool input_has_look, second_has_look;
+  } cases[] = {{true, false}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    FilterNodes nodes(Target::kSecond);
+    SetPicture(nodes.input, Sample(3, 2, 5, 1));
+    if (c.input_has_look)
+      *MakeEmoteState(nodes.input) = {.origin_x = 7, .saturation = 9, .colour = 5};
+    if (c.second_has_look) *MakeEmoteState(nodes.second) = {.origin_y = -3, .colour = 0x123456};
+    ASSERT_EQ(ApplyCgFilter(8, &nodes.input_node, &nodes.second_node, 0, 0, 2, 1, 0, 0, 1, 0), 0);
+    const EmoteState& look = EmoteStateOf(nodes.second);
+    const EmoteState& want = EmoteStateOf(nodes.input);
+    EXPECT_EQ(look.origin_x, want.origin_x) << c.input_has_look;
+    EXPECT_EQ(look.origin_y, want.origin_y) << c.input_has_look;
+    EXPECT_EQ(look.saturation, want.saturation) << c.input_has_look;
+    EXPECT_EQ(look.colour, want.colour) << c.input_has_look;
+    EXPECT_EQ(EmoteOf(nodes.second) != nullptr, c.input_has_look || c.second_has_look);
+  }
 }
 
 // ---- the E-mote player moving with filters 8 and 9 ----
@@ -501,15 +526,11 @@ struct EmoteMoveTest : ::testing::Test {
     ResetEmoteBinding();
     gDeletedPlayers.clear();
     gEmote.entries[kEmoteDrvDeletePlayer] = reinterpret_cast<void*>(DeletePlayer);
-    SetEmotePlayerMover(MoveEmotePlayer);
   }
-  void TearDown() override {
-    SetEmotePlayerMover(nullptr);
-    ResetEmoteBinding();
-  }
+  void TearDown() override { ResetEmoteBinding(); }
   static void MakeEmoteLayer(ImagePayload* payload, uint32_t player, const char* file, int slot) {
     payload->kind = 2;
-    payload->emote_player = player;
+    MakeEmoteState(payload)->player = player;
     std::strcpy(payload->file_name, file);
     gEmote.slots[slot] = payload;
   }
@@ -520,21 +541,22 @@ TEST_F(EmoteMoveTest, Filter9MovesThePlayerAndItsSlotsToTheSecondObject) {
   SetPicture(nodes.input, Sample(3, 3, 1, 1));
   MakeEmoteLayer(nodes.input, 41, "chara.psb", 5);
   MakeEmoteLayer(nodes.second, 42, "old.psb", 9);
-  nodes.second->emote_param1 = nodes.second->emote_param2 = nodes.second->emote_param3 = 0.5f;
-  nodes.second->emote_option = 0;
+  EmoteState* second_state = EmoteOf(nodes.second);
+  second_state->param1 = second_state->param2 = second_state->param3 = 0.5f;
+  second_state->option = 0;
   ASSERT_EQ(ApplyCgFilter(9, &nodes.input_node, &nodes.second_node, 0, 0, 2, 2, 0, 0, 1, 0), 0);
   EXPECT_EQ(gDeletedPlayers, std::vector<uint32_t>{42}) << "the second object's own player goes";
   EXPECT_EQ(gEmote.slots[9], nullptr);
   EXPECT_EQ(gEmote.slots[5], nodes.second);
   EXPECT_EQ(nodes.second->kind, 2);
-  EXPECT_EQ(nodes.second->emote_player, 41u);
+  EXPECT_EQ(EmotePlayerOf(nodes.second), 41u);
   EXPECT_STREQ(nodes.second->file_name, "chara.psb");
-  EXPECT_EQ(nodes.second->emote_param1, 1.0f);
-  EXPECT_EQ(nodes.second->emote_param2, 1.0f);
-  EXPECT_EQ(nodes.second->emote_param3, 1.0f);
-  EXPECT_EQ(nodes.second->emote_option, 1);
+  EXPECT_EQ(EmoteStateOf(nodes.second).param1, 1.0f);
+  EXPECT_EQ(EmoteStateOf(nodes.second).param2, 1.0f);
+  EXPECT_EQ(EmoteStateOf(nodes.second).param3, 1.0f);
+  EXPECT_EQ(EmoteStateOf(nodes.second).option, 1);
   EXPECT_EQ(nodes.input->kind, 1);
-  EXPECT_EQ(nodes.input->emote_player, 0u);
+  EXPECT_EQ(EmotePlayerOf(nodes.input), 0u);
   EXPECT_STREQ(nodes.input->file_name, "");
 }
 
@@ -548,7 +570,7 @@ TEST_F(EmoteMoveTest, CopyOntoItsOwnPayloadKeepsThePlayer) {
                               1, 0),
                 0);
       EXPECT_TRUE(gDeletedPlayers.empty());
-      EXPECT_EQ(nodes.input->emote_player, 41u);
+      EXPECT_EQ(EmotePlayerOf(nodes.input), 41u);
       EXPECT_EQ(nodes.input->kind, 2);
       EXPECT_EQ(gEmote.slots[0], nodes.input);
       EXPECT_EQ(nodes.input->width, 2) << "the pixels are still copied";
@@ -561,7 +583,7 @@ TEST_F(EmoteMoveTest, APictureWithoutPlayerMovesNothing) {
   MakeEmoteLayer(nodes.second, 42, "old.psb", 3);
   ASSERT_EQ(ApplyCgFilter(8, &nodes.input_node, &nodes.second_node, 0, 0, 2, 2, 0, 0, 1, 0), 0);
   EXPECT_TRUE(gDeletedPlayers.empty());
-  EXPECT_EQ(nodes.second->emote_player, 42u);
+  EXPECT_EQ(EmotePlayerOf(nodes.second), 42u);
   EXPECT_EQ(gEmote.slots[3], nodes.second);
 }
 

@@ -14,6 +14,7 @@
 #include "graphics/kernels/blend_tables.h"
 #include "graphics/kernels/row_ops.h"
 #include "image_files.h"
+#include "media/emote_state.h"
 #include "script/command_table.h"
 #include "tests/unit/cg_script_fixture.h"
 #include "tools/script_compiler/script_compiler.h"
@@ -76,7 +77,7 @@ TEST_F(CgSetTest, AssignmentOperatorsAndLimits) {
   const ImagePayload* image = Image("W0/a.1");
   EXPECT_EQ(image->zoom_x, 10000);
   EXPECT_EQ(image->mask_opacity, 256);
-  EXPECT_EQ(image->emote_colour, 5u);
+  EXPECT_EQ(EmoteStateOf(image).colour, 5u);
   EXPECT_EQ(image->second_layer_fade, 0);
   EXPECT_EQ(image->keep_buffer, 0);
   EXPECT_EQ(image->user_value1, -4);

@@ -17,6 +17,7 @@
 #include "media/emote_controls.h"
 #include "media/emote_player.h"
 #include "media/emote_reset.h"
+#include "media/emote_state.h"
 #include "media/emote_variable_list.h"
 #include "media/emote_view.h"
 #include "media/psd_psb_loader.h"
@@ -255,10 +256,10 @@ TEST_F(EmoteCommandTest, OneCommandCallsInItsOrder) {
                          "212 1 1", "214 1 0.5", "218 1 0", "216 1 1", "235 1 0 3 1 1 1",
                          "233 1 x 2.5 60", "233 1 y -1 60", "233 1 a 1.5 0", "233 1 b -0.25 0"}));
   const ImagePayload* c = Image("W0/c.1");
-  EXPECT_EQ(c->emote_param1, 0.5f);
-  EXPECT_EQ(c->emote_param2, 0.0f);
-  EXPECT_STREQ(c->blend_timeline, "\x91\x96");
-  EXPECT_EQ(c->blend_ratio, 0.5f);
+  EXPECT_EQ(EmoteStateOf(c).param1, 0.5f);
+  EXPECT_EQ(EmoteStateOf(c).param2, 0.0f);
+  EXPECT_STREQ(EmoteStateOf(c).blend_timeline, "\x91\x96");
+  EXPECT_EQ(EmoteStateOf(c).blend_ratio, 0.5f);
 }
 
 TEST_F(EmoteCommandTest, WithoutObjectNumberOptionAndParametersReachEveryPlayer) {
@@ -354,7 +355,7 @@ TEST_F(EmoteCommandTest, TheHundredAndTwentyNinthPlayerIsDeletedAndItsLoadFails)
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[calls.size() - 2], "119 -> 129");
   EXPECT_EQ(calls.back(), "202 129");
-  EXPECT_EQ(Image("W0/e128")->emote_player, 0u);
+  EXPECT_EQ(EmotePlayerOf(Image("W0/e128")), 0u);
   EXPECT_NE(log.Read().find("EmotePlayer最大読込数をオーバーしました."), std::string::npos);
   EXPECT_EQ(gErrorReport.last_number, 0u) << "a message box, no numbered error";
 }
@@ -364,7 +365,7 @@ TEST_F(EmoteCommandTest, WithoutDriverThePictureStaysThePlaceholder) {
   Run("cg(name = \"c\", file = \"c.psb\", order = 1)");
   EXPECT_TRUE(Calls().empty());
   const ImagePayload* c = Image("W0/c");
-  EXPECT_EQ(c->emote_player, 0u);
+  EXPECT_EQ(EmotePlayerOf(c), 0u);
   EXPECT_EQ(c->kind, 0);
   EXPECT_EQ(c->width, 2);
 }
@@ -379,7 +380,7 @@ TEST_F(EmoteCommandTest, StatesComeBackOnceAfterAResetWithoutEmptyNames) {
   ImagePayload* d = Image("W0/d");
   gPlaying.erase("2 gone");  // d's timeline has ended by the reset
   SaveEmoteStates();
-  EXPECT_STREQ(d->main_timeline, "");
+  EXPECT_STREQ(EmoteStateOf(d).main_timeline, "");
   // The reset: every player goes, the files are loaded again.
   DeleteEmotePlayer(c);
   DeleteEmotePlayer(d);
@@ -431,9 +432,9 @@ TEST_F(EmoteCommandTest, AResetMakesEachPlayerAgainFromItsFileWithWhatItWasTold)
                          "233 3 a 0.5 0", "247 3 m", "245 3 m 1",  // c
                          "119 -> 4", "205 4", "214 4 1", "218 4 1", "216 4 1", "208 4 1"}));
   EXPECT_EQ(c->kind, 2);
-  EXPECT_EQ(c->emote_player, 3u);
+  EXPECT_EQ(EmotePlayerOf(c), 3u);
   EXPECT_STREQ(c->file_name, "c.psb");
-  EXPECT_EQ(d->emote_player, 4u);
+  EXPECT_EQ(EmotePlayerOf(d), 4u);
   EXPECT_EQ(Image("W0/plain")->kind, 0);
   EXPECT_EQ(std::count(std::begin(gEmote.slots), std::end(gEmote.slots), c), 1);
 }
@@ -444,7 +445,7 @@ TEST_F(EmoteCommandTest, TheColourGoesOutOnEveryChangeAlsoBackToNeutral) {
   Calls();
   const uint32_t colours[] = {0x808080, 0xFF0000, 0xFF0000, 0x808080};
   for (uint32_t colour : colours) {
-    c->emote_colour = colour;
+    MakeEmoteState(c)->colour = colour;
     PrepareEmoteDraw(c, 64, 64);
   }
   std::vector<std::string> colour_calls;

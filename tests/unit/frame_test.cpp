@@ -7,6 +7,7 @@
 #include "app/frame.h"
 #include "graphics/image_payload.h"
 #include "media/emote_binding.h"
+#include "media/emote_state.h"
 #include "script/variables.h"
 #include "tests/unit/shell_fixture.h"
 
@@ -100,8 +101,10 @@ TEST_F(Frame, TheTimeBetweenFramesReachesTheEmotePlayers) {
   gProgressFrames.clear();
   gEmote.available = true;
   gEmote.entries[kEmoteDrvProgress] = reinterpret_cast<void*>(RecordProgress);
+  EmoteState emote = kDefaultEmoteState;
+  emote.player = 7;
   ImagePayload payload{};
-  payload.emote_player = 7;
+  payload.emote = &emote;
   gEmote.slots[3] = &payload;
   gFramePacing.reference_time -= 40;  // this frame comes 40 ms after the reference time
   EXPECT_EQ(RunFrame(), 0);

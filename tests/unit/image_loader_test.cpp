@@ -21,6 +21,7 @@
 #include "graphics/codecs/image_loader.h"
 #include "graphics/worker_pool.h"
 #include "media/emote_binding.h"
+#include "media/emote_state.h"
 #include "media/psd_psb_loader.h"
 #include "tests/unit/image_files.h"
 #include "tests/unit/sample_files.h"
@@ -638,7 +639,7 @@ TEST_F(ImageLoaderTest, PsbWithoutEmoteIsATransparentPlaceholder) {
   ASSERT_EQ(LoadCgOrBlank(payload_, "chara.psb"), 0);
   ExpectPicture({2, 2, {0, 0, 0, 0}, 1}, "placeholder");
   EXPECT_EQ(payload_->kind, 0);
-  EXPECT_EQ(payload_->emote_player, 0u);
+  EXPECT_EQ(EmotePlayerOf(payload_), 0u);
   EXPECT_STREQ(payload_->file_name, "");
   EXPECT_TRUE(TakeRecords().empty());
 }
@@ -686,11 +687,11 @@ struct FakeEmote {
 TEST_F(ImageLoaderTest, PsbMakesAnEmoteLayerWithItsPlayer) {
   FakeEmote::Install();
   folder_.Write("chara.psb", std::vector<uint8_t>(100, 1));
-  payload_->emote_saturation = 200;
+  MakeEmoteState(payload_)->saturation = 200;
   ASSERT_EQ(LoadCgOrBlank(payload_, "Chara.psb"), 0);
   EXPECT_EQ(payload_->kind, 2);
   EXPECT_STREQ(payload_->file_name, "chara.psb");
-  EXPECT_EQ(payload_->emote_player, 9u);
+  EXPECT_EQ(EmotePlayerOf(payload_), 9u);
   EXPECT_EQ(gEmote.slots[0], payload_);
   ExpectPicture({2, 2, {0, 0, 0, 0}, 1}, "E-mote layer");
   EXPECT_EQ(FakeEmote::calls, (std::vector<std::string>{"level 200", "saturate 8", "prepare 100",

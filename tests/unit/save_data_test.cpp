@@ -483,6 +483,38 @@ TEST_F(SaveDataTest, PicturesComeBackWithTheirSizeAndPixels) {
   }
 }
 
+// A save file with picture items, byte for byte as the engine wrote it when the fixture was made:
+// the picture record is written field by field, so a change to the picture's own record (its
+// properties, what it holds besides pixels) must leave the file as it was. The pictures carry
+// placement, composition, transform and a folder so that a property leaking into the record shows.
+TEST_F(SaveDataTest, PictureSaveFileMatchesTheKeptFixture) {
+#ifndef QV_GOLDEN_DIR
+  GTEST_SKIP() << "the kept fixtures are read by the native build";
+#else
+  test::BmpLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  for (int i = 0; i < 6; ++i)
+    layout.rows.insert(layout.rows.end(), {uint8_t(10 * i), uint8_t(i), uint8_t(250 - i)});
+  folder_.Write("a.bmp", test::EncodeBmp(layout));
+  RunMain(
+      "label SYSTEM_START\n"
+      "cg(name = \"pic\", number = 1, file = \"a.bmp\", x = 5, y = -6, opacity = 200, "
+      "mask_opacity = 100, zoom_x = 15000, visible = 0)\n"
+      "cg(name = \"copy\", number = 1, share = \"pic.1\")\n"
+      "cg(name = \"box/\", width = 4, height = 3, order = 2)\n"
+      "save(dno = 1, cg = \"pic\", number = 1)\n"
+      "save(dno = 2, cg = \"copy\", number = 1)\n"
+      "save(dno = 3, cg = \"box/\", file = \"game\")\n");
+  ASSERT_EQ(StopFlag.load(), 0) << gErrorReport.last_text;
+  std::vector<uint8_t> golden;
+  std::vector<uint8_t> file = File();
+  ASSERT_EQ(ReadWholeFile(QV_GOLDEN_DIR "/picture_save.sd", &golden), 0);
+  ASSERT_EQ(file.size(), golden.size());
+  for (size_t i = 0; i < file.size(); ++i) ASSERT_EQ(file[i], golden[i]) << "at byte " << i;
+#endif
+}
+
 TEST_F(SaveDataTest, SaveFolderIsMadeLevelByLevel) {
   gSettings.save_folder = "a\\b\\c\\";
   std::string path;

@@ -8,6 +8,7 @@
 #include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "graphics/image_payload.h"
+#include "media/emote_state.h"
 #include "media/sound_record.h"
 #include "script/script_task.h"
 #include "shell/menu_item.h"
@@ -93,7 +94,7 @@ TEST(ImagePayload, DefaultsAndBufferRule) {
   EXPECT_EQ(payload->pixels, nullptr);
   EXPECT_EQ(payload->mask_opacity, 256);
   EXPECT_EQ(payload->zoom_x, 10000);
-  EXPECT_EQ(payload->emote_colour, 0x808080u);
+  EXPECT_EQ(EmoteStateOf(payload).colour, 0x808080u);
   EXPECT_EQ(payload->reference_count, 1u);
   ObjectNode second{};
   EXPECT_EQ(ShareImagePayload(&second, payload), payload);

@@ -27,6 +27,7 @@
 #include "graphics/kernels/row_ops.h"
 #include "render/d3d_context.h"
 #include "render/d3d_layers.h"
+#include "render/texture_tiles.h"
 #include "tests/unit/headless_log_capture.h"
 #include "tests/win/main_window.h"
 
@@ -364,7 +365,7 @@ TEST_F(D3DLayersTest, DeviceResetRedrawsTheSameFrame) {
   EXPECT_NE(gD3D.device, old_device);
   EXPECT_EQ(std::memcmp(target_.pixels, before.data(), before.size()), 0);
   for (ImagePayload* picture : {nested, outside}) {
-    auto* tile = static_cast<IDirect3DTexture9*>(picture->texture_slots[0]);
+    IDirect3DTexture9* tile = TileTexture(picture, 0);
     ASSERT_TRUE(tile);
     IDirect3DDevice9* owner = nullptr;
     ASSERT_EQ(tile->GetDevice(&owner), D3D_OK);

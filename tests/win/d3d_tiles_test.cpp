@@ -26,8 +26,8 @@
 #include "render/d3d_tile_plan.h"
 #include "render/d3d_tiles.h"
 #include "render/d3d_vertices.h"
-#include "render/picture_release.h"
 #include "render/texture_count.h"
+#include "render/texture_tiles.h"
 
 namespace qv {
 namespace {
@@ -102,7 +102,7 @@ class D3DTilesTest : public ::testing::Test {
       int32_t left = 0;
       for (int32_t column = 0; column < plan.columns; ++column) {
         const int32_t w = plan.widths[column], h = plan.heights[row];
-        void* slot = picture.texture_slots[row * plan.columns + column];
+        IDirect3DTexture9* slot = TileTexture(&picture, row * plan.columns + column);
         ASSERT_NE(slot, nullptr) << what;
         const std::vector<uint32_t> got = ReadTile(slot, w, h);
         if (got.empty()) return;
@@ -155,7 +155,7 @@ TEST_F(D3DTilesTest, JpegTestPicturesReadBackFromTheirTiles) {
     // The middle of the picture, in hundredths of a pixel as the drawing reads it.
     EXPECT_EQ(picture->centre_x, int64_t{picture->width} * 50) << path;
     EXPECT_EQ(picture->centre_y, int64_t{picture->height} * 50) << path;
-    EXPECT_EQ(picture->tile_width_limit, 64);
+    EXPECT_EQ(TilesOf(picture)->width_limit, 64);
     EXPECT_EQ(gTextureUpload.width, 0);
     ++uploaded;
   }
@@ -165,13 +165,13 @@ TEST_F(D3DTilesTest, JpegTestPicturesReadBackFromTheirTiles) {
 TEST_F(D3DTilesTest, UploadingAgainReleasesTheEarlierTiles) {
   ImagePayload* picture = Picture(40, 20, true);
   ASSERT_EQ(UploadPictureTiles(device_.device, info_, picture, 16, 16), 0);
-  auto* first = static_cast<IDirect3DTexture9*>(picture->texture_slots[0]);
+  IDirect3DTexture9* first = TileTexture(picture, 0);
   ASSERT_NE(first, nullptr);
   first->AddRef();
   ASSERT_EQ(UploadPictureTiles(device_.device, info_, picture, 0, 0), 0);
   EXPECT_EQ(first->Release(), 0u) << "the first upload's texture is still held";
   EXPECT_EQ(TilePlanOf(*picture).columns, 1);
-  EXPECT_EQ(picture->texture_slots[1], nullptr);
+  EXPECT_EQ(TileTexture(picture, 1), nullptr);
 }
 
 // A picture's tiles live as long as the picture: the node that lets go of its last reference
@@ -184,16 +184,16 @@ TEST_F(D3DTilesTest, TheLastReferenceReleasesThePicturesTiles) {
   const int64_t live = gTextureCount.live;
   ASSERT_EQ(UploadPictureTiles(device_.device, info_, picture, 16, 16), 0);
   EXPECT_EQ(gTextureCount.live, live + 6);  // 3 columns of 16 and 2 rows of 16
-  auto* tile = static_cast<IDirect3DTexture9*>(picture->texture_slots[5]);
+  IDirect3DTexture9* tile = TileTexture(picture, 5);
   ASSERT_NE(tile, nullptr);
   tile->AddRef();
-  SetPayloadOwnerRelease(ReleasePictureResources);
+  InstallRenderHooks();
   ReleaseCgNode(shared.first);
   EXPECT_EQ(gTextureCount.live, live + 6) << "the second node still shows the picture";
   ReleaseCgNode(shared.second);
   EXPECT_EQ(gTextureCount.live, live);
   EXPECT_EQ(tile->Release(), 0u) << "the picture's tile is still held";
-  SetPayloadOwnerRelease(nullptr);
+  SetAttachmentHooks(PictureAttachment::kTextureTiles, {});
 }
 
 // A refill (keep = 1) puts another picture into the destination's own tiles, read at its own
@@ -203,12 +203,12 @@ TEST_F(D3DTilesTest, RefillKeepsTheTilesAndClipsTheSource) {
   ImagePayload* source = Picture(30, 70, true);
   for (int32_t i = 0; i < 30 * 70 * 4; ++i) source->pixels[i] = uint8_t(i * 7 + i / 120);
   ASSERT_EQ(UploadPictureTiles(device_.device, info_, destination, 64, 32), 0);
-  void* slots[4];
-  std::memcpy(slots, destination->texture_slots, sizeof slots);
+  IDirect3DTexture9* slots[4];
+  std::memcpy(slots, TilesOf(destination)->slots, sizeof slots);
   TextureUploadRequest& request = gTextureUpload;
   request = {100, 40, 1234, 5678, 64, 32, source, destination};
   ASSERT_EQ(TransCgToTexture(device_.device, info_, 1), 0);
-  EXPECT_EQ(std::memcmp(slots, destination->texture_slots, sizeof slots), 0);
+  EXPECT_EQ(std::memcmp(slots, TilesOf(destination)->slots, sizeof slots), 0);
   EXPECT_EQ(destination->width, 100);
   EXPECT_EQ(destination->centre_x, 1234);
   EXPECT_EQ(destination->centre_y, 5678);
@@ -218,7 +218,8 @@ TEST_F(D3DTilesTest, RefillKeepsTheTilesAndClipsTheSource) {
   ImagePayload* empty = Picture(50, 50, true);
   request = {50, 50, 0, 0, 0, 0, source, empty};
   EXPECT_EQ(TransCgToTexture(device_.device, info_, 1), 0);
-  for (void* slot : empty->texture_slots) EXPECT_EQ(slot, nullptr);
+  for (size_t slot = 0; slot < kMaxTextureSlots; ++slot)
+    EXPECT_EQ(TileTexture(empty, slot), nullptr);
 }
 
 TEST_F(D3DTilesTest, TooManyTilesAreRefusedBeforeAnyTexture) {
@@ -236,7 +237,8 @@ TEST_F(D3DTilesTest, TooManyTilesAreRefusedBeforeAnyTexture) {
     TileDeviceInfo info = info_;
     info.max_texture_width = c.max_width;
     EXPECT_EQ(UploadPictureTiles(device_.device, info, picture, c.width_limit, c.height_limit), -1);
-    for (void* slot : picture->texture_slots) ASSERT_EQ(slot, nullptr);
+    for (size_t slot = 0; slot < kMaxTextureSlots; ++slot)
+      ASSERT_EQ(TileTexture(picture, slot), nullptr);
     EXPECT_NE(Log().find(std::string("text=") + c.message), std::string::npos) << Log();
   }
   // An E-mote picture is one tile of the back-buffer size, whatever its own size, and gets no
@@ -247,9 +249,9 @@ TEST_F(D3DTilesTest, TooManyTilesAreRefusedBeforeAnyTexture) {
   EXPECT_EQ(UploadPictureTiles(device_.device, info_, emote, 512, 256), 0);
   gEmote.available = false;
   EXPECT_EQ(TilePlanOf(*emote).columns * TilePlanOf(*emote).rows, 1);
-  ASSERT_NE(emote->texture_slots[0], nullptr);
+  ASSERT_NE(TileTexture(emote, 0), nullptr);
   D3DSURFACE_DESC desc;
-  static_cast<IDirect3DTexture9*>(emote->texture_slots[0])->GetLevelDesc(0, &desc);
+  TileTexture(emote, 0)->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Width, 64u);
   EXPECT_EQ(desc.Height, 48u);
 }
@@ -265,8 +267,7 @@ TEST_F(D3DTilesTest, AnotherDeviceGetsItsOwnUploadSurface) {
   for (int32_t i = 0; i < 40 * 30 * 4; ++i) picture->pixels[i] = uint8_t(i * 5);
   ASSERT_EQ(UploadPictureTiles(other.device, info_, picture, 32, 16), 0);
   IDirect3DSurface9* level = nullptr;
-  ASSERT_EQ(static_cast<IDirect3DTexture9*>(picture->texture_slots[0])->GetSurfaceLevel(0, &level),
-            D3D_OK);
+  ASSERT_EQ(TileTexture(picture, 0)->GetSurfaceLevel(0, &level), D3D_OK);
   const std::vector<uint32_t> got = other.ReadSurface(level, 32, 16);
   level->Release();
   ASSERT_EQ(got.size(), 32u * 16);

@@ -16,6 +16,7 @@
 #include "media/emote_binding.h"
 #include "media/emote_controls.h"
 #include "media/emote_player.h"
+#include "media/emote_state.h"
 #include "outside/qvemote/test_psb.h"
 
 namespace qv {
@@ -79,7 +80,7 @@ class EmoteBindingTest : public ::testing::Test {
   int MakePlayer(ImagePayload* payload, const std::vector<uint8_t>& psb) {
     PrepareEmoteData(psb.data(), static_cast<uint32_t>(psb.size()), nullptr);
     const int result = CreateEmotePlayer(payload, psb.data(), static_cast<uint32_t>(psb.size()));
-    if (result == 0) NotifyPsbPlayer(payload->emote_player);
+    if (result == 0) NotifyPsbPlayer(EmotePlayerOf(payload));
     return result;
   }
   static std::vector<uint8_t> Psb() {
@@ -114,14 +115,16 @@ TEST_F(EmoteBindingTest, BindsEveryOrdinalAndReleasesPlayersAtShutdown) {
   for (int ordinal = 1; ordinal < kEmoteOrdinals; ++ordinal)
     EXPECT_EQ(gEmote.entries[ordinal] != nullptr, IsEmoteOrdinal(ordinal)) << ordinal;
 
+  EmoteState emote = kDefaultEmoteState;
+  emote.player = 7;
   ImagePayload payload{};
-  payload.emote_player = 7;
+  payload.emote = &emote;
   gEmote.slots[5] = &payload;
   gEmote.driver = &payload;  // any non-null driver object
   EXPECT_EQ(IsEmoteAnimating(), 0);
   ReleaseEmotePlayers();
   EXPECT_EQ(gEmote.slots[5], nullptr);
-  EXPECT_EQ(payload.emote_player, 0u);
+  EXPECT_EQ(emote.player, 0u);
   EXPECT_EQ(gEmote.driver, nullptr);
   EXPECT_EQ(Log(),
             "emote\tordinal=255\nemote\tordinal=246\nemote\tordinal=202\nemote\tordinal=102\n");
@@ -130,7 +133,6 @@ TEST_F(EmoteBindingTest, BindsEveryOrdinalAndReleasesPlayersAtShutdown) {
 TEST_F(EmoteBindingTest, TheGlueDrivesTheLibrarysPlayers) {
   StartLibrary();
   ImagePayload payload{};
-  payload.emote_player = 0;
   const std::vector<uint8_t> psb = Psb();
   ASSERT_EQ(MakePlayer(&payload, psb), 0);
   const std::string size = std::to_string(psb.size());
@@ -173,13 +175,13 @@ TEST_F(EmoteBindingTest, BadDataAndTheHundredAndTwentyNinthPlayerFail) {
   std::vector<uint8_t> psb = Psb();
   psb[0] = 'X';
   EXPECT_EQ(MakePlayer(&bad, psb), 1);
-  EXPECT_EQ(bad.emote_player, 0u);
+  EXPECT_EQ(EmotePlayerOf(&bad), 0u);
 
   std::vector<ImagePayload> payloads(kEmoteSlots + 1);
   for (int i = 0; i < kEmoteSlots; ++i) ASSERT_EQ(MakePlayer(&payloads[i], Psb()), 0);
   Calls();
   EXPECT_EQ(MakePlayer(&payloads[kEmoteSlots], Psb()), 1);
-  EXPECT_EQ(payloads[kEmoteSlots].emote_player, 0u);
+  EXPECT_EQ(EmotePlayerOf(&payloads[kEmoteSlots]), 0u);
   const std::string calls = Calls();
   EXPECT_NE(calls.find("119 size=" + std::to_string(psb.size()) + " -> 129\n202 129\n"),
             std::string::npos)
@@ -242,7 +244,8 @@ TEST_F(EmoteBindingTest, TheStandInDrawsThroughTheEnginesTransforms) {
   ASSERT_EQ(LoadEmoteDriver(), 0);
   ASSERT_EQ(CreateEmoteDriver(device), 0);
   ImagePayload payload{};
-  payload.emote_colour = 0x808080;
+  EmoteState* emote = MakeEmoteState(&payload);
+  emote->colour = 0x808080;
   payload.zoom_x = 10000;
   payload.subpixel_x = 1000;  // the layer at (10, 20)
   payload.subpixel_y = 2000;
@@ -264,8 +267,8 @@ TEST_F(EmoteBindingTest, TheStandInDrawsThroughTheEnginesTransforms) {
   };
   for (int64_t origin : {0, 2000, -3000}) {
     SCOPED_TRACE(origin);
-    payload.emote_origin_x = origin;
-    payload.emote_origin_y = -origin;
+    emote->origin_x = origin;
+    emote->origin_y = -origin;
     PrepareEmoteDraw(&payload, kSize, kSize);
     SetEmoteDriverTarget(texture);
     DrawEmotePlayer(&payload);
@@ -275,11 +278,11 @@ TEST_F(EmoteBindingTest, TheStandInDrawsThroughTheEnginesTransforms) {
     EXPECT_EQ(pixel(16, 0), 0xFF104060u) << "the bar ends half way";
   }
   // A colour set on the layer tints the body; the neutral colour takes the tint away again.
-  payload.emote_colour = 0x408080;
+  emote->colour = 0x408080;
   PrepareEmoteDraw(&payload, kSize, kSize);
   DrawEmotePlayer(&payload);
   EXPECT_EQ(pixel(5, 10), 0xFF084060u);
-  payload.emote_colour = 0x808080;
+  emote->colour = 0x808080;
   PrepareEmoteDraw(&payload, kSize, kSize);
   DrawEmotePlayer(&payload);
   EXPECT_EQ(pixel(5, 10), 0xFF104060u);
