@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "foundation/engine_state.h"
+#include "script/assign_ops.h"
 #include "script/expr_eval_internal.h"
 #include "script/expr_int_ops.h"
 #include "script/script_data.h"
@@ -270,6 +272,26 @@ bool RunPlain(const CompiledExpr& c) {
   return true;
 }
 
+// RunPlain with the two commonest shapes written out, for the assignment step, which the general
+// form's register loop would otherwise weigh down.
+[[gnu::always_inline]] inline bool RunPlainShort(const CompiledExpr& c) {
+  int64_t result = 0;
+  const CompiledExprStep* last_variable = nullptr;
+  if (c.shape == CompiledExprShape::kOperand) {
+    if (!ReadPlainOperand(c.steps[0], &result, &last_variable)) return false;
+  } else if (c.shape == CompiledExprShape::kBinary) {
+    int64_t a, b;
+    if (!ReadPlainOperand(c.steps[0], &a, &last_variable) ||
+        !ReadPlainOperand(c.steps[1], &b, &last_variable))
+      return false;
+    expr::IntegerOperator(c.steps[2].opcode, a, b, &result);
+  } else {
+    return RunPlain(c);
+  }
+  FinishRun(c, result, last_variable, 0);
+  return true;
+}
+
 // With elements: every operand checked first, then read, each getter once.
 [[gnu::noinline]] bool RunWithElements(const CompiledExpr& c) {
   int64_t elements[kCompiledExprSteps];
@@ -383,6 +405,38 @@ bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type) {
     return true;
   }
   return step.opcode == kExprCloseSubscript && valid_type && NameElement(step);
+}
+
+bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
+                           const CompiledExpr* value, uint8_t value_type, uint8_t op) {
+  if (!target || target->shape != CompiledExprShape::kOperand || value->step_count == 0 ||
+      value_type < kExprTypeMin || value_type > kExprTypeMax ||
+      ExprEvalTable[kExprFamilyInt + value_type].as_int != ExprEvalInt || !CompactAllowed() ||
+      StopRequested())
+    return false;
+  const CompiledExprStep& step = target->steps[0];
+  int64_t element = 0;
+  if (step.opcode == kExprVariable) {
+    const Variable* v = FindVariable(step.variable);
+    if (!v || v->type != kVarTypeInt) return false;
+    SetNamed(step.variable, 0);
+  } else {
+    const Variable* v = nullptr;
+    int64_t index = 0;
+    if (step.opcode != kExprCloseSubscript || target_type < kExprTypeMin ||
+        target_type > kExprTypeMax || step.variable < kFirstScriptVariable ||
+        !ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt)
+      return false;
+    SetNamed(step.variable, element);
+    LeaveIndex(index);
+  }
+  // Naming again, as the general path would after a value without a compact form, changes
+  // nothing: the names above stay right.
+  if (!(value->has_element ? RunWithElements(*value) : RunPlainShort(*value))) return false;
+  Variable* v = FindVariable(step.variable);
+  if (v->ints && element >= 0 && element < v->element_count)
+    v->ints[element] = CombineInt(op, v->ints[element], S.stack[0].i);
+  return true;
 }
 
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value) {

@@ -62,6 +62,15 @@ std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
 // the record's evaluator type is one the walk accepts, so that a damaged type is still reported.
 bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type);
 
+// An assignment "target op= value" to an integer script variable or one element of one, both
+// records in compact form: names the target as ExprNameCompiledVariable would, evaluates the value
+// as ExprTryCompiledInt would, and combines it into the element as the assignment table does, in
+// one step. False, with nothing changed that the general path would not change alike, when any
+// part has no compact form, the target is no integer, the stop flag is set or a check fails: the
+// general path then runs and reports what it meets.
+bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
+                           const CompiledExpr* value, uint8_t value_type, uint8_t op);
+
 // As ExprEvalIntOfType through the compact form: true with the value, or false, with nothing
 // changed, when the compact form does not apply and the records must run.
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value);

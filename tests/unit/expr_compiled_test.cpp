@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/engine_reset.h"
+#include "script/assign_ops.h"
 #include "foundation/error_report.h"
 #include "script/expr_eval.h"
 #include "script/expr_format.h"
@@ -233,6 +234,78 @@ TEST_F(ExprCompiledTest, AssignmentTargetIsNamedWithoutReadingIt) {
   EXPECT_FALSE(ExprNameCompiledVariable(&text_form, 9));
   EXPECT_FALSE(ExprNameCompiledVariable(&element_form, 0));
   EXPECT_TRUE(ExprNameCompiledVariable(&number_form, 9));
+}
+
+// An assignment in one step stores and leaves what naming the target, evaluating the value and
+// combining it through the assignment table leave; where it gives way, nothing is stored.
+TEST_F(ExprCompiledTest, AssignmentInOneStepMatchesNamingEvaluatingAndCombining) {
+  struct Case {
+    Code target;
+    uint8_t target_type;
+    Code value;
+    uint8_t value_type;
+    uint8_t op;
+    bool one_step;
+  };
+  const Case cases[] = {
+      {Code().H(1000), 1, Code().H(1000).H(1001).Op('+'), 1, kAssignSet, true},
+      {Code().H(1000), 9, Code().L(7), 1, kAssignAdd, true},  // a number target, any type
+      {Code().H(1000), 1, Code().L(0), 3, kAssignDivide, true},
+      {Code().H(1000), 1, Code().L(-1), 1, kAssignRemainder, true},
+      {Code().H(1000), 1, Code().Elem(1005, {2}).Elem(53, {1}).Op('*'), 1, kAssignXor, true},
+      {Code().Elem(1005, {1}), 1, Code().Elem(1005, {1}).H(1000).Op('+'), 1, kAssignSet, true},
+      {Code().V(1005).H(1008).Op(')'), 3, Code().L(5), 1, kAssignMultiply, true},
+      {Code().Elem(1005, {1}), 1, Code().L(1).L(2).L(3).Op('+').Op('*'), 1, kAssignSubtract, true},
+      // Giving way: floating arithmetic, a value without a compact form or not an integer, a
+      // target of another kind, outside its array, or under a damaged type.
+      {Code().H(1000), 1, Code().L(3), 2, kAssignSet, false},
+      {Code().H(1000), 1, Code().F(2.5), 1, kAssignSet, false},
+      {Code().H(1000), 1, Code().H(1002), 1, kAssignSet, false},
+      {Code().H(1002), 1, Code().L(3), 1, kAssignSet, false},
+      {Code().H(1003), 1, Code().L(3), 1, kAssignSet, false},
+      {Code().Elem(1005, {4}), 1, Code().L(3), 1, kAssignSet, false},
+      {Code().Elem(1005, {1}), 0, Code().L(3), 1, kAssignSet, false},
+      {Code().Elem(53, {1}), 1, Code().L(3), 1, kAssignSet, false},
+      {Code().H(1000).L(1).Op('+'), 1, Code().L(3), 1, kAssignSet, false},
+  };
+  const Code before = Code().H(1001);
+  for (const Case& c : cases) {
+    const size_t index = static_cast<size_t>(&c - cases);
+    const CompiledExpr forms[2] = {CompileExpr(c.target.bytes.data(), c.target.bytes.size()),
+                                   CompileExpr(c.value.bytes.data(), c.value.bytes.size())};
+    std::vector<int64_t> stored[2];
+    Outcome left[2];
+    for (int path = 0; path < 2; ++path) {
+      SetUp();
+      RegisterAssignOps();
+      ExprEvalInt(before.bytes.data(), before.bytes.size());
+      if (path == 0) {
+        ASSERT_EQ(ExprAssignCompiledInt(&forms[0], c.target_type, &forms[1], c.value_type, c.op),
+                  c.one_step)
+            << "case " << index;
+      } else {
+        if (!ExprNameCompiledVariable(&forms[0], c.target_type))
+          ExprEvalIntOfType(c.target_type, c.target.bytes.data(), c.target.bytes.size());
+        const ExprLastVariable target = ExprGetLastVariable();
+        const int64_t value = ExprEvalIntCompiled(&forms[1], c.value_type, c.value.bytes.data(),
+                                                  c.value.bytes.size());
+        AssignOpTable[c.op](target.number, target.element, value, 0.0);
+      }
+      const ExprEvalState& s = gExprEval;
+      left[path] = Outcome{s.stack[0].i, s.stack[0].d,  s.stack[0].text, s.depth,
+                           s.mode,       s.opcode,      s.index_count,   s.indices[0],
+                           s.last,       TakeReportedError()};
+      stored[path] = {FindVariable(1000)->ints[0], FindVariable(1005)->ints[0],
+                      FindVariable(1005)->ints[1], FindVariable(1005)->ints[2],
+                      FindVariable(1005)->ints[3]};
+    }
+    if (!c.one_step) {
+      EXPECT_EQ(stored[0], (std::vector<int64_t>{40, 1, 11, 21, 31})) << "case " << index;
+      continue;
+    }
+    EXPECT_TRUE(left[0] == left[1]) << "case " << index;
+    EXPECT_EQ(stored[0], stored[1]) << "case " << index;
+  }
 }
 
 }  // namespace
