@@ -19,11 +19,27 @@ namespace {
 
 constexpr size_t kArgTextBytes = 4096;
 
-int Bind(uint8_t code, bool call) {
-  // Only the ids of the last binding can be set: clearing those clears them all, without a
-  // store over the whole table at every command.
+// Only the ids of the last binding can be set: clearing those clears them all, without a store
+// over the whole table at every command.
+void ClearBinding() {
   for (uint32_t p = 1; p <= BoundArgs.count && p <= kMaxArgs; ++p)
     if (BoundArgs.at[p].id < kMaxArgIds) BoundArgs.position_of_id[BoundArgs.at[p].id] = 0;
+}
+
+// The definition of an argument of the command, or null when the definitions have none.
+const ArgDef* DefOf(uint8_t code, uint8_t id) {
+  if (code >= gScripts.defs.commands.size()) return nullptr;
+  const CommandDef& command = gScripts.defs.commands[code];
+  return id < command.args.size() ? &command.args[id] : nullptr;
+}
+
+// A call's label that the loader resolved: the record's type and operator bytes hold its index.
+bool IsResolvedLabel(bool call, const ArgRecord& record) {
+  return call && record.id == kGosubLabel && (record.evaluator_type | record.assign_op);
+}
+
+int Bind(uint8_t code, bool call) {
+  ClearBinding();
   ScriptTask* task = CurrentTask.task;
   LoadedScript* script = task ? task->script : nullptr;
   if (!script) return -1;
@@ -61,7 +77,7 @@ int Bind(uint8_t code, bool call) {
       if (value_kind == 0) {
         arg.value = ExprEvalIntCompiled(CompiledArg(script, record_index), record.evaluator_type,
                                         expr, record.expr_length);
-      } else if (call && record.id == kGosubLabel && (record.evaluator_type | record.assign_op)) {
+      } else if (IsResolvedLabel(call, record)) {
         // A call's label found when the script loaded: its text, a constant evaluated then, is
         // not needed again. Only what evaluating it would leave of the last variable is kept.
         gExprEval.last.sigil_kind = 0;
@@ -94,6 +110,49 @@ int Bind(uint8_t code, bool call) {
 }
 
 }  // namespace
+
+int BindIntegerValues(uint8_t code, uint8_t first_int, IntegerValues* values) {
+  const LoadedScript* script = CurrentTask.task->script;
+  const DecodedScript& code_of = script->code;
+  const uint32_t instruction = CurrentTask.instruction;
+  const uint32_t count = code_of.arg_counts[instruction];
+  const ArgRecord* records = &code_of.args[code_of.first_arg[instruction]];
+  const bool call = code == kCmdCodeGosub;
+  // Every argument is looked at before any is evaluated, so that the binder, when it must run,
+  // evaluates each one once.
+  for (uint32_t p = 0; p < count; ++p) {
+    const ArgRecord& record = records[p];
+    const ArgDef* def = DefOf(code, record.id);
+    if (!def || def->check_kind != 0) return 0;
+    const bool label = IsResolvedLabel(call, record);
+    if (label ? def->value_kind != 1
+              : def->value_kind != 0 || record.id < first_int ||
+                    record.id >= first_int + kCallValuesPerKind)
+      return 0;
+  }
+  ClearBinding();
+  BoundArgs.count = 0;
+  CurrentTask.arg_count = count;
+  const size_t first = code_of.first_arg[instruction];
+  const uint8_t* pool = code_of.expr_pool.data();
+  for (uint32_t p = 0; p < count; ++p) {
+    const ArgRecord& record = records[p];
+    if (IsResolvedLabel(call, record)) {
+      values->label = record.evaluator_type | (record.assign_op << 8);
+      // What evaluating its constant text would leave of the last variable.
+      gExprEval.last.sigil_kind = 0;
+      gExprEval.last.whole_variable = 0;
+    } else {
+      const int k = record.id - first_int;
+      values->values[k] =
+          ExprEvalIntCompiled(CompiledArg(script, first + p), record.evaluator_type,
+                              pool + record.expr_offset, record.expr_length);
+      values->given |= static_cast<uint16_t>(1u << k);
+    }
+    if (StopRequested()) return -1;
+  }
+  return 1;
+}
 
 int BindCommandArgs(uint8_t code) { return Bind(code, false); }
 
