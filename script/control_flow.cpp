@@ -79,10 +79,15 @@ int64_t EvalRecordInt(const ArgRecord& record) {
 // Frames come into being the first time a depth is used; a jump to a label inside blocks or
 // loops raises the depths without opening the frames below, so every use goes through here.
 template <typename Frame>
-Frame* FrameAt(Frame** frames, int depth) {
-  if (!frames[depth]) frames[depth] = AllocRecord<Frame>();
+[[gnu::noinline]] Frame* NewFrameAt(Frame** frames, int depth) {
+  frames[depth] = AllocRecord<Frame>();
   if (!frames[depth]) ReportNoMemory();
   return frames[depth];
+}
+
+template <typename Frame>
+[[gnu::always_inline]] inline Frame* FrameAt(Frame** frames, int depth) {
+  return frames[depth] ? frames[depth] : NewFrameAt(frames, depth);
 }
 
 BlockFrame* BlockAt(int depth) { return FrameAt(CurrentTask.task->block_frames, depth); }
@@ -215,21 +220,24 @@ int8_t CmdIf() {
   ScriptTask* task = CurrentTask.task;
   // The frame of a 64th block does not exist: refuse before touching any.
   if (task->block_depth >= kMaxOpen) return ReportTooDeep(kCmdCodeIf);
-  const ArgRecord* condition = RecordAt(0);
-  uint32_t next = 0, end = 0;
-  const ArgRecord* next_record = RecordAt(1);
-  if (!condition || !next_record || !ReadTarget(2, &end)) return ReportDamagedScript();
-  if (next_record->expr_length != 0 && !ReadTarget(1, &next)) return ReportDamagedScript();
+  // The condition, the next branch's and the end's instruction, read from the records at once.
+  const DecodedScript& code = Code();
+  const uint32_t i = CurrentTask.instruction;
+  if (code.arg_counts[i] < 3) return ReportDamagedScript();
+  const ArgRecord* records = &code.args[code.first_arg[i]];
+  const uint32_t next = records[1].expr_length, end = records[2].expr_length;
+  if (end >= code.instruction_count || next >= code.instruction_count)
+    return ReportDamagedScript();
 
   BlockFrame* frame = BlockAt(task->block_depth);
   if (!frame) return -1;
-  frame->head = CurrentTask.instruction;
+  frame->head = i;
   frame->saved_loop_depth = static_cast<uint8_t>(task->loop_depth);
   frame->end = end;
   ++task->block_depth;
   if (!BlockAt(task->block_depth)) return -1;
 
-  if (EvalRecordInt(*condition) == 0) task->next_instruction = next != 0 ? next : end;
+  if (EvalRecordInt(records[0]) == 0) task->next_instruction = next != 0 ? next : end;
   return 0;
 }
 

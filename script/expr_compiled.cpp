@@ -272,8 +272,8 @@ bool RunPlain(const CompiledExpr& c) {
   return true;
 }
 
-// RunPlain with the two commonest shapes written out, for the assignment step, which the general
-// form's register loop would otherwise weigh down.
+// RunPlain with the two commonest shapes written out, which the general form's register loop
+// would otherwise weigh down.
 [[gnu::always_inline]] inline bool RunPlainShort(const CompiledExpr& c) {
   int64_t result = 0;
   const CompiledExprStep* last_variable = nullptr;
@@ -314,7 +314,7 @@ bool RunPlain(const CompiledExpr& c) {
 // record walk in integer arithmetic would. False, with nothing changed, otherwise.
 bool RunCompiled(const CompiledExpr& c) {
   if (!CompactAllowed()) return false;
-  return c.has_element ? RunWithElements(c) : RunPlain(c);
+  return c.has_element ? RunWithElements(c) : RunPlainShort(c);
 }
 
 // Reading a target changes nothing but the value left on the stack, which the evaluation of the
