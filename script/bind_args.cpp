@@ -84,14 +84,16 @@ int Bind(uint8_t code, bool call) {
         gExprEval.last.whole_variable = 0;
       } else if (call) {
         static char text[kArgTextBytes];
-        int64_t length = ExprEvalString(text, kArgTextBytes, expr, record.expr_length);
+        int64_t length = ExprEvalStringCompiled(CompiledArg(script, record_index), text,
+                                                kArgTextBytes, expr, record.expr_length);
         arg.text.assign(text, static_cast<size_t>(length));
       } else {
         // The length first: the text's place is only known once the evaluation has run (the
         // order in which a call's arguments are worked out is the compiler's choice).
         const char* text = "";
         const size_t length =
-            ExprEvalStringViewOfType(record.evaluator_type, expr, record.expr_length, &text);
+            ExprEvalStringViewCompiled(CompiledArg(script, record_index), record.evaluator_type,
+                                       expr, record.expr_length, &text);
         arg.text.assign(text, length);
       }
       const ExprLastVariable& last = ExprGetLastVariable();

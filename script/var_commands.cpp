@@ -48,7 +48,7 @@ double DoubleOf(const Operand& o) { return ExprEvalDoubleOfType(o.type, o.expr, 
 // The value as a text where the evaluator left it: NUL-terminated, valid until the next evaluation.
 std::string_view TextOf(const Operand& o) {
   const char* text;
-  const size_t length = ExprEvalStringViewOfType(o.type, o.expr, o.length, &text);
+  const size_t length = ExprEvalStringViewCompiled(o.compiled, o.type, o.expr, o.length, &text);
   return {text, length};
 }
 

@@ -308,5 +308,90 @@ TEST_F(ExprCompiledTest, AssignmentInOneStepMatchesNamingEvaluatingAndCombining)
   }
 }
 
+// Texts joined from literals, text variables and elements, and numbers made text, give through
+// their compact form the text and the state the records give, under every evaluator type, cut
+// alike where they outgrow a buffer; anything else has no form or gives way to the records.
+TEST_F(ExprCompiledTest, TextFormLeavesWhatTheRecordsLeave) {
+  ASSERT_EQ(VarSetString(1003, 0, "abc"), 0);
+  ASSERT_EQ(VarSetString(1007, 1, "xy"), 0);
+  const std::string long_text = std::string(4094, 'a') + "\x82\xa0";
+  ASSERT_EQ(VarSetString(1007, 2, long_text.c_str()), 0);
+  ASSERT_EQ(VarSetString(1007, 3, "\x82\xa0z"), 0);
+  const uint32_t four[] = {4};
+  ASSERT_EQ(VarAllocate(FindVariable(62), kVarTypeString, 1, four), 0);
+  struct Case {
+    Code code;
+    bool has_text_form;
+  };
+  const Case cases[] = {
+      {Code().M("ab"), true},
+      {Code().M("ab").M("\x82\x22").Op('+'), true},  // a lead byte takes the delimiter
+      {Code().H(1003).Elem(1007, {1}).Op('+'), true},
+      {Code().V(1007).H(1008).Op(')').H(1003).Op('+'), true},
+      {Code().M("n").H(1000).Op('s').Op('+'), true},
+      {Code().H(1000).Op('s'), true},
+      {Code().Elem(1005, {2}).Op('s').M("x").Op('+').Elem(53, {1}).Op('s').Op('+'), true},
+      {Code().Elem(62, {1}).M("!").Op('+'), true},
+      {Code().L(-5).Op('s').H(1003).Op('s').Op('+'), true},
+      {Code().Elem(1007, {2}).H(1003).Op('+'), true},
+      {Code().H(1003).Elem(1007, {2}).Op('+').Elem(1007, {3}).Op('+'), true},
+      // Giving way: a number not made text, a double, an index outside, a text where a number
+      // was taken; no form: escapes, joins to the right, two conversions, stray parts.
+      {Code().H(1000), true},
+      {Code().H(1003).H(1000).Op('+'), true},
+      {Code().H(1002).Op('s'), true},
+      {Code().Elem(1007, {4}).M("!").Op('+'), true},
+      {Code().Elem(1006, {1}).Op('s'), true},
+      {Code().M("a\\nb"), false},
+      {Code().H(1003).H(1003).H(1003).Op('+').Op('+'), false},
+      {Code().H(1000).Op('s').Op('s'), false},
+      {Code().M("a").M("b"), false},
+      {Code().M("a").Op('+'), false},
+  };
+  const Code befores[] = {Code().Elem(1009, {1, 2}), Code().L(5)};
+  for (const Case& c : cases) {
+    const size_t index = static_cast<size_t>(&c - cases);
+    const CompiledExpr compiled = CompileExpr(c.code.bytes.data(), c.code.bytes.size());
+    EXPECT_EQ(compiled.text_count != 0, c.has_text_form) << "case " << index;
+    for (uint8_t type = kExprTypeMin; type <= kExprTypeMax; ++type) {
+      for (const Code& before : befores) {
+        std::string texts[2];
+        Outcome left[2];
+        uint16_t buffers[2];
+        for (int compact = 0; compact < 2; ++compact) {
+          ExprEvalInt(before.bytes.data(), before.bytes.size());
+          const char* text = nullptr;
+          const size_t length =
+              compact ? ExprEvalStringViewCompiled(&compiled, type, c.code.bytes.data(),
+                                                   c.code.bytes.size(), &text)
+                      : ExprEvalStringViewOfType(type, c.code.bytes.data(), c.code.bytes.size(),
+                                                 &text);
+          texts[compact].assign(text, length);
+          const ExprEvalState& s = gExprEval;
+          left[compact] = Outcome{s.stack[0].i, s.stack[0].d,  s.stack[0].text, s.depth,
+                                  s.mode,       s.opcode,      s.index_count,   s.indices[0],
+                                  s.last,       TakeReportedError()};
+          buffers[compact] = s.next_buffer;
+        }
+        const std::string where = "case " + std::to_string(index) + " type " + std::to_string(type);
+        EXPECT_EQ(texts[0], texts[1]) << where;
+        EXPECT_TRUE(left[0] == left[1]) << where;
+        EXPECT_EQ(buffers[0], buffers[1]) << where;
+      }
+    }
+    // Into a caller's buffer, cut at its size.
+    char walked[8], compact[8];
+    const int64_t walked_length =
+        ExprEvalString(walked, sizeof walked, c.code.bytes.data(), c.code.bytes.size());
+    const int64_t compact_length = ExprEvalStringCompiled(&compiled, compact, sizeof compact,
+                                                          c.code.bytes.data(), c.code.bytes.size());
+    TakeReportedError();
+    EXPECT_EQ(std::string(compact, static_cast<size_t>(compact_length)),
+              std::string(walked, static_cast<size_t>(walked_length)))
+        << "case " << index;
+    EXPECT_EQ(gExprEval.output, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace qv
