@@ -19,18 +19,15 @@ namespace {
 
 constexpr size_t kArgTextBytes = 4096;
 
+// The texts of a call or a return bound on their own path, kept between bindings so that their
+// room is reused.
+std::string gCallTexts[kCallValuesPerKind];
+
 // Only the ids of the last binding can be set: clearing those clears them all, without a store
 // over the whole table at every command.
 void ClearBinding() {
   for (uint32_t p = 1; p <= BoundArgs.count && p <= kMaxArgs; ++p)
     if (BoundArgs.at[p].id < kMaxArgIds) BoundArgs.position_of_id[BoundArgs.at[p].id] = 0;
-}
-
-// The definition of an argument of the command, or null when the definitions have none.
-const ArgDef* DefOf(uint8_t code, uint8_t id) {
-  if (code >= gScripts.defs.commands.size()) return nullptr;
-  const CommandDef& command = gScripts.defs.commands[code];
-  return id < command.args.size() ? &command.args[id] : nullptr;
 }
 
 // A call's label that the loader resolved: the record's type and operator bytes hold its index.
@@ -113,43 +110,69 @@ int Bind(uint8_t code, bool call) {
 
 }  // namespace
 
-int BindIntegerValues(uint8_t code, uint8_t first_int, IntegerValues* values) {
+int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValues* values) {
   const LoadedScript* script = CurrentTask.task->script;
   const DecodedScript& code_of = script->code;
   const uint32_t instruction = CurrentTask.instruction;
   const uint32_t count = code_of.arg_counts[instruction];
   const ArgRecord* records = &code_of.args[code_of.first_arg[instruction]];
   const bool call = code == kCmdCodeGosub;
+  const auto in_row = [](uint8_t id, uint8_t first) {
+    return id >= first && id < first + kCallValuesPerKind;
+  };
   // Every argument is looked at before any is evaluated, so that the binder, when it must run,
   // evaluates each one once.
+  if (code >= gScripts.defs.commands.size()) return 0;
+  const std::vector<ArgDef>& defs = gScripts.defs.commands[code].args;
+  const size_t def_count = defs.size();
   for (uint32_t p = 0; p < count; ++p) {
     const ArgRecord& record = records[p];
-    const ArgDef* def = DefOf(code, record.id);
-    if (!def || def->check_kind != 0) return 0;
-    const bool label = IsResolvedLabel(call, record);
-    if (label ? def->value_kind != 1
-              : def->value_kind != 0 || record.id < first_int ||
-                    record.id >= first_int + kCallValuesPerKind)
-      return 0;
+    if (record.id >= def_count) return 0;
+    const ArgDef& def = defs[record.id];
+    if (def.check_kind != 0) return 0;
+    const bool fits = IsResolvedLabel(call, record) || in_row(record.id, first_text)
+                          ? def.value_kind == 1
+                          : def.value_kind == 0 && in_row(record.id, first_int);
+    if (!fits) return 0;
   }
   ClearBinding();
   BoundArgs.count = 0;
   CurrentTask.arg_count = count;
+  values->texts = gCallTexts;
   const size_t first = code_of.first_arg[instruction];
+  const CompiledExpr* compiled_forms =
+      first + count <= script->compiled_args.size() ? script->compiled_args.data() + first : nullptr;
   const uint8_t* pool = code_of.expr_pool.data();
   for (uint32_t p = 0; p < count; ++p) {
     const ArgRecord& record = records[p];
+    const CompiledExpr* compiled = compiled_forms ? compiled_forms + p : nullptr;
+    const uint8_t* expr = pool + record.expr_offset;
     if (IsResolvedLabel(call, record)) {
       values->label = record.evaluator_type | (record.assign_op << 8);
       // What evaluating its constant text would leave of the last variable.
       gExprEval.last.sigil_kind = 0;
       gExprEval.last.whole_variable = 0;
+    } else if (in_row(record.id, first_text)) {
+      // As the binder reads them: a call's texts always in integer arithmetic, cut to its room.
+      std::string* texts = gCallTexts;
+      const int k = record.id - first_text;
+      if (call) {
+        static char text[kArgTextBytes];
+        const int64_t length =
+            ExprEvalStringCompiled(compiled, text, kArgTextBytes, expr, record.expr_length);
+        texts[k].assign(text, static_cast<size_t>(length));
+      } else {
+        const char* text = "";
+        const size_t length = ExprEvalStringViewCompiled(compiled, record.evaluator_type, expr,
+                                                         record.expr_length, &text);
+        texts[k].assign(text, length);
+      }
+      values->text_given |= static_cast<uint16_t>(1u << k);
     } else {
       const int k = record.id - first_int;
-      values->values[k] =
-          ExprEvalIntCompiled(CompiledArg(script, first + p), record.evaluator_type,
-                              pool + record.expr_offset, record.expr_length);
-      values->given |= static_cast<uint16_t>(1u << k);
+      values->ints[k] =
+          ExprEvalIntCompiled(compiled, record.evaluator_type, expr, record.expr_length);
+      values->int_given |= static_cast<uint16_t>(1u << k);
     }
     if (StopRequested()) return -1;
   }

@@ -45,21 +45,22 @@ int BindCommandArgs(uint8_t code);
 // The call command's twin: string arguments always use integer arithmetic.
 int BindCallArgs(uint8_t code);
 
-// The integer values of a call or a return, bound without the argument records: value k (0-based)
-// of the kind whose first id the caller names, whether it was given, and a call's label as the
-// loader resolved it.
-struct IntegerValues {
-  int64_t values[kCallValuesPerKind];
-  uint16_t given = 0;  // bit k: value k was given
-  int label = -1;      // -1: no label argument
+// The integer and text values of a call or a return, bound without the argument records: value k
+// (0-based) of each kind, whether it was given, and a call's label as the loader resolved it.
+struct CallValues {
+  int64_t ints[kCallValuesPerKind];
+  uint16_t int_given = 0;   // bit k: integer k was given
+  uint16_t text_given = 0;  // bit k: text k was given
+  const std::string* texts = nullptr;  // kCallValuesPerKind, valid until the next binding
+  int label = -1;                      // -1: no label argument
 };
 
-// When every argument of the current instruction is an integer value (ids first_int to
-// first_int + 15, numbers without a range check) or, for a call, its label resolved at load,
-// evaluates them in order as the binder would, into *values, and returns 1; the binding it leaves
-// is empty. 0 when some argument is of another kind, before anything is evaluated: the binder
-// must run. -1 when an evaluation failed (reported).
-int BindIntegerValues(uint8_t code, uint8_t first_int, IntegerValues* values);
+// When every argument of the current instruction is an integer or a text value (ids first_int and
+// first_text onwards, 16 of each, without a range check) or, for a call, its label resolved at
+// load, evaluates them in order as the binder would, into *values, and returns 1; the binding it
+// leaves is empty. 0 when some argument is of another kind, before anything is evaluated: the
+// binder must run. -1 when an evaluation failed (reported).
+int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValues* values);
 
 // The bound argument with this id, or null when the instruction does not give it.
 inline const BoundArg* ArgById(uint32_t id) {

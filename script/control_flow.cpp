@@ -156,16 +156,16 @@ constexpr ValueIds kReturnValueIds = {kReturnFirstInt, kReturnFirstDouble, kRetu
 static_assert(kCallValuesPerKind == kValuesPerKind, "a frame holds every value a call can carry");
 
 // Fills one row of values (parameters or return values) from the bound arguments, or from the
-// integer values bound on their own (no other kind given then): value i comes from argument id
+// values bound on their own (no double given then): value i comes from argument id
 // first-of-its-kind + i - 1.
 int StoreValues(uint8_t ints, uint8_t doubles, uint8_t strings, const ValueIds& ids,
-                const IntegerValues* integers, int64_t* int_values, uint8_t* int_given,
+                const CallValues* own_values, int64_t* int_values, uint8_t* int_given,
                 double* double_values, uint8_t* double_given, char** string_values,
                 uint8_t* string_given) {
   for (int i = 1; i <= ints; ++i) {
-    if (integers) {
-      const bool given = (integers->given >> (i - 1)) & 1;
-      int_values[i] = given ? integers->values[i - 1] : 0;
+    if (own_values) {
+      const bool given = (own_values->int_given >> (i - 1)) & 1;
+      int_values[i] = given ? own_values->ints[i - 1] : 0;
       int_given[i - 1] = given;
       continue;
     }
@@ -174,30 +174,33 @@ int StoreValues(uint8_t ints, uint8_t doubles, uint8_t strings, const ValueIds& 
     int_given[i - 1] = arg != nullptr;
   }
   for (int i = 1; i <= doubles; ++i) {
-    const BoundArg* arg = integers ? nullptr : ArgById(ids.first_double + i - 1);
+    const BoundArg* arg = own_values ? nullptr : ArgById(ids.first_double + i - 1);
     double_values[i] = arg ? ExprEvalDouble(arg->raw, arg->length) : 0.0;
     double_given[i - 1] = arg != nullptr;
   }
   for (int i = 1; i <= strings; ++i) {
-    const BoundArg* arg = integers ? nullptr : ArgById(ids.first_text + i - 1);
-    if (arg) {
-      if (StoreText(&string_values[i], arg->text) != 0) return -1;
+    const BoundArg* arg = own_values ? nullptr : ArgById(ids.first_text + i - 1);
+    const bool given = own_values ? (own_values->text_given >> (i - 1)) & 1 : arg != nullptr;
+    if (given) {
+      if (StoreText(&string_values[i], own_values ? own_values->texts[i - 1] : arg->text) != 0)
+        return -1;
     } else {
       ClearText(string_values[i]);
     }
-    string_given[i - 1] = arg != nullptr;
+    string_given[i - 1] = given;
   }
   return 0;
 }
 
-// Binds a call's or a return's values: integers only on their own path (*integers then points at
-// them), anything else through the binder (*integers null). 0, or -1 after a failure.
-int BindValues(uint8_t code, uint8_t first_int, IntegerValues* own, const IntegerValues** integers) {
-  *integers = nullptr;
-  const int bound = BindIntegerValues(code, first_int, own);
+// Binds a call's or a return's values: integers and texts on their own path (*own_values then
+// points at them), anything else through the binder (*own_values null). 0, or -1 after a failure.
+int BindValues(uint8_t code, const ValueIds& ids, CallValues* values,
+               const CallValues** own_values) {
+  *own_values = nullptr;
+  const int bound = BindCallValues(code, ids.first_int, ids.first_text, values);
   if (bound < 0) return -1;
   if (bound > 0) {
-    *integers = own;
+    *own_values = values;
     return 0;
   }
   return code == kCmdCodeGosub ? BindCallArgs(code) : BindCommandArgs(code);
@@ -423,9 +426,9 @@ int8_t CmdJump() {
 }
 
 int8_t CmdGosub() {
-  IntegerValues own;
-  const IntegerValues* integers;
-  if (BindValues(kCmdCodeGosub, kGosubFirstInt, &own, &integers) != 0) return -1;
+  CallValues values;
+  const CallValues* own_values;
+  if (BindValues(kCmdCodeGosub, kGosubValueIds, &values, &own_values) != 0) return -1;
   ScriptTask* task = CurrentTask.task;
   int d = task->call_depth;
   if (d >= kMaxOpen) return ReportTooDeep(kCmdCodeGosub);
@@ -435,10 +438,11 @@ int8_t CmdGosub() {
 
   // The label: resolved when the script loaded (the record's type and operator bytes hold its
   // index), or looked up by the text the binder computed.
-  const BoundArg* label_arg = integers ? nullptr : ArgById(kGosubLabel);
-  if (integers ? integers->label < 0 : !label_arg) return ReportDamagedScript();
-  int label = integers ? integers->label
-                       : static_cast<int>(label_arg->evaluator_type | (label_arg->assign_op << 8));
+  const BoundArg* label_arg = own_values ? nullptr : ArgById(kGosubLabel);
+  if (own_values ? own_values->label < 0 : !label_arg) return ReportDamagedScript();
+  int label = own_values
+                  ? own_values->label
+                  : static_cast<int>(label_arg->evaluator_type | (label_arg->assign_op << 8));
   if (label == 0) {
     label = FindLabelByText(label_arg->text.c_str(), label_arg->text.size());
     if (label < 0) return -1;
@@ -453,7 +457,7 @@ int8_t CmdGosub() {
   callee->double_param_count = doubles;
   callee->string_param_count = strings;
   if (CurrentTask.arg_count > 1 &&
-      StoreValues(ints, doubles, strings, kGosubValueIds, integers, callee->int_params,
+      StoreValues(ints, doubles, strings, kGosubValueIds, own_values, callee->int_params,
                   callee->int_param_given, callee->double_params, callee->double_param_given,
                   callee->string_params, callee->string_param_given) != 0)
     return ReportNoMemory();
@@ -468,9 +472,9 @@ int8_t CmdGosub() {
 }
 
 int8_t CmdReturn() {
-  IntegerValues own;
-  const IntegerValues* integers;
-  if (BindValues(kCmdCodeReturn, kReturnFirstInt, &own, &integers) != 0) return -1;
+  CallValues values;
+  const CallValues* own_values;
+  if (BindValues(kCmdCodeReturn, kReturnValueIds, &values, &own_values) != 0) return -1;
   ScriptTask* task = CurrentTask.task;
   int d = task->call_depth;
   if (d <= 0) {
@@ -487,7 +491,7 @@ int8_t CmdReturn() {
   caller->double_return_count = doubles;
   caller->string_return_count = strings;
   if (CurrentTask.arg_count > 0 &&
-      StoreValues(ints, doubles, strings, kReturnValueIds, integers, caller->int_returns,
+      StoreValues(ints, doubles, strings, kReturnValueIds, own_values, caller->int_returns,
                   caller->int_return_given, caller->double_returns, caller->double_return_given,
                   caller->string_returns, caller->string_return_given) != 0)
     return ReportNoMemory();
