@@ -148,8 +148,9 @@ bool CompactAllowed() { return !S.declaring && ExprOpTable[kExprVariable] == exp
 
 // The element an element step names, when its index checks: false where the walk would report
 // an error or take another path. *index is the index it was given.
-bool ElementOf(const CompiledExprStep& step, const Variable** variable, int64_t* index,
-               int64_t* element) {
+[[gnu::always_inline]] inline bool ElementOf(const CompiledExprStep& step,
+                                             const Variable** variable, int64_t* index,
+                                             int64_t* element) {
   *index = step.value;
   if (step.index_variable != 0 && !ReadIntVariable(step.index_variable, index)) return false;
   const Variable* v = *variable = FindVariable(step.variable);
