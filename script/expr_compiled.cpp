@@ -310,6 +310,16 @@ bool RunPlain(const CompiledExpr& c) {
 
 // With elements: every operand checked first, then read, each getter once.
 [[gnu::noinline]] bool RunWithElements(const CompiledExpr& c) {
+  if (c.shape == CompiledExprShape::kOperand) {
+    // One element alone, as a parameter or a return value is read.
+    const CompiledExprStep& step = c.steps[0];
+    const Variable* v = nullptr;
+    int64_t index = 0, element = 0;
+    if (!ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt) return false;
+    FinishRun(c, ReadOperand(step, element), &step, element);
+    LeaveIndex(index);
+    return true;
+  }
   int64_t elements[kCompiledExprSteps];
   ReadState read;
   if (!CheckOperands(c, elements, &read)) return false;
