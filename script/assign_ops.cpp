@@ -8,9 +8,6 @@ std::array<AssignOpFn, kAssignOpCount> AssignOpTable;
 
 namespace {
 
-// Wrap-around arithmetic goes through unsigned values: signed overflow would be undefined.
-int64_t Wrap(uint64_t value) { return static_cast<int64_t>(value); }
-
 int64_t* IntElement(uint32_t number, int64_t element) {
   Variable* v = FindVariable(number);
   if (!v || !v->ints || element < 0 || element >= v->element_count) return nullptr;
@@ -36,37 +33,6 @@ void FloatOp(uint32_t number, int64_t element, int64_t, double value) {
 void NoOp(uint32_t, int64_t, int64_t, double) {}
 
 }  // namespace
-
-int64_t CombineInt(uint8_t op, int64_t current, int64_t value) {
-  const uint64_t a = static_cast<uint64_t>(current);
-  const uint64_t b = static_cast<uint64_t>(value);
-  switch (op) {
-    case kAssignSet:
-      return value;
-    case kAssignAdd:
-      return Wrap(a + b);
-    case kAssignSubtract:
-      return Wrap(a - b);
-    case kAssignMultiply:
-      return Wrap(a * b);
-    case kAssignDivide:
-      if (value == 0) return current;
-      if (value == -1) return Wrap(0 - a);  // INT64_MIN / -1 wraps to INT64_MIN
-      return current / value;
-    case kAssignRemainder:
-      if (value == 0) return current;
-      if (value == -1) return 0;
-      return current % value;
-    case kAssignAnd:
-      return current & value;
-    case kAssignOr:
-      return current | value;
-    case kAssignXor:
-      return current ^ value;
-    default:
-      return current;
-  }
-}
 
 double CombineFloat(uint8_t op, double current, double value) {
   switch (op) {

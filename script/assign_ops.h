@@ -44,8 +44,39 @@ extern std::array<AssignOpFn, kAssignOpCount> AssignOpTable;
 void RegisterAssignOps();
 
 // The result of "current op= value" by the rules above, for values kept outside the variable
-// table (a subroutine's parameters). An operator outside 0..8 gives the current value.
-int64_t CombineInt(uint8_t op, int64_t current, int64_t value);
+// table (a subroutine's parameters). An operator outside 0..8 gives the current value. The
+// integer form is inline: the assignments of loops combine through it.
 double CombineFloat(uint8_t op, double current, double value);
+inline int64_t CombineInt(uint8_t op, int64_t current, int64_t value) {
+  // Wrap-around arithmetic goes through unsigned values: signed overflow would be undefined.
+  const uint64_t a = static_cast<uint64_t>(current);
+  const uint64_t b = static_cast<uint64_t>(value);
+  switch (op) {
+    case kAssignSet:
+      return value;
+    case kAssignAdd:
+      return static_cast<int64_t>(a + b);
+    case kAssignSubtract:
+      return static_cast<int64_t>(a - b);
+    case kAssignMultiply:
+      return static_cast<int64_t>(a * b);
+    case kAssignDivide:
+      if (value == 0) return current;
+      if (value == -1) return static_cast<int64_t>(0 - a);  // INT64_MIN / -1 wraps to INT64_MIN
+      return current / value;
+    case kAssignRemainder:
+      if (value == 0) return current;
+      if (value == -1) return 0;
+      return current % value;
+    case kAssignAnd:
+      return current & value;
+    case kAssignOr:
+      return current | value;
+    case kAssignXor:
+      return current ^ value;
+    default:
+      return current;
+  }
+}
 
 }  // namespace qv

@@ -19,11 +19,24 @@ namespace {
 
 constexpr size_t kArgTextBytes = 4096;
 
-int Bind(uint8_t code, bool call) {
-  // Only the ids of the last binding can be set: clearing those clears them all, without a
-  // store over the whole table at every command.
+// The texts of a call or a return bound on their own path, kept between bindings so that their
+// room is reused.
+std::string gCallTexts[kCallValuesPerKind];
+
+// Only the ids of the last binding can be set: clearing those clears them all, without a store
+// over the whole table at every command.
+void ClearBinding() {
   for (uint32_t p = 1; p <= BoundArgs.count && p <= kMaxArgs; ++p)
     if (BoundArgs.at[p].id < kMaxArgIds) BoundArgs.position_of_id[BoundArgs.at[p].id] = 0;
+}
+
+// A call's label that the loader resolved: the record's type and operator bytes hold its index.
+bool IsResolvedLabel(bool call, const ArgRecord& record) {
+  return call && record.id == kGosubLabel && (record.evaluator_type | record.assign_op);
+}
+
+int Bind(uint8_t code, bool call) {
+  ClearBinding();
   ScriptTask* task = CurrentTask.task;
   LoadedScript* script = task ? task->script : nullptr;
   if (!script) return -1;
@@ -61,21 +74,23 @@ int Bind(uint8_t code, bool call) {
       if (value_kind == 0) {
         arg.value = ExprEvalIntCompiled(CompiledArg(script, record_index), record.evaluator_type,
                                         expr, record.expr_length);
-      } else if (call && record.id == kGosubLabel && (record.evaluator_type | record.assign_op)) {
+      } else if (IsResolvedLabel(call, record)) {
         // A call's label found when the script loaded: its text, a constant evaluated then, is
         // not needed again. Only what evaluating it would leave of the last variable is kept.
         gExprEval.last.sigil_kind = 0;
         gExprEval.last.whole_variable = 0;
       } else if (call) {
         static char text[kArgTextBytes];
-        int64_t length = ExprEvalString(text, kArgTextBytes, expr, record.expr_length);
+        int64_t length = ExprEvalStringCompiled(CompiledArg(script, record_index), text,
+                                                kArgTextBytes, expr, record.expr_length);
         arg.text.assign(text, static_cast<size_t>(length));
       } else {
         // The length first: the text's place is only known once the evaluation has run (the
         // order in which a call's arguments are worked out is the compiler's choice).
         const char* text = "";
         const size_t length =
-            ExprEvalStringViewOfType(record.evaluator_type, expr, record.expr_length, &text);
+            ExprEvalStringViewCompiled(CompiledArg(script, record_index), record.evaluator_type,
+                                       expr, record.expr_length, &text);
         arg.text.assign(text, length);
       }
       const ExprLastVariable& last = ExprGetLastVariable();
@@ -94,6 +109,75 @@ int Bind(uint8_t code, bool call) {
 }
 
 }  // namespace
+
+int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValues* values) {
+  const LoadedScript* script = CurrentTask.task->script;
+  const DecodedScript& code_of = script->code;
+  const uint32_t instruction = CurrentTask.instruction;
+  const uint32_t count = code_of.arg_counts[instruction];
+  const ArgRecord* records = &code_of.args[code_of.first_arg[instruction]];
+  const bool call = code == kCmdCodeGosub;
+  const auto in_row = [](uint8_t id, uint8_t first) {
+    return id >= first && id < first + kCallValuesPerKind;
+  };
+  // Every argument is looked at before any is evaluated, so that the binder, when it must run,
+  // evaluates each one once.
+  if (code >= gScripts.defs.commands.size()) return 0;
+  const std::vector<ArgDef>& defs = gScripts.defs.commands[code].args;
+  const size_t def_count = defs.size();
+  for (uint32_t p = 0; p < count; ++p) {
+    const ArgRecord& record = records[p];
+    if (record.id >= def_count) return 0;
+    const ArgDef& def = defs[record.id];
+    if (def.check_kind != 0) return 0;
+    const bool fits = IsResolvedLabel(call, record) || in_row(record.id, first_text)
+                          ? def.value_kind == 1
+                          : def.value_kind == 0 && in_row(record.id, first_int);
+    if (!fits) return 0;
+  }
+  ClearBinding();
+  BoundArgs.count = 0;
+  CurrentTask.arg_count = count;
+  values->texts = gCallTexts;
+  const size_t first = code_of.first_arg[instruction];
+  const CompiledExpr* compiled_forms =
+      first + count <= script->compiled_args.size() ? script->compiled_args.data() + first : nullptr;
+  const uint8_t* pool = code_of.expr_pool.data();
+  for (uint32_t p = 0; p < count; ++p) {
+    const ArgRecord& record = records[p];
+    const CompiledExpr* compiled = compiled_forms ? compiled_forms + p : nullptr;
+    const uint8_t* expr = pool + record.expr_offset;
+    if (IsResolvedLabel(call, record)) {
+      values->label = record.evaluator_type | (record.assign_op << 8);
+      // What evaluating its constant text would leave of the last variable.
+      gExprEval.last.sigil_kind = 0;
+      gExprEval.last.whole_variable = 0;
+    } else if (in_row(record.id, first_text)) {
+      // As the binder reads them: a call's texts always in integer arithmetic, cut to its room.
+      std::string* texts = gCallTexts;
+      const int k = record.id - first_text;
+      if (call) {
+        static char text[kArgTextBytes];
+        const int64_t length =
+            ExprEvalStringCompiled(compiled, text, kArgTextBytes, expr, record.expr_length);
+        texts[k].assign(text, static_cast<size_t>(length));
+      } else {
+        const char* text = "";
+        const size_t length = ExprEvalStringViewCompiled(compiled, record.evaluator_type, expr,
+                                                         record.expr_length, &text);
+        texts[k].assign(text, length);
+      }
+      values->text_given |= static_cast<uint16_t>(1u << k);
+    } else {
+      const int k = record.id - first_int;
+      values->ints[k] =
+          ExprEvalIntCompiled(compiled, record.evaluator_type, expr, record.expr_length);
+      values->int_given |= static_cast<uint16_t>(1u << k);
+    }
+    if (StopRequested()) return -1;
+  }
+  return 1;
+}
 
 int BindCommandArgs(uint8_t code) { return Bind(code, false); }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "script/command_codes.h"
+
 namespace qv {
 
 // Positions 1..99 and ids 0..99; compiled scripts with more are refused when they load.
@@ -42,6 +44,23 @@ void ResetBoundArgs();
 int BindCommandArgs(uint8_t code);
 // The call command's twin: string arguments always use integer arithmetic.
 int BindCallArgs(uint8_t code);
+
+// The integer and text values of a call or a return, bound without the argument records: value k
+// (0-based) of each kind, whether it was given, and a call's label as the loader resolved it.
+struct CallValues {
+  int64_t ints[kCallValuesPerKind];
+  uint16_t int_given = 0;   // bit k: integer k was given
+  uint16_t text_given = 0;  // bit k: text k was given
+  const std::string* texts = nullptr;  // kCallValuesPerKind, valid until the next binding
+  int label = -1;                      // -1: no label argument
+};
+
+// When every argument of the current instruction is an integer or a text value (ids first_int and
+// first_text onwards, 16 of each, without a range check) or, for a call, its label resolved at
+// load, evaluates them in order as the binder would, into *values, and returns 1; the binding it
+// leaves is empty. 0 when some argument is of another kind, before anything is evaluated: the
+// binder must run. -1 when an evaluation failed (reported).
+int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValues* values);
 
 // The bound argument with this id, or null when the instruction does not give it.
 inline const BoundArg* ArgById(uint32_t id) {

@@ -79,10 +79,15 @@ int64_t EvalRecordInt(const ArgRecord& record) {
 // Frames come into being the first time a depth is used; a jump to a label inside blocks or
 // loops raises the depths without opening the frames below, so every use goes through here.
 template <typename Frame>
-Frame* FrameAt(Frame** frames, int depth) {
-  if (!frames[depth]) frames[depth] = AllocRecord<Frame>();
+[[gnu::noinline]] Frame* NewFrameAt(Frame** frames, int depth) {
+  frames[depth] = AllocRecord<Frame>();
   if (!frames[depth]) ReportNoMemory();
   return frames[depth];
+}
+
+template <typename Frame>
+[[gnu::always_inline]] inline Frame* FrameAt(Frame** frames, int depth) {
+  return frames[depth] ? frames[depth] : NewFrameAt(frames, depth);
 }
 
 BlockFrame* BlockAt(int depth) { return FrameAt(CurrentTask.task->block_frames, depth); }
@@ -150,31 +155,55 @@ constexpr ValueIds kGosubValueIds = {kGosubFirstInt, kGosubFirstDouble, kGosubFi
 constexpr ValueIds kReturnValueIds = {kReturnFirstInt, kReturnFirstDouble, kReturnFirstText};
 static_assert(kCallValuesPerKind == kValuesPerKind, "a frame holds every value a call can carry");
 
-// Fills one row of values (parameters or return values) from the bound arguments: value i comes
-// from argument id first-of-its-kind + i - 1.
+// Fills one row of values (parameters or return values) from the bound arguments, or from the
+// values bound on their own (no double given then): value i comes from argument id
+// first-of-its-kind + i - 1.
 int StoreValues(uint8_t ints, uint8_t doubles, uint8_t strings, const ValueIds& ids,
-                int64_t* int_values, uint8_t* int_given, double* double_values,
-                uint8_t* double_given, char** string_values, uint8_t* string_given) {
+                const CallValues* own_values, int64_t* int_values, uint8_t* int_given,
+                double* double_values, uint8_t* double_given, char** string_values,
+                uint8_t* string_given) {
   for (int i = 1; i <= ints; ++i) {
+    if (own_values) {
+      const bool given = (own_values->int_given >> (i - 1)) & 1;
+      int_values[i] = given ? own_values->ints[i - 1] : 0;
+      int_given[i - 1] = given;
+      continue;
+    }
     const BoundArg* arg = ArgById(ids.first_int + i - 1);
     int_values[i] = arg ? arg->value : 0;
     int_given[i - 1] = arg != nullptr;
   }
   for (int i = 1; i <= doubles; ++i) {
-    const BoundArg* arg = ArgById(ids.first_double + i - 1);
+    const BoundArg* arg = own_values ? nullptr : ArgById(ids.first_double + i - 1);
     double_values[i] = arg ? ExprEvalDouble(arg->raw, arg->length) : 0.0;
     double_given[i - 1] = arg != nullptr;
   }
   for (int i = 1; i <= strings; ++i) {
-    const BoundArg* arg = ArgById(ids.first_text + i - 1);
-    if (arg) {
-      if (StoreText(&string_values[i], arg->text) != 0) return -1;
+    const BoundArg* arg = own_values ? nullptr : ArgById(ids.first_text + i - 1);
+    const bool given = own_values ? (own_values->text_given >> (i - 1)) & 1 : arg != nullptr;
+    if (given) {
+      if (StoreText(&string_values[i], own_values ? own_values->texts[i - 1] : arg->text) != 0)
+        return -1;
     } else {
       ClearText(string_values[i]);
     }
-    string_given[i - 1] = arg != nullptr;
+    string_given[i - 1] = given;
   }
   return 0;
+}
+
+// Binds a call's or a return's values: integers and texts on their own path (*own_values then
+// points at them), anything else through the binder (*own_values null). 0, or -1 after a failure.
+int BindValues(uint8_t code, const ValueIds& ids, CallValues* values,
+               const CallValues** own_values) {
+  *own_values = nullptr;
+  const int bound = BindCallValues(code, ids.first_int, ids.first_text, values);
+  if (bound < 0) return -1;
+  if (bound > 0) {
+    *own_values = values;
+    return 0;
+  }
+  return code == kCmdCodeGosub ? BindCallArgs(code) : BindCommandArgs(code);
 }
 
 // Ends a started task for good: its node leaves the task tree with everything it holds.
@@ -194,21 +223,24 @@ int8_t CmdIf() {
   ScriptTask* task = CurrentTask.task;
   // The frame of a 64th block does not exist: refuse before touching any.
   if (task->block_depth >= kMaxOpen) return ReportTooDeep(kCmdCodeIf);
-  const ArgRecord* condition = RecordAt(0);
-  uint32_t next = 0, end = 0;
-  const ArgRecord* next_record = RecordAt(1);
-  if (!condition || !next_record || !ReadTarget(2, &end)) return ReportDamagedScript();
-  if (next_record->expr_length != 0 && !ReadTarget(1, &next)) return ReportDamagedScript();
+  // The condition, the next branch's and the end's instruction, read from the records at once.
+  const DecodedScript& code = Code();
+  const uint32_t i = CurrentTask.instruction;
+  if (code.arg_counts[i] < 3) return ReportDamagedScript();
+  const ArgRecord* records = &code.args[code.first_arg[i]];
+  const uint32_t next = records[1].expr_length, end = records[2].expr_length;
+  if (end >= code.instruction_count || next >= code.instruction_count)
+    return ReportDamagedScript();
 
   BlockFrame* frame = BlockAt(task->block_depth);
   if (!frame) return -1;
-  frame->head = CurrentTask.instruction;
+  frame->head = i;
   frame->saved_loop_depth = static_cast<uint8_t>(task->loop_depth);
   frame->end = end;
   ++task->block_depth;
   if (!BlockAt(task->block_depth)) return -1;
 
-  if (EvalRecordInt(*condition) == 0) task->next_instruction = next != 0 ? next : end;
+  if (EvalRecordInt(records[0]) == 0) task->next_instruction = next != 0 ? next : end;
   return 0;
 }
 
@@ -394,7 +426,9 @@ int8_t CmdJump() {
 }
 
 int8_t CmdGosub() {
-  if (BindCallArgs(kCmdCodeGosub) != 0) return -1;
+  CallValues values;
+  const CallValues* own_values;
+  if (BindValues(kCmdCodeGosub, kGosubValueIds, &values, &own_values) != 0) return -1;
   ScriptTask* task = CurrentTask.task;
   int d = task->call_depth;
   if (d >= kMaxOpen) return ReportTooDeep(kCmdCodeGosub);
@@ -404,9 +438,11 @@ int8_t CmdGosub() {
 
   // The label: resolved when the script loaded (the record's type and operator bytes hold its
   // index), or looked up by the text the binder computed.
-  const BoundArg* label_arg = ArgById(kGosubLabel);
-  if (!label_arg) return ReportDamagedScript();
-  int label = static_cast<int>(label_arg->evaluator_type | (label_arg->assign_op << 8));
+  const BoundArg* label_arg = own_values ? nullptr : ArgById(kGosubLabel);
+  if (own_values ? own_values->label < 0 : !label_arg) return ReportDamagedScript();
+  int label = own_values
+                  ? own_values->label
+                  : static_cast<int>(label_arg->evaluator_type | (label_arg->assign_op << 8));
   if (label == 0) {
     label = FindLabelByText(label_arg->text.c_str(), label_arg->text.size());
     if (label < 0) return -1;
@@ -421,7 +457,7 @@ int8_t CmdGosub() {
   callee->double_param_count = doubles;
   callee->string_param_count = strings;
   if (CurrentTask.arg_count > 1 &&
-      StoreValues(ints, doubles, strings, kGosubValueIds, callee->int_params,
+      StoreValues(ints, doubles, strings, kGosubValueIds, own_values, callee->int_params,
                   callee->int_param_given, callee->double_params, callee->double_param_given,
                   callee->string_params, callee->string_param_given) != 0)
     return ReportNoMemory();
@@ -436,7 +472,9 @@ int8_t CmdGosub() {
 }
 
 int8_t CmdReturn() {
-  if (BindCommandArgs(kCmdCodeReturn) != 0) return -1;
+  CallValues values;
+  const CallValues* own_values;
+  if (BindValues(kCmdCodeReturn, kReturnValueIds, &values, &own_values) != 0) return -1;
   ScriptTask* task = CurrentTask.task;
   int d = task->call_depth;
   if (d <= 0) {
@@ -453,7 +491,7 @@ int8_t CmdReturn() {
   caller->double_return_count = doubles;
   caller->string_return_count = strings;
   if (CurrentTask.arg_count > 0 &&
-      StoreValues(ints, doubles, strings, kReturnValueIds, caller->int_returns,
+      StoreValues(ints, doubles, strings, kReturnValueIds, own_values, caller->int_returns,
                   caller->int_return_given, caller->double_returns, caller->double_return_given,
                   caller->string_returns, caller->string_return_given) != 0)
     return ReportNoMemory();

@@ -2,8 +2,12 @@
 // in for the record walk when every operand turns out to be what it was taken for.
 #include "script/expr_compiled.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "foundation/engine_state.h"
+#include "foundation/sjis_text.h"
+#include "script/assign_ops.h"
 #include "script/expr_eval_internal.h"
 #include "script/expr_int_ops.h"
 #include "script/script_data.h"
@@ -78,6 +82,19 @@ struct RecordReader {
   }
 };
 
+// One record of an expression being compiled.
+struct Record {
+  uint8_t opcode;
+  const uint8_t* payload;
+  size_t length;
+};
+
+// The next record, when there is room for its step and the record is whole.
+bool NextStep(RecordReader* records, int count, Record* record) {
+  return count < kCompiledExprSteps &&
+         records->Next(&record->opcode, &record->payload, &record->length);
+}
+
 // An element with one index, from its three records (the opening 'V', a literal or a plain script
 // variable, ')') as one step. False when the records are anything else.
 bool CompileElement(const uint8_t* payload, size_t payload_length, RecordReader* records,
@@ -131,8 +148,9 @@ bool CompactAllowed() { return !S.declaring && ExprOpTable[kExprVariable] == exp
 
 // The element an element step names, when its index checks: false where the walk would report
 // an error or take another path. *index is the index it was given.
-bool ElementOf(const CompiledExprStep& step, const Variable** variable, int64_t* index,
-               int64_t* element) {
+[[gnu::always_inline]] inline bool ElementOf(const CompiledExprStep& step,
+                                             const Variable** variable, int64_t* index,
+                                             int64_t* element) {
   *index = step.value;
   if (step.index_variable != 0 && !ReadIntVariable(step.index_variable, index)) return false;
   const Variable* v = *variable = FindVariable(step.variable);
@@ -270,8 +288,38 @@ bool RunPlain(const CompiledExpr& c) {
   return true;
 }
 
+// RunPlain with the two commonest shapes written out, which the general form's register loop
+// would otherwise weigh down.
+[[gnu::always_inline]] inline bool RunPlainShort(const CompiledExpr& c) {
+  int64_t result = 0;
+  const CompiledExprStep* last_variable = nullptr;
+  if (c.shape == CompiledExprShape::kOperand) {
+    if (!ReadPlainOperand(c.steps[0], &result, &last_variable)) return false;
+  } else if (c.shape == CompiledExprShape::kBinary) {
+    int64_t a, b;
+    if (!ReadPlainOperand(c.steps[0], &a, &last_variable) ||
+        !ReadPlainOperand(c.steps[1], &b, &last_variable))
+      return false;
+    expr::IntegerOperator(c.steps[2].opcode, a, b, &result);
+  } else {
+    return RunPlain(c);
+  }
+  FinishRun(c, result, last_variable, 0);
+  return true;
+}
+
 // With elements: every operand checked first, then read, each getter once.
 [[gnu::noinline]] bool RunWithElements(const CompiledExpr& c) {
+  if (c.shape == CompiledExprShape::kOperand) {
+    // One element alone, as a parameter or a return value is read.
+    const CompiledExprStep& step = c.steps[0];
+    const Variable* v = nullptr;
+    int64_t index = 0, element = 0;
+    if (!ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt) return false;
+    FinishRun(c, ReadOperand(step, element), &step, element);
+    LeaveIndex(index);
+    return true;
+  }
   int64_t elements[kCompiledExprSteps];
   ReadState read;
   if (!CheckOperands(c, elements, &read)) return false;
@@ -292,7 +340,7 @@ bool RunPlain(const CompiledExpr& c) {
 // record walk in integer arithmetic would. False, with nothing changed, otherwise.
 bool RunCompiled(const CompiledExpr& c) {
   if (!CompactAllowed()) return false;
-  return c.has_element ? RunWithElements(c) : RunPlain(c);
+  return c.has_element ? RunWithElements(c) : RunPlainShort(c);
 }
 
 // Reading a target changes nothing but the value left on the stack, which the evaluation of the
@@ -322,22 +370,225 @@ void SetNamed(uint32_t number, int64_t element) {
   return true;
 }
 
-}  // namespace
+// --- The text form. ---
 
-CompiledExpr CompileExpr(const uint8_t* expr, size_t length) {
+// A part of the text form, checked: the step, whether it is read as a number (then made text by
+// the 's' after it), and an element's place.
+struct TextPart {
+  const CompiledExprStep* step;
+  bool number;
+  int64_t index;
+  int64_t element;
+};
+
+// Every part checked before any is read: false where the walk would take another path (a variable
+// of another kind, a number not made text or in floating arithmetic, an index that fails).
+bool CheckTextParts(const CompiledExpr& c, bool floating, TextPart* parts, int* count) {
+  *count = 0;
+  for (int k = 0; k < c.text_count; ++k) {
+    const CompiledExprStep& step = c.steps[k];
+    if (step.opcode == kExprToString || step.opcode == kExprAdd) continue;
+    const bool made_text = k + 1 < c.text_count && c.steps[k + 1].opcode == kExprToString;
+    TextPart& part = parts[(*count)++];
+    part = TextPart{&step, false, 0, 0};
+    uint8_t type = kVarTypeString;
+    if (step.opcode == kExprVariable) {
+      const Variable* v = FindVariable(step.variable);
+      type = v ? v->type : static_cast<uint8_t>(kVarTypeNone);
+    } else if (step.opcode == kExprCloseSubscript) {
+      const Variable* v = nullptr;
+      if (!ElementOf(step, &v, &part.index, &part.element)) return false;
+      type = v->type;
+    } else if (step.opcode != kExprStringLiteral) {
+      type = kVarTypeInt;  // an integer literal
+    }
+    if (type == kVarTypeInt) {
+      if (!made_text || floating) return false;
+      part.number = true;
+    } else if (type != kVarTypeString) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A checked part's text, read as the walk reads it: names its variable, runs its getter once, and
+// makes a number text in `digits`. *own is the buffer the walk gives the part.
+size_t ReadTextPart(const TextPart& part, const uint8_t* expr, char* own, char* digits,
+                    const char** text) {
+  const CompiledExprStep& step = *part.step;
+  int64_t number = step.value;
+  switch (step.opcode) {
+    case kExprStringLiteral:
+      *text = reinterpret_cast<const char*>(expr) + step.variable;
+      return static_cast<size_t>(step.value);
+    case kExprVariable:
+      S.last.number = step.variable;
+      S.last.element = 0;
+      if (part.number) {
+        ReadIntVariable(step.variable, &number);
+        break;
+      }
+      *text = VarGetStringElement(step.variable, 0);
+      return std::strlen(*text);
+    case kExprCloseSubscript:
+      S.last.number = step.variable;
+      S.last.element = part.element;
+      LeaveIndex(part.index);
+      if (part.number) {
+        number = ReadOperand(step, part.element);
+        break;
+      }
+      if (step.variable < kFirstScriptVariable) {
+        SysVarGetString(step.variable, part.element, own, kExprStringBytes);
+        *text = own;
+      } else {
+        *text = VarGetStringElement(step.variable, part.element);
+      }
+      return std::strlen(*text);
+    default:
+      break;
+  }
+  *text = digits;
+  return ExprFormatInt(number, digits);
+}
+
+// Runs the text form as the walk runs the records in a text mode, leaving the same state and the
+// same text in stack entry 0 (and in output, as the walk writes it). False, with nothing changed,
+// where a part is not what it was taken for.
+bool RunText(const CompiledExpr& c, const uint8_t* expr, uint8_t mode, char* output,
+             size_t capacity) {
+  TextPart parts[kCompiledExprSteps];
+  int count = 0;
+  if (!CheckTextParts(c, mode == kExprModeStringFloat, parts, &count)) return false;
+  expr::BeginEvaluation(mode, output, capacity);
+  if (capacity > 0) output[0] = '\0';
+  expr::ResetRunState();
+  S.stack[0] = ExprStackEntry{};
+  int first = -1;
+  size_t used = 0;
+  for (int k = 0; k < count; ++k) {
+    // Each part takes a buffer, as the walk's push does; the first one holds the joined text.
+    const int buffer = expr::TakeBuffer();
+    if (buffer < 0) {
+      // No memory for a buffer (the stop flag is set): the walk fails there too.
+      S.depth = 0;
+      S.output = nullptr;
+      return true;
+    }
+    char* own = S.buffers[buffer];
+    char digits[kExprNumberTextBytes];
+    const char* text = nullptr;
+    size_t length = ReadTextPart(parts[k], expr, own, digits, &text);
+    if (k == 0) {
+      first = buffer;
+      used = text == own ? length : CopyTextCut(own, kExprStringBytes, text, length);
+      continue;
+    }
+    // A part longer than a buffer is cut as its own push cuts it before it is joined.
+    if (length >= kExprStringBytes && text != own) {
+      length = CopyTextCut(own, kExprStringBytes, text, length);
+      text = own;
+    }
+    used += CopyTextCut(S.buffers[first] + used, kExprStringBytes - used, text, length);
+  }
+  S.depth = 1;
+  expr::MakeText(&S.stack[0], static_cast<uint16_t>(first), used);
+  S.opcode = c.last_opcode;
+  S.payload = nullptr;
+  S.payload_length = 0;
+  if (S.output && S.output_capacity > 0)
+    S.output_length = static_cast<int64_t>(
+        CopyTextCut(S.output, S.output_capacity, S.buffers[first], used));
+  S.output = nullptr;
+  return true;
+}
+
+// The text form applies under the walk's own text entries, with variables read as they are.
+bool TextFormApplies(const CompiledExpr* compiled, uint8_t type, uint8_t* mode) {
+  if (!compiled || compiled->text_count == 0 || type < kExprTypeMin || type > kExprTypeMax ||
+      !CompactAllowed())
+    return false;
+  const ExprStringEntry entry = ExprEvalTable[kExprFamilyString + type].as_string;
+  if (entry != ExprEvalString && entry != ExprEvalStringFloat) return false;
+  *mode = entry == ExprEvalString ? kExprModeString : kExprModeStringFloat;
+  return true;
+}
+
+
+// A string literal whose text is its bytes as they stand (no escape, no NUL, nothing cut): the
+// part's variable holds where the text starts in the expression, its value the length.
+bool CompileLiteral(const uint8_t* expr, const uint8_t* payload, size_t n, CompiledExprStep* step) {
+  if (n < 2) return false;
+  const uint8_t delimiter = payload[0];
+  size_t pos = 1;
+  while (pos < n && payload[pos] != delimiter) {
+    const uint8_t c = payload[pos];
+    if (c == kExprEscape || c == 0) return false;
+    // A lead byte takes the next byte with it, whatever it is, as the walk reads it.
+    if (IsSjisLeadByte(c) && pos + 1 < n) {
+      if (payload[pos + 1] == 0) return false;
+      pos += 2;
+      continue;
+    }
+    ++pos;
+  }
+  if (pos >= n || pos - 1 > kExprStringMaxBytes) return false;
+  *step = CompiledExprStep{kExprStringLiteral, 0, static_cast<uint32_t>(payload + 1 - expr),
+                           static_cast<int64_t>(pos - 1)};
+  return true;
+}
+
+// The text form's steps: the first part, then each further part followed by the '+' that joins
+// it, any part followed by the 's' that makes it text. Count, or 0 when the expression is anything
+// else.
+int CompileTextSteps(const uint8_t* expr, size_t length, CompiledExprStep* steps) {
+  enum State { kFirst, kAfterFirst, kJoined, kAfterPart } state = kFirst;
+  int count = 0;
+  RecordReader records{expr, length};
+  while (records.pos < length) {
+    Record record;
+    if (!NextStep(&records, count, &record)) return 0;
+    const uint8_t opcode = record.opcode;
+    CompiledExprStep& step = steps[count];
+    const bool after_part = count > 0 && steps[count - 1].opcode != kExprToString &&
+                            steps[count - 1].opcode != kExprAdd;
+    if (opcode == kExprToString) {
+      if (!after_part) return 0;
+      step = CompiledExprStep{opcode, 0, 0, 0};
+    } else if (opcode == kExprAdd) {
+      if (state != kAfterPart) return 0;
+      step = CompiledExprStep{opcode, 0, 0, 0};
+      state = kJoined;
+    } else {
+      if (state == kAfterPart) return 0;
+      int depth = 0;
+      const bool compiled =
+          opcode == kExprStringLiteral ? CompileLiteral(expr, record.payload, record.length, &step)
+          : opcode == kExprVariableRef
+              ? CompileElement(record.payload, record.length, &records, &step, &depth)
+              : IsOperand(opcode) && opcode != kExprCloseSubscript &&
+                    CompileStep(opcode, record.payload, record.length, &step, &depth);
+      if (!compiled) return 0;
+      state = state == kFirst ? kAfterFirst : kAfterPart;
+    }
+    ++count;
+  }
+  return state == kAfterFirst || state == kJoined ? count : 0;
+}
+
+CompiledExpr CompileIntForm(const uint8_t* expr, size_t length) {
   CompiledExpr c;
   int depth = 0;
   int count = 0;
   RecordReader records{expr, length};
   while (records.pos < length) {
-    uint8_t opcode;
-    const uint8_t* payload;
-    size_t payload_length;
-    if (count == kCompiledExprSteps || !records.Next(&opcode, &payload, &payload_length)) return {};
+    Record record;
+    if (!NextStep(&records, count, &record)) return {};
     const bool compiled =
-        opcode == kExprVariableRef
-            ? CompileElement(payload, payload_length, &records, &c.steps[count], &depth)
-            : CompileStep(opcode, payload, payload_length, &c.steps[count], &depth);
+        record.opcode == kExprVariableRef
+            ? CompileElement(record.payload, record.length, &records, &c.steps[count], &depth)
+            : CompileStep(record.opcode, record.payload, record.length, &c.steps[count], &depth);
     if (!compiled) return {};
     ++count;
   }
@@ -354,6 +605,23 @@ CompiledExpr CompileExpr(const uint8_t* expr, size_t length) {
   } else {
     c.shape = CompiledExprShape::kSteps;
   }
+  return c;
+}
+
+}  // namespace
+
+CompiledExpr CompileExpr(const uint8_t* expr, size_t length) {
+  CompiledExpr c = CompileIntForm(expr, length);
+  CompiledExprStep text[kCompiledExprSteps];
+  const int count = CompileTextSteps(expr, length, text);
+  if (count == 0) return c;
+  if (c.step_count == 0) {
+    std::copy(text, text + count, c.steps);
+    c.last_opcode = text[count - 1].opcode;
+  } else if (count != c.step_count) {
+    return c;  // both forms share the steps; they always agree where both exist
+  }
+  c.text_count = static_cast<uint8_t>(count);
   return c;
 }
 
@@ -385,6 +653,38 @@ bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type) {
   return step.opcode == kExprCloseSubscript && valid_type && NameElement(step);
 }
 
+bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
+                           const CompiledExpr* value, uint8_t value_type, uint8_t op) {
+  if (!target || target->shape != CompiledExprShape::kOperand || value->step_count == 0 ||
+      value_type < kExprTypeMin || value_type > kExprTypeMax ||
+      ExprEvalTable[kExprFamilyInt + value_type].as_int != ExprEvalInt || !CompactAllowed() ||
+      StopRequested())
+    return false;
+  const CompiledExprStep& step = target->steps[0];
+  int64_t element = 0;
+  if (step.opcode == kExprVariable) {
+    const Variable* v = FindVariable(step.variable);
+    if (!v || v->type != kVarTypeInt) return false;
+    SetNamed(step.variable, 0);
+  } else {
+    const Variable* v = nullptr;
+    int64_t index = 0;
+    if (step.opcode != kExprCloseSubscript || target_type < kExprTypeMin ||
+        target_type > kExprTypeMax || step.variable < kFirstScriptVariable ||
+        !ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt)
+      return false;
+    SetNamed(step.variable, element);
+    LeaveIndex(index);
+  }
+  // Naming again, as the general path would after a value without a compact form, changes
+  // nothing: the names above stay right.
+  if (!(value->has_element ? RunWithElements(*value) : RunPlainShort(*value))) return false;
+  Variable* v = FindVariable(step.variable);
+  if (v->ints && element >= 0 && element < v->element_count)
+    v->ints[element] = CombineInt(op, v->ints[element], S.stack[0].i);
+  return true;
+}
+
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value) {
   // The compact form stands in for the integer-arithmetic entry only.
   if (!compiled || compiled->step_count == 0 || type < kExprTypeMin || type > kExprTypeMax ||
@@ -398,6 +698,24 @@ int64_t ExprEvalIntCompiled(const CompiledExpr* compiled, uint8_t type, const ui
                             size_t length) {
   int64_t value;
   return ExprTryCompiledInt(compiled, type, &value) ? value : ExprEvalIntOfType(type, expr, length);
+}
+
+size_t ExprEvalStringViewCompiled(const CompiledExpr* compiled, uint8_t type, const uint8_t* expr,
+                                  size_t length, const char** text) {
+  uint8_t mode = 0;
+  if (TextFormApplies(compiled, type, &mode) && RunText(*compiled, expr, mode, nullptr, 0)) {
+    *text = S.depth > 0 ? expr::TextOf(&S.stack[0]) : "";
+    return S.depth > 0 ? S.stack[0].length : 0;
+  }
+  return ExprEvalStringViewOfType(type, expr, length, text);
+}
+
+int64_t ExprEvalStringCompiled(const CompiledExpr* compiled, char* buffer, size_t capacity,
+                               const uint8_t* expr, size_t length) {
+  if (compiled && compiled->text_count != 0 && CompactAllowed() &&
+      RunText(*compiled, expr, kExprModeString, buffer, capacity))
+    return S.output_length;
+  return ExprEvalString(buffer, capacity, expr, length);
 }
 
 }  // namespace qv

@@ -39,14 +39,21 @@ enum class CompiledExprShape : uint8_t {
 };
 
 struct CompiledExpr {
-  uint8_t step_count = 0;  // 0: no compact form
+  uint8_t step_count = 0;  // 0: no compact integer form
+  uint8_t text_count = 0;  // 0: no compact text form; else its steps, the integer form's if any
   CompiledExprShape shape = CompiledExprShape::kSteps;
   uint8_t last_opcode = 0;   // of the last record, which the walk leaves in the state
   bool has_element = false;  // elements are checked, all of them, before any is read
   CompiledExprStep steps[kCompiledExprSteps];
 };
 
-// The compact form of one expression; step_count 0 when it has none.
+// The compact forms of one expression; step_count and text_count 0 when it has none.
+//
+// The text form: texts joined left to right, `a + b + c`, of at most kCompiledExprSteps records,
+// each part a string literal without escapes, a text script variable, an element of a text
+// variable (script or system) with one index as in the integer form, or a number of those kinds
+// made text (`str(...)`). Whether each variable holds the kind it was taken for is checked when it
+// runs, every part before any is read, so that a getter runs once, as in the walk, or not at all.
 CompiledExpr CompileExpr(const uint8_t* expr, size_t length);
 
 // The compact forms of every argument record, in record order (a record whose expression lies
@@ -62,9 +69,26 @@ std::vector<CompiledExpr> CompileArgExprs(const std::vector<ArgRecord>& args,
 // the record's evaluator type is one the walk accepts, so that a damaged type is still reported.
 bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type);
 
+// An assignment "target op= value" to an integer script variable or one element of one, both
+// records in compact form: names the target as ExprNameCompiledVariable would, evaluates the value
+// as ExprTryCompiledInt would, and combines it into the element as the assignment table does, in
+// one step. False, with nothing changed that the general path would not change alike, when any
+// part has no compact form, the target is no integer, the stop flag is set or a check fails: the
+// general path then runs and reports what it meets.
+bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
+                           const CompiledExpr* value, uint8_t value_type, uint8_t op);
+
 // As ExprEvalIntOfType through the compact form: true with the value, or false, with nothing
 // changed, when the compact form does not apply and the records must run.
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value);
+
+// As ExprEvalStringViewOfType, through the compact text form when it applies (compiled may be
+// null): the same text, and the evaluator's state as the walk leaves it.
+size_t ExprEvalStringViewCompiled(const CompiledExpr* compiled, uint8_t type, const uint8_t* expr,
+                                  size_t length, const char** text);
+// As ExprEvalString, through the compact text form when it applies (compiled may be null).
+int64_t ExprEvalStringCompiled(const CompiledExpr* compiled, char* buffer, size_t capacity,
+                               const uint8_t* expr, size_t length);
 
 // As ExprEvalIntOfType, through the compact form when it applies (compiled may be null).
 int64_t ExprEvalIntCompiled(const CompiledExpr* compiled, uint8_t type, const uint8_t* expr,

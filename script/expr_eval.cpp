@@ -89,7 +89,7 @@ ExprStackEntry* Top() {
   return &S.stack[S.depth - 1];
 }
 
-int TakeBuffer() {
+int TakeNewBuffer() {
   if (S.next_buffer >= kExprTextBuffers) {
     Damaged();
     return -1;

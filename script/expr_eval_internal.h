@@ -60,7 +60,16 @@ ExprStackEntry* Top();
 
 inline const char* TextOf(const ExprStackEntry* e) { return gExprEval.buffers[e->text]; }
 // The next free text buffer, allocated on first use and kept for the run. Index, or -1.
-int TakeBuffer();
+int TakeNewBuffer();
+inline int TakeBuffer() {
+  // A buffer allocated by an earlier run is taken at once.
+  const uint16_t index = gExprEval.next_buffer;
+  if (index < kExprTextBuffers && gExprEval.buffers[index]) {
+    ++gExprEval.next_buffer;
+    return index;
+  }
+  return TakeNewBuffer();
+}
 void MakeText(ExprStackEntry* e, uint16_t buffer, size_t length);
 
 // The record's payload as a T, or false after reporting a payload too short for it.

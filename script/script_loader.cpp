@@ -62,12 +62,6 @@ void ResolveLabels(DecodedScript* code) {
 
 void ResetScriptSet() { gScripts = ScriptSet(); }
 
-LoadedScript* ScriptAt(uint32_t script_number) {
-  if (script_number >= gScripts.scripts.size()) return nullptr;
-  LoadedScript* script = gScripts.scripts[script_number].get();
-  return script && script->present ? script : nullptr;
-}
-
 int LoadScript(uint32_t script_number) {
   script_number &= 0xFFFF;
   if (script_number >= gScripts.scripts.size()) gScripts.scripts.resize(script_number + 1);

@@ -58,7 +58,12 @@ int LoadLabelTable();     // "qvbin\qvl.qbn"
 // start-up). 0, or -1 after reporting.
 int InitScriptVariables(int32_t script);
 
-// The loaded script n, or null when it was never loaded or its file was missing.
-LoadedScript* ScriptAt(uint32_t script_number);
+// The loaded script n, or null when it was never loaded or its file was missing. Inline: every
+// call and return looks its script up.
+inline LoadedScript* ScriptAt(uint32_t script_number) {
+  if (script_number >= gScripts.scripts.size()) return nullptr;
+  LoadedScript* script = gScripts.scripts[script_number].get();
+  return script && script->present ? script : nullptr;
+}
 
 }  // namespace qv

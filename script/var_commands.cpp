@@ -48,7 +48,7 @@ double DoubleOf(const Operand& o) { return ExprEvalDoubleOfType(o.type, o.expr, 
 // The value as a text where the evaluator left it: NUL-terminated, valid until the next evaluation.
 std::string_view TextOf(const Operand& o) {
   const char* text;
-  const size_t length = ExprEvalStringViewOfType(o.type, o.expr, o.length, &text);
+  const size_t length = ExprEvalStringViewCompiled(o.compiled, o.type, o.expr, o.length, &text);
   return {text, length};
 }
 
@@ -210,7 +210,15 @@ int AssignSystemVariable(uint32_t n, int64_t e, uint8_t op, uint8_t target_type,
 
 }  // namespace
 
-int8_t CmdLet() {
+namespace {
+
+uint8_t AssignOperatorOf(const ArgRecord& target) {
+  return target.assign_op < kAssignOperators ? target.assign_op : static_cast<uint8_t>(kAssignSet);
+}
+
+// Every assignment the compact step does not take: the target is named (or evaluated), then the
+// value is evaluated as its target's kind wants and stored.
+[[gnu::noinline]] int8_t LetGeneral() {
   ScriptTask* task = CurrentTask.task;
   const DecodedScript& code = task->script->code;
   uint32_t i = CurrentTask.instruction;
@@ -228,8 +236,7 @@ int8_t CmdLet() {
                  target_record.expr_length, compiled ? compiled - 1 : nullptr};
   Operand value{value_record.evaluator_type, pool + value_record.expr_offset,
                 value_record.expr_length, compiled};
-  uint8_t op = target_record.assign_op < kAssignOperators ? target_record.assign_op
-                                                          : static_cast<uint8_t>(kAssignSet);
+  const uint8_t op = AssignOperatorOf(target_record);
 
   if (!ExprNameCompiledVariable(target.compiled, target.type)) IntOf(target);
   ExprLastVariable last = ExprGetLastVariable();
@@ -243,6 +250,25 @@ int8_t CmdLet() {
                                  FindVariable(last.number) ? FindVariable(last.number)->type : 0,
                                  value);
   return result != 0 || StopRequested() ? -1 : 0;
+}
+
+}  // namespace
+
+int8_t CmdLet() {
+  // Integer targets with integer values in compact form, the assignments loops are made of, in
+  // one step; anything else, and whatever that step gives way on, takes the general path.
+  const LoadedScript* script = CurrentTask.task->script;
+  const DecodedScript& code = script->code;
+  const uint32_t i = CurrentTask.instruction;
+  if (code.arg_counts[i] >= 2) {
+    const uint32_t first = code.first_arg[i];
+    const CompiledExpr* value = CompiledArg(script, first + 1);
+    const ArgRecord* records = &code.args[first];
+    if (value && ExprAssignCompiledInt(value - 1, records[0].evaluator_type, value,
+                                       records[1].evaluator_type, AssignOperatorOf(records[0])))
+      return StopRequested() ? -1 : 0;
+  }
+  return LetGeneral();
 }
 
 namespace {

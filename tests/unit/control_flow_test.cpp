@@ -252,6 +252,33 @@ TEST_F(ControlFlowTest, CallsPassParametersAndReturnValuesOfEachKind) {
   EXPECT_TRUE(Halted());
 }
 
+// Calls and returns of integers and texts alone bind them on a path of their own: the same values
+// and given flags, each kind's counts, and an evaluation that fails stops the call before it is
+// made.
+TEST_F(ControlFlowTest, IntegerAndTextCallsAndReturnsGiveWhatTheBinderGives) {
+  ASSERT_TRUE(Load("global int a[2] = 0\n"
+                   "global int n = 20\n"
+                   "label SYSTEM_START\n"
+                   "gosub twice(n, n / 10 + 1)\n"
+                   "args0(value = sys[60][1] * 100 + sys[60][2] * 10 + sys[64][3] + sys[63][1])\n"
+                   "gosub twice(a[1] + 7, 3)\n"
+                   "args0(value = sys[60][1], flag = 1)\n"
+                   "gosub greet(n, \"ab\" + str(n))\n"
+                   "args0(value = sys[60][1] + sys[66][1] * 1000, text = sys[62][1])\n"
+                   "gosub twice(a[2], 1)\n"
+                   "args0(value = 9)\n"
+                   "label twice\n"
+                   "args0(value = sys[53][1] + sys[53][2] * 1000 + sys[57][3] + sys[56][2] * 10)\n"
+                   "return sys[53][1] * 2, sys[53][2]\n"
+                   "label greet\n"
+                   "args0(value = sys[53][1] + sys[59][1] * 100, text = sys[55][1] + \"!\")\n"
+                   "return sys[53][1] * 3, sys[55][1] + \"?\"\n"));
+  Frames();
+  EXPECT_EQ(gTrace, (Trace{"3030", "4031", "3017", "14@0,0,0", "120ab20!", "1060ab20?"}));
+  EXPECT_EQ(gErrorReport.last_number, kErrIndexBeyondDimension);
+  EXPECT_EQ(Main()->call_depth, 0);
+}
+
 TEST_F(ControlFlowTest, AStartedTaskEndsAtAReturnOutsideCalls) {
   ASSERT_TRUE(Load("label SYSTEM_START\njump HALT\nlabel work\nargs0(value = 7)\nreturn\n"));
   ObjectNode* node = CreateObjectNode(&gObjects.tasks.root, "work", false, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/engine_reset.h"
+#include "script/assign_ops.h"
 #include "foundation/error_report.h"
 #include "script/expr_eval.h"
 #include "script/expr_format.h"
@@ -233,6 +234,163 @@ TEST_F(ExprCompiledTest, AssignmentTargetIsNamedWithoutReadingIt) {
   EXPECT_FALSE(ExprNameCompiledVariable(&text_form, 9));
   EXPECT_FALSE(ExprNameCompiledVariable(&element_form, 0));
   EXPECT_TRUE(ExprNameCompiledVariable(&number_form, 9));
+}
+
+// An assignment in one step stores and leaves what naming the target, evaluating the value and
+// combining it through the assignment table leave; where it gives way, nothing is stored.
+TEST_F(ExprCompiledTest, AssignmentInOneStepMatchesNamingEvaluatingAndCombining) {
+  struct Case {
+    Code target;
+    uint8_t target_type;
+    Code value;
+    uint8_t value_type;
+    uint8_t op;
+    bool one_step;
+  };
+  const Case cases[] = {
+      {Code().H(1000), 1, Code().H(1000).H(1001).Op('+'), 1, kAssignSet, true},
+      {Code().H(1000), 9, Code().L(7), 1, kAssignAdd, true},  // a number target, any type
+      {Code().H(1000), 1, Code().L(0), 3, kAssignDivide, true},
+      {Code().H(1000), 1, Code().L(-1), 1, kAssignRemainder, true},
+      {Code().H(1000), 1, Code().Elem(1005, {2}).Elem(53, {1}).Op('*'), 1, kAssignXor, true},
+      {Code().Elem(1005, {1}), 1, Code().Elem(1005, {1}).H(1000).Op('+'), 1, kAssignSet, true},
+      {Code().V(1005).H(1008).Op(')'), 3, Code().L(5), 1, kAssignMultiply, true},
+      {Code().Elem(1005, {1}), 1, Code().L(1).L(2).L(3).Op('+').Op('*'), 1, kAssignSubtract, true},
+      // Giving way: floating arithmetic, a value without a compact form or not an integer, a
+      // target of another kind, outside its array, or under a damaged type.
+      {Code().H(1000), 1, Code().L(3), 2, kAssignSet, false},
+      {Code().H(1000), 1, Code().F(2.5), 1, kAssignSet, false},
+      {Code().H(1000), 1, Code().H(1002), 1, kAssignSet, false},
+      {Code().H(1002), 1, Code().L(3), 1, kAssignSet, false},
+      {Code().H(1003), 1, Code().L(3), 1, kAssignSet, false},
+      {Code().Elem(1005, {4}), 1, Code().L(3), 1, kAssignSet, false},
+      {Code().Elem(1005, {1}), 0, Code().L(3), 1, kAssignSet, false},
+      {Code().Elem(53, {1}), 1, Code().L(3), 1, kAssignSet, false},
+      {Code().H(1000).L(1).Op('+'), 1, Code().L(3), 1, kAssignSet, false},
+  };
+  const Code before = Code().H(1001);
+  for (const Case& c : cases) {
+    const size_t index = static_cast<size_t>(&c - cases);
+    const CompiledExpr forms[2] = {CompileExpr(c.target.bytes.data(), c.target.bytes.size()),
+                                   CompileExpr(c.value.bytes.data(), c.value.bytes.size())};
+    std::vector<int64_t> stored[2];
+    Outcome left[2];
+    for (int path = 0; path < 2; ++path) {
+      SetUp();
+      RegisterAssignOps();
+      ExprEvalInt(before.bytes.data(), before.bytes.size());
+      if (path == 0) {
+        ASSERT_EQ(ExprAssignCompiledInt(&forms[0], c.target_type, &forms[1], c.value_type, c.op),
+                  c.one_step)
+            << "case " << index;
+      } else {
+        if (!ExprNameCompiledVariable(&forms[0], c.target_type))
+          ExprEvalIntOfType(c.target_type, c.target.bytes.data(), c.target.bytes.size());
+        const ExprLastVariable target = ExprGetLastVariable();
+        const int64_t value = ExprEvalIntCompiled(&forms[1], c.value_type, c.value.bytes.data(),
+                                                  c.value.bytes.size());
+        AssignOpTable[c.op](target.number, target.element, value, 0.0);
+      }
+      const ExprEvalState& s = gExprEval;
+      left[path] = Outcome{s.stack[0].i, s.stack[0].d,  s.stack[0].text, s.depth,
+                           s.mode,       s.opcode,      s.index_count,   s.indices[0],
+                           s.last,       TakeReportedError()};
+      stored[path] = {FindVariable(1000)->ints[0], FindVariable(1005)->ints[0],
+                      FindVariable(1005)->ints[1], FindVariable(1005)->ints[2],
+                      FindVariable(1005)->ints[3]};
+    }
+    if (!c.one_step) {
+      EXPECT_EQ(stored[0], (std::vector<int64_t>{40, 1, 11, 21, 31})) << "case " << index;
+      continue;
+    }
+    EXPECT_TRUE(left[0] == left[1]) << "case " << index;
+    EXPECT_EQ(stored[0], stored[1]) << "case " << index;
+  }
+}
+
+// Texts joined from literals, text variables and elements, and numbers made text, give through
+// their compact form the text and the state the records give, under every evaluator type, cut
+// alike where they outgrow a buffer; anything else has no form or gives way to the records.
+TEST_F(ExprCompiledTest, TextFormLeavesWhatTheRecordsLeave) {
+  ASSERT_EQ(VarSetString(1003, 0, "abc"), 0);
+  ASSERT_EQ(VarSetString(1007, 1, "xy"), 0);
+  const std::string long_text = std::string(4094, 'a') + "\x82\xa0";
+  ASSERT_EQ(VarSetString(1007, 2, long_text.c_str()), 0);
+  ASSERT_EQ(VarSetString(1007, 3, "\x82\xa0z"), 0);
+  const uint32_t four[] = {4};
+  ASSERT_EQ(VarAllocate(FindVariable(62), kVarTypeString, 1, four), 0);
+  struct Case {
+    Code code;
+    bool has_text_form;
+  };
+  const Case cases[] = {
+      {Code().M("ab"), true},
+      {Code().M("ab").M("\x82\x22").Op('+'), true},  // a lead byte takes the delimiter
+      {Code().H(1003).Elem(1007, {1}).Op('+'), true},
+      {Code().V(1007).H(1008).Op(')').H(1003).Op('+'), true},
+      {Code().M("n").H(1000).Op('s').Op('+'), true},
+      {Code().H(1000).Op('s'), true},
+      {Code().Elem(1005, {2}).Op('s').M("x").Op('+').Elem(53, {1}).Op('s').Op('+'), true},
+      {Code().Elem(62, {1}).M("!").Op('+'), true},
+      {Code().L(-5).Op('s').H(1003).Op('s').Op('+'), true},
+      {Code().Elem(1007, {2}).H(1003).Op('+'), true},
+      {Code().H(1003).Elem(1007, {2}).Op('+').Elem(1007, {3}).Op('+'), true},
+      // Giving way: a number not made text, a double, an index outside, a text where a number
+      // was taken; no form: escapes, joins to the right, two conversions, stray parts.
+      {Code().H(1000), true},
+      {Code().H(1003).H(1000).Op('+'), true},
+      {Code().H(1002).Op('s'), true},
+      {Code().Elem(1007, {4}).M("!").Op('+'), true},
+      {Code().Elem(1006, {1}).Op('s'), true},
+      {Code().M("a\\nb"), false},
+      {Code().H(1003).H(1003).H(1003).Op('+').Op('+'), false},
+      {Code().H(1000).Op('s').Op('s'), false},
+      {Code().M("a").M("b"), false},
+      {Code().M("a").Op('+'), false},
+  };
+  const Code befores[] = {Code().Elem(1009, {1, 2}), Code().L(5)};
+  for (const Case& c : cases) {
+    const size_t index = static_cast<size_t>(&c - cases);
+    const CompiledExpr compiled = CompileExpr(c.code.bytes.data(), c.code.bytes.size());
+    EXPECT_EQ(compiled.text_count != 0, c.has_text_form) << "case " << index;
+    for (uint8_t type = kExprTypeMin; type <= kExprTypeMax; ++type) {
+      for (const Code& before : befores) {
+        std::string texts[2];
+        Outcome left[2];
+        uint16_t buffers[2];
+        for (int compact = 0; compact < 2; ++compact) {
+          ExprEvalInt(before.bytes.data(), before.bytes.size());
+          const char* text = nullptr;
+          const size_t length =
+              compact ? ExprEvalStringViewCompiled(&compiled, type, c.code.bytes.data(),
+                                                   c.code.bytes.size(), &text)
+                      : ExprEvalStringViewOfType(type, c.code.bytes.data(), c.code.bytes.size(),
+                                                 &text);
+          texts[compact].assign(text, length);
+          const ExprEvalState& s = gExprEval;
+          left[compact] = Outcome{s.stack[0].i, s.stack[0].d,  s.stack[0].text, s.depth,
+                                  s.mode,       s.opcode,      s.index_count,   s.indices[0],
+                                  s.last,       TakeReportedError()};
+          buffers[compact] = s.next_buffer;
+        }
+        const std::string where = "case " + std::to_string(index) + " type " + std::to_string(type);
+        EXPECT_EQ(texts[0], texts[1]) << where;
+        EXPECT_TRUE(left[0] == left[1]) << where;
+        EXPECT_EQ(buffers[0], buffers[1]) << where;
+      }
+    }
+    // Into a caller's buffer, cut at its size.
+    char walked[8], compact[8];
+    const int64_t walked_length =
+        ExprEvalString(walked, sizeof walked, c.code.bytes.data(), c.code.bytes.size());
+    const int64_t compact_length = ExprEvalStringCompiled(&compiled, compact, sizeof compact,
+                                                          c.code.bytes.data(), c.code.bytes.size());
+    TakeReportedError();
+    EXPECT_EQ(std::string(compact, static_cast<size_t>(compact_length)),
+              std::string(walked, static_cast<size_t>(walked_length)))
+        << "case " << index;
+    EXPECT_EQ(gExprEval.output, nullptr);
+  }
 }
 
 }  // namespace
