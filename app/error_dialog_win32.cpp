@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/error_dialog_win32.h"
 #include "foundation/engine_config.h"
 #include "foundation/error_report.h"
 #include "foundation/platform.h"

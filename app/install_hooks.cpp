@@ -1,6 +1,7 @@
 #include "app/install_hooks.h"
 
 #include "app/display_modes.h"
+#include "app/platform_hooks.h"
 #include "app/window_verbs.h"
 #include "commands/command_handlers.h"
 #include "commands/window_verbs.h"
@@ -23,8 +24,10 @@
 namespace qv {
 
 void InstallHooks() {
-  // First: the message box, which any step from here on may show.
+  // First: the message box, the error dialog and the message pump, which any step from here on
+  // may need.
   InstallShellHooks();
+  InstallPlatformHooks();
   // The script machine's command handlers, and the window verbs of the window commands.
   SetCommandTableFiller(FillCommandHandlerTable);
   gWindowVerbs = {CreateScriptWindow,      ResizeWindowClient,     SetWindowTitleText,

@@ -5,6 +5,7 @@
 
 #include "app/crash_report.h"
 #include "app/frame.h"
+#include "app/main_loop_win32.h"
 #include "app/menu_bar.h"
 #include "app/shell.h"
 #include "foundation/engine_config.h"
@@ -17,10 +18,9 @@
 namespace qv {
 
 namespace {
-
 int gExitCode = 0;
+}  // namespace
 
-// Drains the queue; clears the loop's running byte at WM_QUIT.
 void DrainMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -33,6 +33,8 @@ void DrainMessages() {
     DispatchMessageA(&message);
   }
 }
+
+namespace {
 
 void RunFrameLoop() {
   while (RunFrame() == 0) {
@@ -54,8 +56,6 @@ void __cdecl EngineThreadProc(void*) {
 }
 
 }  // namespace
-
-void PumpPendingMessages() { DrainMessages(); }
 
 void PostCloseToMainWindow() {
   if (gWin32.main_window) {

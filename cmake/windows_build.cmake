@@ -81,14 +81,12 @@ qv_add_engine(qvengine ${CMAKE_BINARY_DIR}/bin)
 
 # The linker's check of the floors, as in the native build, with each floor's Windows files: a
 # floor's whole library and its Windows objects, linked with only the floors it may use and theirs.
-# Built on request (the target qv_floor_checks): some Windows files of the base still reach the
-# program shell (the error dialog, the message pump, the window record gWin32), where their
-# headless twins stand in the base, until those ties go through hooks.
+# Part of every build; the target qv_floor_checks builds the checks alone.
 add_custom_target(qv_floor_checks)
 foreach(floor ${QV_FLOORS})
   string(JOIN "|" floors ${floor} ${QV_FLOOR_USES_${floor}})
   set(pattern "/qvengine_objects\\.dir/(\\./)?(${floors})/")
-  add_executable(qv_floor_check_${floor} EXCLUDE_FROM_ALL
+  add_executable(qv_floor_check_${floor}
                  ${CMAKE_SOURCE_DIR}/cmake/floor_link_check.cpp
                  "$<FILTER:$<TARGET_OBJECTS:qvengine_objects>,INCLUDE,${pattern}>")
   if(floor STREQUAL "app")

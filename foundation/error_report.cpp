@@ -12,6 +12,20 @@ namespace qv {
 
 ErrorReportState gErrorReport;
 
+namespace {
+ErrorDialogShower gErrorDialogShower = nullptr;
+
+void ShowErrorDialog(const char* caption, const std::string& text) {
+  if (gErrorDialogShower) {
+    gErrorDialogShower(caption, text);
+    return;
+  }
+  std::fprintf(stderr, "[error dialog] %s: %s\n", caption ? caption : "", text.c_str());
+}
+}  // namespace
+
+void SetErrorDialogShower(ErrorDialogShower shower) { gErrorDialogShower = shower; }
+
 void ResetErrorReport() {
   ScriptPositionSource source = gErrorReport.position_source;
   gErrorReport = ErrorReportState();

@@ -65,7 +65,10 @@ std::string DialogTextWithCrLf(const std::string& text);
 std::string EditorParameters(const std::string& editor_name, const std::string& path,
                              uint32_t line);
 
-// Platform verbs: the modal error dialog and starting the editor for the Edit button.
-void ShowErrorDialog(const char* caption, const std::string& text);
+// Shows the modal error dialog (the shell's, with its Edit button in debug mode). Installed once at
+// program start, before anything can report; a program that installs none (the headless engine,
+// tests, tools) gets the caption and text on stderr.
+using ErrorDialogShower = void (*)(const char* caption, const std::string& text);
+void SetErrorDialogShower(ErrorDialogShower shower);
 
 }  // namespace qv

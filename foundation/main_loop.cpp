@@ -6,4 +6,14 @@ LoopState gLoop;
 
 void ResetLoopState() { gLoop = LoopState(); }
 
+namespace {
+MessagePump gMessagePump = nullptr;
+}  // namespace
+
+void SetMessagePump(MessagePump pump) { gMessagePump = pump; }
+
+void PumpPendingMessages() {
+  if (gMessagePump) gMessagePump();
+}
+
 }  // namespace qv

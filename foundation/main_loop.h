@@ -32,7 +32,10 @@ extern LoopState gLoop;
 void ResetLoopState();
 
 // Dispatches the messages waiting for this thread (the scheduler's long waits keep the windows
-// answering through it).
+// answering through it). The pump is the shell's, installed once at program start; without one
+// (the headless engine, tests) there is nothing to dispatch.
 void PumpPendingMessages();
+using MessagePump = void (*)();
+void SetMessagePump(MessagePump pump);
 
 }  // namespace qv

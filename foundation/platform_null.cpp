@@ -1,21 +1,13 @@
 // Headless twin of the Windows layer for the native build: no window, no dialogs, the steady clock
 // (or a clock of its own that a test or the headless engine sets, which moves only when slept on).
-// Modal UI is written to stderr and answered with its default, as the headless log does on Windows.
 #include <time.h>
 
 #include <atomic>
-#include <cstdio>
 
-#include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
-#include "foundation/main_loop.h"
 #include "foundation/platform.h"
 
 namespace qv {
-
-void ShowErrorDialog(const char* caption, const std::string& text) {
-  std::fprintf(stderr, "[error dialog] %s: %s\n", caption ? caption : "", text.c_str());
-}
 
 HeadlessPlatform gHeadlessPlatform;
 
@@ -55,8 +47,6 @@ void CursorScreenPosition(int32_t* x, int32_t* y) {
 void LocalTimeNow(LocalTime* time) { *time = gHeadlessPlatform.local_time; }
 
 void ReadMemoryStatus(MemoryStatus* status) { *status = gHeadlessPlatform.memory; }
-
-void PumpPendingMessages() {}
 
 void SetThreadIdealProcessorHint(int) {}
 void SetThreadPriorityBelowNormal() {}

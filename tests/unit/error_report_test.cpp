@@ -114,14 +114,25 @@ TEST(ParseErrorTexts, DamagedFilesAreReadOnlyAsFarAsTheyGo) {
   EXPECT_EQ(table.entries[0].number, 1u);
 }
 
+// The dialogs the shell was asked to show: "caption|text".
+std::vector<std::string> gDialogs;
+void RecordDialog(const char* caption, const std::string& text) {
+  gDialogs.push_back(std::string(caption) + "|" + text);
+}
+
 TEST_F(ErrorReportTest, OnlyTheFirstErrorOpensTheDialogAndStopStaysSet) {
+  gDialogs.clear();
+  SetErrorDialogShower(RecordDialog);
   ReportErrorF(104060, true, {"a.png"});
   EXPECT_TRUE(gErrorReport.dialog_shown);
   EXPECT_EQ(StopFlag.load(), 1);
   EXPECT_EQ(gErrorReport.last_text, "[a.png]ファイルが\n存在しません。");
   ReportError(100010, false);  // a later non-fatal report must not revive a stopping run
+  SetErrorDialogShower(nullptr);
   EXPECT_EQ(StopFlag.load(), 1);
   EXPECT_EQ(gErrorReport.last_text, "メモリ不足です。");
+  EXPECT_EQ(gDialogs, (std::vector<std::string>{std::string(kDefaultErrorCaption) +
+                                                "|[a.png]ファイルが\n存在しません。"}));
 }
 
 bool PercentScriptPosition(ScriptPosition* position) {

@@ -188,5 +188,29 @@ TEST_F(SchedulerTest, PausedScriptsRunNothingAndTimersSkipThePause) {
   EXPECT_EQ(gCalls, (std::vector<std::string>{"a:0", "a:1"}));
 }
 
+// The shell's pump, standing in for the player coming back: the window is active again from the
+// third turn on.
+int gPumpCalls = 0;
+void PumpActivatingOnThirdTurn() {
+  if (++gPumpCalls == 3) gHeadlessPlatform.window_active = true;
+}
+
+// A paused instruction keeps the window answering through the shell's pump until the pause ends,
+// then runs within the same frame.
+TEST_F(SchedulerTest, APausedInstructionPumpsMessagesUntilThePauseEnds) {
+  UseFixedClock(5000);
+  Task("a", Script({Step, WaitOneFrame}));
+  gScheduler.run_while_inactive = 0;
+  gHeadlessPlatform.window_active = false;
+  UpdatePauseState();
+  gPumpCalls = 0;
+  SetMessagePump(PumpActivatingOnThirdTurn);
+  Frame();
+  SetMessagePump(nullptr);
+  EXPECT_EQ(gPumpCalls, 4);
+  EXPECT_EQ(gScheduler.paused, 0);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"a:0", "a:1"}));
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,0 +1,7 @@
+#include "app/platform_hooks.h"
+
+namespace qv {
+
+void InstallPlatformHooks() {}
+
+}  // namespace qv
