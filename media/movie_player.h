@@ -1,8 +1,8 @@
 // The movie back-ends' verbs. On Windows (movie_player_win32.cpp) the filter graph's run on the
 // window thread, which pumps the main window's messages, and the MCI device's on a thread of the
-// device's own, which owns its window; both back-ends' ends reach the main window. The headless twin
-// (movie_player_null.cpp) has neither back-end: it records each verb in gNullMovie and answers what
-// a test sets there, so the commands' orders are read back natively.
+// device's own, which owns its window; both back-ends' ends reach the main window. The headless
+// twin (movie_player_null.cpp) has neither back-end: it records each verb in gNullMovie and answers
+// what a test sets there, so the commands' orders are read back natively.
 //
 // Rectangles are client pixels of the main window, already placed by movie_state's rules.
 #pragma once
