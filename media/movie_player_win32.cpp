@@ -399,10 +399,11 @@ void PlayMciDevice(const MovieRect& rect) {
                   reinterpret_cast<DWORD_PTR>(&play));
 }
 
-// The MCI open in flight (engine thread only) and whether the device opened, written by the job
-// before it is done.
+// The MCI open in flight (engine thread only): the job that opens the device, then the one that
+// places and plays it; whether the device opened, written by the first before it is done.
 std::shared_ptr<MciJob> gMciOpening;
 bool gMciOpened = false;
+bool gMciStarting = false;  // gMciOpening places and plays
 
 }  // namespace
 
@@ -452,6 +453,7 @@ int OnGraphEvent() {
 int BeginMovieMci(const std::string& name) {
   if (gMovie.closed) return kMovieOpenRefused;
   if (gMciOpening) WaitForMciJob(*gMciOpening);
+  gMciStarting = false;
   gMciOpening = QueueMciJob([name] { gMciOpened = OpenMciDevice(name); }, true);
   if (gMciOpening) return kMovieOpenPending;
   return gMovie.closed ? kMovieOpenRefused : 0;
@@ -462,11 +464,20 @@ int FinishMovieMci(const MovieRect& rect, bool wait) {
   if (!wait && !MciJobDone(*gMciOpening)) return kMovieOpenPending;
   WaitForMciJob(*gMciOpening);
   gMciOpening.reset();
+  // Once the run ends, its close comes after whatever the device's thread was doing: nothing plays.
+  if (gMciStarting) {
+    gMciStarting = false;
+    return gMovie.closed ? kMovieOpenRefused : 1;
+  }
+  // The earlier device's notifications, posted by its close, belong to no movie now.
   OnWindowThread(DropMciNotifications);
-  // The end of the run closed the device after it opened (the thread then ended): nothing plays.
   if (gMovie.closed) return kMovieOpenRefused;
   if (!gMciOpened) return 0;
-  return RunOnMciThread([rect] { PlayMciDevice(rect); }) ? 1 : kMovieOpenRefused;
+  // Placing and starting the video take the device a while too: the frames go on meanwhile.
+  gMciOpening = QueueMciJob([rect] { PlayMciDevice(rect); }, false);
+  if (!gMciOpening) return kMovieOpenRefused;
+  gMciStarting = true;
+  return FinishMovieMci(rect, wait);
 }
 
 void SetMovieVolumeMci(int32_t volume) {
