@@ -149,53 +149,51 @@ void PutGraphVolume(int32_t volume) {
 
 // The graph is made in the multithreaded apartment, on the opening thread, and then used from the
 // window thread until it is released: the apartment must not go with the opening thread, which
-// leaves it at once. CoIncrementMTAUsage keeps it for the graph's life without a thread in it. The
-// graph needs no marshalling: its objects lock themselves and its windows live on its own worker
-// thread, which every call that touches them waits for; a proxy would only move those calls onto
-// another thread. The calls are looked up (Windows 8 on, and Wine, have them); without them the
-// opening thread stays joined until it ends, as does the graph's worker thread for the graph's
-// life.
+// leaves it at once. CoIncrementMTAUsage keeps it without a thread in it: taken at the first open
+// and kept to the end of the run, it covers every graph's life. The graph needs no marshalling: its
+// objects lock themselves and its windows live on its own worker thread, which every call that
+// touches them waits for; a proxy would only move those calls onto another thread. The calls are
+// looked up (Windows 8 on, and Wine, have them); without them the opening thread stays joined
+// until it ends, as does the graph's worker thread for the graph's life.
 struct MtaUsageCalls {
   HRESULT(WINAPI* increment)(void** cookie) = nullptr;
   HRESULT(WINAPI* decrement)(void* cookie) = nullptr;
 };
 
-const MtaUsageCalls& MtaUsage() {
-  static const MtaUsageCalls calls = [] {
-    MtaUsageCalls found;
-    if (HMODULE ole32 = GetModuleHandleA("ole32.dll")) {
-      found.increment = reinterpret_cast<decltype(found.increment)>(
-          reinterpret_cast<void*>(GetProcAddress(ole32, "CoIncrementMTAUsage")));
-      found.decrement = reinterpret_cast<decltype(found.decrement)>(
-          reinterpret_cast<void*>(GetProcAddress(ole32, "CoDecrementMTAUsage")));
-    }
-    return found;
-  }();
-  return calls;
+MtaUsageCalls FindMtaUsageCalls() {
+  MtaUsageCalls found;
+  if (HMODULE ole32 = GetModuleHandleA("ole32.dll")) {
+    found.increment = reinterpret_cast<decltype(found.increment)>(
+        reinterpret_cast<void*>(GetProcAddress(ole32, "CoIncrementMTAUsage")));
+    found.decrement = reinterpret_cast<decltype(found.decrement)>(
+        reinterpret_cast<void*>(GetProcAddress(ole32, "CoDecrementMTAUsage")));
+  }
+  return found;
 }
 
-// The apartment held for as long as the cookie is; null when it cannot be.
-void* HoldMta() {
-  void* cookie = nullptr;
-  const MtaUsageCalls& calls = MtaUsage();
-  if (!calls.increment || !calls.decrement || FAILED(calls.increment(&cookie))) return nullptr;
-  return cookie;
+// The hold on the apartment; only opening threads take it, one at a time, and the end of the run
+// lets it go after the last of them.
+void* gMtaHold = nullptr;
+
+// True when the apartment is held (from now or before).
+bool HoldMtaForTheRun() {
+  if (gMtaHold) return true;
+  const MtaUsageCalls calls = FindMtaUsageCalls();
+  if (!calls.increment || !calls.decrement || FAILED(calls.increment(&gMtaHold)))
+    gMtaHold = nullptr;
+  return gMtaHold != nullptr;
 }
 
-void LetMtaGo(void* cookie) {
-  if (cookie) MtaUsage().decrement(cookie);
+void LetMtaGo() {
+  if (gMtaHold) FindMtaUsageCalls().decrement(gMtaHold);
+  gMtaHold = nullptr;
 }
-
-// The hold on the apartment of the graph in gGraph (window thread only).
-void* gGraphApartment = nullptr;
 
 // The graph is taken out of the record before its release begins, so that nothing finds it half
 // released.
 void ReleaseCurrentGraph() {
   MovieGraph graph = gGraph;
   gGraph = MovieGraph();
-  void* apartment = gGraphApartment;
-  gGraphApartment = nullptr;
   if (graph.events) {
     graph.events->SetNotifyWindow(0, 0, 0);
     ReleaseInterface(&graph.events);
@@ -213,7 +211,6 @@ void ReleaseCurrentGraph() {
   ReleaseInterface(&graph.control);
   ReleaseInterface(&graph.builder);
   ReleaseInterface(&graph.audio);
-  LetMtaGo(apartment);
 }
 
 // The graph as the opening thread makes it: the file read and its filters connected, nothing
@@ -222,7 +219,6 @@ void ReleaseCurrentGraph() {
 struct GraphOpening {
   wchar_t name[kWideNameChars] = {};
   MovieGraph graph;
-  void* apartment = nullptr;  // the hold on the graph's apartment
   int result = kMovieOpenFailed;
 };
 
@@ -242,10 +238,10 @@ int RenderGraph(const wchar_t* name, MovieGraph* graph) {
 unsigned __stdcall OpenGraphThread(void* context) {
   auto* opening = static_cast<GraphOpening*>(context);
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  opening->apartment = HoldMta();
+  const bool held = HoldMtaForTheRun();
   opening->result = RenderGraph(opening->name, &opening->graph);
   // Without a hold the apartment stays joined until the thread ends.
-  if (opening->apartment) CoUninitialize();
+  if (held) CoUninitialize();
   return 0;
 }
 
@@ -266,7 +262,6 @@ int TakeOpenedGraph() {
   GraphOpening* opening = gOpening;
   gOpening = nullptr;
   gGraph = opening->graph;
-  gGraphApartment = opening->apartment;
   const int result = opening->result;
   delete opening;
   return result;
@@ -434,6 +429,7 @@ void ReleaseMovieGraph() {
   RunMovieVerb([] {
     DropOpening();
     ReleaseCurrentGraph();
+    if (gMovie.closed) LetMtaGo();
   });
 }
 
