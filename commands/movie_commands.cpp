@@ -59,18 +59,20 @@ void ApplyVolume() {
     SetMovieVolumeMci(gMovie.volume);
 }
 
-// The DirectShow open in flight: the task whose play command started it waits on that command,
-// while the frames go on, and reads the answer when it runs the command again.
+// The open in flight: the task whose play command started it waits on that command, while the
+// frames go on, and reads the answer when it runs the command again. The task is known by its
+// serial, not its address: a task removed meanwhile may leave its place to a new one.
 struct MovieOpening {
   bool in_flight = false;  // begun, not yet finished
   bool answered = false;   // finished; the waiting command has not taken its answer yet
-  ScriptTask* task = nullptr;
+  uint64_t task_serial = 0;
   uint32_t instruction = 0;
   int answer = 0;  // the command's: 0, or -1 after a report
 };
 MovieOpening gOpening;
 
-// What the command does with the answer of an open: 0, or -1 after the report (not fatal).
+// What the command does with the answer of a DirectShow open: 0, or -1 after the report (not
+// fatal).
 int TakeOpenAnswer(int opened) {
   if (opened == kMovieOpenRefused) return 0;
   if (opened != 0) {
@@ -81,17 +83,34 @@ int TakeOpenAnswer(int opened) {
   return 0;
 }
 
+// The same for the MCI device: 1 opened (its volume is then set), 0 not.
+int TakeMciAnswer(int opened) {
+  if (opened == kMovieOpenRefused) return 0;
+  // A device that did not open would leave the movie "playing" for ever: nothing ever ends it.
+  gMovie.mci_open = static_cast<uint8_t>(opened);
+  if (gMovie.mci_open != 1) {
+    ReportScriptError(kErrMovieNotPlayed, false);
+    return -1;
+  }
+  SetMovieVolumeMci(gMovie.volume);
+  gMovie.playing = 1;
+  return 0;
+}
+
 // Finishes the open in flight when its file has been read, or at once with WAIT. The video is
 // placed by the view of the moment, so a window resized meanwhile shows it where it belongs.
 // False while it is still opening.
 bool FinishOpening(bool wait) {
   if (!gOpening.in_flight) return true;
-  const int opened = FinishMovieDShow(PlaceDShowMovie(gMovie.rect, CurrentMovieView()),
-                                      gMovie.volume, wait);
+  const MovieView view = CurrentMovieView();
+  const bool dshow = MovieBackend() == 1;
+  const int opened = dshow
+                         ? FinishMovieDShow(PlaceDShowMovie(gMovie.rect, view), gMovie.volume, wait)
+                         : FinishMovieMci(PlaceMciMovie(gMovie.rect, view), wait);
   if (opened == kMovieOpenPending) return false;
   gOpening.in_flight = false;
   gOpening.answered = true;
-  gOpening.answer = TakeOpenAnswer(opened);
+  gOpening.answer = dshow ? TakeOpenAnswer(opened) : TakeMciAnswer(opened);
   return true;
 }
 
@@ -106,13 +125,15 @@ constexpr int8_t kNotWaiting = 1;
 int8_t ResumeWaitingPlay() {
   ScriptTask* task = CurrentTask.task;
   if (!gOpening.in_flight && !gOpening.answered) return kNotWaiting;
-  if (gOpening.task != task || gOpening.instruction != CurrentTask.instruction) return kNotWaiting;
+  if (!task || gOpening.task_serial != task->serial ||
+      gOpening.instruction != CurrentTask.instruction)
+    return kNotWaiting;
   if (!FinishOpening(false)) {
     task->next_instruction = CurrentTask.instruction;
     return -1;
   }
   gOpening.answered = false;
-  gOpening.task = nullptr;
+  gOpening.task_serial = 0;
   return static_cast<int8_t>(gOpening.answer);
 }
 
@@ -120,24 +141,12 @@ int8_t ResumeWaitingPlay() {
 // the (not fatal) report of a movie that cannot play, or while the movie opens (the task runs the
 // command again next frame).
 int StartMovie() {
-  const MovieView view = CurrentMovieView();
-  if (MovieBackend() == 1) {
-    const int begun = BeginMovieDShow(gMovie.file_name);
-    if (begun != kMovieOpenPending) return TakeOpenAnswer(begun);
-    gOpening = {true, false, CurrentTask.task, CurrentTask.instruction, 0};
-    return ResumeWaitingPlay();
-  }
-  const int opened = OpenMovieMci(gMovie.file_name, PlaceMciMovie(gMovie.rect, view));
-  if (opened == kMovieOpenRefused) return 0;
-  // A device that did not open would leave the movie "playing" for ever: nothing ever ends it.
-  gMovie.mci_open = static_cast<uint8_t>(opened);
-  if (gMovie.mci_open != 1) {
-    ReportScriptError(kErrMovieNotPlayed, false);
-    return -1;
-  }
-  SetMovieVolumeMci(gMovie.volume);
-  gMovie.playing = 1;
-  return 0;
+  const bool dshow = MovieBackend() == 1;
+  const int begun = dshow ? BeginMovieDShow(gMovie.file_name) : BeginMovieMci(gMovie.file_name);
+  if (begun != kMovieOpenPending) return dshow ? TakeOpenAnswer(begun) : TakeMciAnswer(begun);
+  gOpening = {true, false, CurrentTask.task ? CurrentTask.task->serial : 0, CurrentTask.instruction,
+              0};
+  return ResumeWaitingPlay();
 }
 
 void WriteResult(int64_t value) {

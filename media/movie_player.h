@@ -1,8 +1,8 @@
-// The movie back-ends' verbs. On Windows (movie_player_win32.cpp) each runs on the window thread:
-// the filter graph's COM objects, the video window and the MCI device's window and notifications
-// all belong to the one thread that pumps the main window's messages. The headless twin
-// (movie_player_null.cpp) has neither back-end: it records each verb in gNullMovie and answers what
-// a test sets there, so the commands' orders are read back natively.
+// The movie back-ends' verbs. On Windows (movie_player_win32.cpp) the filter graph's run on the
+// window thread, which pumps the main window's messages, and the MCI device's on a thread of the
+// device's own, which owns its window; both back-ends' ends reach the main window. The headless
+// twin (movie_player_null.cpp) has neither back-end: it records each verb in gNullMovie and answers
+// what a test sets there, so the commands' orders are read back natively.
 //
 // Rectangles are client pixels of the main window, already placed by movie_state's rules.
 #pragma once
@@ -36,14 +36,18 @@ void ReleaseMovieGraph();
 // Reads the graph's waiting events: 1 when one ended the movie (the graph is then released).
 int OnGraphEvent();
 
-// The MCI back-end. 1 when the device opened and plays, 0 when it could not be opened,
-// kMovieOpenRefused once the run is ending. It opens on the window thread: the device's window
-// belongs to the thread that opens it and would go with a thread of its own.
-int OpenMovieMci(const std::string& name, const MovieRect& rect);
+// The MCI back-end, opened in the same two halves: the first closes any earlier device and starts
+// opening the file on the device's thread (pending), the second, once it opened (or at once with
+// WAIT), places the video at RECT and plays it: 1 playing, 0 when the device could not be opened,
+// pending while it still opens. Either is kMovieOpenRefused once the run is ending. Every verb runs
+// on the device's thread: the device's window belongs to the thread that opens it and would go
+// with a thread that ended.
+int BeginMovieMci(const std::string& name);
+int FinishMovieMci(const MovieRect& rect, bool wait);
 void SetMovieVolumeMci(int32_t volume);
 void StopMciMovie();
 // Stops and closes the device; its notifications still queued are dropped, so that the end of a
-// closed movie never ends the next one.
+// closed movie never ends the next one. At the end of the run the device's thread ends too.
 void CloseMciMovie();
 
 // Moves the video of the back-end in use.

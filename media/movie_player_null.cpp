@@ -26,25 +26,31 @@ void StartEndClock(const std::string& name) {
   gNullMovie.length_ms = MovieFileLengthMs(gPaths.working_folder + name);
 }
 
-}  // namespace
-
-namespace {
 std::string gOpening;
 int gPollsLeft = 0;
-}  // namespace
 
-int BeginMovieDShow(const std::string& name) {
+int BeginOpen(const std::string& name) {
   gOpening = name;
   gPollsLeft = gNullMovie.open_polls;
   return kMovieOpenPending;
 }
 
-int FinishMovieDShow(const MovieRect& rect, int32_t volume, bool wait) {
+// True while the open answers pending: a poll (not WAIT) before its polls are used up.
+bool StillOpening(bool wait) {
   if (!wait && gPollsLeft > 0) {
     --gPollsLeft;
-    return kMovieOpenPending;
+    return true;
   }
   gPollsLeft = 0;
+  return false;
+}
+
+}  // namespace
+
+int BeginMovieDShow(const std::string& name) { return BeginOpen(name); }
+
+int FinishMovieDShow(const MovieRect& rect, int32_t volume, bool wait) {
+  if (StillOpening(wait)) return kMovieOpenPending;
   Record("open_dshow " + gOpening + " " + Text(rect) + " " + std::to_string(volume));
   if (gOpening.empty()) return kMovieOpenNoName;
   if (gMovie.closed) return kMovieOpenRefused;
@@ -57,10 +63,13 @@ void StopGraphMovie() { Record("stop_graph"); }
 void ReleaseMovieGraph() { Record("release_graph"); }
 int OnGraphEvent() { return 0; }
 
-int OpenMovieMci(const std::string& name, const MovieRect& rect) {
-  Record("open_mci " + name + " " + Text(rect));
+int BeginMovieMci(const std::string& name) { return BeginOpen(name); }
+
+int FinishMovieMci(const MovieRect& rect, bool wait) {
+  if (StillOpening(wait)) return kMovieOpenPending;
+  Record("open_mci " + gOpening + " " + Text(rect));
   if (gMovie.closed) return kMovieOpenRefused;
-  if (gNullMovie.mci_answer == 1) StartEndClock(name);
+  if (gNullMovie.mci_answer == 1) StartEndClock(gOpening);
   return gNullMovie.mci_answer;
 }
 

@@ -1,20 +1,21 @@
 // The movie back-ends on Windows: a DirectShow filter graph whose video window is made a child of
 // the main window, or the MCI device "MPEGVideo" opened as "qvmcimovie" with a child window of its
-// own. Every verb runs on the window thread, which made the main window and pumps its messages:
-// the graph's objects, its video window and the MCI device's notifications all belong there, and
-// the graph's events arrive there as WM_APP + 1.
+// own. The graph's verbs run on the window thread, which made the main window and pumps its
+// messages: the graph's objects and its video window are used there, and the graph's events arrive
+// there as WM_APP + 1. The MCI device's verbs run on a thread of the device's own
+// (mci_thread_win32), which opens it and so owns its window; its notifications are posted to the
+// main window, whose procedure reads them on the window thread as before.
 //
-// No verb runs inside another. The video window belongs to the graph's own thread (also under the
-// MCI device), so each call that shows, moves or re-parents it waits for that thread, and while it
-// waits the window thread runs what other threads send it: the engine thread's next movie command.
-// Run there, a play released the graph that the waiting verb was still using and built a new one
-// (at the close, on the main window being destroyed), and a stop closed the MCI device inside its
-// own close: the heap was damaged and the program crashed later, in whichever thread met the
-// damage, or the close never finished. A verb that arrives while another runs therefore waits: the
+// No verb runs inside another. The video window belongs to the graph's own thread, so each call
+// that shows, moves or re-parents it waits for that thread, and while it waits the window thread
+// runs what other threads send it: the engine thread's next movie command. Run there, a play
+// released the graph that the waiting verb was still using and built a new one (at the close, on
+// the main window being destroyed): the heap was damaged and the program crashed later, in
+// whichever thread met the damage. A verb that arrives while another runs therefore waits: the
 // engine thread's is sent again once the running one is done; one of the window thread's own
-// (reached from a message handled during the wait: the MCI device even handles posted messages
-// while it waits, the close among them) is left out, and shutdown releases the movie again at the
-// top.
+// (reached from a message handled during the wait) is left out, and shutdown releases the movie
+// again at the top. The device's thread takes its verbs one at a time from a queue, so they never
+// nest either.
 //
 // Under Wine both back-ends decode through GStreamer; without its plugins RenderFile and the MCI
 // open fail, which the commands report without ending the game.
@@ -32,6 +33,7 @@
 #include "foundation/com_ref.h"
 #include "foundation/platform.h"
 #include "foundation/window.h"
+#include "media/mci_thread_win32.h"
 #include "media/movie_player.h"
 #include "media/movie_state.h"
 
@@ -140,6 +142,48 @@ void PutGraphVolume(int32_t volume) {
   if (gGraph.audio) gGraph.audio->put_Volume(DShowVolume(volume));
 }
 
+// The graph is made in the multithreaded apartment, on the opening thread, and then used from the
+// window thread until it is released: the apartment must not go with the opening thread, which
+// leaves it at once. CoIncrementMTAUsage keeps it without a thread in it: taken at the first open
+// and kept to the end of the run, it covers every graph's life. The graph needs no marshalling: its
+// objects lock themselves and its windows live on its own worker thread, which every call that
+// touches them waits for; a proxy would only move those calls onto another thread. The calls are
+// looked up (Windows 8 on, and Wine, have them); without them the opening thread stays joined
+// until it ends, as does the graph's worker thread for the graph's life.
+struct MtaUsageCalls {
+  HRESULT(WINAPI* increment)(void** cookie) = nullptr;
+  HRESULT(WINAPI* decrement)(void* cookie) = nullptr;
+};
+
+MtaUsageCalls FindMtaUsageCalls() {
+  MtaUsageCalls found;
+  if (HMODULE ole32 = GetModuleHandleA("ole32.dll")) {
+    found.increment = reinterpret_cast<decltype(found.increment)>(
+        reinterpret_cast<void*>(GetProcAddress(ole32, "CoIncrementMTAUsage")));
+    found.decrement = reinterpret_cast<decltype(found.decrement)>(
+        reinterpret_cast<void*>(GetProcAddress(ole32, "CoDecrementMTAUsage")));
+  }
+  return found;
+}
+
+// The hold on the apartment; only opening threads take it, one at a time, and the end of the run
+// lets it go after the last of them.
+void* gMtaHold = nullptr;
+
+// True when the apartment is held (from now or before).
+bool HoldMtaForTheRun() {
+  if (gMtaHold) return true;
+  const MtaUsageCalls calls = FindMtaUsageCalls();
+  if (!calls.increment || !calls.decrement || FAILED(calls.increment(&gMtaHold)))
+    gMtaHold = nullptr;
+  return gMtaHold != nullptr;
+}
+
+void LetMtaGo() {
+  if (gMtaHold) FindMtaUsageCalls().decrement(gMtaHold);
+  gMtaHold = nullptr;
+}
+
 // The graph is taken out of the record before its release begins, so that nothing finds it half
 // released.
 void ReleaseCurrentGraph() {
@@ -188,9 +232,11 @@ int RenderGraph(const wchar_t* name, MovieGraph* graph) {
 
 unsigned __stdcall OpenGraphThread(void* context) {
   auto* opening = static_cast<GraphOpening*>(context);
-  // The apartment stays joined until the thread ends: the graph made here lives on after it.
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const bool held = HoldMtaForTheRun();
   opening->result = RenderGraph(opening->name, &opening->graph);
+  // Without a hold the apartment stays joined until the thread ends.
+  if (held) CoUninitialize();
   return 0;
 }
 
@@ -201,13 +247,7 @@ GraphOpening* gOpening = nullptr;
 // Waits for the opening thread, running what other threads send this one meanwhile: the engine
 // thread's verbs (left waiting by gVerbDepth) and the window messages the graph's own thread may
 // send.
-void WaitForOpening() {
-  while (MsgWaitForMultipleObjects(1, &gOpeningThread, FALSE, INFINITE, QS_SENDMESSAGE) ==
-         WAIT_OBJECT_0 + 1) {
-    MSG message;
-    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-}
+void WaitForOpening() { WaitLettingSentMessagesIn(gOpeningThread); }
 
 // Takes the graph of the finished open into the record (what failed stays there until the next
 // release, like a graph that failed on this thread); its result.
@@ -288,8 +328,9 @@ bool NextGraphEvent(void*, long* code) {
 
 void SendMci(const char* command) { mciSendStringA(command, nullptr, 0, nullptr); }
 
-// The device's notifications still queued for the main window: once the device is closed they
-// belong to no movie, and an abort of the old device must not end the next one.
+// The device's notifications still queued for the main window (window thread only): once the
+// device is closed they belong to no movie, and an abort of the old device must not end the next
+// one. The device posts them before its close returns.
 void DropMciNotifications() {
   MSG message;
   HWND window = MainWindow();
@@ -297,16 +338,17 @@ void DropMciNotifications() {
   }
 }
 
-void CloseMciOnWindowThread() {
+// On the device's thread.
+void CloseMciDevice() {
   RestoreMovieChild();
   SendMci("stop qvmcimovie");
   SendMci("close qvmcimovie");
-  DropMciNotifications();
 }
 
 // The device's window is moved to the rectangle and the video fills it: left where the device
 // makes it (at the client's corner, at the video's own size) it would cut the video off. Neither
-// the device's window nor the video's inside it copies its old picture when it moves.
+// the device's window nor the video's inside it copies its old picture when it moves. On the
+// device's thread.
 void PutMciDestination(const MovieRect& r) {
   HWND main = MainWindow();
   if (HWND device = main ? MovieChildWindow(main) : nullptr) {
@@ -320,9 +362,10 @@ void PutMciDestination(const MovieRect& r) {
                   reinterpret_cast<DWORD_PTR>(&put));
 }
 
-int OpenMciOnWindowThread(const std::string& name, const MovieRect& rect) {
-  if (gMovie.closed) return kMovieOpenRefused;
-  CloseMciOnWindowThread();
+// The slow half of the open, on the device's thread: any earlier device closed, the file opened
+// with the device's window a child of the main window. True when it opened.
+bool OpenMciDevice(const std::string& name) {
+  CloseMciDevice();
   HWND window = MainWindow();
   MCI_DGV_OPEN_PARMSA open = {};
   open.dwCallback = reinterpret_cast<DWORD_PTR>(window);
@@ -333,13 +376,24 @@ int OpenMciOnWindowThread(const std::string& name, const MovieRect& rect) {
   open.hWndParent = window;
   const DWORD flags =
       MCI_OPEN_TYPE | MCI_OPEN_ELEMENT | MCI_OPEN_ALIAS | MCI_DGV_OPEN_PARENT | MCI_DGV_OPEN_WS;
-  if (mciSendCommandA(0, MCI_OPEN, flags, reinterpret_cast<DWORD_PTR>(&open)) != 0) return 0;
+  return mciSendCommandA(0, MCI_OPEN, flags, reinterpret_cast<DWORD_PTR>(&open)) == 0;
+}
+
+// The rest, on the device's thread: the video placed, then played; its end is notified to the
+// main window, whose procedure reads it.
+void PlayMciDevice(const MovieRect& rect) {
   PutMciDestination(rect);
   MCI_PLAY_PARMS play = {};
-  play.dwCallback = reinterpret_cast<DWORD_PTR>(window);
-  mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
-  return 1;
+  play.dwCallback = reinterpret_cast<DWORD_PTR>(MainWindow());
+  mciSendCommandA(mciGetDeviceIDA("qvmcimovie"), MCI_PLAY, MCI_NOTIFY,
+                  reinterpret_cast<DWORD_PTR>(&play));
 }
+
+// The MCI open in flight (engine thread only): the job that opens the device, then the one that
+// places and plays it; whether the device opened, written by the first before it is done.
+std::shared_ptr<MciJob> gMciOpening;
+bool gMciOpened = false;
+bool gMciStarting = false;  // gMciOpening places and plays
 
 }  // namespace
 
@@ -370,6 +424,7 @@ void ReleaseMovieGraph() {
   RunMovieVerb([] {
     DropOpening();
     ReleaseCurrentGraph();
+    if (gMovie.closed) LetMtaGo();
   });
 }
 
@@ -386,31 +441,61 @@ int OnGraphEvent() {
   return ended;
 }
 
-int OpenMovieMci(const std::string& name, const MovieRect& rect) {
-  int result = 0;
-  RunMovieVerb([&] { result = OpenMciOnWindowThread(name, rect); });
-  return result;
+int BeginMovieMci(const std::string& name) {
+  if (gMovie.closed) return kMovieOpenRefused;
+  if (gMciOpening) WaitForMciJob(*gMciOpening);
+  gMciStarting = false;
+  gMciOpening = QueueMciJob([name] { gMciOpened = OpenMciDevice(name); }, true);
+  if (gMciOpening) return kMovieOpenPending;
+  return gMovie.closed ? kMovieOpenRefused : 0;
+}
+
+int FinishMovieMci(const MovieRect& rect, bool wait) {
+  if (!gMciOpening) return gMovie.closed ? kMovieOpenRefused : 0;
+  if (!wait && !MciJobDone(*gMciOpening)) return kMovieOpenPending;
+  WaitForMciJob(*gMciOpening);
+  gMciOpening.reset();
+  // Once the run ends, its close comes after whatever the device's thread was doing: nothing plays.
+  if (gMciStarting) {
+    gMciStarting = false;
+    return gMovie.closed ? kMovieOpenRefused : 1;
+  }
+  // The earlier device's notifications, posted by its close, belong to no movie now.
+  OnWindowThread(DropMciNotifications);
+  if (gMovie.closed) return kMovieOpenRefused;
+  if (!gMciOpened) return 0;
+  // Placing and starting the video take the device a while too: the frames go on meanwhile.
+  gMciOpening = QueueMciJob([rect] { PlayMciDevice(rect); }, false);
+  if (!gMciOpening) return kMovieOpenRefused;
+  gMciStarting = true;
+  return FinishMovieMci(rect, wait);
 }
 
 void SetMovieVolumeMci(int32_t volume) {
   char command[64];
   std::snprintf(command, sizeof command, "setaudio qvmcimovie volume to %d", MciVolume(volume));
-  RunMovieVerb([&command] { SendMci(command); });
+  RunOnMciThread([&command] { SendMci(command); });
 }
 
 void StopMciMovie() {
-  RunMovieVerb([] { SendMci("stop qvmcimovie"); });
+  RunOnMciThread([] { SendMci("stop qvmcimovie"); });
 }
 
-void CloseMciMovie() { RunMovieVerb(CloseMciOnWindowThread); }
+// At the end of the run (gMovie.closed) the device's thread ends with it.
+void CloseMciMovie() {
+  RunOnMciThread(CloseMciDevice);
+  OnWindowThread(DropMciNotifications);
+  if (gMovie.closed) EndMciThread();
+}
 
 void PlaceMovieWindow(const MovieRect& rect) {
-  RunMovieVerb([&rect] {
-    if (MovieBackend() == 1)
-      PlaceGraphVideo(rect);
-    else if (gMovie.mci_open)
-      PutMciDestination(rect);
-  });
+  if (MovieBackend() == 1) {
+    RunMovieVerb([&rect] { PlaceGraphVideo(rect); });
+    return;
+  }
+  // The device's thread moves its window when it is free: the window thread never waits for an
+  // open in flight there.
+  if (gMovie.mci_open) QueueMciJob([rect] { PutMciDestination(rect); }, false);
 }
 
 }  // namespace qv

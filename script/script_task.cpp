@@ -19,6 +19,8 @@ ScriptTask* CreateScriptTask(ObjectNode* node) {
     ReportError(kErrOutOfMemory, true);
     return nullptr;
   }
+  static uint64_t last_serial = 0;
+  task->serial = ++last_serial;
   task->run_a = 1;
   task->run_b = 1;
   node->payload = task;

@@ -50,6 +50,7 @@ struct CallFrame {
 struct LoadedScript;
 
 struct ScriptTask {
+  uint64_t serial;       // this task's own for the whole run: a later task never has it again
   uint64_t frame_stamp;  // scheduler pass in which the task last ran
   uint8_t main_task;     // 1 for "SYSTEM"
   uint8_t message_wait;

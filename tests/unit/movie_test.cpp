@@ -9,12 +9,15 @@
 #include "foundation/engine_config.h"
 #include "foundation/engine_state.h"
 #include "foundation/error_report.h"
+#include "foundation/object_tree.h"
 #include "foundation/settings.h"
+#include "foundation/system_objects.h"
 #include "foundation/window.h"
 #include "media/flash_host.h"
 #include "media/media_windows.h"
 #include "media/movie_player.h"
 #include "media/movie_state.h"
+#include "script/script_task.h"
 #include "script/variables.h"
 #include "tests/unit/error_capture.h"
 #include "tests/unit/script_engine_fixture.h"
@@ -298,6 +301,49 @@ TEST_F(MovieCommandsTest, APlayWaitsOnItsCommandWhileTheMovieOpensOffTheFrame) {
     TakeReportedError();
     EXPECT_EQ(VarGetIntElement(1000, 0), c.playing);
     EXPECT_EQ(gNullMovie.calls.back(), "open_dshow movie\\intro.avi 0 0 1280 960 64");
+  }
+}
+
+// A task removed while its movie opens leaves the answer to no one: a new task that reaches the
+// same play command opens a movie of its own, also when it was given the removed task's record
+// (the allocator may hand the same memory back; this build's never does soon, so the test gives
+// the waiting task a new task's serial, which is all that tells the two apart).
+TEST_F(MovieCommandsTest, ATaskRemovedWhileItsMovieOpensLeavesItsAnswerToNoOne) {
+  for (const bool same_record : {false, true}) {
+    for (const uint8_t backend : {1, 0}) {
+      SCOPED_TRACE(std::to_string(same_record) + " " + std::to_string(backend));
+      ResetMovieState();
+      gNullMovie = NullMoviePlayer();
+      gSettings.movie_backend = backend;
+      gNullMovie.open_polls = 3;
+      const std::string replace = same_record ? ""
+                                              : "task_delete(task = \"player\")\nwait(frames = 1)\n"
+                                                "task(task = \"player\", label = \"PLAYER\")\n";
+      RunMain(
+          "global int played = 0\nlabel SYSTEM_START\n"
+          "task(task = \"player\", label = \"PLAYER\")\nwait(frames = 2)\n" +
+          replace +
+          "jump HALT\nlabel PLAYER\nmovie(file = \"movie/intro.avi\", play = 1)\n"
+          "played += 1\nlabel STAY\nwait(frames = 1)\njump STAY");
+      RunPass();
+      if (same_record) {
+        auto* player = static_cast<ScriptTask*>(
+            FindObjectByPath(&gObjects.tasks.root, "player", FindMode::kObject)->payload);
+        ObjectNode spare{};
+        ScriptTask* other = CreateScriptTask(&spare);
+        player->serial = other->serial;
+        FreeScriptTask(other);
+      }
+      for (int pass = 0; pass < 8; ++pass) RunPass();
+      std::vector<std::string> opens;
+      for (const std::string& call : gNullMovie.calls)
+        if (call.rfind("open_", 0) == 0) opens.push_back(call);
+      // The removed task's open, finished by the new task's command first, then the new one.
+      EXPECT_EQ(opens.size(), 2u);
+      EXPECT_EQ(VarGetIntElement(1000, 0), 1);
+      EXPECT_EQ(gMovie.playing, 1);
+      EXPECT_EQ(TakeReportedError(), "");
+    }
   }
 }
 

@@ -119,17 +119,6 @@ print(round(seconds * 1000))
 PY
 }
 
-# poll_until SECONDS COMMAND...: runs COMMAND until it succeeds or SECONDS have passed (then false).
-# The deadlines are far above the normal time, so a slow machine only makes the wait longer.
-poll_until() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.2
-  done
-}
-
 # game_said TEXT: the running game's log holds the message box TEXT (a game's sign that it took a
 # step; the headless log records message boxes as they are answered).
 game_said() { grep -qaF -- $'msgbox\tcaption=\ttext='"$1"$'\t' "$GAME_DIR/headless.log" 2>/dev/null; }
@@ -168,7 +157,7 @@ children_are() {
 # Posts the menu command N and waits for the game's sign that it took the step.
 step() {
   drive command "$1"
-  poll_until 60 game_said "step $1"
+  QV_WAIT=60 wait_for "the game's sign of step $1" game_said "step $1"
 }
 # The rectangle R (X Y W H of the 320 x 240 picture) where a frame of W x H centred in a client of
 # CW x CH shows it.
@@ -181,6 +170,6 @@ game_gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
 # end; sets RC and LOG.
 close_window() {
   drive "$@" close
-  poll_until 60 game_gone || true
+  QV_WAIT=60 wait_for "the game's end" game_gone || true
   close_game
 }

@@ -45,7 +45,7 @@ in_place() {
 }
 # Waits until the windows are in place after STATE; a failed check shows both sets of rectangles.
 check_in_place() {
-  poll_until 60 in_place || true
+  QV_WAIT=60 wait_for "the windows in place" in_place || true
   check "$1: $2 ($(shown_children | paste -sd,) for $(paste -sd, <<<"$expected"))" \
     [ "$(shown_children)" = "$expected" ]
 }

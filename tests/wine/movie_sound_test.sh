@@ -71,7 +71,7 @@ for backend in 1 0; do
   fi
   QV_TIMEOUT=$((deadline * 2 / 1000 + 60)) run_engine "$dir"
   # The sound server hands the recording over a little after it was played.
-  poll_until 20 recorded_both "$work/out.wav" || true
+  QV_WAIT=20 wait_for "both passes in the recording" recorded_both "$work/out.wav" || true
   qv_record_stop
   check "$name: the game ends by itself" ended_cleanly
   check "$name: no error" log_lacks $'error\t'

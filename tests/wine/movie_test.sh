@@ -44,11 +44,11 @@ play_run() {
   if ((fw > cw)); then fw=$cw fh=$((cw * 3 / 4)); fi
   place=$(scaled 40 30 160 120 "$fw" "$fh" "$cw" "$ch")
   drive command 1
-  poll_until 60 children_are "$place" || true
+  QV_WAIT=60 wait_for "the movie at $place" children_are "$place" || true
   check "$name: the maximised window shows the movie at its scaled place ($(shown_children))" \
     [ "$(shown_children)" = "$place" ]
   drive restore client
-  poll_until 60 children_are "40 30 160 120" || true
+  QV_WAIT=60 wait_for "the movie at 40 30 160 120" children_are "40 30 160 120" || true
   check "$name: restored, the video follows the picture ($(shown_children))" \
     [ "$(shown_children)" = "40 30 160 120" ]
   step 2 || true
@@ -56,13 +56,13 @@ play_run() {
   check "$name: the play switch 0 keeps the video's window ($(shown_children))" \
     [ "$(shown_children)" = "40 30 160 120" ]
   drive command 3
-  poll_until 60 children_are "" || true
+  QV_WAIT=60 wait_for "no movie window" children_are "" || true
   check "$name: the stop command removes it ($(shown_children))" [ -z "$(shown_children)" ]
   drive command 4
-  poll_until 60 children_are "0 0 320 240" || true
+  QV_WAIT=60 wait_for "the movie at 0 0 320 240" children_are "0 0 320 240" || true
   check "$name: played without a place, the movie covers the picture ($(shown_children))" \
     [ "$(shown_children)" = "0 0 320 240" ]
-  poll_until $(((clip_ms + 1000) * 10 / 1000)) game_said ended || true
+  QV_WAIT=$(((clip_ms + 1000) * 10 / 1000)) wait_for "the movie's end" game_said ended || true
   step 5 || true
   close_window
   check "$name: a movie still playing at the close ends the run cleanly ($RC)" ended_cleanly
