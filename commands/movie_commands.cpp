@@ -41,12 +41,11 @@ int TakeMovieFile(const std::string& script_name, const bool given[4]) {
   if (!given[1]) gMovie.rect.y = 0;
   if (!given[2]) gMovie.rect.width = main ? main->width : 0;
   if (!given[3]) gMovie.rect.height = main ? main->height : 0;
-  FILE* file = name.size() <= kMovieNameBytes ? OpenFile(name, "rb") : nullptr;
-  if (!file) {
+  // Only whether the file opens matters here; it is closed again at once.
+  if (name.size() > kMovieNameBytes || !OpenOwnedFile(name, "rb")) {
     ReportScriptErrorF(kErrFileMissing, true, {name.c_str()});
     return -1;
   }
-  std::fclose(file);
   CopySjisField(gMovie.file_name, sizeof gMovie.file_name, name);
   gMovie.playing = 0;
   return 0;

@@ -187,7 +187,8 @@ int64_t MovieLengthMs(const uint8_t* head, size_t head_size, const uint8_t* tail
 }
 
 int64_t MovieFileLengthMs(const std::string& path) {
-  FILE* file = OpenFile(path, "rb");
+  const OwnedFile owned = OpenOwnedFile(path, "rb");
+  FILE* file = owned.get();
   if (!file) return -1;
   const int64_t size = FileSize(file);
   std::vector<uint8_t> head(kMovieHeadBytes), tail(kMovieTailBytes);
@@ -199,7 +200,6 @@ int64_t MovieFileLengthMs(const std::string& path) {
                                     : 0;
     if (SeekFile(file, tail_start) == 0) tail_size = std::fread(tail.data(), 1, tail.size(), file);
   }
-  std::fclose(file);
   return MovieLengthMs(head.data(), head_size, tail.data(), tail_size);
 }
 

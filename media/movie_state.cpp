@@ -55,11 +55,10 @@ int ProbeMpegBytes(const uint8_t* bytes, size_t size) {
 }
 
 int ProbeMpegFile(const std::string& name) {
-  FILE* file = OpenFile(gPaths.working_folder + MovieFileName(name), "rb");
+  const OwnedFile file = OpenOwnedFile(gPaths.working_folder + MovieFileName(name), "rb");
   if (!file) return 0;
   uint8_t head[5];
-  const size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
+  const size_t got = std::fread(head, 1, sizeof head, file.get());
   return ProbeMpegBytes(head, got);
 }
 
