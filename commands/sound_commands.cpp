@@ -8,7 +8,6 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
-#include "foundation/memory.h"
 #include "foundation/object_tree.h"
 #include "foundation/system_objects.h"
 #include "media/sound_mixer.h"
@@ -227,10 +226,9 @@ void DeleteSoundNode(ObjectNode* node) {
     // A sound thread that ended early never ran the stop; nothing walks the tree any more.
     SoundRecord* record = SoundRecordOf(node);
     if (record && record->state != 0 && !StopRequested()) return;
-    ForgetSoundRecord(record);
+    RetireSoundNode(node);  // may still play, and be decoding
     TreeNodeUnlink(node);
   }
-  FreeMemory(node->payload);
   FreeObjectNode(node);
 }
 

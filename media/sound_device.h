@@ -36,7 +36,8 @@ void StartOpeningSoundDevice();
 // The configuration turned sound off: the device opened ahead is released without waiting for
 // the opening (the opening releases it when it ends later).
 void DropOpeningSoundDevice();
-// Ends the sound thread's last traces and closes the device (shutdown, after the thread ended).
+// Ends the sound thread's last traces, releases what any sound still holds, then closes the
+// device (shutdown, after the thread ended).
 void ReleaseDirectSound();
 
 // True while a device is open; without one every buffer operation is skipped.

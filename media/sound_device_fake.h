@@ -31,6 +31,9 @@ struct FakeSoundDevice {
   bool fail_position = false;
   bool fail_lock = false;
   std::vector<SoundDeviceBuffer*> buffers;  // live buffers, oldest first
+  // Buffers released after the device closed: DirectSound frees a device's buffers with it, so
+  // on Windows each would be released a second time.
+  uint32_t released_after_close = 0;
   // Every write to each buffer ever made, in order; kept after the buffer is released.
   std::vector<std::vector<uint8_t>> written;
 };

@@ -55,6 +55,7 @@ void ReleaseDeviceBuffer(SoundDeviceBuffer* buffer) {
   auto& list = gFakeSoundDevice.buffers;
   auto found = std::find(list.begin(), list.end(), buffer);
   if (found == list.end()) return;
+  if (!gFakeSoundDevice.open) ++gFakeSoundDevice.released_after_close;
   list.erase(found);
   delete buffer;
 }

@@ -7,8 +7,9 @@
 // The copies may point into the records' file image, staging, carry and device buffer: only the
 // sound thread creates or frees those, and it is busy decoding, so they outlive the copies. A
 // record is freed by a script only after a stop the sound thread ran (a stopped sound is never
-// queued), or once the program is stopping; a script that frees one first takes it out of the
-// queue under the lock, so nothing goes back into freed memory.
+// queued), or once the program is stopping; a script that frees one hands it to the sound system
+// under the lock, which takes it out of the queue, so nothing goes back into freed memory, and
+// releases what it holds only after the decode.
 #pragma once
 
 #include <vector>

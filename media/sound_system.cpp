@@ -11,6 +11,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/frame_pacing.h"
+#include "foundation/memory.h"
 #include "foundation/message_box.h"
 #include "foundation/platform.h"
 #include "foundation/startup.h"
@@ -31,6 +32,21 @@ std::thread gSoundThread;
 // The halves the running tick decodes outside the lock; its capacity is kept from tick to tick.
 std::vector<SoundFill> gTickFills;
 size_t gTickDecoded = 0;
+// Records scripts freed while they still held something; see RetireSoundNode.
+std::vector<SoundRecord*> gRetiredRecords;
+
+bool HoldsSoundResources(const SoundRecord* r) {
+  return r->sound_buffer || r->staging || r->carry || r->file_image || r->ogg;
+}
+
+// Under the lock, where no decode runs.
+void ReleaseRetiredRecords() {
+  for (SoundRecord* record : gRetiredRecords) {
+    UnloadSound(record);
+    FreeMemory(record);
+  }
+  gRetiredRecords.clear();
+}
 
 bool RingHoldsEntries() {
   const SoundCommandRing* ring = gSoundSystem.ring;
@@ -267,9 +283,26 @@ void FinishSoundTick() {
   std::lock_guard<std::mutex> guard(EngineLock);
   CommitSoundFills(&gTickFills, gTickDecoded);
   gTickDecoded = 0;
+  ReleaseRetiredRecords();
 }
 
-void ForgetSoundRecord(const SoundRecord* record) { ForgetSoundFill(&gTickFills, record); }
+void RetireSoundNode(ObjectNode* node) {
+  if (SoundCommandRing* ring = gSoundSystem.ring) {
+    const uint32_t write = ring->write.load(std::memory_order_relaxed);
+    for (uint32_t i = ring->read.load(std::memory_order_relaxed); i != write;
+         i = (i + 1) % kSoundRingSize)
+      if (ring->node[i] == node) ring->node[i] = nullptr;  // done without running
+  }
+  SoundRecord* record = SoundRecordOf(node);
+  node->payload = nullptr;
+  if (!record) return;
+  ForgetSoundFill(&gTickFills, record);
+  if (HoldsSoundResources(record)) {
+    gRetiredRecords.push_back(record);
+  } else {
+    FreeMemory(record);
+  }
+}
 
 int RunSoundTick() {
   if (int code = BeginSoundTick(); code < 0) return code;
@@ -282,6 +315,7 @@ void StopAllSounds() {
   std::lock_guard<std::mutex> guard(EngineLock);
   SleepMs(20);  // what the buffers still hold plays out
   ReleaseSoundTree(gObjects.sounds.root.first_child);
+  ReleaseRetiredRecords();
 }
 
 void SoundThreadProc() {
@@ -302,6 +336,12 @@ void SoundThreadProc() {
 void ReleaseDirectSound() {
   if (gSoundThread.joinable()) gSoundThread.join();
   gSoundSystem.thread_started = false;
+  {
+    // Every buffer goes before the device: DirectSound frees a device's buffers with it.
+    std::lock_guard<std::mutex> guard(EngineLock);
+    ReleaseRetiredRecords();
+    ReleaseSoundTree(gObjects.sounds.root.first_child);
+  }
   CloseSoundDevice();
 }
 
@@ -313,7 +353,6 @@ void ResetSoundSystem() {
     StopFlag = stop;
   }
   ReleaseDirectSound();
-  ReleaseSoundTree(gObjects.sounds.root.first_child);
   SoundCommandRing* ring = gSoundSystem.ring;  // kept: it is made once per run
   gSoundSystem = SoundSystem();
   gSoundSystem.ring = ring;

@@ -114,13 +114,19 @@ int RunSoundTick();
 int BeginSoundTick();
 int DecodeSoundTick();
 void FinishSoundTick();
-// Under the EngineLock, before a script frees a sound's record: a tick decoding it meanwhile puts
-// nothing back into it.
-void ForgetSoundRecord(const SoundRecord* record);
+// Under the EngineLock, as a script frees a sound's node: the node's commands still in the ring
+// are dropped, a tick decoding the sound meanwhile puts nothing back, and the sound system takes
+// the record (the node's payload becomes null). While the program stops, a record may still hold
+// its device buffer, staging and carry, file image and decoder, and a tick may be decoding from
+// them outside the lock: they are released where no decode reads them, after the running tick,
+// when the thread ends, or, the thread gone, before the device closes. A record holding nothing
+// is freed at once.
+void RetireSoundNode(ObjectNode* node);
 // The thread body: ticks until the StopFlag is set or a tick fails (box, StopFlag), then unloads
 // every sound and marks the thread ended.
 void SoundThreadProc();
-// Holds the lock for 20 ms (the buffers drain), then unloads every sound of the tree under it.
+// Holds the lock for 20 ms (the buffers drain), then unloads every sound of the tree under it
+// and the records scripts freed meanwhile.
 void StopAllSounds();
 // The box of a failed tick: the formatted text of the code and the StopFlag.
 void ShowSoundError(int code);

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -218,23 +219,56 @@ TEST_F(SoundStreaming, HalvesDecodeWithoutTheLockAndTheirStateShowsWhenTheTickEn
             Reference(pcm, 16000, 2, 1000, {0, 0, 250, 5}, gFakeSoundDevice.written[0].size()));
 }
 
-// Once the program stops a script may free a sound without waiting for its stop; a tick that
-// was decoding it then writes nothing back into the freed record.
-TEST_F(SoundStreaming, ASoundFreedWhileItsHalfDecodesGetsNothingBack) {
+// Once the program stops a script may free a sound without waiting for its stop, at any step of
+// the sound thread's way out. What the record holds is released once, only after a decode from
+// it, and its device buffer before the device closes; a tick then writes nothing into the freed
+// record or node. The address checker fails a test that frees early, twice or never.
+TEST_F(SoundStreaming, ASoundFreedWhileTheProgramStopsIsReleasedOnceWhereNothingReadsIt) {
   AddFile("a.wav", MakeWave(CountingPcm(16000), 1, 8000, 16));
-  ObjectNode* node = MakeSound("s", 2);
-  ASSERT_EQ(Run(node, kSoundOpOpen, 0, "a.wav"), 0);
-  ASSERT_EQ(Run(node, kSoundOpPlay, 0), 0);
-  AdvanceFakeBuffer(Record(node)->sound_buffer, Record(node)->buffer_size / 2);
-  ASSERT_EQ(BeginSoundTick(), 0);
-  StopFlag = 1;
-  // Freed with its record while stopping; the device buffer goes with the fake device.
-  const SoundRecord kept = *Record(node);
-  DeleteSoundNode(node);
-  EXPECT_EQ(DecodeSoundTick(), 0);
-  FinishSoundTick();  // under the address checker a write into the freed record fails here
-  EXPECT_EQ(folder_->first_child, nullptr);
-  for (uint8_t* buffer : {kept.file_image, kept.staging, kept.carry}) FreeMemory(buffer);
+  AddFile("b.ogg", EncodeOgg(8000, 1, 8000, 440));
+  enum Order {
+    kWhileDecoding,  // a tick decodes its half outside the lock
+    kBeforeATick,    // the thread slept; it ticks once more, its stop still in the ring
+    kQuietened,      // a tick already set it idle, its buffers still held
+    kThreadEnded,    // the thread unloaded every sound on its way out
+    kDeviceClosed,   // the device closed too
+  };
+  for (const char* file : {"a.wav", "b.ogg"}) {
+    for (Order order : {kWhileDecoding, kBeforeATick, kQuietened, kThreadEnded, kDeviceClosed}) {
+      SCOPED_TRACE(std::string(file) + " order " + std::to_string(order));
+      ObjectNode* node = MakeSound("s", file[0] == 'a' ? 2 : 1);
+      ASSERT_EQ(Run(node, kSoundOpOpen, 0, file), 0);
+      ASSERT_EQ(Run(node, kSoundOpPlay, 0), 0);
+      AdvanceFakeBuffer(Record(node)->sound_buffer, Record(node)->buffer_size / 2);
+      const std::vector<uint8_t>& written = gFakeSoundDevice.written.back();
+      const size_t before = written.size();
+      if (order == kWhileDecoding) ASSERT_EQ(BeginSoundTick(), 0);
+      StopFlag = 1;
+      if (order == kQuietened) {
+        ASSERT_EQ(RunSoundTick(), 0);
+        ASSERT_EQ(Record(node)->state, 0);
+      }
+      if (order == kThreadEnded) StopAllSounds();
+      if (order == kDeviceClosed) ReleaseDirectSound();
+      DeleteSoundNode(node);
+      EXPECT_EQ(folder_->first_child, nullptr);
+      if (order == kWhileDecoding) {
+        EXPECT_EQ(DecodeSoundTick(), 0);
+        EXPECT_GT(written.size(), before);  // the half went on into the buffer
+        FinishSoundTick();
+        EXPECT_TRUE(gFakeSoundDevice.buffers.empty()) << "released by the tick's end";
+      }
+      if (order == kBeforeATick) {
+        ASSERT_EQ(RunSoundTick(), 0);
+        EXPECT_TRUE(gFakeSoundDevice.buffers.empty()) << "released by the tick's end";
+      }
+      ReleaseDirectSound();
+      EXPECT_TRUE(gFakeSoundDevice.buffers.empty());
+      EXPECT_EQ(gFakeSoundDevice.released_after_close, 0u);
+      StopFlag = 0;
+      OpenFakeSoundDevice();
+    }
+  }
 }
 
 TEST_F(SoundStreaming, RiffWalkBoundsEveryChunk) {
