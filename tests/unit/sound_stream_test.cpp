@@ -230,11 +230,13 @@ TEST_F(SoundStreaming, ASoundFreedWhileTheProgramStopsIsReleasedOnceWhereNothing
     kWhileDecoding,  // a tick decodes its half outside the lock
     kBeforeATick,    // the thread slept; it ticks once more, its stop still in the ring
     kQuietened,      // a tick already set it idle, its buffers still held
+    kBeforeTheEnd,   // the thread left its last tick and unloads every sound next
     kThreadEnded,    // the thread unloaded every sound on its way out
     kDeviceClosed,   // the device closed too
   };
   for (const char* file : {"a.wav", "b.ogg"}) {
-    for (Order order : {kWhileDecoding, kBeforeATick, kQuietened, kThreadEnded, kDeviceClosed}) {
+    for (Order order :
+         {kWhileDecoding, kBeforeATick, kQuietened, kBeforeTheEnd, kThreadEnded, kDeviceClosed}) {
       SCOPED_TRACE(std::string(file) + " order " + std::to_string(order));
       ObjectNode* node = MakeSound("s", file[0] == 'a' ? 2 : 1);
       ASSERT_EQ(Run(node, kSoundOpOpen, 0, file), 0);
@@ -261,6 +263,10 @@ TEST_F(SoundStreaming, ASoundFreedWhileTheProgramStopsIsReleasedOnceWhereNothing
       if (order == kBeforeATick) {
         ASSERT_EQ(RunSoundTick(), 0);
         EXPECT_TRUE(gFakeSoundDevice.buffers.empty()) << "released by the tick's end";
+      }
+      if (order == kBeforeTheEnd) {
+        StopAllSounds();
+        EXPECT_TRUE(gFakeSoundDevice.buffers.empty()) << "released as the thread ends";
       }
       ReleaseDirectSound();
       EXPECT_TRUE(gFakeSoundDevice.buffers.empty());
