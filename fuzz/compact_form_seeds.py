@@ -66,6 +66,14 @@ INTS = [
     var(1099) + var(2000) + ops("+"),
     var(1000, sigil=ord("`")),
     elem(1006, lit(1)),
+    # Indices worked out: in range, outside, of a double, beside a system element, nested.
+    var(1005, "V") + var(1008) + lit(7) + ops("*") + lit(4) + ops("%") + rec(")"),
+    var(1000) + var(1005, "V") + var(1008) + ops("R") + lit(4) + ops("+") + rec(")") + ops("+"),
+    var(1005, "V") + var(1008) + lit(1) + ops("+") + rec(")"),
+    var(1005, "V") + var(1002) + lit(0) + ops("+") + rec(")"),
+    var(1009, "V") + lit(0) + lit(1) + ops("+") + rec(")"),
+    elem(53, lit(1)) + var(1005, "V") + lit(1) + lit(1) + ops("+") + rec(")") + ops("+"),
+    var(1005, "V") + var(1005, "V") + lit(1) + rec(")") + lit(0) + ops("+") + rec(")"),
 ]
 
 # Texts joined left to right, numbers made text, a long text cut at the buffer's end, and what
@@ -104,6 +112,8 @@ ASSIGNMENTS = [
     (elem(1007, lit(2)), elem(1007, lit(2)), 1),
     (var(1000) + lit(1) + ops("+"), lit(3), 0),
     (var(1000), rec("F", struct.pack("<d", 2.5)), 0),
+    (var(1000), var(1005, "V") + var(1008) + lit(7) + ops("*") + lit(4) + ops("%") + rec(")"), 1),
+    (elem(1005, lit(1)), var(1005, "V") + var(1000) + lit(40) + ops("/") + rec(")"), 2),
 ]
 
 

@@ -174,8 +174,11 @@ bool CompactAllowed() { return !S.declaring && ExprOpTable[kExprVariable] == exp
 
 // A subscript of one index, as the walk leaves it: that index, the others 0.
 void LeaveIndex(int64_t index) {
-  S.indices.fill(0);
-  S.indices[0] = index;
+  // Stores the compiler writes out: a string instruction's start-up would cost more than they do.
+  static_assert(kExprMaxIndices == 8, "every index written below");
+  int64_t* indices = S.indices.data();
+  indices[0] = index;
+  indices[1] = indices[2] = indices[3] = indices[4] = indices[5] = indices[6] = indices[7] = 0;
   S.index_count = 1;
 }
 
