@@ -696,8 +696,8 @@ CompiledExpr CompileIntForm(const uint8_t* expr, size_t length) {
   // One value left: anything else keeps the record walk.
   if (depth != 1) return {};
   c.step_count = static_cast<uint8_t>(count);
-  c.last_opcode = c.steps[count - 1].opcode == kExprVariableRef ? kExprCloseSubscript
-                                                                 : c.steps[count - 1].opcode;
+  const uint8_t last = c.steps[count - 1].opcode;
+  c.last_opcode = last == kExprVariableRef ? static_cast<uint8_t>(kExprCloseSubscript) : last;
   for (int k = 0; k < count; ++k) {
     const CompiledExprStep& step = c.steps[k];
     c.has_element |= step.opcode == kExprCloseSubscript || step.opcode == kExprVariableRef;
