@@ -325,6 +325,7 @@ bool RunPlain(const CompiledExpr& c) {
 // nothing changed.
 [[gnu::noinline]] bool RunComputedIndex(const CompiledExpr& c) {
   int64_t registers[kCompiledExprSteps];
+  registers[0] = 0;  // a form always has steps; the compiler cannot know it
   int depth = 0;
   const CompiledExprStep* last_variable = nullptr;
   int64_t last_element = 0;
