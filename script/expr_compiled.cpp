@@ -148,24 +148,37 @@ bool CompactAllowed() { return !S.declaring && ExprOpTable[kExprVariable] == exp
 
 // The element an element step names, when its index checks: false where the walk would report
 // an error or take another path. *index is the index it was given.
+[[gnu::always_inline]] inline bool ElementAt(uint32_t number, const int64_t* index,
+                                             const Variable** variable, int64_t* element) {
+  const Variable* v = *variable = FindVariable(number);
+  if (!v) return false;
+  if (v->dimension_count != 1) return VarElementIndexValid(number, v, index, 1, element);
+  // One dimension, the common case: the index is the element.
+  *element = *index;
+  return *index >= 0 && *index < static_cast<int64_t>(v->dimensions[0]) &&
+         (number < kFirstScriptVariable || *index < v->element_count);
+}
+
 [[gnu::always_inline]] inline bool ElementOf(const CompiledExprStep& step,
                                              const Variable** variable, int64_t* index,
                                              int64_t* element) {
   *index = step.value;
   if (step.index_variable != 0 && !ReadIntVariable(step.index_variable, index)) return false;
-  const Variable* v = *variable = FindVariable(step.variable);
-  if (!v) return false;
-  if (v->dimension_count != 1) return VarElementIndexValid(step.variable, v, index, 1, element);
-  // One dimension, the common case: the index is the element.
-  *element = *index;
-  return *index >= 0 && *index < static_cast<int64_t>(v->dimensions[0]) &&
-         (step.variable < kFirstScriptVariable || *index < v->element_count);
+  return ElementAt(step.variable, index, variable, element);
+}
+
+// A checked element of an integer script variable: its value.
+[[gnu::always_inline]] inline int64_t ScriptElement(const Variable* v, int64_t element) {
+  return v->ints && element < v->element_count ? v->ints[element] : 0;
 }
 
 // A subscript of one index, as the walk leaves it: that index, the others 0.
 void LeaveIndex(int64_t index) {
-  S.indices.fill(0);
-  S.indices[0] = index;
+  // Stores the compiler writes out: a string instruction's start-up would cost more than they do.
+  static_assert(kExprMaxIndices == 8, "every index written below");
+  int64_t* indices = S.indices.data();
+  indices[0] = index;
+  indices[1] = indices[2] = indices[3] = indices[4] = indices[5] = indices[6] = indices[7] = 0;
   S.index_count = 1;
 }
 
@@ -206,8 +219,7 @@ bool CheckOperands(const CompiledExpr& c, int64_t* elements, ReadState* state) {
     ReadIntVariable(step.variable, &value);
   } else if (step.opcode == kExprCloseSubscript) {
     if (step.variable < kFirstScriptVariable) return SysVarGetInt(step.variable, element);
-    const Variable* v = FindVariable(step.variable);
-    value = v->ints && element < v->element_count ? v->ints[element] : 0;
+    value = ScriptElement(FindVariable(step.variable), element);
   }
   return value;
 }
@@ -308,8 +320,63 @@ bool RunPlain(const CompiledExpr& c) {
   return true;
 }
 
+// With an element whose index is worked out: no getter runs (such forms have no system elements),
+// so each operand is checked as it is read, in the walk's order, and a check that fails leaves
+// nothing changed.
+[[gnu::noinline]] bool RunComputedIndex(const CompiledExpr& c) {
+  int64_t registers[kCompiledExprSteps];
+  registers[0] = 0;  // a form always has steps; the compiler cannot know it
+  int depth = 0;
+  const CompiledExprStep* last_variable = nullptr;
+  int64_t last_element = 0;
+  bool subscript = false;
+  int64_t last_index = 0;
+  for (int k = 0; k < c.step_count; ++k) {
+    const CompiledExprStep& step = c.steps[k];
+    const Variable* v = nullptr;
+    int64_t element = 0;
+    switch (step.opcode) {
+      case kExprVariable:
+        if (!ReadIntVariable(step.variable, &registers[depth++])) return false;
+        last_variable = &step;
+        last_element = 0;
+        continue;
+      case kExprCloseSubscript:
+        if (!ElementOf(step, &v, &last_index, &element)) return false;
+        ++depth;
+        break;
+      case kExprVariableRef:
+        last_index = registers[depth - 1];
+        if (!ElementAt(step.variable, &last_index, &v, &element)) return false;
+        break;
+      case kExprNegate:
+        registers[depth - 1] = expr::WrapSub(0, registers[depth - 1]);
+        continue;
+      default:
+        if (IsOperand(step.opcode)) {
+          registers[depth++] = step.value;
+        } else {
+          --depth;
+          expr::IntegerOperator(step.opcode, registers[depth - 1], registers[depth],
+                                &registers[depth - 1]);
+        }
+        continue;
+    }
+    // An element: its value in place of its index.
+    if (v->type != kVarTypeInt) return false;
+    registers[depth - 1] = ScriptElement(v, element);
+    last_variable = &step;
+    last_element = element;
+    subscript = true;
+  }
+  FinishRun(c, registers[0], last_variable, last_element);
+  if (subscript) LeaveIndex(last_index);
+  return true;
+}
+
 // With elements: every operand checked first, then read, each getter once.
 [[gnu::noinline]] bool RunWithElements(const CompiledExpr& c) {
+  if (c.computed_index) return RunComputedIndex(c);
   if (c.shape == CompiledExprShape::kOperand) {
     // One element alone, as a parameter or a return value is read.
     const CompiledExprStep& step = c.steps[0];
@@ -349,11 +416,14 @@ bool NamedWithoutReading(const Variable& v) {
   return v.type == kVarTypeInt || v.type == kVarTypeFloat || v.type == kVarTypeString;
 }
 
-void SetNamed(uint32_t number, int64_t element) {
+// The last variable as the walk of the target leaves it, and its last record, which an entry that
+// refuses a damaged type before running any record reports.
+void SetNamed(uint32_t number, int64_t element, uint8_t opcode) {
   S.last.number = number;
   S.last.element = element;
   S.last.sigil_kind = 0;
   S.last.whole_variable = 0;
+  S.opcode = opcode;
 }
 
 // An element target of a script variable, named as the walk leaves it; false where the walk must
@@ -365,7 +435,7 @@ void SetNamed(uint32_t number, int64_t element) {
   if (step.variable < kFirstScriptVariable || !ElementOf(step, &v, &index, &element) ||
       !NamedWithoutReading(*v))
     return false;
-  SetNamed(step.variable, element);
+  SetNamed(step.variable, element, kExprCloseSubscript);
   LeaveIndex(index);
   return true;
 }
@@ -577,6 +647,29 @@ int CompileTextSteps(const uint8_t* expr, size_t length, CompiledExprStep* steps
   return state == kAfterFirst || state == kJoined ? count : 0;
 }
 
+// An element of a script variable whose index is worked out by records of the integer form (no
+// element among them): the index's steps, then a kExprVariableRef step that takes the index from
+// the top register. False when the records are anything else.
+bool CompileComputedElement(const uint8_t* payload, size_t payload_length, RecordReader* records,
+                            CompiledExprStep* steps, int* count, int* depth) {
+  if (payload_length < kExprVariablePayload || ExprSigilKind(payload[0]) != 0) return false;
+  const auto number = static_cast<uint32_t>(payload[1] | (payload[2] << 8));
+  if (number < kFirstScriptVariable) return false;
+  int index_depth = 0;
+  for (;;) {
+    Record record;
+    if (!NextStep(records, *count, &record)) return false;
+    if (record.opcode == kExprCloseSubscript) break;
+    if (!CompileStep(record.opcode, record.payload, record.length, &steps[*count], &index_depth))
+      return false;
+    ++*count;
+  }
+  if (index_depth != 1 || *count >= kCompiledExprSteps) return false;
+  steps[(*count)++] = CompiledExprStep{kExprVariableRef, 0, number, 0};
+  ++*depth;
+  return true;
+}
+
 CompiledExpr CompileIntForm(const uint8_t* expr, size_t length) {
   CompiledExpr c;
   int depth = 0;
@@ -585,18 +678,36 @@ CompiledExpr CompileIntForm(const uint8_t* expr, size_t length) {
   while (records.pos < length) {
     Record record;
     if (!NextStep(&records, count, &record)) return {};
-    const bool compiled =
-        record.opcode == kExprVariableRef
-            ? CompileElement(record.payload, record.length, &records, &c.steps[count], &depth)
-            : CompileStep(record.opcode, record.payload, record.length, &c.steps[count], &depth);
-    if (!compiled) return {};
-    ++count;
+    if (record.opcode != kExprVariableRef) {
+      if (!CompileStep(record.opcode, record.payload, record.length, &c.steps[count], &depth))
+        return {};
+      ++count;
+      continue;
+    }
+    const size_t index_start = records.pos;
+    if (CompileElement(record.payload, record.length, &records, &c.steps[count], &depth)) {
+      ++count;
+      continue;
+    }
+    records.pos = index_start;
+    if (!CompileComputedElement(record.payload, record.length, &records, c.steps, &count, &depth))
+      return {};
+    c.computed_index = true;
   }
   // One value left: anything else keeps the record walk.
   if (depth != 1) return {};
   c.step_count = static_cast<uint8_t>(count);
-  c.last_opcode = c.steps[count - 1].opcode;
-  for (int k = 0; k < count; ++k) c.has_element |= c.steps[k].opcode == kExprCloseSubscript;
+  const uint8_t last = c.steps[count - 1].opcode;
+  c.last_opcode = last == kExprVariableRef ? static_cast<uint8_t>(kExprCloseSubscript) : last;
+  for (int k = 0; k < count; ++k) {
+    const CompiledExprStep& step = c.steps[k];
+    c.has_element |= step.opcode == kExprCloseSubscript || step.opcode == kExprVariableRef;
+    // A worked-out index reads each operand as it checks it: no getter may run before a check
+    // that gives way.
+    if (c.computed_index && step.opcode == kExprCloseSubscript &&
+        step.variable < kFirstScriptVariable)
+      return {};
+  }
   if (count == 1) {
     c.shape = CompiledExprShape::kOperand;
   } else if (count == 3 && IsOperand(c.steps[0].opcode) && IsOperand(c.steps[1].opcode) &&
@@ -647,7 +758,7 @@ bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type) {
     if (!v || !(v->type == kVarTypeInt || v->type == kVarTypeFloat ||
                 (v->type == kVarTypeString && valid_type)))
       return false;
-    SetNamed(step.variable, 0);
+    SetNamed(step.variable, 0, kExprVariable);
     return true;
   }
   return step.opcode == kExprCloseSubscript && valid_type && NameElement(step);
@@ -665,7 +776,7 @@ bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
   if (step.opcode == kExprVariable) {
     const Variable* v = FindVariable(step.variable);
     if (!v || v->type != kVarTypeInt) return false;
-    SetNamed(step.variable, 0);
+    SetNamed(step.variable, 0, kExprVariable);
   } else {
     const Variable* v = nullptr;
     int64_t index = 0;
@@ -673,7 +784,7 @@ bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
         target_type > kExprTypeMax || step.variable < kFirstScriptVariable ||
         !ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt)
       return false;
-    SetNamed(step.variable, element);
+    SetNamed(step.variable, element, kExprCloseSubscript);
     LeaveIndex(index);
   }
   // Naming again, as the general path would after a value without a compact form, changes

@@ -1,6 +1,7 @@
 // A compact form of the expressions that only combine integers: integer literals, plain variables
 // (no sigil), elements with one index that is a literal or a plain variable (of script variables,
-// or of system variables read through their getters), and the operators that need no text, decoded
+// or of system variables read through their getters) or is worked out from those (of script
+// variables, beside no system element), and the operators that need no text, decoded
 // once when a script loads and kept beside its argument records. The commands that run most
 // (assignments, conditions) then evaluate them on a few registers instead of walking the records.
 //
@@ -25,7 +26,8 @@ struct ArgRecord;
 inline constexpr int kCompiledExprSteps = 7;
 
 struct CompiledExprStep {
-  uint8_t opcode;           // the record's opcode; kExprCloseSubscript for an element
+  uint8_t opcode;           // the record's opcode; kExprCloseSubscript for an element, and
+                            // kExprVariableRef for one whose index the steps before worked out
   uint16_t index_variable;  // an element: the variable holding its index (0: the literal)
   uint32_t variable;        // kExprVariable, an element: the variable number
   int64_t value;            // the integer literals, an element's literal index: the value
@@ -44,6 +46,7 @@ struct CompiledExpr {
   CompiledExprShape shape = CompiledExprShape::kSteps;
   uint8_t last_opcode = 0;   // of the last record, which the walk leaves in the state
   bool has_element = false;  // elements are checked, all of them, before any is read
+  bool computed_index = false;  // an element's index is worked out: each checked as it is read
   CompiledExprStep steps[kCompiledExprSteps];
 };
 

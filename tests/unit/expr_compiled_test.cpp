@@ -142,10 +142,23 @@ TEST_F(ExprCompiledTest, CompactFormLeavesWhatTheRecordsLeave) {
       {Code().Elem(1006, {1}), true},
       {Code().Elem(1007, {1}), true},
       {Code().Elem(1099, {0}), true},
+      // Indices worked out, read in the walk's order; outside the array, a double in the index,
+      // an array of texts or of two dimensions give way.
+      {Code().V(1005).L(1).L(1).Op('+').Op(')'), true},
+      {Code().V(1005).H(1008).L(7).Op('*').L(4).Op('%').Op(')'), true},
+      {Code().H(1000).V(1005).H(1008).Op('R').L(4).Op('+').Op(')').Op('+'), true},
+      {Code().V(1005).H(1008).L(1).Op('+').Op(')'), true},
+      {Code().V(1005).H(1002).L(0).Op('+').Op(')'), true},
+      {Code().V(1007).L(1).L(1).Op('+').Op(')'), true},
+      {Code().V(1009).L(0).L(1).Op('+').Op(')'), true},
+      {Code().Elem(1005, {1}).V(1005).H(1000).L(39).Op('-').Op(')').Op('*'), true},
       // No compact form: doubles, system variables, sigils, too many records, stray values,
-      // elements of two indices, of a computed index or through a reference code.
+      // elements of two indices, a worked-out index of a system variable or beside one, nested
+      // subscripts, elements through a reference code.
       {Code().Elem(1005, {1, 0}), false},
-      {Code().V(1005).L(1).L(1).Op('+').Op(')'), false},
+      {Code().V(53).L(1).L(0).Op('+').Op(')'), false},
+      {Code().Elem(53, {1}).V(1005).L(1).L(1).Op('+').Op(')').Op('+'), false},
+      {Code().V(1005).V(1005).L(1).Op(')').L(0).Op('+').Op(')'), false},
       {Code().V(1005).H(10).Op(')'), false},
       {Code().Elem(1005, {1}, kExprSigilBacktick), false},
       {Code().Elem(50, {1}), false},
