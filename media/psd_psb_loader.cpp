@@ -44,7 +44,7 @@ int LoadPsb(FileLocator* locator, ImagePayload* payload, const std::string& file
   DeleteEmotePlayer(payload);
   // The library takes the size as a 32-bit word; a larger file cannot be handed over.
   if (ReadLocatedFile(locator, file_name) != 0 ||
-      static_cast<uint64_t>(locator->data.size()) > UINT32_MAX) {
+      static_cast<uint64_t>(locator->data.size()) >> 32 != 0) {
     locator->data = {};
     ErrorBox("", "[Load_PSB] Load Error.");
     return -1;
