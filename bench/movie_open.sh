@@ -83,5 +83,6 @@ for round in $(seq "${QV_ROUNDS:-1}"); do
     done
   done
   figures=$(measure "$win" 1 "$work/stage_still")
-  echo "round $round, no movie (the anchor): the longest frame ${figures##*around it }"
+  echo "round $round, no movie (the anchor): the longest frame ${figures##*around it }" \
+    "(load $(cut -d' ' -f1 /proc/loadavg))"
 done

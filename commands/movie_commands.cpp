@@ -103,9 +103,8 @@ bool FinishOpening(bool wait) {
   if (!gOpening.in_flight) return true;
   const MovieView view = CurrentMovieView();
   const bool dshow = MovieBackend() == 1;
-  const int opened = dshow
-                         ? FinishMovieDShow(PlaceDShowMovie(gMovie.rect, view), gMovie.volume, wait)
-                         : FinishMovieMci(PlaceMciMovie(gMovie.rect, view), wait);
+  const int opened = dshow ? FinishMovieDShow(PlaceDShowMovie(gMovie.rect, view), wait)
+                           : FinishMovieMci(PlaceMciMovie(gMovie.rect, view), wait);
   if (opened == kMovieOpenPending) return false;
   gOpening.in_flight = false;
   gOpening.answered = true;
@@ -141,7 +140,10 @@ int8_t ResumeWaitingPlay() {
 // command again next frame).
 int StartMovie() {
   const bool dshow = MovieBackend() == 1;
-  const int begun = dshow ? BeginMovieDShow(gMovie.file_name) : BeginMovieMci(gMovie.file_name);
+  const int begun =
+      dshow ? BeginMovieDShow(gMovie.file_name, PlaceDShowMovie(gMovie.rect, CurrentMovieView()),
+                              gMovie.volume)
+            : BeginMovieMci(gMovie.file_name);
   if (begun != kMovieOpenPending) return dshow ? TakeOpenAnswer(begun) : TakeMciAnswer(begun);
   gOpening = {true, false, CurrentTask.task ? CurrentTask.task->serial : 0, CurrentTask.instruction,
               0};

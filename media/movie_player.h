@@ -22,13 +22,14 @@ inline constexpr int kMovieOpenNoName = -1;
 inline constexpr int kMovieOpenFailed = -2;
 inline constexpr int kMovieOpenRefused = -3;
 inline constexpr int kMovieOpenPending = 2;
-// A movie opens in two halves so that reading the file does not hold up the frames. The first
-// releases any earlier graph and starts reading the file on a thread of its own: pending, or at
-// once what went wrong. The second, once the file is read (or at once with WAIT), shows the video
-// at RECT, sets the volume and runs the graph: the open's answer, or pending while the file is
-// still being read. Any other verb, and the end of the run, waits for an open in flight first.
-int BeginMovieDShow(const std::string& name);
-int FinishMovieDShow(const MovieRect& rect, int32_t volume, bool wait);
+// A movie opens in two halves so that opening it does not hold up the frames. The first releases
+// any earlier graph and starts, on a thread of its own, reading the file, showing the video at
+// RECT, setting the VOLUME and running the graph: pending, or at once what went wrong. The second,
+// once that thread is done (or at once with WAIT), moves the video to RECT when the view changed
+// meanwhile: the open's answer, or pending while the thread is still at work. Any other verb, and
+// the end of the run, waits for an open in flight first.
+int BeginMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume);
+int FinishMovieDShow(const MovieRect& rect, bool wait);
 void SetMovieVolumeDShow(int32_t volume);
 void StopGraphMovie();
 // Releases every interface of the graph (stopped, its window hidden and disowned first).

@@ -47,11 +47,17 @@ bool StillOpening(bool wait) {
 
 }  // namespace
 
-int BeginMovieDShow(const std::string& name) { return BeginOpen(name); }
+int32_t gOpeningVolume = 0;
 
-int FinishMovieDShow(const MovieRect& rect, int32_t volume, bool wait) {
+int BeginMovieDShow(const std::string& name, const MovieRect&, int32_t volume) {
+  gOpeningVolume = volume;
+  return BeginOpen(name);
+}
+
+// Recorded with the rectangle the video ends up at.
+int FinishMovieDShow(const MovieRect& rect, bool wait) {
   if (StillOpening(wait)) return kMovieOpenPending;
-  Record("open_dshow " + gOpening + " " + Text(rect) + " " + std::to_string(volume));
+  Record("open_dshow " + gOpening + " " + Text(rect) + " " + std::to_string(gOpeningVolume));
   if (gOpening.empty()) return kMovieOpenNoName;
   if (gMovie.closed) return kMovieOpenRefused;
   if (gNullMovie.dshow_answer == 0) StartEndClock(gOpening);

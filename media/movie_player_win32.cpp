@@ -1,10 +1,11 @@
 // The movie back-ends on Windows: a DirectShow filter graph whose video window is made a child of
 // the main window, or the MCI device "MPEGVideo" opened as "qvmcimovie" with a child window of its
-// own. The graph's verbs run on the window thread, which made the main window and pumps its
-// messages: the graph's objects and its video window are used there, and the graph's events arrive
-// there as WM_APP + 1. The MCI device's verbs run on a thread of the device's own
-// (mci_thread_win32), which opens it and so owns its window; its notifications are posted to the
-// main window, whose procedure reads them on the window thread as before.
+// own. The graph is built, shown and started on an opening thread of its own; its later verbs run
+// on the window thread, which made the main window and pumps its messages: the graph's objects and
+// its video window are used there, and the graph's events arrive there as WM_APP + 1. The MCI
+// device's verbs run on a thread of the device's own (mci_thread_win32), which opens it and so owns
+// its window; its notifications are posted to the main window, whose procedure reads them on the
+// window thread as before.
 //
 // No verb runs inside another. The video window belongs to the graph's own thread, so each call
 // that shows, moves or re-parents it waits for that thread, and while it waits the window thread
@@ -130,17 +131,21 @@ void RepaintMovieChildWhole(HWND window) {
 }
 
 // Places the video window; on success its size is set again on its own (ComInvoke).
-int PlaceGraphVideo(const MovieRect& r) {
-  if (!gGraph.video) return -1;
-  if (FAILED(gGraph.video->SetWindowPosition(r.x, r.y, r.width, r.height))) return -1;
-  gGraph.video->put_Width(r.width);
-  gGraph.video->put_Height(r.height);
+int PlaceVideo(IVideoWindow* video, const MovieRect& r) {
+  if (!video) return -1;
+  if (FAILED(video->SetWindowPosition(r.x, r.y, r.width, r.height))) return -1;
+  video->put_Width(r.width);
+  video->put_Height(r.height);
   return 0;
 }
 
-void PutGraphVolume(int32_t volume) {
-  if (gGraph.audio) gGraph.audio->put_Volume(DShowVolume(volume));
+int PlaceGraphVideo(const MovieRect& r) { return PlaceVideo(gGraph.video, r); }
+
+void PutVolume(IBasicAudio* audio, int32_t volume) {
+  if (audio) audio->put_Volume(DShowVolume(volume));
 }
+
+void PutGraphVolume(int32_t volume) { PutVolume(gGraph.audio, volume); }
 
 // The graph is made in the multithreaded apartment, on the opening thread, and then used from the
 // window thread until it is released: the apartment must not go with the opening thread, which
@@ -208,11 +213,16 @@ void ReleaseCurrentGraph() {
   ReleaseHeld(graph.audio);
 }
 
-// The graph as the opening thread makes it: the file read and its filters connected, nothing
-// shown yet. Reading the file is what takes long (under Wine the decoders' pipeline is built and
-// started to find the streams), and nothing in it touches the main window, so it runs off the frame.
+// The graph as the opening thread makes it: the file read and its filters connected, then the
+// video shown at the rectangle, the volume set and the graph run. Reading the file is what takes
+// long (under Wine the decoders' pipeline is built and started to find the streams); showing and
+// running take the graph's own window thread a while too (each call waits for it, and under Wine
+// the first Run starts the pipeline), so none of it holds up the frames.
 struct GraphOpening {
   wchar_t name[kWideNameChars] = {};
+  HWND owner = nullptr;
+  MovieRect rect;
+  int32_t volume = kMovieFullVolume;
   MovieGraph graph;
   int result = kMovieOpenFailed;
 };
@@ -230,11 +240,31 @@ int RenderGraph(const wchar_t* name, MovieGraph* graph) {
   return FAILED(b->RenderFile(name, nullptr)) ? kMovieOpenFailed : 0;
 }
 
+// The rest of the open, once the file is read: the video window given to the main window and
+// placed, shown, the events asked for, the volume, and the graph run. The main window's thread
+// runs what the calls send it when it next pumps its messages.
+int ShowGraph(const GraphOpening& opening) {
+  const MovieGraph& graph = opening.graph;
+  const auto owner = reinterpret_cast<OAHWND>(opening.owner);
+  // A file without a picture has no video window to own: it fails like one that cannot be read.
+  if (FAILED(graph.video->put_Owner(owner))) return kMovieOpenFailed;
+  RepaintMovieChildWhole(MovieChildWindow(opening.owner));
+  if (FAILED(graph.video->put_WindowStyle(kVideoStyle)) ||
+      PlaceVideo(graph.video, opening.rect) != 0)
+    return kMovieOpenFailed;
+  graph.video->put_Visible(OATRUE);
+  graph.video->SetWindowForeground(OATRUE);
+  graph.events->SetNotifyWindow(owner, kGraphEventMessage, 0);
+  PutVolume(graph.audio, opening.volume);
+  return FAILED(graph.control->Run()) ? kMovieOpenFailed : 0;
+}
+
 unsigned __stdcall OpenGraphThread(void* context) {
   auto* opening = static_cast<GraphOpening*>(context);
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const bool held = HoldMtaForTheRun();
   opening->result = RenderGraph(opening->name, &opening->graph);
+  if (opening->result == 0) opening->result = ShowGraph(*opening);
   // Without a hold the apartment stays joined until the thread ends.
   if (held) CoUninitialize();
   return 0;
@@ -250,14 +280,15 @@ GraphOpening* gOpening = nullptr;
 void WaitForOpening() { WaitLettingSentMessagesIn(gOpeningThread); }
 
 // Takes the graph of the finished open into the record (what failed stays there until the next
-// release, like a graph that failed on this thread); its result.
-int TakeOpenedGraph() {
+// release, like a graph that failed on this thread); its result, and where it showed the video.
+int TakeOpenedGraph(MovieRect* shown_at = nullptr) {
   CloseHandle(gOpeningThread);
   gOpeningThread = nullptr;
   GraphOpening* opening = gOpening;
   gOpening = nullptr;
   gGraph = opening->graph;
   const int result = opening->result;
+  if (shown_at) *shown_at = opening->rect;
   delete opening;
   return result;
 }
@@ -271,11 +302,14 @@ void DropOpening() {
   ReleaseCurrentGraph();
 }
 
-int BeginGraph(const std::string& name) {
+int BeginGraph(const std::string& name, const MovieRect& rect, int32_t volume) {
   if (gMovie.closed) return kMovieOpenRefused;
   DropOpening();
   ReleaseCurrentGraph();
   auto* opening = new GraphOpening;
+  opening->owner = MainWindow();
+  opening->rect = rect;
+  opening->volume = volume;
   if (MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, opening->name, kWideNameChars) == 0) {
     delete opening;
     return kMovieOpenFailed;
@@ -290,33 +324,23 @@ int BeginGraph(const std::string& name) {
   return kMovieOpenPending;
 }
 
-// The rest of the open, on this thread once the file is read: the video window given to the main
-// window and placed, shown, the events asked for, the volume, and the graph run.
-int ShowGraph(const MovieRect& rect, int32_t volume) {
-  HWND window = MainWindow();
-  const auto owner = reinterpret_cast<OAHWND>(window);
-  // A file without a picture has no video window to own: it fails like one that cannot be read.
-  if (FAILED(gGraph.video->put_Owner(owner))) return kMovieOpenFailed;
-  RepaintMovieChildWhole(MovieChildWindow(window));
-  if (FAILED(gGraph.video->put_WindowStyle(kVideoStyle)) || PlaceGraphVideo(rect) != 0)
-    return kMovieOpenFailed;
-  gGraph.video->put_Visible(OATRUE);
-  gGraph.video->SetWindowForeground(OATRUE);
-  gGraph.events->SetNotifyWindow(owner, kGraphEventMessage, 0);
-  PutGraphVolume(volume);
-  return FAILED(gGraph.control->Run()) ? kMovieOpenFailed : 0;
-}
-
-int FinishGraph(const MovieRect& rect, int32_t volume, bool wait) {
+// The open's answer once its thread is done. A view changed meanwhile (the window resized) moves
+// the video to where it now belongs; the events that came before the graph was taken here are read
+// as soon as this thread pumps its messages.
+int FinishGraph(const MovieRect& rect, bool wait) {
   if (!gOpeningThread) return gMovie.closed ? kMovieOpenRefused : kMovieOpenFailed;
   if (!wait && WaitForSingleObject(gOpeningThread, 0) == WAIT_TIMEOUT) return kMovieOpenPending;
   WaitForOpening();
-  const int result = TakeOpenedGraph();
+  MovieRect shown_at;
+  const int result = TakeOpenedGraph(&shown_at);
   if (gMovie.closed) {
     ReleaseCurrentGraph();
     return kMovieOpenRefused;
   }
-  return result != 0 ? result : ShowGraph(rect, volume);
+  if (result != 0) return result;
+  if (!(rect == shown_at)) PlaceGraphVideo(rect);
+  if (HWND window = MainWindow()) PostMessageW(window, kGraphEventMessage, 0, 0);
+  return 0;
 }
 
 bool NextGraphEvent(void*, long* code) {
@@ -397,16 +421,16 @@ bool gMciStarting = false;  // gMciOpening places and plays
 
 }  // namespace
 
-int BeginMovieDShow(const std::string& name) {
+int BeginMovieDShow(const std::string& name, const MovieRect& rect, int32_t volume) {
   if (name.empty()) return kMovieOpenNoName;
   int result = kMovieOpenFailed;
-  RunMovieVerb([&] { result = BeginGraph(name); });
+  RunMovieVerb([&] { result = BeginGraph(name, rect, volume); });
   return result;
 }
 
-int FinishMovieDShow(const MovieRect& rect, int32_t volume, bool wait) {
+int FinishMovieDShow(const MovieRect& rect, bool wait) {
   int result = kMovieOpenFailed;
-  RunMovieVerb([&] { result = FinishGraph(rect, volume, wait); });
+  RunMovieVerb([&] { result = FinishGraph(rect, wait); });
   return result;
 }
 
