@@ -385,20 +385,19 @@ bool RunPlain(const CompiledExpr& c) {
   return true;
 }
 
-// With elements: every operand checked first, then read, each getter once.
-[[gnu::noinline]] bool RunWithElements(const CompiledExpr& c) {
-  if (c.computed_index) return RunInOnePass(c);
-  if (c.shape == CompiledExprShape::kOperand) {
-    // One element alone, as a parameter or a return value is read.
-    const CompiledExprStep& step = c.steps[0];
-    const Variable* v = nullptr;
-    int64_t index = 0, element = 0;
-    if (!ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt) return false;
-    FinishRun(c, ReadOperand(step, element), &step, element);
-    LeaveIndex(index);
-    return true;
-  }
-  if (c.frame_reads && CallFrameIntsInstalled()) return RunInOnePass(c);
+// One element alone, as a parameter or a return value is read.
+[[gnu::noinline]] bool RunOneElement(const CompiledExpr& c) {
+  const CompiledExprStep& step = c.steps[0];
+  const Variable* v = nullptr;
+  int64_t index = 0, element = 0;
+  if (!ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt) return false;
+  FinishRun(c, ReadOperand(step, element), &step, element);
+  LeaveIndex(index);
+  return true;
+}
+
+// Every operand checked first, then read, each getter once.
+[[gnu::noinline]] bool RunCheckedThenRead(const CompiledExpr& c) {
   int64_t elements[kCompiledExprSteps];
   ReadState read;
   if (!CheckOperands(c, elements, &read)) return false;
@@ -413,6 +412,14 @@ bool RunPlain(const CompiledExpr& c) {
   FinishRun(c, result, read.last_variable, read.last_element);
   if (read.last_subscript) LeaveIndex(read.last_index);
   return true;
+}
+
+// With elements: the runner that fits the form, chosen before the large ones' frames are set up.
+[[gnu::always_inline]] inline bool RunWithElements(const CompiledExpr& c) {
+  if (c.computed_index) return RunInOnePass(c);
+  if (c.shape == CompiledExprShape::kOperand) return RunOneElement(c);
+  if (c.frame_reads && CallFrameIntsInstalled()) return RunInOnePass(c);
+  return RunCheckedThenRead(c);
 }
 
 // Runs the compact form and, when every operand is what it was taken for, leaves the state as the
