@@ -74,6 +74,18 @@ INTS = [
     var(1009, "V") + lit(0) + lit(1) + ops("+") + rec(")"),
     elem(53, lit(1)) + var(1005, "V") + lit(1) + lit(1) + ops("+") + rec(")") + ops("+"),
     var(1005, "V") + var(1005, "V") + lit(1) + rec(")") + lit(0) + ops("+") + rec(")"),
+    # The call's integers: a parameter and a return value, past a row's count, outside the array,
+    # by a variable's index, beside script elements and a worked-out index.
+    elem(60, lit(1)),
+    elem(53, lit(2)) + lit(3) + ops("*"),
+    elem(60, lit(2)) + elem(53, lit(3)) + ops("+"),
+    elem(53, lit(4)),
+    elem(53, lit(0)) + elem(60, lit(-1)) + ops("-"),
+    var(60, "V") + var(1008) + rec(")") + elem(53, lit(1)) + ops("*"),
+    elem(53, lit(1)) + elem(1005, lit(2)) + ops("+") + elem(62, lit(1)) + ops("+"),
+    elem(1005, lit(1)) + elem(53, lit(2)) + var(1001) + ops("*", "-"),
+    elem(1005, lit(4)) + elem(60, lit(1)) + ops("+"),
+    var(1005, "V") + elem(53, lit(1)) + lit(3) + ops("%") + rec(")") + elem(60, lit(1)) + ops("+"),
 ]
 
 # Texts joined left to right, numbers made text, a long text cut at the buffer's end, and what
@@ -114,6 +126,9 @@ ASSIGNMENTS = [
     (var(1000), rec("F", struct.pack("<d", 2.5)), 0),
     (var(1000), var(1005, "V") + var(1008) + lit(7) + ops("*") + lit(4) + ops("%") + rec(")"), 1),
     (elem(1005, lit(1)), var(1005, "V") + var(1000) + lit(40) + ops("/") + rec(")"), 2),
+    (var(1000), elem(60, lit(1)), 0),
+    (elem(1005, lit(2)), elem(53, lit(1)) + elem(53, lit(2)) + lit(2) + ops("*", "+"), 1),
+    (var(1000), elem(60, lit(5)), 1),
 ]
 
 
@@ -125,6 +140,8 @@ def main():
         # Types 1 and 3 (integer arithmetic), 2 (floating), 0 (outside the evaluator's).
         for t in (1, 2, 0):
             seeds.append((f"int_{k}_{t}", bytes([0 | t << 2, k % 4]) + expr))
+        # Size code 6: the call frame's getters left out.
+        seeds.append((f"int_{k}_default_getters", bytes([0 | 1 << 2, 6 << 2 | k % 4]) + expr))
     for k, expr in enumerate(TEXTS):
         for t in (1, 4):
             seeds.append((f"text_{k}_{t}", bytes([1 | t << 2, k % 4]) + expr))

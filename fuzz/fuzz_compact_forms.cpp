@@ -6,7 +6,8 @@
 //
 // Input: byte 0 picks the entry (low two bits: integer value, text where it lies, text into a
 // buffer, assignment), byte 1 the evaluator types, the evaluation run just before, the buffer's
-// size and the assignment's operator; then, for an assignment, a byte with the target's length,
+// size (its codes 6 and 7 give sizes 0 and 1 with the call frame's getters left out, so that 53 and
+// 60 read through the default getter) and the assignment's operator; then, for an assignment, a byte with the target's length,
 // the target and the value; else the expression.
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +21,11 @@
 #include "foundation/error_report.h"
 #include "foundation/platform.h"
 #include "script/assign_ops.h"
+#include "script/control_flow.h"
 #include "script/expr_compiled.h"
 #include "script/expr_eval.h"
 #include "script/expr_format.h"
+#include "script/scheduler.h"
 #include "script/system_vars.h"
 #include "script/variables.h"
 
@@ -31,11 +34,29 @@ namespace {
 
 // Variables of every kind the compact forms read or give way on: integers, a double, texts,
 // arrays of each type, a two-dimensional array, and system arrays read through their getters.
-constexpr uint32_t kNumbers[] = {1000, 1001, 1002, 1003, 1005, 1006, 1007, 1008, 1009, 53, 62};
+constexpr uint32_t kNumbers[] = {1000, 1001, 1002, 1003, 1005, 1006, 1007, 1008, 1009, 53, 60, 62};
 
-void DeclareVariables() {
+// A running call with two integer parameters and one integer value handed back: 53 and 60 read
+// values, 0 past a row's count, and the array's bounds beyond.
+void EnterCall() {
+  static CallFrame frame{};
+  static ScriptTask task{};
+  frame = CallFrame{};
+  frame.int_param_count = 2;
+  frame.int_params[1] = 7;
+  frame.int_params[2] = -5;
+  frame.int_return_count = 1;
+  frame.int_returns[1] = 9;
+  task.call_depth = 0;
+  task.call_frames[0] = &frame;
+  CurrentTask.task = &task;
+}
+
+void DeclareVariables(bool frame_getters) {
   AllocVariableTable(1100);
   RegisterSysVarGetters();
+  if (frame_getters) RegisterCallFrameSysVars();
+  EnterCall();
   const uint32_t four[] = {4};
   const uint32_t grid[] = {2, 3};
   VarAllocate(FindVariable(1000), kVarTypeInt, 0, nullptr);
@@ -62,6 +83,7 @@ void DeclareVariables() {
   VarAllocate(cells, kVarTypeInt, 2, grid);
   for (int64_t i = 0; i < 6; ++i) cells->ints[i] = 100 + i;
   VarAllocate(FindVariable(53), kVarTypeInt, 1, four);
+  VarAllocate(FindVariable(60), kVarTypeInt, 1, four);
   VarAllocate(FindVariable(62), kVarTypeString, 1, four);
 }
 
@@ -191,6 +213,7 @@ struct Input {
   int before;
   size_t capacity;
   uint8_t op;
+  bool frame_getters;
   const uint8_t* target;
   size_t target_length;
   const uint8_t* expr;
@@ -246,7 +269,7 @@ void Assign(const Input& in, const CompiledExpr* target, const CompiledExpr* val
 Outcome Run(const Input& in, const CompiledExpr* target, const CompiledExpr* value, bool compact) {
   ResetExprEval();
   RegisterExprOps(1);
-  DeclareVariables();
+  DeclareVariables(in.frame_getters);
   const std::vector<uint8_t> before = Before(in.before);
   if (!before.empty()) ExprEvalInt(before.data(), before.size());
   gErrorReport.last_text.clear();
@@ -295,6 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   in.before = data[1] & 3;
   static constexpr size_t kCapacities[] = {0, 1, 2, 8, 4096, 4097};
   in.capacity = kCapacities[(data[1] >> 2 & 7) % 6];
+  in.frame_getters = (data[1] >> 2 & 7) < 6;
   in.op = static_cast<uint8_t>((data[1] >> 4) % kAssignOperators);
   const uint8_t* rest = data + 2;
   size_t rest_length = size - 2;

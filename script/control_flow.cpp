@@ -9,6 +9,7 @@
 #include "foundation/memory.h"
 #include "foundation/object_tree.h"
 #include "script/bind_args.h"
+#include "script/call_frame_values.h"
 #include "script/command_codes.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
@@ -538,6 +539,8 @@ int64_t Given(int64_t i, uint8_t count, const uint8_t* given) {
   return InRow(i, count) ? given[i - 1] : 0;
 }
 
+}  // namespace
+
 // 53 an integer parameter, 56 to 59 whether parameter i is given (any kind, integer, double,
 // text), 60 an integer return value, 63 to 66 whether return value i is given likewise.
 int64_t CallFrameInt(uint32_t number, int64_t i) {
@@ -550,8 +553,9 @@ int64_t CallFrameInt(uint32_t number, int64_t i) {
   const auto double_back = [&] { return Given(i, f->double_return_count, f->double_return_given); };
   const auto text_back = [&] { return Given(i, f->string_return_count, f->string_return_given); };
   switch (number) {
-    case 53:
-      return InRow(i, f->int_param_count) ? f->int_params[i] : 0;
+    case kSysVarIntParam:
+    case kSysVarIntReturn:
+      return CallFrameIntValue(number, i);
     case 56:
       return ints() || doubles() || texts();
     case 57:
@@ -560,8 +564,6 @@ int64_t CallFrameInt(uint32_t number, int64_t i) {
       return doubles();
     case 59:
       return texts();
-    case 60:
-      return InRow(i, f->int_return_count) ? f->int_returns[i] : 0;
     case 63:
       return int_back() || double_back() || text_back();
     case 64:
@@ -574,6 +576,8 @@ int64_t CallFrameInt(uint32_t number, int64_t i) {
       return 0;
   }
 }
+
+namespace {
 
 // 54 a double parameter, 61 a double return value.
 double CallFrameDouble(uint32_t number, int64_t i) {
@@ -596,7 +600,7 @@ void CallFrameText(uint32_t number, int64_t i, char* buffer, size_t capacity) {
 }  // namespace
 
 void RegisterCallFrameSysVars() {
-  for (uint32_t number : {53u, 56u, 57u, 58u, 59u, 60u, 63u, 64u, 65u, 66u})
+  for (uint32_t number : {kSysVarIntParam, 56u, 57u, 58u, 59u, kSysVarIntReturn, 63u, 64u, 65u, 66u})
     RegisterSysVarGetter(number, CallFrameInt);
   RegisterSysVarGetter(54, CallFrameDouble);
   RegisterSysVarGetter(61, CallFrameDouble);

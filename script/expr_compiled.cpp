@@ -8,6 +8,7 @@
 #include "foundation/engine_state.h"
 #include "foundation/sjis_text.h"
 #include "script/assign_ops.h"
+#include "script/call_frame_values.h"
 #include "script/expr_eval_internal.h"
 #include "script/expr_int_ops.h"
 #include "script/script_data.h"
@@ -172,6 +173,14 @@ bool CompactAllowed() { return !S.declaring && ExprOpTable[kExprVariable] == exp
   return v->ints && element < v->element_count ? v->ints[element] : 0;
 }
 
+// A checked element of an integer system variable, through its getter or, for the call frame's
+// integers while their getter is installed, read where that getter reads it.
+[[gnu::always_inline]] inline int64_t SystemElement(uint32_t number, int64_t element) {
+  if (IsCallFrameIntNumber(number) && CallFrameIntsInstalled())
+    return CallFrameIntValue(number, element);
+  return SysVarGetInt(number, element);
+}
+
 // A subscript of one index, as the walk leaves it: that index, the others 0.
 void LeaveIndex(int64_t index) {
   // Stores the compiler writes out: a string instruction's start-up would cost more than they do.
@@ -218,7 +227,7 @@ bool CheckOperands(const CompiledExpr& c, int64_t* elements, ReadState* state) {
   if (step.opcode == kExprVariable) {
     ReadIntVariable(step.variable, &value);
   } else if (step.opcode == kExprCloseSubscript) {
-    if (step.variable < kFirstScriptVariable) return SysVarGetInt(step.variable, element);
+    if (step.variable < kFirstScriptVariable) return SystemElement(step.variable, element);
     value = ScriptElement(FindVariable(step.variable), element);
   }
   return value;
@@ -320,10 +329,10 @@ bool RunPlain(const CompiledExpr& c) {
   return true;
 }
 
-// With an element whose index is worked out: no getter runs (such forms have no system elements),
-// so each operand is checked as it is read, in the walk's order, and a check that fails leaves
-// nothing changed.
-[[gnu::noinline]] bool RunComputedIndex(const CompiledExpr& c) {
+// With an element whose index is worked out, or with the call frame's integers for the only system
+// elements while their getter is installed: no getter runs, so each operand is checked as it is
+// read, in the walk's order, and a check that fails leaves nothing changed.
+[[gnu::noinline]] bool RunInOnePass(const CompiledExpr& c) {
   int64_t registers[kCompiledExprSteps];
   registers[0] = 0;  // a form always has steps; the compiler cannot know it
   int depth = 0;
@@ -364,7 +373,9 @@ bool RunPlain(const CompiledExpr& c) {
     }
     // An element: its value in place of its index.
     if (v->type != kVarTypeInt) return false;
-    registers[depth - 1] = ScriptElement(v, element);
+    registers[depth - 1] = step.variable < kFirstScriptVariable
+                               ? CallFrameIntValue(step.variable, element)
+                               : ScriptElement(v, element);
     last_variable = &step;
     last_element = element;
     subscript = true;
@@ -374,19 +385,19 @@ bool RunPlain(const CompiledExpr& c) {
   return true;
 }
 
-// With elements: every operand checked first, then read, each getter once.
-[[gnu::noinline]] bool RunWithElements(const CompiledExpr& c) {
-  if (c.computed_index) return RunComputedIndex(c);
-  if (c.shape == CompiledExprShape::kOperand) {
-    // One element alone, as a parameter or a return value is read.
-    const CompiledExprStep& step = c.steps[0];
-    const Variable* v = nullptr;
-    int64_t index = 0, element = 0;
-    if (!ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt) return false;
-    FinishRun(c, ReadOperand(step, element), &step, element);
-    LeaveIndex(index);
-    return true;
-  }
+// One element alone, as a parameter or a return value is read.
+[[gnu::noinline]] bool RunOneElement(const CompiledExpr& c) {
+  const CompiledExprStep& step = c.steps[0];
+  const Variable* v = nullptr;
+  int64_t index = 0, element = 0;
+  if (!ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt) return false;
+  FinishRun(c, ReadOperand(step, element), &step, element);
+  LeaveIndex(index);
+  return true;
+}
+
+// Every operand checked first, then read, each getter once.
+[[gnu::noinline]] bool RunCheckedThenRead(const CompiledExpr& c) {
   int64_t elements[kCompiledExprSteps];
   ReadState read;
   if (!CheckOperands(c, elements, &read)) return false;
@@ -401,6 +412,14 @@ bool RunPlain(const CompiledExpr& c) {
   FinishRun(c, result, read.last_variable, read.last_element);
   if (read.last_subscript) LeaveIndex(read.last_index);
   return true;
+}
+
+// With elements: the runner that fits the form, chosen before the large ones' frames are set up.
+[[gnu::always_inline]] inline bool RunWithElements(const CompiledExpr& c) {
+  if (c.computed_index) return RunInOnePass(c);
+  if (c.shape == CompiledExprShape::kOperand) return RunOneElement(c);
+  if (c.frame_reads && CallFrameIntsInstalled()) return RunInOnePass(c);
+  return RunCheckedThenRead(c);
 }
 
 // Runs the compact form and, when every operand is what it was taken for, leaves the state as the
@@ -699,15 +718,21 @@ CompiledExpr CompileIntForm(const uint8_t* expr, size_t length) {
   c.step_count = static_cast<uint8_t>(count);
   const uint8_t last = c.steps[count - 1].opcode;
   c.last_opcode = last == kExprVariableRef ? static_cast<uint8_t>(kExprCloseSubscript) : last;
+  bool other_getter = false;
   for (int k = 0; k < count; ++k) {
     const CompiledExprStep& step = c.steps[k];
     c.has_element |= step.opcode == kExprCloseSubscript || step.opcode == kExprVariableRef;
+    if (step.opcode == kExprCloseSubscript && step.variable < kFirstScriptVariable) {
+      c.frame_reads |= IsCallFrameIntNumber(step.variable);
+      other_getter |= !IsCallFrameIntNumber(step.variable);
+    }
     // A worked-out index reads each operand as it checks it: no getter may run before a check
     // that gives way.
     if (c.computed_index && step.opcode == kExprCloseSubscript &&
         step.variable < kFirstScriptVariable)
       return {};
   }
+  c.frame_reads &= !other_getter;
   if (count == 1) {
     c.shape = CompiledExprShape::kOperand;
   } else if (count == 3 && IsOperand(c.steps[0].opcode) && IsOperand(c.steps[1].opcode) &&

@@ -47,6 +47,10 @@ struct CompiledExpr {
   uint8_t last_opcode = 0;   // of the last record, which the walk leaves in the state
   bool has_element = false;  // elements are checked, all of them, before any is read
   bool computed_index = false;  // an element's index is worked out: each checked as it is read
+  // Elements of the call's integer parameters or return values, and no other system element:
+  // while their getter is installed, each operand is read as it is checked, as with a worked-out
+  // index, since reading them changes nothing.
+  bool frame_reads = false;
   CompiledExprStep steps[kCompiledExprSteps];
 };
 

@@ -27,13 +27,13 @@
 namespace qv {
 
 SysVarClocks gSysVarClocks;
+std::array<SysVarIntGetter, kSystemVariableCount> gSysVarIntGetters;
 
 void ResetSysVarClocks() { gSysVarClocks = SysVarClocks(); }
 
 namespace {
 
 struct SysVarGetterTables {
-  std::array<SysVarIntGetter, kSystemVariableCount> ints;
   std::array<SysVarFloatGetter, kSystemVariableCount> floats;
   std::array<SysVarStringGetter, kSystemVariableCount> strings;
   std::array<SysVarStringSetter, kSystemVariableCount> string_setters;
@@ -356,7 +356,7 @@ int64_t ReadGameTimer(int64_t t) {
 }
 
 void RegisterSysVarGetters() {
-  auto& ints = SysVarGetters.ints;
+  auto& ints = gSysVarIntGetters;
   auto& floats = SysVarGetters.floats;
   auto& strings = SysVarGetters.strings;
   SysVarGetters.string_setters.fill(nullptr);
@@ -422,7 +422,7 @@ void RegisterSysVarGetters() {
 }
 
 void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarIntGetter getter) {
-  SetRange(SysVarGetters.ints, first, last, getter ? getter : DefaultInt);
+  SetRange(gSysVarIntGetters, first, last, getter ? getter : DefaultInt);
 }
 void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarFloatGetter getter) {
   SetRange(SysVarGetters.floats, first, last, getter ? getter : DefaultFloat);
@@ -449,8 +449,8 @@ SysVarStringSetter SysVarSetterOf(uint32_t number) {
 }
 
 int64_t SysVarGetInt(uint32_t number, int64_t index) {
-  if (number >= kSystemVariableCount || !SysVarGetters.ints[number]) return 0;
-  return SysVarGetters.ints[number](number, index);
+  if (number >= kSystemVariableCount || !gSysVarIntGetters[number]) return 0;
+  return gSysVarIntGetters[number](number, index);
 }
 
 double SysVarGetFloat(uint32_t number, int64_t index) {

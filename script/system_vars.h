@@ -23,6 +23,7 @@
 // start-up and whether Direct3D draws the layers) are read by RegisterSysVarGetters' own getters.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -65,6 +66,12 @@ void RegisterSysVarSetter(uint32_t number, SysVarStringSetter setter);
 SysVarStringSetter SysVarSetterOf(uint32_t number);
 
 int64_t SysVarGetInt(uint32_t number, int64_t index);
+// The integer getters by number. A reader that stands in for a getter it knows checks here that the
+// getter is still the one installed.
+extern std::array<SysVarIntGetter, kSystemVariableCount> gSysVarIntGetters;
+inline SysVarIntGetter SysVarIntGetterOf(uint32_t number) {
+  return number < kSystemVariableCount ? gSysVarIntGetters[number] : nullptr;
+}
 double SysVarGetFloat(uint32_t number, int64_t index);
 // Writes the text into buffer (capacity bytes, at least 1). Returns 0.
 int SysVarGetString(uint32_t number, int64_t index, char* buffer, size_t capacity);
