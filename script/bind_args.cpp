@@ -23,6 +23,9 @@ constexpr size_t kArgTextBytes = 4096;
 // room is reused.
 std::string gCallTexts[kCallValuesPerKind];
 
+// Whether an argument id is one of the 16 values of a kind that start at first.
+bool InCallRow(uint8_t id, uint8_t first) { return id >= first && id < first + kCallValuesPerKind; }
+
 // Only the ids of the last binding can be set: clearing those clears them all, without a store
 // over the whole table at every command.
 void ClearBinding() {
@@ -108,33 +111,56 @@ int Bind(uint8_t code, bool call) {
   return 0;
 }
 
+// Whether every argument of this instruction is a call's or a return's integer or text value
+// that the definitions give without a range check (or a call's label resolved at load). It
+// depends only on the instruction's records and the definitions, both fixed until the
+// definitions change.
+bool CallValuesFit(uint8_t code, uint8_t first_int, uint8_t first_text, const ArgRecord* records,
+                   uint32_t count) {
+  const bool call = code == kCmdCodeGosub;
+  if (code >= gScripts.defs.commands.size()) return false;
+  const std::vector<ArgDef>& defs = gScripts.defs.commands[code].args;
+  const size_t def_count = defs.size();
+  for (uint32_t p = 0; p < count; ++p) {
+    const ArgRecord& record = records[p];
+    if (record.id >= def_count) return false;
+    const ArgDef& def = defs[record.id];
+    if (def.check_kind != 0) return false;
+    const bool fits = IsResolvedLabel(call, record) || InCallRow(record.id, first_text)
+                          ? def.value_kind == 1
+                          : def.value_kind == 0 && InCallRow(record.id, first_int);
+    if (!fits) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValues* values) {
-  const LoadedScript* script = CurrentTask.task->script;
+  LoadedScript* script = CurrentTask.task->script;
   const DecodedScript& code_of = script->code;
   const uint32_t instruction = CurrentTask.instruction;
   const uint32_t count = code_of.arg_counts[instruction];
   const ArgRecord* records = &code_of.args[code_of.first_arg[instruction]];
   const bool call = code == kCmdCodeGosub;
-  const auto in_row = [](uint8_t id, uint8_t first) {
-    return id >= first && id < first + kCallValuesPerKind;
-  };
   // Every argument is looked at before any is evaluated, so that the binder, when it must run,
-  // evaluates each one once.
-  if (code >= gScripts.defs.commands.size()) return 0;
-  const std::vector<ArgDef>& defs = gScripts.defs.commands[code].args;
-  const size_t def_count = defs.size();
-  for (uint32_t p = 0; p < count; ++p) {
-    const ArgRecord& record = records[p];
-    if (record.id >= def_count) return 0;
-    const ArgDef& def = defs[record.id];
-    if (def.check_kind != 0) return 0;
-    const bool fits = IsResolvedLabel(call, record) || in_row(record.id, first_text)
-                          ? def.value_kind == 1
-                          : def.value_kind == 0 && in_row(record.id, first_int);
-    if (!fits) return 0;
+  // evaluates each one once. The answer is kept per instruction for the command it holds (the
+  // value ids each command's handler passes are its own constants).
+  bool fits;
+  if (code_of.command_codes[instruction] == code) {
+    std::vector<uint8_t>& known = script->call_values_fit;
+    if (script->call_values_defs != gScripts.defs_serial ||
+        known.size() != code_of.instruction_count) {
+      known.assign(code_of.instruction_count, 0);
+      script->call_values_defs = gScripts.defs_serial;
+    }
+    uint8_t& verdict = known[instruction];
+    if (verdict == 0) verdict = CallValuesFit(code, first_int, first_text, records, count) ? 2 : 1;
+    fits = verdict == 2;
+  } else {
+    fits = CallValuesFit(code, first_int, first_text, records, count);
   }
+  if (!fits) return 0;
   ClearBinding();
   BoundArgs.count = 0;
   CurrentTask.arg_count = count;
@@ -152,7 +178,7 @@ int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValu
       // What evaluating its constant text would leave of the last variable.
       gExprEval.last.sigil_kind = 0;
       gExprEval.last.whole_variable = 0;
-    } else if (in_row(record.id, first_text)) {
+    } else if (InCallRow(record.id, first_text)) {
       // As the binder reads them: a call's texts always in integer arithmetic, cut to its room.
       std::string* texts = gCallTexts;
       const int k = record.id - first_text;

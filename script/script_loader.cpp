@@ -117,6 +117,7 @@ int InitScriptVariables(int32_t script) {
 
 int LoadCommandDefs() {
   std::vector<uint8_t> image;
+  CommandDefsChanged();
   if (LoadDataFile(kCommandDefsFile, &image) != 0 || ParseCommandDefs(image, &gScripts.defs) != 0)
     return -1;
   FillCommandTables();

@@ -17,6 +17,11 @@ struct LoadedScript {
   DecodedScript code;
   std::vector<CmdHandler> handlers;         // per instruction, from the command table at load time
   std::vector<CompiledExpr> compiled_args;  // per argument record, once labels are resolved
+  // Per instruction, whether a call's or a return's values can be bound on their own path, as
+  // worked out the first time it runs (0: not yet, 1: no, 2: yes) under the command definitions
+  // of call_values_defs (ScriptSet::defs_serial).
+  std::vector<uint8_t> call_values_fit;
+  uint32_t call_values_defs = 0;
 };
 
 // The compact form of an argument record's expression, or null (none kept for the script).
@@ -26,6 +31,7 @@ inline const CompiledExpr* CompiledArg(const LoadedScript* script, size_t arg_in
 
 struct ScriptSet {
   CommandDefs defs;
+  uint32_t defs_serial = 0;  // changes whenever defs may have changed
   VariableHeader header;
   ScriptList list;
   LabelTable labels;
@@ -36,6 +42,10 @@ struct ScriptSet {
 extern ScriptSet gScripts;
 
 void ResetScriptSet();
+
+// To be called by whatever changes gScripts.defs in place: what was worked out from them is
+// worked out again.
+inline void CommandDefsChanged() { ++gScripts.defs_serial; }
 
 // Loads script n once: 1 when it is loaded (now or before), 0 when its file is missing, unreadable
 // or damaged (an empty record then stays, so later calls answer at once).

@@ -42,9 +42,11 @@ class ScriptEngineFixture : public ::testing::Test {
     EXPECT_EQ(CompileScripts(sources, &files, &error), 0) << error;
     for (const CompiledFile& file : files) folder_.Write(file.name, file.bytes);
     const int result = LoadScriptData();
-    if (unchecked_args_)
+    if (unchecked_args_) {
       for (CommandDef& command : gScripts.defs.commands)
         for (ArgDef& arg : command.args) arg.check_kind = 0;
+      CommandDefsChanged();
+    }
     return result;
   }
   // Compiles MAIN as the only script, ending in a loop that waits a frame at a time, and runs one
