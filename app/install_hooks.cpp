@@ -8,8 +8,6 @@
 #include "graphics/codecs/image_loader.h"
 #include "graphics/compositor.h"
 #include "graphics/graphics_hooks.h"
-#include "graphics/picture/cg_filters.h"
-#include "graphics/picture/cg_nodes.h"
 #include "media/emote_state.h"
 #include "media/psd_psb_loader.h"
 #include "render/d3d_context.h"
