@@ -220,15 +220,23 @@ void DeleteCurrentTask() {
 
 }  // namespace
 
-int8_t CmdIf() {
+namespace {
+
+// Opens the block of the if at the current instruction and tests its condition. With
+// kCloseAtOnce (an if without an else, whose end closes the block), a false condition also runs
+// the end where the scheduler would run it next: one step where the general path takes two.
+template <bool kCloseAtOnce>
+[[gnu::always_inline]] inline int8_t RunIf() {
   ScriptTask* task = CurrentTask.task;
   // The frame of a 64th block does not exist: refuse before touching any.
   if (task->block_depth >= kMaxOpen) return ReportTooDeep(kCmdCodeIf);
   // The condition, the next branch's and the end's instruction, read from the records at once.
-  const DecodedScript& code = Code();
+  const LoadedScript* script = task->script;
+  const DecodedScript& code = script->code;
   const uint32_t i = CurrentTask.instruction;
   if (code.arg_counts[i] < 3) return ReportDamagedScript();
-  const ArgRecord* records = &code.args[code.first_arg[i]];
+  const uint32_t first = code.first_arg[i];
+  const ArgRecord* records = &code.args[first];
   const uint32_t next = records[1].expr_length, end = records[2].expr_length;
   if (end >= code.instruction_count || next >= code.instruction_count)
     return ReportDamagedScript();
@@ -241,8 +249,36 @@ int8_t CmdIf() {
   ++task->block_depth;
   if (!BlockAt(task->block_depth)) return -1;
 
-  if (EvalRecordInt(records[0]) == 0) task->next_instruction = next != 0 ? next : end;
+  const uint8_t* condition = code.expr_pool.data() + records[0].expr_offset;
+  if (ExprEvalIntCompiled(CompiledArg(script, first), records[0].evaluator_type, condition,
+                          records[0].expr_length) != 0)
+    return 0;
+  task->next_instruction = next != 0 ? next : end;
+  if (!kCloseAtOnce || !NextRunsAtOnce()) return 0;
+  // The end, as its own handler closes the block.
+  CurrentTask.instruction = end;
+  task->next_instruction = end + 1;
+  --task->block_depth;
+  frame->end = 0;
   return 0;
+}
+
+int8_t CmdIfClosingAtOnce() { return RunIf<true>(); }
+
+}  // namespace
+
+int8_t CmdIf() { return RunIf<false>(); }
+
+CmdHandler IfHandlerFor(const LoadedScript& script, uint32_t instruction) {
+  const DecodedScript& code = script.code;
+  const std::vector<CmdHandler>& handlers = script.handlers;
+  const CmdHandler own = handlers[instruction];
+  if (own != CmdIf || code.arg_counts[instruction] < 3) return own;
+  const ArgRecord* records = &code.args[code.first_arg[instruction]];
+  const uint32_t next = records[kIfNext].expr_length, end = records[kIfEnd].expr_length;
+  return next == 0 && end < code.instruction_count && handlers[end] == CmdIfEnd
+             ? CmdIfClosingAtOnce
+             : own;
 }
 
 int8_t CmdElse() {

@@ -17,7 +17,11 @@
 
 #include <cstdint>
 
+#include "script/command_table.h"
+
 namespace qv {
+
+struct LoadedScript;
 
 // A jump whose label was a constant holds the label index plus this in its record's length.
 inline constexpr uint32_t kResolvedJumpLabel = 0x10000000;
@@ -36,6 +40,12 @@ int8_t CmdJump();
 int8_t CmdGosub();
 int8_t CmdReturn();
 int8_t CmdWait();
+
+// The handler an instruction of a loaded script runs in place of its command's (handlers[i]):
+// an if without an else whose end is the block's end command gets one that, when its condition
+// is false, also closes the block where the scheduler would run the end at once. Every other
+// instruction keeps its own.
+CmdHandler IfHandlerFor(const LoadedScript& script, uint32_t instruction);
 
 // Installs the getters of the system variables that read the running call's parameters and the
 // values the last return handed back (53 to 66), over whatever those slots held.

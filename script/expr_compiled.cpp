@@ -789,8 +789,32 @@ bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type) {
   return step.opcode == kExprCloseSubscript && valid_type && NameElement(step);
 }
 
+bool IsPlainIntAssignment(const CompiledExpr& target, const CompiledExpr& value,
+                          uint8_t value_type) {
+  return target.shape == CompiledExprShape::kOperand && target.step_count != 0 &&
+         target.steps[0].opcode == kExprVariable && value.step_count != 0 && !value.has_element &&
+         value_type >= kExprTypeMin && value_type <= kExprTypeMax;
+}
+
+bool ExprAssignPlainInt(const CompiledExpr& target, const CompiledExpr& value, uint8_t value_type,
+                        uint8_t op) {
+  if (ExprEvalTable[kExprFamilyInt + value_type].as_int != ExprEvalInt || !CompactAllowed() ||
+      StopRequested())
+    return false;
+  const uint32_t number = target.steps[0].variable;
+  Variable* v = FindVariable(number);
+  if (!v || v->type != kVarTypeInt) return false;
+  // The target named as its walk names it; a value that reads a variable names that one after.
+  SetNamed(number, 0, kExprVariable);
+  if (!RunPlainShort(value)) return false;
+  if (v->ints && v->element_count > 0) v->ints[0] = CombineInt(op, v->ints[0], S.stack[0].i);
+  return true;
+}
+
 bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
                            const CompiledExpr* value, uint8_t value_type, uint8_t op) {
+  if (target && IsPlainIntAssignment(*target, *value, value_type))
+    return ExprAssignPlainInt(*target, *value, value_type, op);
   if (!target || target->shape != CompiledExprShape::kOperand || value->step_count == 0 ||
       value_type < kExprTypeMin || value_type > kExprTypeMax ||
       ExprEvalTable[kExprFamilyInt + value_type].as_int != ExprEvalInt || !CompactAllowed() ||

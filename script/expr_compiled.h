@@ -85,6 +85,16 @@ bool ExprNameCompiledVariable(const CompiledExpr* compiled, uint8_t type);
 bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
                            const CompiledExpr* value, uint8_t value_type, uint8_t op);
 
+// Whether an assignment's records are of the commonest kind, fixed for the records (a script's
+// handlers are chosen by it when it loads): the target one plain variable, the value in compact
+// form without an element, under an evaluator type the table has.
+bool IsPlainIntAssignment(const CompiledExpr& target, const CompiledExpr& value,
+                          uint8_t value_type);
+// ExprAssignCompiledInt for records IsPlainIntAssignment accepts: only what can change from one
+// run to the next is checked.
+bool ExprAssignPlainInt(const CompiledExpr& target, const CompiledExpr& value, uint8_t value_type,
+                        uint8_t op);
+
 // As ExprEvalIntOfType through the compact form: true with the value, or false, with nothing
 // changed, when the compact form does not apply and the records must run.
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value);

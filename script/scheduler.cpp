@@ -93,12 +93,16 @@ void RunTask(ObjectNode* node, ScriptTask* task) {
   if (task->wake_time && static_cast<int32_t>(NowMs() - task->wake_time) >= 0) task->wake_time = 0;
   if (task->frames_to_wait + task->wake_time != 0) return;
 
-  bool debug = gEngineConfig.debug_mode != 0;
+  const bool debug = gEngineConfig.debug_mode != 0;
+  // A run inside a handler (a nested pass) gives the outer run its own setting back.
+  const bool outer_corner_checks = gScheduler.corner_checks;
+  gScheduler.corner_checks = debug;
   gScheduler.last_result = 0;
   while (!StopRequested() && gScheduler.last_result == 0) {
     gScheduler.last_result = RunInstruction(task);
     if (debug) CheckCorners();
   }
+  gScheduler.corner_checks = outer_corner_checks;
 }
 
 void FreeTaskSubtree(ObjectNode* node) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/engine_state.h"
 #include "foundation/error_report.h"
 #include "foundation/object_tree.h"
 #include "script/script_task.h"
@@ -36,6 +37,7 @@ struct SchedulerState {
   uint8_t run_while_inactive = 1;
   uint8_t timer_running[kGameTimers] = {};
   uint32_t timer_base[kGameTimers] = {};
+  uint8_t corner_checks = 0;         // the running task checks the corners after every step
   uint32_t pass_depth = 0;           // nesting of RunTaskTree: above 0 while a pass runs
   std::vector<ObjectNode*> removed;  // task nodes taken out during the pass, freed at its end
 };
@@ -46,6 +48,14 @@ void ResetScheduler();
 
 // The running task's script file and source line, for the prefix of error reports.
 bool CurrentScriptPosition(ScriptPosition* position);
+
+// For a handler that runs the instruction after it itself, as one step: true when the scheduler,
+// going on from the running instruction, would call the next one's handler at once, with nothing
+// between them (no stop, no pause, no debug corner check, which counts the steps).
+inline bool NextRunsAtOnce() {
+  return !gScheduler.corner_checks && !StopRequested() &&
+         (gScheduler.run_while_inactive || gScheduler.paused == 0);
+}
 
 // Runs for every task the scheduler visits, before it decides whether the task runs: the message
 // text, which the script machine does not see, registers here the step that shows a waiting

@@ -11,6 +11,7 @@
 #include "script/control_flow.h"
 #include "script/expr_eval.h"
 #include "script/scheduler.h"
+#include "script/var_commands.h"
 #include "script/variables.h"
 
 namespace qv {
@@ -82,6 +83,11 @@ int LoadScript(uint32_t script_number) {
     slot->handlers[i] = CommandHandlerTable[code.command_codes[i]];
   ResolveLabels(&code);
   slot->compiled_args = CompileArgExprs(code.args, code.expr_pool);
+  // The commonest instructions take handlers that skip what their records settle once.
+  for (uint32_t i = 0; i < code.instruction_count; ++i) {
+    slot->handlers[i] = IfHandlerFor(*slot, i);
+    slot->handlers[i] = LetHandlerFor(*slot, i);
+  }
   slot->present = true;
   InitScriptVariables(static_cast<int32_t>(script_number));
   return 1;

@@ -273,6 +273,33 @@ int8_t CmdLet() {
 
 namespace {
 
+// An assignment IsPlainIntAssignment accepts: its records were looked at when the script loaded.
+int8_t CmdLetPlain() {
+  const LoadedScript* script = CurrentTask.task->script;
+  const uint32_t first = script->code.first_arg[CurrentTask.instruction];
+  const ArgRecord* records = &script->code.args[first];
+  const CompiledExpr* target = &script->compiled_args[first];
+  if (ExprAssignPlainInt(target[0], target[1], records[1].evaluator_type,
+                         AssignOperatorOf(records[0])))
+    return StopRequested() ? -1 : 0;
+  return LetGeneral();
+}
+
+}  // namespace
+
+CmdHandler LetHandlerFor(const LoadedScript& script, uint32_t instruction) {
+  const CmdHandler own = script.handlers[instruction];
+  const DecodedScript& code = script.code;
+  if (own != CmdLet || code.arg_counts[instruction] < 2) return own;
+  const uint32_t first = code.first_arg[instruction];
+  const CompiledExpr* target = CompiledArg(&script, first);
+  return target && IsPlainIntAssignment(target[0], target[1], code.args[first + 1].evaluator_type)
+             ? CmdLetPlain
+             : own;
+}
+
+namespace {
+
 int8_t DeclareVariable(uint8_t code, uint8_t type) {
   if (BindCommandArgs(code) != 0) return -1;
   const BoundArg* target = ArgById(kVarDeclareVariable);

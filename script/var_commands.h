@@ -3,11 +3,19 @@
 
 #include <cstdint>
 
+#include "script/command_table.h"
+
 namespace qv {
+
+struct LoadedScript;
 
 // Assignment: position 1 names the target (a variable element, a whole variable or a writable
 // system variable), position 2 the value; the first record's operator combines them.
 int8_t CmdLet();
+// The handler an instruction of a loaded script runs in place of its command's (handlers[i]): an
+// assignment whose records IsPlainIntAssignment accepts gets one that skips what they settle.
+// Every other instruction keeps its own.
+CmdHandler LetHandlerFor(const LoadedScript& script, uint32_t instruction);
 
 // Declarations: the first record names the variable, its subscript giving the new sizes (none:
 // a scalar); every element gets the second record's value.
