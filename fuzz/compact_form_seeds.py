@@ -2,7 +2,7 @@
 """Writes the seeds of fuzz_compact_forms: the expressions and assignments the compact forms take,
 and the ones where they must give way to the record walk (indices outside, variables of another
 kind, floating arithmetic, damaged evaluator types, texts cut at a buffer's end), each under the
-entries that run them.
+entries that run them, and integer values as the conditions of if blocks.
 
     compact_form_seeds.py OUTPUT_FOLDER
 """
@@ -142,6 +142,11 @@ def main():
             seeds.append((f"int_{k}_{t}", bytes([0 | t << 2, k % 4]) + expr))
         # Size code 6: the call frame's getters left out.
         seeds.append((f"int_{k}_default_getters", bytes([0 | 1 << 2, 6 << 2 | k % 4]) + expr))
+    # As the condition of an if block: with the debug corner checks, and with 1, 62 and 63 blocks
+    # already open (the last one too deep); a parameter read through its getter among them.
+    for k in list(range(8)) + [12]:
+        for variant in (1, 2, 4, 6):
+            seeds.append((f"if_{k}_{variant}", bytes([0 | 1 << 2, variant << 4 | k % 4]) + INTS[k]))
     for k, expr in enumerate(TEXTS):
         for t in (1, 4):
             seeds.append((f"text_{k}_{t}", bytes([1 | t << 2, k % 4]) + expr))

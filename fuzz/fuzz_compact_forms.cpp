@@ -4,11 +4,17 @@
 // read afterwards must agree: the value or text, the evaluator's state, the variables, the error
 // reported and the stop flag. A difference aborts.
 //
+// An integer value is also run as the condition of an if block without an else (if, a body, its
+// end) through the scheduler, once with the handler a loaded script gives that if and once with
+// the general one: the task's blocks, its position and what ran must agree as well.
+//
 // Input: byte 0 picks the entry (low two bits: integer value, text where it lies, text into a
 // buffer, assignment), byte 1 the evaluator types, the evaluation run just before, the buffer's
 // size (its codes 6 and 7 give sizes 0 and 1 with the call frame's getters left out, so that 53 and
-// 60 read through the default getter) and the assignment's operator; then, for an assignment, a byte with the target's length,
-// the target and the value; else the expression.
+// 60 read through the default getter) and the assignment's operator (for an integer value: the
+// if block's debug corner checks, and blocks already open: none, one, 62 or 63); then, for an
+// assignment, a byte with the target's length, the target and the value; else the expression.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +31,11 @@
 #include "script/expr_compiled.h"
 #include "script/expr_eval.h"
 #include "script/expr_format.h"
+#include "foundation/engine_config.h"
+#include "foundation/main_loop.h"
+#include "script/command_codes.h"
 #include "script/scheduler.h"
+#include "script/script_loader.h"
 #include "script/system_vars.h"
 #include "script/variables.h"
 
@@ -206,6 +216,56 @@ bool Same(const Outcome& a, const Outcome& b) {
   std::abort();
 }
 
+// The if block's run: the task's state afterwards, beside everything an evaluation leaves.
+struct BlockOutcome {
+  Outcome left;
+  int block_depth = 0;
+  uint32_t next_instruction = 0;
+  uint32_t instruction = 0;
+  bool body_ran = false;
+  uint64_t steps_counted = 0;
+  BlockFrame frames[kMaxFrameDepth] = {};
+};
+
+bool SameBlock(const BlockOutcome& a, const BlockOutcome& b) {
+  return Same(a.left, b.left) && a.block_depth == b.block_depth &&
+         a.next_instruction == b.next_instruction && a.instruction == b.instruction &&
+         a.body_ran == b.body_ran && a.steps_counted == b.steps_counted &&
+         std::equal(a.frames, a.frames + kMaxFrameDepth, b.frames,
+                    [](const BlockFrame& x, const BlockFrame& y) {
+                      return x.head == y.head && x.end == y.end &&
+                             x.saved_loop_depth == y.saved_loop_depth;
+                    });
+}
+
+bool gBodyRan = false;
+int8_t MarkBody() {
+  gBodyRan = true;
+  return 0;
+}
+int8_t Halt() { return 1; }
+
+// if CONDITION / a body / end if, then an instruction that yields.
+struct IfBlockScript {
+  LoadedScript script;
+
+  IfBlockScript(uint8_t type, const uint8_t* expr, size_t length) {
+    DecodedScript& code = script.code;
+    code.instruction_count = 4;
+    code.command_codes = {kCmdCodeIf, kCmdCodeLet, kCmdCodeIfEnd, kCmdCodeWait};
+    code.arg_counts = {3, 0, 0, 0};
+    code.first_arg = {0, 3, 3, 3};
+    code.words.assign(4, 0);
+    code.line_numbers = {1, 2, 3, 4};
+    code.expr_pool.assign(expr, expr + length);
+    code.args = {ArgRecord{kIfCondition, 0, type, 0, static_cast<uint32_t>(length), 0},
+                 ArgRecord{kIfNext, 0, 1, 0, 0, 0}, ArgRecord{kIfEnd, 0, 1, 0, 2, 0}};
+    script.handlers = {CmdIf, MarkBody, CmdIfEnd, Halt};
+    script.compiled_args = CompileArgExprs(code.args, code.expr_pool);
+    script.present = true;
+  }
+};
+
 struct Input {
   int entry;
   uint8_t type;
@@ -266,7 +326,8 @@ void Assign(const Input& in, const CompiledExpr* target, const CompiledExpr* val
     VarSetStringBytes(last.number, last.element, text, length);
 }
 
-Outcome Run(const Input& in, const CompiledExpr* target, const CompiledExpr* value, bool compact) {
+// Both runs start alike: the variables declared, the evaluation before run, no error, no stop.
+void Prepare(const Input& in) {
   ResetExprEval();
   RegisterExprOps(1);
   DeclareVariables(in.frame_getters);
@@ -274,6 +335,10 @@ Outcome Run(const Input& in, const CompiledExpr* target, const CompiledExpr* val
   if (!before.empty()) ExprEvalInt(before.data(), before.size());
   gErrorReport.last_text.clear();
   StopFlag = 0;
+}
+
+Outcome Run(const Input& in, const CompiledExpr* target, const CompiledExpr* value, bool compact) {
+  Prepare(in);
   switch (in.entry) {
     case 0: {
       const int64_t v = compact ? ExprEvalIntCompiled(value, in.type, in.expr, in.length)
@@ -298,6 +363,52 @@ Outcome Run(const Input& in, const CompiledExpr* target, const CompiledExpr* val
       Assign(in, target, value, compact);
       return Left(0, {});
   }
+}
+
+// The expression as the if block's condition, through one scheduler pass over a task that runs
+// the block with the if's handler of a loaded script (joined) or the general one.
+BlockOutcome RunAsIf(const Input& in, IfBlockScript* block, bool joined) {
+  Prepare(in);
+  gBodyRan = false;
+  LoadedScript& script = block->script;
+  script.handlers[0] = joined ? IfHandlerFor(script, 0) : CmdIf;
+  // The task of the running call, with every block frame in place.
+  static BlockFrame frames[kMaxFrameDepth];
+  ScriptTask* task = CurrentTask.task;
+  for (int d = 0; d < kMaxFrameDepth; ++d) {
+    frames[d] = BlockFrame{};
+    task->block_frames[d] = &frames[d];
+  }
+  static constexpr int8_t kOpen[] = {0, 1, 62, 63};
+  task->block_depth = kOpen[in.op >> 1 & 3];
+  task->loop_depth = 1;
+  task->script = &script;
+  task->next_instruction = 0;
+  task->run_a = task->run_b = 1;
+  task->frames_to_wait = task->wake_time = 0;
+  task->message_wait = 0;
+  ObjectNode folder{}, node{};
+  folder.kind = kNodeFolder;
+  folder.first_child = folder.last_child = &node;
+  folder.child_count = 1;
+  node.parent = &folder;
+  node.payload = task;
+  gEngineConfig.debug_mode = in.op & 1;
+  gScheduler.instruction_counter = 0;
+  ++gLoop.scheduler_pass_count;
+  RunTaskTree(&folder);
+  gEngineConfig.debug_mode = 0;
+  BlockOutcome o;
+  o.left = Left(0, {});
+  o.block_depth = task->block_depth;
+  o.next_instruction = task->next_instruction;
+  o.instruction = CurrentTask.instruction;
+  o.body_ran = gBodyRan;
+  o.steps_counted = gScheduler.instruction_counter;
+  std::copy(frames, frames + kMaxFrameDepth, o.frames);
+  for (BlockFrame*& frame : task->block_frames) frame = nullptr;
+  task->script = nullptr;
+  return o;
 }
 
 }  // namespace
@@ -336,6 +447,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome compact = Run(in, &target, &value, true);
   const Outcome walk = Run(in, &target, &value, false);
   if (!Same(compact, walk)) Differ(in.entry == 3 ? "assignment" : "evaluation", compact, walk);
+  if (in.entry == 0) {
+    IfBlockScript block(in.type, in.expr, in.length);
+    const BlockOutcome joined = RunAsIf(in, &block, true);
+    const BlockOutcome general = RunAsIf(in, &block, false);
+    if (!SameBlock(joined, general)) {
+      std::fprintf(stderr, "if block: depth %d / %d, next %u / %u, at %u / %u, body %d / %d\n",
+                   joined.block_depth, general.block_depth, joined.next_instruction,
+                   general.next_instruction, joined.instruction, general.instruction,
+                   joined.body_ran, general.body_ran);
+      Differ("if block", joined.left, general.left);
+    }
+  }
   gErrorReport.last_text.clear();
   StopFlag = 0;
   return 0;

@@ -153,6 +153,14 @@ TEST_F(ControlFlowTest, BlocksAndLoopsRunInTheWrittenOrder) {
        "label SYSTEM_START\nloop 2\nif 1\nloop 3\nargs0(value = 1)\ncontinue 2\nend loop\nend if\n"
        "args0(value = 2)\nend loop\nargs0(value = 9, flag = 1)",
        {"1", "1", "9@0,0,0"}},
+      {"a false if without an else closes its block before the next command",
+       "label SYSTEM_START\nloop -1\nif 0\nargs0(value = 1)\nend if\nargs0(value = 2, flag = 1)\n"
+       "if 1\nbreak\nend if\nend loop\nargs0(value = 9, flag = 1)",
+       {"2@0,1,0", "9@0,0,0"}},
+      {"an if without an else tests a parameter either way",
+       "label SYSTEM_START\ngosub test(0)\ngosub test(1)\njump HALT\nlabel test\n"
+       "if sys[53][1]\nargs0(value = 1, flag = 1)\nend if\nargs0(value = 2, flag = 1)\nreturn",
+       {"2@0,0,1", "1@1,0,1", "2@0,0,1"}},
       {"-1 repeats until a break",
        "label SYSTEM_START\nloop -1\nargs0(value = 1)\nloop -1\nbreak 2\nend loop\nend loop\n"
        "args0(value = 9)",
