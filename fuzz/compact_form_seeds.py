@@ -158,6 +158,12 @@ def main():
             head = bytes([3 | target_type << 2 | value_type << 5, op << 4 | k % 4])
             seeds.append((f"assign_{k}_{target_type}{value_type}",
                           head + bytes([len(target)]) + target + value))
+    # Right after another compact run (a plain variable read before), whose state the next one
+    # starts from: element targets and elements in values, which change the indices it leaves.
+    for k in (0, 5, 6, 8, 16, 18):
+        target, value, op = ASSIGNMENTS[k]
+        head = bytes([3 | 1 << 2 | 1 << 5, op << 4 | 1])
+        seeds.append((f"assign_{k}_after_compact", head + bytes([len(target)]) + target + value))
     for name, data in seeds:
         with open(os.path.join(out, f"seed_{name}.bin"), "wb") as f:
             f.write(data)

@@ -37,6 +37,7 @@
 #include "script/scheduler.h"
 #include "script/script_loader.h"
 #include "script/system_vars.h"
+#include "script/var_commands.h"
 #include "script/variables.h"
 
 namespace qv {
@@ -245,23 +246,41 @@ int8_t MarkBody() {
 }
 int8_t Halt() { return 1; }
 
-// if CONDITION / a body / end if, then an instruction that yields.
+// if CONDITION / a body / end if / two plain assignments (1000 += 1, 1001 = 1000), then an
+// instruction that yields.
 struct IfBlockScript {
   LoadedScript script;
 
   IfBlockScript(uint8_t type, const uint8_t* expr, size_t length) {
     DecodedScript& code = script.code;
-    code.instruction_count = 4;
-    code.command_codes = {kCmdCodeIf, kCmdCodeLet, kCmdCodeIfEnd, kCmdCodeWait};
-    code.arg_counts = {3, 0, 0, 0};
-    code.first_arg = {0, 3, 3, 3};
-    code.words.assign(4, 0);
-    code.line_numbers = {1, 2, 3, 4};
+    code.instruction_count = 6;
+    code.command_codes = {kCmdCodeIf, kCmdCodeLet, kCmdCodeIfEnd, kCmdCodeLet, kCmdCodeLet,
+                          kCmdCodeWait};
+    code.arg_counts = {3, 0, 0, 2, 2, 0};
+    code.first_arg = {0, 3, 3, 3, 5, 7};
+    code.words.assign(6, 0);
+    code.line_numbers = {1, 2, 3, 4, 5, 6};
     code.expr_pool.assign(expr, expr + length);
+    const auto operand = [&code](auto append) {
+      const auto offset = static_cast<uint32_t>(code.expr_pool.size());
+      std::vector<uint8_t> bytes;
+      append(&bytes);
+      code.expr_pool.insert(code.expr_pool.end(), bytes.begin(), bytes.end());
+      return std::pair<uint32_t, uint32_t>(offset, static_cast<uint32_t>(bytes.size()));
+    };
+    const auto x = operand([](auto* b) { AppendExprVariable(b, kExprVariable, 1000); });
+    const auto y = operand([](auto* b) { AppendExprVariable(b, kExprVariable, 1001); });
+    const auto one = operand([](auto* b) { AppendExprLiteral<int8_t>(b, kExprInt8, 1); });
     code.args = {ArgRecord{kIfCondition, 0, type, 0, static_cast<uint32_t>(length), 0},
-                 ArgRecord{kIfNext, 0, 1, 0, 0, 0}, ArgRecord{kIfEnd, 0, 1, 0, 2, 0}};
-    script.handlers = {CmdIf, MarkBody, CmdIfEnd, Halt};
+                 ArgRecord{kIfNext, 0, 1, 0, 0, 0},
+                 ArgRecord{kIfEnd, 0, 1, 0, 2, 0},
+                 ArgRecord{kLetTarget, 0, 1, kAssignAdd, x.second, x.first},
+                 ArgRecord{kLetValue, 0, 1, 0, one.second, one.first},
+                 ArgRecord{kLetTarget, 0, 1, kAssignSet, y.second, y.first},
+                 ArgRecord{kLetValue, 0, 1, 0, x.second, x.first}};
+    script.handlers = {CmdIf, MarkBody, CmdIfEnd, CmdLet, CmdLet, Halt};
     script.compiled_args = CompileArgExprs(code.args, code.expr_pool);
+    for (uint32_t i = 3; i < 5; ++i) script.handlers[i] = LetHandlerFor(script, i);
     script.present = true;
   }
 };
@@ -326,19 +345,23 @@ void Assign(const Input& in, const CompiledExpr* target, const CompiledExpr* val
     VarSetStringBytes(last.number, last.element, text, length);
 }
 
-// Both runs start alike: the variables declared, the evaluation before run, no error, no stop.
-void Prepare(const Input& in) {
+// Both runs start alike: the variables declared, the evaluation before run (the compact run
+// through its compact form, so that what one compact run leaves meets the next one), no error, no
+// stop.
+void Prepare(const Input& in, bool compact) {
   ResetExprEval();
   RegisterExprOps(1);
   DeclareVariables(in.frame_getters);
   const std::vector<uint8_t> before = Before(in.before);
-  if (!before.empty()) ExprEvalInt(before.data(), before.size());
+  const CompiledExpr compiled = CompileExpr(before.data(), before.size());
+  if (!before.empty())
+    ExprEvalIntCompiled(compact ? &compiled : nullptr, 1, before.data(), before.size());
   gErrorReport.last_text.clear();
   StopFlag = 0;
 }
 
 Outcome Run(const Input& in, const CompiledExpr* target, const CompiledExpr* value, bool compact) {
-  Prepare(in);
+  Prepare(in, compact);
   switch (in.entry) {
     case 0: {
       const int64_t v = compact ? ExprEvalIntCompiled(value, in.type, in.expr, in.length)
@@ -368,7 +391,7 @@ Outcome Run(const Input& in, const CompiledExpr* target, const CompiledExpr* val
 // The expression as the if block's condition, through one scheduler pass over a task that runs
 // the block with the if's handler of a loaded script (joined) or the general one.
 BlockOutcome RunAsIf(const Input& in, IfBlockScript* block, bool joined) {
-  Prepare(in);
+  Prepare(in, joined);
   gBodyRan = false;
   LoadedScript& script = block->script;
   script.handlers[0] = joined ? IfHandlerFor(script, 0) : CmdIf;

@@ -15,6 +15,7 @@
 #include "script/scheduler.h"
 #include "script/script_loader.h"
 #include "script/system_vars.h"
+#include "script/var_commands.h"
 
 namespace qv {
 
@@ -249,10 +250,14 @@ template <bool kCloseAtOnce>
   ++task->block_depth;
   if (!BlockAt(task->block_depth)) return -1;
 
-  const uint8_t* condition = code.expr_pool.data() + records[0].expr_offset;
-  if (ExprEvalIntCompiled(CompiledArg(script, first), records[0].evaluator_type, condition,
-                          records[0].expr_length) != 0)
-    return 0;
+  // Conditions of literals and plain variables, the commonest, on their own shorter path.
+  const CompiledExpr* compiled = CompiledArg(script, first);
+  const uint8_t type = records[0].evaluator_type;
+  int64_t value;
+  if (!compiled || !ExprTryPlainInt(*compiled, type, &value))
+    value = ExprEvalIntCompiled(compiled, type, code.expr_pool.data() + records[0].expr_offset,
+                                records[0].expr_length);
+  if (value != 0) return 0;
   task->next_instruction = next != 0 ? next : end;
   if (!kCloseAtOnce || !NextRunsAtOnce()) return 0;
   // The end, as its own handler closes the block.
@@ -260,6 +265,11 @@ template <bool kCloseAtOnce>
   task->next_instruction = end + 1;
   --task->block_depth;
   frame->end = 0;
+  // Plain assignments after it run in the same step too.
+  const uint32_t after = end + 1;
+  if (after < code.instruction_count && script->handlers[after] == CmdLetPlain &&
+      StepOnTo(task, after, code.instruction_count))
+    return CmdLetPlain();
   return 0;
 }
 
@@ -389,6 +399,16 @@ int8_t CmdLoopEnd() {
     ++frame->counter;
     task->next_instruction = frame->body_start;
     task->block_depth = static_cast<int8_t>(frame->saved_block_depth);
+    // A body that starts with a step of the joined kinds runs it at once; they never come back
+    // here within the step.
+    const LoadedScript* script = task->script;
+    const uint32_t body = frame->body_start;
+    const uint32_t count = script->code.instruction_count;
+    if (body < count) {
+      const CmdHandler first = script->handlers[body];
+      if ((first == CmdLetPlain || first == CmdIfClosingAtOnce) && StepOnTo(task, body, count))
+        return first();
+    }
     return 0;
   }
   --task->loop_depth;

@@ -189,6 +189,7 @@ void LeaveIndex(int64_t index) {
   indices[0] = index;
   indices[1] = indices[2] = indices[3] = indices[4] = indices[5] = indices[6] = indices[7] = 0;
   S.index_count = 1;
+  S.int_run_left = 0;
 }
 
 // What the walk leaves of the operands it read: the last variable, and the indices of the last
@@ -283,16 +284,20 @@ template <typename ReadFn>
 [[gnu::always_inline]] inline void FinishRun(const CompiledExpr& c, int64_t result,
                                              const CompiledExprStep* last_variable,
                                              int64_t last_element) {
-  expr::BeginEvaluation(kExprModeInt, nullptr, 0);
-  expr::ResetRunState();
-  S.depth = 1;
+  // What every run leaves alike is written only when something else may have changed it since.
+  if (!S.int_run_left) {
+    expr::BeginEvaluation(kExprModeInt, nullptr, 0);
+    expr::ResetRunState();
+    S.depth = 1;
+    S.payload = nullptr;
+    S.payload_length = 0;
+    S.int_run_left = 1;
+  }
   if (last_variable) {
     S.last.number = last_variable->variable;
     S.last.element = last_element;
   }
   S.opcode = c.last_opcode;
-  S.payload = nullptr;
-  S.payload_length = 0;
   expr::SetInt(&S.stack[0], result);
 }
 
@@ -842,6 +847,15 @@ bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
   Variable* v = FindVariable(step.variable);
   if (v->ints && element >= 0 && element < v->element_count)
     v->ints[element] = CombineInt(op, v->ints[element], S.stack[0].i);
+  return true;
+}
+
+bool ExprTryPlainInt(const CompiledExpr& compiled, uint8_t type, int64_t* value) {
+  if (compiled.step_count == 0 || compiled.has_element || type < kExprTypeMin ||
+      type > kExprTypeMax || ExprEvalTable[kExprFamilyInt + type].as_int != ExprEvalInt ||
+      !CompactAllowed() || !RunPlainShort(compiled))
+    return false;
+  *value = S.stack[0].i;
   return true;
 }
 

@@ -95,6 +95,10 @@ bool IsPlainIntAssignment(const CompiledExpr& target, const CompiledExpr& value,
 bool ExprAssignPlainInt(const CompiledExpr& target, const CompiledExpr& value, uint8_t value_type,
                         uint8_t op);
 
+// ExprTryCompiledInt for a compact form without an element, on a shorter path: false, with
+// nothing changed, for any other form too.
+bool ExprTryPlainInt(const CompiledExpr& compiled, uint8_t type, int64_t* value);
+
 // As ExprEvalIntOfType through the compact form: true with the value, or false, with nothing
 // changed, when the compact form does not apply and the records must run.
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value);

@@ -77,6 +77,10 @@ struct ExprEvalState {
   char* output;
   size_t output_capacity;
   int64_t output_length;
+  // Set by the compact integer form when it leaves the fields every one of its runs leaves alike
+  // (mode, output, counters, payload, the result's text index); cleared by whatever may change
+  // one of them, so that the next compact run writes only its own values while it is set.
+  uint8_t int_run_left;
 };
 
 extern ExprEvalState gExprEval;

@@ -17,6 +17,7 @@ inline void BeginEvaluation(uint8_t mode, char* output, size_t capacity) {
   gExprEval.output = output;
   gExprEval.output_capacity = capacity;
   gExprEval.output_length = 0;
+  gExprEval.int_run_left = 0;
 }
 
 // A run's start: an empty stack, no subscript, no text buffer taken, and no sigil or whole
@@ -29,6 +30,7 @@ inline void ResetRunState() {
   gExprEval.indices[0] = 0;
   gExprEval.last.sigil_kind = 0;
   gExprEval.last.whole_variable = 0;
+  gExprEval.int_run_left = 0;
 }
 
 // Fails the evaluation with an error of the script's own (reported with the script prefix).

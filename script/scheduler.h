@@ -57,6 +57,15 @@ inline bool NextRunsAtOnce() {
          (gScheduler.run_while_inactive || gScheduler.paused == 0);
 }
 
+// Moves the running task on to instruction i of its script (count instructions) for a handler
+// that runs it in the same step: true when the scheduler would run it at once, as it does.
+inline bool StepOnTo(ScriptTask* task, uint32_t i, uint32_t count) {
+  if (i >= count || !NextRunsAtOnce()) return false;
+  CurrentTask.instruction = i;
+  task->next_instruction = i + 1;
+  return true;
+}
+
 // Runs for every task the scheduler visits, before it decides whether the task runs: the message
 // text, which the script machine does not see, registers here the step that shows a waiting
 // task's text and releases the task when the text is done. A task whose message-wait byte is still

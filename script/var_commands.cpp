@@ -271,21 +271,25 @@ int8_t CmdLet() {
   return LetGeneral();
 }
 
-namespace {
-
-// An assignment IsPlainIntAssignment accepts: its records were looked at when the script loaded.
 int8_t CmdLetPlain() {
-  const LoadedScript* script = CurrentTask.task->script;
-  const uint32_t first = script->code.first_arg[CurrentTask.instruction];
-  const ArgRecord* records = &script->code.args[first];
-  const CompiledExpr* target = &script->compiled_args[first];
-  if (ExprAssignPlainInt(target[0], target[1], records[1].evaluator_type,
-                         AssignOperatorOf(records[0])))
-    return StopRequested() ? -1 : 0;
-  return LetGeneral();
+  ScriptTask* task = CurrentTask.task;
+  const LoadedScript* script = task->script;
+  const DecodedScript& code = script->code;
+  for (;;) {
+    const uint32_t first = code.first_arg[CurrentTask.instruction];
+    const ArgRecord* records = &code.args[first];
+    const CompiledExpr* target = &script->compiled_args[first];
+    if (!ExprAssignPlainInt(target[0], target[1], records[1].evaluator_type,
+                            AssignOperatorOf(records[0])))
+      return LetGeneral();
+    if (StopRequested()) return -1;
+    // Assignments of this kind that follow run in the same step.
+    const uint32_t next = task->next_instruction;
+    if (next >= code.instruction_count || script->handlers[next] != CmdLetPlain ||
+        !StepOnTo(task, next, code.instruction_count))
+      return 0;
+  }
 }
-
-}  // namespace
 
 CmdHandler LetHandlerFor(const LoadedScript& script, uint32_t instruction) {
   const CmdHandler own = script.handlers[instruction];

@@ -16,6 +16,9 @@ int8_t CmdLet();
 // assignment whose records IsPlainIntAssignment accepts gets one that skips what they settle.
 // Every other instruction keeps its own.
 CmdHandler LetHandlerFor(const LoadedScript& script, uint32_t instruction);
+// The handler LetHandlerFor gives: the assignments of its kind that follow run in the same step,
+// where the scheduler would run them at once.
+int8_t CmdLetPlain();
 
 // Declarations: the first record names the variable, its subscript giving the new sizes (none:
 // a scalar); every element gets the second record's value.
