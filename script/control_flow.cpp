@@ -235,11 +235,12 @@ template <bool kCloseAtOnce>
   const LoadedScript* script = task->script;
   const DecodedScript& code = script->code;
   const uint32_t i = CurrentTask.instruction;
-  if (code.arg_counts[i] < 3) return ReportDamagedScript();
+  // The joined if's records were checked when its handler was chosen.
+  if (!kCloseAtOnce && code.arg_counts[i] < 3) return ReportDamagedScript();
   const uint32_t first = code.first_arg[i];
   const ArgRecord* records = &code.args[first];
   const uint32_t next = records[1].expr_length, end = records[2].expr_length;
-  if (end >= code.instruction_count || next >= code.instruction_count)
+  if (!kCloseAtOnce && (end >= code.instruction_count || next >= code.instruction_count))
     return ReportDamagedScript();
 
   BlockFrame* frame = BlockAt(task->block_depth);

@@ -303,9 +303,11 @@ template <typename ReadFn>
 
 // Literals and plain variables only: each read once, the first that is not a declared integer
 // giving way to the walk.
-bool RunPlain(const CompiledExpr& c) {
+// named: the variable an assignment's target named just before, which stays the last one unless
+// the value reads one.
+bool RunPlain(const CompiledExpr& c, const CompiledExprStep* named = nullptr) {
   int64_t result = 0;
-  const CompiledExprStep* last_variable = nullptr;
+  const CompiledExprStep* last_variable = named;
   const auto read = [&](int k, int64_t* value) {
     return ReadPlainOperand(c.steps[k], value, &last_variable);
   };
@@ -316,9 +318,10 @@ bool RunPlain(const CompiledExpr& c) {
 
 // RunPlain with the two commonest shapes written out, which the general form's register loop
 // would otherwise weigh down.
-[[gnu::always_inline]] inline bool RunPlainShort(const CompiledExpr& c) {
+[[gnu::always_inline]] inline bool RunPlainShort(const CompiledExpr& c,
+                                                 const CompiledExprStep* named = nullptr) {
   int64_t result = 0;
-  const CompiledExprStep* last_variable = nullptr;
+  const CompiledExprStep* last_variable = named;
   if (c.shape == CompiledExprShape::kOperand) {
     if (!ReadPlainOperand(c.steps[0], &result, &last_variable)) return false;
   } else if (c.shape == CompiledExprShape::kBinary) {
@@ -328,7 +331,7 @@ bool RunPlain(const CompiledExpr& c) {
       return false;
     expr::IntegerOperator(c.steps[2].opcode, a, b, &result);
   } else {
-    return RunPlain(c);
+    return RunPlain(c, named);
   }
   FinishRun(c, result, last_variable, 0);
   return true;
@@ -806,12 +809,11 @@ bool ExprAssignPlainInt(const CompiledExpr& target, const CompiledExpr& value, u
   if (ExprEvalTable[kExprFamilyInt + value_type].as_int != ExprEvalInt || !CompactAllowed() ||
       StopRequested())
     return false;
-  const uint32_t number = target.steps[0].variable;
-  Variable* v = FindVariable(number);
+  Variable* v = FindVariable(target.steps[0].variable);
   if (!v || v->type != kVarTypeInt) return false;
-  // The target named as its walk names it; a value that reads a variable names that one after.
-  SetNamed(number, 0, kExprVariable);
-  if (!RunPlainShort(value)) return false;
+  // The target named as its walk names it (a value that reads a variable names that one after),
+  // with the run's state: what naming it alone would leave, the run overwrites.
+  if (!RunPlainShort(value, &target.steps[0])) return false;
   if (v->ints && v->element_count > 0) v->ints[0] = CombineInt(op, v->ints[0], S.stack[0].i);
   return true;
 }

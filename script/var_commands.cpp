@@ -282,12 +282,11 @@ int8_t CmdLetPlain() {
     if (!ExprAssignPlainInt(target[0], target[1], records[1].evaluator_type,
                             AssignOperatorOf(records[0])))
       return LetGeneral();
-    if (StopRequested()) return -1;
-    // Assignments of this kind that follow run in the same step.
+    // Assignments of this kind that follow run in the same step (never once the run stops).
     const uint32_t next = task->next_instruction;
     if (next >= code.instruction_count || script->handlers[next] != CmdLetPlain ||
         !StepOnTo(task, next, code.instruction_count))
-      return 0;
+      return StopRequested() ? -1 : 0;
   }
 }
 
