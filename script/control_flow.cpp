@@ -252,7 +252,8 @@ template <bool kCloseAtOnce>
   if (!BlockAt(task->block_depth)) return -1;
 
   // Conditions of literals and plain variables, the commonest, on their own shorter path.
-  const CompiledExpr* compiled = CompiledArg(script, first);
+  const CompiledExpr* compiled =
+      kCloseAtOnce ? &script->compiled_args[first] : CompiledArg(script, first);
   const uint8_t type = records[0].evaluator_type;
   int64_t value;
   if (!compiled || !ExprTryPlainInt(*compiled, type, &value))
@@ -266,12 +267,13 @@ template <bool kCloseAtOnce>
   task->next_instruction = end + 1;
   --task->block_depth;
   frame->end = 0;
-  // Plain assignments after it run in the same step too.
+  // Plain assignments after it run in the same step too: nothing has run since the scheduler's
+  // checks above.
   const uint32_t after = end + 1;
-  if (after < code.instruction_count && script->handlers[after] == CmdLetPlain &&
-      StepOnTo(task, after, code.instruction_count))
-    return CmdLetPlain();
-  return 0;
+  if (after >= code.instruction_count || script->handlers[after] != CmdLetPlain) return 0;
+  CurrentTask.instruction = after;
+  task->next_instruction = after + 1;
+  return CmdLetPlain();
 }
 
 int8_t CmdIfClosingAtOnce() { return RunIf<true>(); }
@@ -285,9 +287,11 @@ CmdHandler IfHandlerFor(const LoadedScript& script, uint32_t instruction) {
   const std::vector<CmdHandler>& handlers = script.handlers;
   const CmdHandler own = handlers[instruction];
   if (own != CmdIf || code.arg_counts[instruction] < 3) return own;
-  const ArgRecord* records = &code.args[code.first_arg[instruction]];
+  const uint32_t first = code.first_arg[instruction];
+  const ArgRecord* records = &code.args[first];
   const uint32_t next = records[kIfNext].expr_length, end = records[kIfEnd].expr_length;
-  return next == 0 && end < code.instruction_count && handlers[end] == CmdIfEnd
+  return next == 0 && end < code.instruction_count && handlers[end] == CmdIfEnd &&
+                 first < script.compiled_args.size()
              ? CmdIfClosingAtOnce
              : own;
 }
