@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/engine_config.h"
 #include "foundation/error_numbers.h"
 #include "foundation/platform.h"
 #include "script/bind_args.h"
@@ -300,6 +301,28 @@ TEST_F(ControlFlowTest, AStartedTaskEndsAtAReturnOutsideCalls) {
   EXPECT_EQ(FindObjectByPath(&gObjects.tasks.root, "work", FindMode::kObject), nullptr);
   EXPECT_EQ(gErrorReport.last_number, 0u) << gErrorReport.last_text;
   EXPECT_TRUE(Halted());
+}
+
+// Steps that run several instructions at once (a false if with its end, plain assignments after
+// one another, a loop's return to them) do so only where the scheduler would run the next one at
+// once: with the debug corner checks on, every instruction is still a step of its own and counted.
+TEST_F(ControlFlowTest, JoinedStepsLeaveEveryInstructionToTheCornerCheck) {
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Load("global int x = 0\nglobal int y = 0\nlabel SYSTEM_START\nloop 3\nif 0\n"
+                     "args0(value = 1)\nend if\nx += 2\ny = x * 3\nend loop\n"
+                     "args0(value = y)"))
+        << gErrorReport.last_text;
+    gEngineConfig.debug_mode = debug ? 1 : 0;
+    Frames();
+    EXPECT_EQ(gTrace, Trace{"18"});
+    // The loop's start, five a round, the tracer and the halt's wait.
+    EXPECT_EQ(gScheduler.instruction_counter, debug ? 1u + 3 * 5 + 1 + 1 : 0u);
+    EXPECT_TRUE(Halted());
+    gEngineConfig.debug_mode = 0;
+  }
 }
 
 // 63 open blocks, loops or calls are allowed; the 64th is refused before it writes a frame.
