@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "foundation/com_ref.h"
 #include "foundation/platform.h"
@@ -495,10 +496,12 @@ int FinishMovieMci(const MovieRect& rect, bool wait) {
   return FinishMovieMci(rect, wait);
 }
 
+// Queued without waiting: the device's thread runs its commands in order, so whatever comes next
+// finds the volume set, and the frame that starts a movie does not wait for the device.
 void SetMovieVolumeMci(int32_t volume) {
   char command[64];
   std::snprintf(command, sizeof command, "setaudio qvmcimovie volume to %d", MciVolume(volume));
-  RunOnMciThread([&command] { SendMci(command); });
+  QueueMciJob([text = std::string(command)] { SendMci(text.c_str()); }, false);
 }
 
 void StopMciMovie() {
