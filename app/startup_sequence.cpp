@@ -18,6 +18,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
+#include "foundation/file_read_ahead.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/key_counters.h"
 #include "foundation/main_loop.h"
@@ -219,6 +220,15 @@ int InitApplication() {
   } else {
     TimelineMark("RunScriptCompiler");
   }
+  // The script data is read from here on beside the steps up to its own, the window's creation
+  // above all; whichever way start-up ends, the read-ahead ends with it.
+  struct EndsReadAhead {
+    ~EndsReadAhead() { EndReadAhead(); }
+  } read_ahead_scope;
+  StartReadAhead([] {
+    ReadScriptDataAhead();
+    TimelineMark("ReadScriptDataAhead");
+  });
   InitEngine();
   TimelineMark("InitEngine");
   ProbeWritable();  // runs beside the steps below on Windows; its answer is waited for when read
@@ -269,6 +279,7 @@ int InitApplication() {
   LoadOptionalLibraries();
   TimelineMark("LoadOptionalLibraries");
   if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) WriteSystemInfo();
+  JoinReadAhead();
   if (LoadScriptData() != 0) {
     RequestQuit();
     return 1;

@@ -6,6 +6,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator_internal.h"
+#include "foundation/file_read_ahead.h"
 #include "foundation/object_tree.h"
 #include "foundation/pack_index.h"
 #include "foundation/sjis_text.h"
@@ -107,6 +108,7 @@ int ResolveResourceFile(FileLocator* locator, std::string* file_name, const std:
 }
 
 int ReadLocatedFile(FileLocator* locator, const std::string& name) {
+  if (TakeReadAhead(locator, name)) return 0;
   switch (locator->source) {
     case DataSource::kDisk:
       return DataReadPlainFile(locator, name);

@@ -10,10 +10,13 @@
 
 #include "app/frame.h"
 #include "foundation/display_state.h"
+#include "foundation/file_io.h"
+#include "foundation/pack_format.h"
 #include "foundation/startup.h"
 #include "foundation/startup_timeline.h"
 #include "tests/unit/shell_fixture.h"
 #include "text/fonts.h"
+#include "tools/pack_builder.h"
 
 namespace qv {
 namespace {
@@ -134,6 +137,50 @@ TEST_F(StartupSequence, ScriptDataThatCannotLoadRequestsTheQuit) {
   EXPECT_EQ(gLoop.quit_requested, 1);
   EXPECT_EQ(gWindowRecords[0]->close_mode, kCloseEnds);
   EXPECT_EQ(gStartup.loop_running, 0);
+}
+
+// The script data is read ahead beside the window's creation, yet a file it cannot read is
+// reported where the script data loads, once, with its dialog; a start that ended earlier (the
+// window refused) reports nothing of it.
+TEST_F(StartupSequence, ScriptDataThatCannotBeReadIsReportedWhereItLoads) {
+  struct Case {
+    bool in_damaged_pack;  // else missing
+    int window;            // what the main window's creation answers
+    const char* error;     // the one error record expected, or "" for none
+  } cases[] = {
+      {false, 0, "error\tnumber=104060\tfatal=1\tdialog=1\t"},
+      {true, 0, "error\tnumber=104100\tfatal=1\tdialog=1\t"},
+      {false, -1, ""},
+      {true, -1, ""},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    WriteGame("", kIdleScript);
+    const std::string defs = folder_.path() + "/qvbin/qvc.qbn";
+    if (c.in_damaged_pack) {
+      // Stored in a pack with two blocks damaged, more than its trailer mends.
+      PackInput input{"qvbin\\qvc.qbn", {}, kStored};
+      ASSERT_EQ(ReadWholeFile(defs, &input.data), 0);
+      ASSERT_GT(input.data.size(), 2100u);
+      std::vector<uint8_t> pack;
+      std::string error;
+      ASSERT_TRUE(BuildPack({input}, &pack, &error)) << error;
+      const size_t data = kPackHeaderBytes + (pack[12] | (pack[13] << 8));
+      for (size_t at : {10, 2100}) pack[data + at] ^= 0x5A;
+      folder_.Write("data.qpf", pack);
+    }
+    std::remove(defs.c_str());
+    gNullShell.answers["CreateMainWindow"] = c.window;
+    EXPECT_EQ(InitApplication(), c.window == 0 ? 1 : -1);
+    const std::string log = log_.Read();
+    size_t errors = 0;
+    for (size_t at = log.find("error\t"); at != std::string::npos; at = log.find("error\t", at + 1))
+      ++errors;
+    EXPECT_EQ(errors, *c.error ? 1u : 0u) << log;
+    if (*c.error) EXPECT_NE(log.find(c.error), std::string::npos) << log;
+    std::remove(log_.path().c_str());
+  }
 }
 
 TEST_F(StartupSequence, EachRefusalEndsStartUpWhereItIsFound) {
