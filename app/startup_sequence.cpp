@@ -220,14 +220,15 @@ int InitApplication() {
   } else {
     TimelineMark("RunScriptCompiler");
   }
-  // The script data is read from here on beside the steps up to its own, the window's creation
-  // above all; whichever way start-up ends, the read-ahead ends with it.
+  // The configuration and the script data are read from here on beside the steps up to their
+  // own, the window's creation above all; whichever way start-up ends, the read-ahead ends too.
   struct EndsReadAhead {
     ~EndsReadAhead() { EndReadAhead(); }
   } read_ahead_scope;
   StartReadAhead([] {
+    ReadFileAhead(kEngineConfigFile);
     ReadScriptDataAhead();
-    TimelineMark("ReadScriptDataAhead");
+    TimelineMark("ReadAhead");
   });
   InitEngine();
   TimelineMark("InitEngine");
@@ -243,6 +244,7 @@ int InitApplication() {
   TimelineMark("InitCommonControlsLibrary");
   if (CreateWindowRecords() != 0) return -1;
   TimelineMark("CreateWindowRecords");
+  WaitForReadAhead(kEngineConfigFile);
   if (LoadEngineConfig() != 0) return -1;
   TimelineMark("LoadEngineConfig");
   if (gEngineConfig.sound_switch == 0) DropOpeningSoundDevice();

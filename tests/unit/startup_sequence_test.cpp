@@ -139,30 +139,34 @@ TEST_F(StartupSequence, ScriptDataThatCannotLoadRequestsTheQuit) {
   EXPECT_EQ(gStartup.loop_running, 0);
 }
 
-// The script data is read ahead beside the window's creation, yet a file it cannot read is
-// reported where the script data loads, once, with its dialog; a start that ended earlier (the
-// window refused) reports nothing of it.
-TEST_F(StartupSequence, ScriptDataThatCannotBeReadIsReportedWhereItLoads) {
+// The configuration and the script data are read ahead beside the steps before theirs, yet a file
+// that cannot be read is reported where its step stands, once, with its dialog; a start that
+// ended earlier (the window refused) reports nothing of the script data.
+TEST_F(StartupSequence, DataThatCannotBeReadIsReportedWhereItsStepStands) {
   struct Case {
+    const char* file;
     bool in_damaged_pack;  // else missing
     int window;            // what the main window's creation answers
-    const char* error;     // the one error record expected, or "" for none
+    int result;
+    const char* error;  // the one error record expected, or "" for none
   } cases[] = {
-      {false, 0, "error\tnumber=104060\tfatal=1\tdialog=1\t"},
-      {true, 0, "error\tnumber=104100\tfatal=1\tdialog=1\t"},
-      {false, -1, ""},
-      {true, -1, ""},
+      {"qvc.qbn", false, 0, 1, "error\tnumber=104060\tfatal=1\tdialog=1\t"},
+      {"qvc.qbn", true, 0, 1, "error\tnumber=104100\tfatal=1\tdialog=1\t"},
+      {"qvc.qbn", false, -1, -1, ""},
+      {"qvc.qbn", true, -1, -1, ""},
+      {"qvcfg.qbn", false, 0, -1, "error\tnumber=104060\tfatal=1\tdialog=1\t"},
+      {"qvcfg.qbn", true, 0, -1, "error\tnumber=104100\tfatal=1\tdialog=1\t"},
   };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
     WriteGame("", kIdleScript);
-    const std::string defs = folder_.path() + "/qvbin/qvc.qbn";
+    const std::string path = folder_.path() + "/qvbin/" + c.file;
     if (c.in_damaged_pack) {
       // Stored in a pack with two blocks damaged, more than its trailer mends.
-      PackInput input{"qvbin\\qvc.qbn", {}, kStored};
-      ASSERT_EQ(ReadWholeFile(defs, &input.data), 0);
-      ASSERT_GT(input.data.size(), 2100u);
+      PackInput input{std::string("qvbin\\") + c.file, {}, kStored};
+      ASSERT_EQ(ReadWholeFile(path, &input.data), 0);
+      input.data.resize(std::max<size_t>(input.data.size(), 2200));  // damage beyond the 1st block
       std::vector<uint8_t> pack;
       std::string error;
       ASSERT_TRUE(BuildPack({input}, &pack, &error)) << error;
@@ -170,15 +174,15 @@ TEST_F(StartupSequence, ScriptDataThatCannotBeReadIsReportedWhereItLoads) {
       for (size_t at : {10, 2100}) pack[data + at] ^= 0x5A;
       folder_.Write("data.qpf", pack);
     }
-    std::remove(defs.c_str());
+    std::remove(path.c_str());
     gNullShell.answers["CreateMainWindow"] = c.window;
-    EXPECT_EQ(InitApplication(), c.window == 0 ? 1 : -1);
+    EXPECT_EQ(InitApplication(), c.result) << c.file;
     const std::string log = log_.Read();
     size_t errors = 0;
     for (size_t at = log.find("error\t"); at != std::string::npos; at = log.find("error\t", at + 1))
       ++errors;
-    EXPECT_EQ(errors, *c.error ? 1u : 0u) << log;
-    if (*c.error) EXPECT_NE(log.find(c.error), std::string::npos) << log;
+    EXPECT_EQ(errors, *c.error ? 1u : 0u) << c.file << log;
+    if (*c.error) EXPECT_NE(log.find(c.error), std::string::npos) << c.file << log;
     std::remove(log_.path().c_str());
   }
 }
