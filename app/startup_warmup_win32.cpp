@@ -1,7 +1,9 @@
 #include "app/startup_warmup_win32.h"
 
 #include <windows.h>
+#include <imm.h>
 
+#include "app/window_win32.h"
 #include "foundation/background_task.h"
 #include "foundation/startup_timeline.h"
 #include "foundation/win32_state.h"
@@ -18,17 +20,15 @@ HMODULE gWarmQvSnp = nullptr;
 
 void StartWarmUp() {
   gWarmUp.Start([] {
-    // Loading the shared icon is the largest part of registering the window class; a shared
-    // icon or cursor is loaded once per process and handed out again after.
+    // Loading the icons is most of registering the window class; a shared icon or cursor is
+    // loaded once per process and handed out again after.
     LoadIconA(gWin32.instance, MAKEINTRESOURCEA(kWindowIconResource));
+    LoadSmallWindowIcon(gWin32.instance);
     LoadCursorA(nullptr, IDC_ARROW);
     gWarmQvSnp = LoadLibraryA("QVSnp.dll");
-    // The process's first class registration costs more than the ones after it.
-    WNDCLASSA warm = {};
-    warm.lpfnWndProc = DefWindowProcA;
-    warm.hInstance = gWin32.instance;
-    warm.lpszClassName = "QvWarmUp";
-    if (RegisterClassA(&warm)) UnregisterClassA(warm.lpszClassName, gWin32.instance);
+    // The input method is loaded for the process the first time a context is made; the main
+    // window's first activation makes one.
+    if (HIMC context = ImmCreateContext()) ImmDestroyContext(context);
     TimelineMark("WarmUp");
   });
 }
