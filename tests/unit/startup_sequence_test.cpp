@@ -257,8 +257,9 @@ TEST_F(StartupSequence, TimelineRecordsEachStepUpToTheFirstFrameWhenAskedFor) {
   const auto records = TimelineRecords(log_.Read());
   Calls steps;
   for (const auto& [step, ms] : records) steps.push_back(step);
+  // ReadAhead is marked by the read-ahead's own thread, in time order with the steps.
   for (const char* step : {"LoadSettingsFile", "BuildPackIndex", "RunScriptCompiler", "InitEngine",
-                           "OpenMainWindow", "LoadScriptData", "StartWorkerThreads"})
+                           "ReadAhead", "OpenMainWindow", "LoadScriptData", "StartWorkerThreads"})
     EXPECT_EQ(std::count(steps.begin(), steps.end(), step), 1) << step;
   ASSERT_GE(steps.size(), 3u);
   EXPECT_EQ(steps.front(), "LoadSettingsFile");
