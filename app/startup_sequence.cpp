@@ -282,7 +282,9 @@ int InitApplication() {
   TimelineMark("LoadOptionalLibraries");
   if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) WriteSystemInfo();
   JoinReadAhead();
-  if (LoadScriptData() != 0) {
+  const int script_data = LoadScriptData();
+  EndReadAhead();  // its last files were the script data's
+  if (script_data != 0) {
     RequestQuit();
     return 1;
   }
