@@ -18,6 +18,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator.h"
+#include "foundation/file_read_ahead.h"
 #include "foundation/frame_pacing.h"
 #include "foundation/key_counters.h"
 #include "foundation/main_loop.h"
@@ -219,6 +220,16 @@ int InitApplication() {
   } else {
     TimelineMark("RunScriptCompiler");
   }
+  // The configuration and the script data are read from here on beside the steps up to their
+  // own, the window's creation above all; whichever way start-up ends, the read-ahead ends too.
+  struct EndsReadAhead {
+    ~EndsReadAhead() { EndReadAhead(); }
+  } read_ahead_scope;
+  StartReadAhead([] {
+    ReadFileAhead(kEngineConfigFile);
+    ReadScriptDataAhead();
+    TimelineMark("ReadAhead");
+  });
   InitEngine();
   TimelineMark("InitEngine");
   ProbeWritable();  // runs beside the steps below on Windows; its answer is waited for when read
@@ -233,6 +244,7 @@ int InitApplication() {
   TimelineMark("InitCommonControlsLibrary");
   if (CreateWindowRecords() != 0) return -1;
   TimelineMark("CreateWindowRecords");
+  WaitForReadAhead(kEngineConfigFile);
   if (LoadEngineConfig() != 0) return -1;
   TimelineMark("LoadEngineConfig");
   if (gEngineConfig.sound_switch == 0) DropOpeningSoundDevice();
@@ -269,7 +281,10 @@ int InitApplication() {
   LoadOptionalLibraries();
   TimelineMark("LoadOptionalLibraries");
   if (gSettings.gpu_layer_drawing || gSettings.gpu_mode_selected) WriteSystemInfo();
-  if (LoadScriptData() != 0) {
+  JoinReadAhead();
+  const int script_data = LoadScriptData();
+  EndReadAhead();  // its last files were the script data's
+  if (script_data != 0) {
     RequestQuit();
     return 1;
   }

@@ -20,6 +20,7 @@
 #include "app/install_hooks.h"
 #include "app/shell.h"
 #include "app/startup_sequence.h"
+#include "app/startup_warmup_win32.h"
 #include "app/startup_win32.h"
 #include "app/window_win32.h"
 #include "foundation/appended_data.h"
@@ -251,10 +252,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     ReleaseInstanceMutexes();
     return 0;
   }
+  StartWarmUp();  // from here every way out waits for it
   CoInitialize(nullptr);
   TimelineMark("CoInitialize");
   int exit_code = 0;
-  if (InitApplication() == 0) exit_code = RunMainLoop();
+  const int started = InitApplication();
+  EndWarmUp();
+  if (started == 0) exit_code = RunMainLoop();
   ShutdownEngine();
   CoUninitialize();
   ReleaseInstanceMutexes();

@@ -26,21 +26,29 @@ static_assert(offsetof(WindowBitmapInfo, spare_colour) == offsetof(BITMAPINFO, b
 
 HBITMAP WindowShapeBitmap = nullptr;
 
+HICON LoadSmallWindowIcon(HINSTANCE instance) {
+  return static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(kWindowIconResource), IMAGE_ICON,
+                                       GetSystemMetrics(SM_CXSMICON),
+                                       GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+}
+
 namespace {
 
 bool RegisterWindowClass(WindowRecord* record, HINSTANCE instance, const char* class_name) {
   if (record->class_registered) return true;
   // Marked before trying: a class that cannot be registered is not tried again for this record.
   record->class_registered = 1;
-  WNDCLASSA window_class = {};
+  WNDCLASSEXA window_class = {};
+  window_class.cbSize = sizeof window_class;
   window_class.style = CS_HREDRAW | CS_VREDRAW;
   window_class.lpfnWndProc = GameWndProc;
   window_class.hInstance = instance;
   window_class.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kWindowIconResource));
+  window_class.hIconSm = LoadSmallWindowIcon(instance);
   window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   window_class.lpszClassName = class_name;
-  return RegisterClassA(&window_class) != 0;
+  return RegisterClassExA(&window_class) != 0;
 }
 
 // The system's reason goes to the test log, since the box the player sees cannot say it.
@@ -57,7 +65,7 @@ namespace {
 int CreateGameWindowHere(WindowRecord* record, HINSTANCE instance, const char* class_name,
                          const char* title) {
   if (!record->class_registered && !RegisterWindowClass(record, instance, class_name)) {
-    LogWindowFailure("RegisterClassA");
+    LogWindowFailure("RegisterClassExA");
     return 0;
   }
 

@@ -22,6 +22,9 @@ inline constexpr uint32_t kMaxShapeRectangles = 1999;
 // 1 created, 0 failed. The show command is not used: window 0 is shown after its first frame.
 int CreateGameWindow(WindowRecord* record, HINSTANCE instance, int show_command,
                      const char* class_name, const char* title);
+// The windows' small icon (caption and task bar): the icon resource at the system's small size,
+// loaded once for the process.
+HICON LoadSmallWindowIcon(HINSTANCE instance);
 LRESULT CALLBACK GameWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 void SetWindowPosition(HWND window, int x, int y);

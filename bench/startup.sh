@@ -86,7 +86,12 @@ floors=()
 declare -A games
 for ((round = 0; round < rounds; round++)); do
   floors+=("$(floor_ms)")
-  for e in "${!engines[@]}"; do games[$e]+=" $(game_ms "$e")"; done
+  # Each round starts with the next engine: a launch right after another game ended runs beside
+  # what the system still clears up of it, so no engine always takes that place.
+  for ((i = 0; i < ${#engines[@]}; i++)); do
+    e=$(((round + i) % ${#engines[@]}))
+    games[$e]+=" $(game_ms "$e")"
+  done
 done
 floor=$(summary "${floors[@]}")
 echo "start-up under Wine, $rounds rounds, ms: median (lowest-highest)"

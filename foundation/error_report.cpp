@@ -34,7 +34,18 @@ void ResetErrorReport() {
 
 namespace {
 
+thread_local bool tReportsSilenced = false;
+
+}  // namespace
+
+SilentReports::SilentReports() : was_silent_(tReportsSilenced) { tReportsSilenced = true; }
+SilentReports::~SilentReports() { tReportsSilenced = was_silent_; }
+bool ReportsSilenced() { return tReportsSilenced; }
+
+namespace {
+
 void Report(uint32_t number, bool fatal, bool with_position, std::initializer_list<ErrorArg> args) {
+  if (tReportsSilenced) return;
   gErrorReport.editor_file.clear();
   gErrorReport.editor_line = 1;
 

@@ -42,6 +42,22 @@ extern ErrorReportState gErrorReport;
 
 void ResetErrorReport();
 
+// While one lives, reports and message boxes of its thread are dropped: no text, no box, no log
+// record, no stop. For work done ahead of its step whose failures the step itself finds again and
+// reports in their place (start-up's read-ahead).
+class SilentReports {
+ public:
+  SilentReports();
+  ~SilentReports();
+  SilentReports(const SilentReports&) = delete;
+  SilentReports& operator=(const SilentReports&) = delete;
+
+ private:
+  bool was_silent_;
+};
+// True on a thread whose reports are dropped.
+bool ReportsSilenced();
+
 void ReportScriptErrorF(uint32_t number, bool fatal, std::initializer_list<ErrorArg> args);
 void ReportErrorF(uint32_t number, bool fatal, std::initializer_list<ErrorArg> args);
 inline void ReportScriptError(uint32_t number, bool fatal) {

@@ -6,6 +6,7 @@
 #include "foundation/error_numbers.h"
 #include "foundation/error_report.h"
 #include "foundation/file_locator_internal.h"
+#include "foundation/file_read_ahead.h"
 #include "foundation/object_tree.h"
 #include "foundation/pack_index.h"
 #include "foundation/sjis_text.h"
@@ -54,6 +55,10 @@ uint8_t FileTypeFromExt(const std::string& name) {
 int LocateResource(FileLocator* locator, const std::string& name, bool want_type) {
   locator->source = DataSource::kNone;
   locator->type = 0;
+  locator->read_ahead = false;
+  if (!want_type) {
+    if (int found = TakeReadAhead(locator, name)) return found;
+  }
   if (int found = FindInFileCache(locator, name)) return found;
   if (int found = FindInCompilerFiles(locator, name)) return found;
   if (gStartup.appended_data_present) {
@@ -107,6 +112,10 @@ int ResolveResourceFile(FileLocator* locator, std::string* file_name, const std:
 }
 
 int ReadLocatedFile(FileLocator* locator, const std::string& name) {
+  if (locator->read_ahead) {
+    locator->read_ahead = false;
+    return 0;
+  }
   switch (locator->source) {
     case DataSource::kDisk:
       return DataReadPlainFile(locator, name);

@@ -43,6 +43,7 @@ struct FileLocator {
   uint32_t compiler_index = 0;
   uint32_t cache_group = 0;
   uint32_t cache_entry = 0;
+  bool read_ahead = false;  // data holds the file already (start-up's read-ahead found it)
 };
 
 // Image and sound extension orders from the engine configuration (code bytes).
@@ -57,7 +58,8 @@ void ResetFileLocator();
 
 uint8_t FileTypeFromExt(const std::string& name);
 
-// The source that has the name: 1-4, or 0 when none has it.
+// The source that has the name: 1-4, or 0 when none has it. During start-up a lookup without the
+// type may be answered by the read-ahead (file_read_ahead.h), the file then read already.
 int LocateResource(FileLocator* locator, const std::string& name, bool want_type);
 
 // Resource kinds of ResolveResourceFile.

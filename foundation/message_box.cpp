@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/error_report.h"
 #include "foundation/headless_log.h"
 
 namespace qv {
@@ -29,6 +30,7 @@ int DefaultMessageBoxAnswer(uint32_t style) {
 }
 
 int ShowMessageBox(const char* caption, const char* text, uint32_t style) {
+  if (ReportsSilenced()) return DefaultMessageBoxAnswer(style);
   if (HeadlessLogEnabled()) {
     int answer = DefaultMessageBoxAnswer(style);
     HeadlessLogRecord("msgbox", {{"caption", caption}, {"text", text}, {"style", style},

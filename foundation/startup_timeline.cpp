@@ -42,17 +42,26 @@ bool TimelineEnabled() {
   return gTimeline.enabled;
 }
 
+namespace {
+
+// Marks of start-up's helper threads go in beside the main thread's: the clock is read under the
+// lock (unless the time is given), so the records stay in the order of their times.
+void AddMark(const char* step, const double* ms) {
+  {
+    std::lock_guard<std::mutex> guard(gTimeline.lock);
+    gTimeline.pending.push_back({step, ms ? *ms : MsSinceProcessStart()});
+  }
+  if (std::strcmp(step, kFirstFrameStep) == 0) FlushTimeline();
+}
+
+}  // namespace
+
 void TimelineMark(const char* step) {
-  if (TimelineEnabled()) TimelineMarkAt(step, MsSinceProcessStart());
+  if (TimelineEnabled()) AddMark(step, nullptr);
 }
 
 void TimelineMarkAt(const char* step, double ms) {
-  if (!TimelineEnabled()) return;
-  {
-    std::lock_guard<std::mutex> guard(gTimeline.lock);
-    gTimeline.pending.push_back({step, ms});
-  }
-  if (std::strcmp(step, kFirstFrameStep) == 0) FlushTimeline();
+  if (TimelineEnabled()) AddMark(step, &ms);
 }
 
 void FlushTimeline() {

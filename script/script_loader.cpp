@@ -5,6 +5,7 @@
 #include "foundation/error_report.h"
 #include "foundation/error_texts.h"
 #include "foundation/file_locator.h"
+#include "foundation/file_read_ahead.h"
 #include "foundation/startup.h"
 #include "foundation/system_objects.h"
 #include "script/command_codes.h"
@@ -157,6 +158,17 @@ int LoadLabelTable() {
       ParseLabelTable(locator.data, &gScripts.labels) != 0)
     return -1;
   return 0;
+}
+
+void ReadScriptDataAhead() {
+  for (const char* name :
+       {kErrorTextFile, kCommandDefsFile, kVariableHeaderFile, kScriptListFile, kVariableDefsFile})
+    ReadFileAhead(name);
+  std::vector<uint8_t> image;
+  LabelTable labels;
+  if (!ReadFileAhead(kLabelFile, &image) || ParseLabelTable(image, &labels) != 0) return;
+  const int start = FindLabel(labels, "SYSTEM_START");
+  if (start >= 0) ReadFileAhead(ScriptFileName(labels.labels[start].script));
 }
 
 int LoadScriptData() {

@@ -56,6 +56,11 @@ int LoadScript(uint32_t script_number);
 // labels, then the script of "SYSTEM_START" for the main task. 0, or -1 after reporting.
 int LoadScriptData();
 
+// Reads ahead (foundation/file_read_ahead.h) the files LoadScriptData reads, in its order, the
+// start label's script included: for the read-ahead's thread, which reads files and changes
+// nothing that is loaded.
+void ReadScriptDataAhead();
+
 // Its steps, one file each into gScripts. 0, or -1 after reporting (a missing label file is not
 // reported here).
 int LoadCommandDefs();    // "qvbin\qvc.qbn", and fills the command table

@@ -10,10 +10,13 @@
 
 #include "app/frame.h"
 #include "foundation/display_state.h"
+#include "foundation/file_io.h"
+#include "foundation/pack_format.h"
 #include "foundation/startup.h"
 #include "foundation/startup_timeline.h"
 #include "tests/unit/shell_fixture.h"
 #include "text/fonts.h"
+#include "tools/pack_builder.h"
 
 namespace qv {
 namespace {
@@ -136,6 +139,54 @@ TEST_F(StartupSequence, ScriptDataThatCannotLoadRequestsTheQuit) {
   EXPECT_EQ(gStartup.loop_running, 0);
 }
 
+// The configuration and the script data are read ahead beside the steps before theirs, yet a file
+// that cannot be read is reported where its step stands, once, with its dialog; a start that
+// ended earlier (the window refused) reports nothing of the script data.
+TEST_F(StartupSequence, DataThatCannotBeReadIsReportedWhereItsStepStands) {
+  struct Case {
+    const char* file;
+    bool in_damaged_pack;  // else missing
+    int window;            // what the main window's creation answers
+    int result;
+    const char* error;  // the one error record expected, or "" for none
+  } cases[] = {
+      {"qvc.qbn", false, 0, 1, "error\tnumber=104060\tfatal=1\tdialog=1\t"},
+      {"qvc.qbn", true, 0, 1, "error\tnumber=104100\tfatal=1\tdialog=1\t"},
+      {"qvc.qbn", false, -1, -1, ""},
+      {"qvc.qbn", true, -1, -1, ""},
+      {"qvcfg.qbn", false, 0, -1, "error\tnumber=104060\tfatal=1\tdialog=1\t"},
+      {"qvcfg.qbn", true, 0, -1, "error\tnumber=104100\tfatal=1\tdialog=1\t"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    WriteGame("", kIdleScript);
+    const std::string path = folder_.path() + "/qvbin/" + c.file;
+    if (c.in_damaged_pack) {
+      // Stored in a pack with two blocks damaged, more than its trailer mends.
+      PackInput input{std::string("qvbin\\") + c.file, {}, kStored};
+      ASSERT_EQ(ReadWholeFile(path, &input.data), 0);
+      input.data.resize(std::max<size_t>(input.data.size(), 2200));  // damage beyond the 1st block
+      std::vector<uint8_t> pack;
+      std::string error;
+      ASSERT_TRUE(BuildPack({input}, &pack, &error)) << error;
+      const size_t data = kPackHeaderBytes + (pack[12] | (pack[13] << 8));
+      for (size_t at : {10, 2100}) pack[data + at] ^= 0x5A;
+      folder_.Write("data.qpf", pack);
+    }
+    std::remove(path.c_str());
+    gNullShell.answers["CreateMainWindow"] = c.window;
+    EXPECT_EQ(InitApplication(), c.result) << c.file;
+    const std::string log = log_.Read();
+    size_t errors = 0;
+    for (size_t at = log.find("error\t"); at != std::string::npos; at = log.find("error\t", at + 1))
+      ++errors;
+    EXPECT_EQ(errors, *c.error ? 1u : 0u) << c.file << log;
+    if (*c.error) EXPECT_NE(log.find(c.error), std::string::npos) << c.file << log;
+    std::remove(log_.path().c_str());
+  }
+}
+
 TEST_F(StartupSequence, EachRefusalEndsStartUpWhereItIsFound) {
   struct Case {
     const char* verb;
@@ -206,8 +257,9 @@ TEST_F(StartupSequence, TimelineRecordsEachStepUpToTheFirstFrameWhenAskedFor) {
   const auto records = TimelineRecords(log_.Read());
   Calls steps;
   for (const auto& [step, ms] : records) steps.push_back(step);
+  // ReadAhead is marked by the read-ahead's own thread, in time order with the steps.
   for (const char* step : {"LoadSettingsFile", "BuildPackIndex", "RunScriptCompiler", "InitEngine",
-                           "OpenMainWindow", "LoadScriptData", "StartWorkerThreads"})
+                           "ReadAhead", "OpenMainWindow", "LoadScriptData", "StartWorkerThreads"})
     EXPECT_EQ(std::count(steps.begin(), steps.end(), step), 1) << step;
   ASSERT_GE(steps.size(), 3u);
   EXPECT_EQ(steps.front(), "LoadSettingsFile");

@@ -45,13 +45,7 @@ fallback=$'msgbox\tcaption=\ttext=GPU描画が出来ませんでした。CPU描�
 ran_on_processor() {
   [ "$RC" -eq 0 ] && [ "$(var_values 1000)" = 0 ] && [ "$(var_values 1001)" = 30 ]
 }
-line_of() { grep -nF -- "$1" <<<"$LOG" | head -n 1 | cut -d: -f1; }
-cause_then_fallback() {
-  local cause after
-  cause=$(line_of "$1")
-  after=$(line_of "$fallback")
-  [ -n "$cause" ] && [ -n "$after" ] && [ "$after" -gt "$cause" ]
-}
+cause_then_fallback() { log_in_order "$1" "$fallback"; }
 # The E-mote driver made for a device that is then dropped goes before the device does (and so
 # before the fall-back box), once.
 driver_went_with_device() {

@@ -109,6 +109,15 @@ wait_for() {
 
 log_has() { grep -qF -- "$1" <<<"$LOG"; }
 log_lacks() { ! grep -qF -- "$1" <<<"$LOG"; }
+# The number of the log's first line holding TEXT (nothing when none does).
+line_of() { grep -nF -- "$1" <<<"$LOG" | head -n 1 | cut -d: -f1; }
+# FIRST is in the log, and SECOND after it.
+log_in_order() {
+  local first second
+  first=$(line_of "$1")
+  second=$(line_of "$2")
+  [ -n "$first" ] && [ -n "$second" ] && [ "$second" -gt "$first" ]
+}
 
 finish() {
   [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }

@@ -21,6 +21,16 @@ check "running off the end is reported with its default text" \
   log_has $'error\tnumber=900000\tfatal=1\tdialog=1\tcaption=DEREZU Debug Info.\ttext=[対象ファイル]'
 check "which says what happened" log_has 'スクリプトの続きを実行できません。'
 
+# The script data is read ahead of its step, yet a file it lacks is reported where the script data
+# loads: after the boxes of the steps before it (here the sound device's, with no sound server),
+# once, with its dialog.
+mv "$dir/qvbin/qvc.qbn" "$src/"
+PULSE_SERVER=unix:/nonexistent run_engine "$dir"
+check "a missing command file is reported after the sound device's box" \
+  log_in_order $'msgbox\tcaption=サウンド初期化エラー' \
+  $'error\tnumber=104060\tfatal=1\tdialog=1\tcaption=DEREZU Debug Info.\ttext=[qvbin\\\\qvc.qbn]'
+check "and only that is reported" [ "$(grep -c $'^error\t' <<<"$LOG")" = 1 ]
+
 rm -rf "$dir/qvbin"
 run_engine "$dir"
 check "without qvbin the engine names the missing configuration" \
