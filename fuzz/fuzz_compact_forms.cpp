@@ -34,19 +34,29 @@ namespace {
 
 // Variables of every kind the compact forms read or give way on: integers, a double, texts,
 // arrays of each type, a two-dimensional array, and system arrays read through their getters.
-constexpr uint32_t kNumbers[] = {1000, 1001, 1002, 1003, 1005, 1006, 1007, 1008, 1009, 53, 60, 62};
+constexpr uint32_t kNumbers[] = {1000, 1001, 1002, 1003, 1005, 1006, 1007, 1008, 1009, 53, 55, 60, 62};
 
 // A running call with two integer parameters and one integer value handed back: 53 and 60 read
-// values, 0 past a row's count, and the array's bounds beyond.
+// values, 0 past a row's count, and the array's bounds beyond. Its texts: 55 a short one, a slot
+// never filled and one longer than a buffer that ends in a double-byte character, 62 one short
+// one and a slot never filled.
 void EnterCall() {
   static CallFrame frame{};
   static ScriptTask task{};
+  static char short_param[] = "pq";
+  static char short_return[] = "ret";
+  static std::string long_param = std::string(4097, 'b') + "\x82\xa0";
   frame = CallFrame{};
   frame.int_param_count = 2;
   frame.int_params[1] = 7;
   frame.int_params[2] = -5;
   frame.int_return_count = 1;
   frame.int_returns[1] = 9;
+  frame.string_param_count = 3;
+  frame.string_params[1] = short_param;
+  frame.string_params[3] = long_param.data();
+  frame.string_return_count = 2;
+  frame.string_returns[1] = short_return;
   task.call_depth = 0;
   task.call_frames[0] = &frame;
   CurrentTask.task = &task;
@@ -84,6 +94,7 @@ void DeclareVariables(bool frame_getters) {
   for (int64_t i = 0; i < 6; ++i) cells->ints[i] = 100 + i;
   VarAllocate(FindVariable(53), kVarTypeInt, 1, four);
   VarAllocate(FindVariable(60), kVarTypeInt, 1, four);
+  VarAllocate(FindVariable(55), kVarTypeString, 1, four);
   VarAllocate(FindVariable(62), kVarTypeString, 1, four);
 }
 

@@ -461,10 +461,11 @@ void SetNamed(uint32_t number, int64_t element, uint8_t opcode) {
 
 // --- The text form. ---
 
-// A part of the text form, checked: the step, whether it is read as a number (then made text by
-// the 's' after it), and an element's place.
+// A part of the text form, checked: the step, the variable it reads, whether it is read as a
+// number (then made text by the 's' after it), and an element's place.
 struct TextPart {
   const CompiledExprStep* step;
+  const Variable* v;
   bool number;
   int64_t index;
   int64_t element;
@@ -472,27 +473,23 @@ struct TextPart {
 
 // Every part checked before any is read: false where the walk would take another path (a variable
 // of another kind, a number not made text or in floating arithmetic, an index that fails).
-bool CheckTextParts(const CompiledExpr& c, bool floating, TextPart* parts, int* count) {
-  *count = 0;
-  for (int k = 0; k < c.text_count; ++k) {
-    const CompiledExprStep& step = c.steps[k];
-    if (step.opcode == kExprToString || step.opcode == kExprAdd) continue;
-    const bool made_text = k + 1 < c.text_count && c.steps[k + 1].opcode == kExprToString;
-    TextPart& part = parts[(*count)++];
-    part = TextPart{&step, false, 0, 0};
+bool CheckTextParts(const CompiledExpr& c, bool floating, TextPart* parts) {
+  for (int k = 0; k < c.text_parts; ++k) {
+    const CompiledExprStep& step = c.steps[c.text_part_steps[k]];
+    TextPart& part = parts[k];
+    part = TextPart{&step, nullptr, false, 0, 0};
     uint8_t type = kVarTypeString;
     if (step.opcode == kExprVariable) {
-      const Variable* v = FindVariable(step.variable);
-      type = v ? v->type : static_cast<uint8_t>(kVarTypeNone);
+      part.v = FindVariable(step.variable);
+      type = part.v ? part.v->type : static_cast<uint8_t>(kVarTypeNone);
     } else if (step.opcode == kExprCloseSubscript) {
-      const Variable* v = nullptr;
-      if (!ElementOf(step, &v, &part.index, &part.element)) return false;
-      type = v->type;
+      if (!ElementOf(step, &part.v, &part.index, &part.element)) return false;
+      type = part.v->type;
     } else if (step.opcode != kExprStringLiteral) {
       type = kVarTypeInt;  // an integer literal
     }
     if (type == kVarTypeInt) {
-      if (!made_text || floating) return false;
+      if (!((c.text_made >> k) & 1) || floating) return false;
       part.number = true;
     } else if (type != kVarTypeString) {
       return false;
@@ -501,10 +498,17 @@ bool CheckTextParts(const CompiledExpr& c, bool floating, TextPart* parts, int* 
   return true;
 }
 
-// A checked part's text, read as the walk reads it: names its variable, runs its getter once, and
-// makes a number text in `digits`. *own is the buffer the walk gives the part.
-size_t ReadTextPart(const TextPart& part, const uint8_t* expr, char* own, char* digits,
-                    const char** text) {
+// A script text element as the walk reads it, where it is kept (the element is checked; a
+// variable without storage reads empty).
+[[gnu::always_inline]] inline const char* StoredText(const Variable& v, int64_t element) {
+  return v.strings && element < v.element_count ? v.strings[element] : "";
+}
+
+// A checked part's text, read as the walk reads it: names its variable and runs its getter once.
+// A getter's text and a number's digits are written into *own, the buffer the walk gives the
+// part; a variable's or the call frame's text is left where it is kept (NUL-terminated, not cut
+// yet), a literal's bytes where the expression holds them (no NUL after them).
+size_t ReadTextPart(const TextPart& part, const uint8_t* expr, char* own, const char** text) {
   const CompiledExprStep& step = *part.step;
   int64_t number = step.value;
   switch (step.opcode) {
@@ -518,7 +522,7 @@ size_t ReadTextPart(const TextPart& part, const uint8_t* expr, char* own, char* 
         ReadIntVariable(step.variable, &number);
         break;
       }
-      *text = VarGetStringElement(step.variable, 0);
+      *text = StoredText(*part.v, 0);
       return std::strlen(*text);
     case kExprCloseSubscript:
       S.last.number = step.variable;
@@ -528,35 +532,39 @@ size_t ReadTextPart(const TextPart& part, const uint8_t* expr, char* own, char* 
         number = ReadOperand(step, part.element);
         break;
       }
-      if (step.variable < kFirstScriptVariable) {
+      if (step.variable >= kFirstScriptVariable) {
+        *text = StoredText(*part.v, part.element);
+      } else if (IsCallFrameTextNumber(step.variable) && CallFrameTextsInstalled()) {
+        *text = CallFrameTextValue(step.variable, part.element);
+      } else {
         SysVarGetString(step.variable, part.element, own, kExprStringBytes);
         *text = own;
-      } else {
-        *text = VarGetStringElement(step.variable, part.element);
       }
       return std::strlen(*text);
     default:
       break;
   }
-  *text = digits;
-  return ExprFormatInt(number, digits);
+  *text = own;
+  return ExprFormatInt(number, own);
 }
 
 // Runs the text form as the walk runs the records in a text mode, leaving the same state and the
-// same text in stack entry 0 (and in output, as the walk writes it). False, with nothing changed,
-// where a part is not what it was taken for.
+// same text in stack entry 0 (and in output, as the walk writes it). With a view, *view receives
+// where the text lies: a lone variable's or call frame's text that needs no cut is not copied into
+// the entry's buffer, which nothing reads but through the view before the next evaluation. False,
+// with nothing changed, where a part is not what it was taken for.
 bool RunText(const CompiledExpr& c, const uint8_t* expr, uint8_t mode, char* output,
-             size_t capacity) {
-  TextPart parts[kCompiledExprSteps];
-  int count = 0;
-  if (!CheckTextParts(c, mode == kExprModeStringFloat, parts, &count)) return false;
+             size_t capacity, const char** view) {
+  TextPart parts[kCompiledTextParts];
+  if (!CheckTextParts(c, mode == kExprModeStringFloat, parts)) return false;
   expr::BeginEvaluation(mode, output, capacity);
   if (capacity > 0) output[0] = '\0';
   expr::ResetRunState();
   S.stack[0] = ExprStackEntry{};
   int first = -1;
+  const char* joined = nullptr;
   size_t used = 0;
-  for (int k = 0; k < count; ++k) {
+  for (int k = 0; k < c.text_parts; ++k) {
     // Each part takes a buffer, as the walk's push does; the first one holds the joined text.
     const int buffer = expr::TakeBuffer();
     if (buffer < 0) {
@@ -566,12 +574,20 @@ bool RunText(const CompiledExpr& c, const uint8_t* expr, uint8_t mode, char* out
       return true;
     }
     char* own = S.buffers[buffer];
-    char digits[kExprNumberTextBytes];
     const char* text = nullptr;
-    size_t length = ReadTextPart(parts[k], expr, own, digits, &text);
+    size_t length = ReadTextPart(parts[k], expr, own, &text);
     if (k == 0) {
       first = buffer;
-      used = text == own ? length : CopyTextCut(own, kExprStringBytes, text, length);
+      joined = own;
+      if (text == own) {
+        used = length;
+      } else if (view && c.text_parts == 1 && length < kExprStringBytes &&
+                 parts[0].step->opcode != kExprStringLiteral) {
+        joined = text;
+        used = length;
+      } else {
+        used = CopyTextCut(own, kExprStringBytes, text, length);
+      }
       continue;
     }
     // A part longer than a buffer is cut as its own push cuts it before it is joined.
@@ -587,9 +603,9 @@ bool RunText(const CompiledExpr& c, const uint8_t* expr, uint8_t mode, char* out
   S.payload = nullptr;
   S.payload_length = 0;
   if (S.output && S.output_capacity > 0)
-    S.output_length = static_cast<int64_t>(
-        CopyTextCut(S.output, S.output_capacity, S.buffers[first], used));
+    S.output_length = static_cast<int64_t>(CopyTextCut(S.output, S.output_capacity, joined, used));
   S.output = nullptr;
+  if (view) *view = joined;
   return true;
 }
 
@@ -758,6 +774,12 @@ CompiledExpr CompileExpr(const uint8_t* expr, size_t length) {
     return c;  // both forms share the steps; they always agree where both exist
   }
   c.text_count = static_cast<uint8_t>(count);
+  for (int k = 0; k < count; ++k) {
+    if (text[k].opcode == kExprToString || text[k].opcode == kExprAdd) continue;
+    if (k + 1 < count && text[k + 1].opcode == kExprToString)
+      c.text_made |= static_cast<uint8_t>(1u << c.text_parts);
+    c.text_part_steps[c.text_parts++] = static_cast<uint8_t>(k);
+  }
   return c;
 }
 
@@ -839,8 +861,10 @@ int64_t ExprEvalIntCompiled(const CompiledExpr* compiled, uint8_t type, const ui
 size_t ExprEvalStringViewCompiled(const CompiledExpr* compiled, uint8_t type, const uint8_t* expr,
                                   size_t length, const char** text) {
   uint8_t mode = 0;
-  if (TextFormApplies(compiled, type, &mode) && RunText(*compiled, expr, mode, nullptr, 0)) {
-    *text = S.depth > 0 ? expr::TextOf(&S.stack[0]) : "";
+  const char* view = "";
+  if (TextFormApplies(compiled, type, &mode) &&
+      RunText(*compiled, expr, mode, nullptr, 0, &view)) {
+    *text = S.depth > 0 ? view : "";
     return S.depth > 0 ? S.stack[0].length : 0;
   }
   return ExprEvalStringViewOfType(type, expr, length, text);
@@ -849,7 +873,7 @@ size_t ExprEvalStringViewCompiled(const CompiledExpr* compiled, uint8_t type, co
 int64_t ExprEvalStringCompiled(const CompiledExpr* compiled, char* buffer, size_t capacity,
                                const uint8_t* expr, size_t length) {
   if (compiled && compiled->text_count != 0 && CompactAllowed() &&
-      RunText(*compiled, expr, kExprModeString, buffer, capacity))
+      RunText(*compiled, expr, kExprModeString, buffer, capacity, nullptr))
     return S.output_length;
   return ExprEvalString(buffer, capacity, expr, length);
 }

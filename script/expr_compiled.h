@@ -24,6 +24,8 @@ struct ArgRecord;
 
 // Records an expression may hold to have a compact form.
 inline constexpr int kCompiledExprSteps = 7;
+// Parts of the text form: each but the first needs a '+' to join it.
+inline constexpr int kCompiledTextParts = (kCompiledExprSteps + 1) / 2;
 
 struct CompiledExprStep {
   uint8_t opcode;           // the record's opcode; kExprCloseSubscript for an element, and
@@ -51,6 +53,11 @@ struct CompiledExpr {
   // while their getter is installed, each operand is read as it is checked, as with a worked-out
   // index, since reading them changes nothing.
   bool frame_reads = false;
+  // The text form's parts (its operands), found when it is compiled so that a run visits only
+  // them: the step each one is, and whether the 's' that makes a number text follows it.
+  uint8_t text_parts = 0;
+  uint8_t text_made = 0;  // bit k for part k
+  uint8_t text_part_steps[kCompiledTextParts] = {};
   CompiledExprStep steps[kCompiledExprSteps];
 };
 

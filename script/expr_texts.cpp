@@ -9,14 +9,7 @@
 
 namespace qv {
 
-size_t CopyTextCut(char* buffer, size_t capacity, const char* text, size_t length) {
-  // A text that fits is copied whole: the walk over its characters only finds where a longer
-  // one is cut, so it runs only when there is something to cut.
-  if (length < capacity) {
-    std::memmove(buffer, text, length);
-    buffer[length] = '\0';
-    return length;
-  }
+size_t CopyTextCutLong(char* buffer, size_t capacity, const char* text, size_t length) {
   size_t used = 0;
   while (used < length) {
     const size_t step =

@@ -448,6 +448,10 @@ SysVarStringSetter SysVarSetterOf(uint32_t number) {
   return number < kSystemVariableCount ? SysVarGetters.string_setters[number] : nullptr;
 }
 
+SysVarStringGetter SysVarStringGetterOf(uint32_t number) {
+  return number < kSystemVariableCount ? SysVarGetters.strings[number] : nullptr;
+}
+
 int64_t SysVarGetInt(uint32_t number, int64_t index) {
   if (number >= kSystemVariableCount || !gSysVarIntGetters[number]) return 0;
   return gSysVarIntGetters[number](number, index);
