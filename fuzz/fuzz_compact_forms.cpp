@@ -252,6 +252,10 @@ bool NamedNumber(const Input& in) {
 // the target named, the value evaluated as the target's kind wants, and stored.
 void Assign(const Input& in, const CompiledExpr* target, const CompiledExpr* value, bool compact) {
   if (compact && ExprAssignCompiledInt(target, in.type, value, in.value_type, in.op)) return;
+  int stored = 0;
+  if (compact && ExprAssignCompiledText(target, in.type, value, in.value_type, in.op, in.expr,
+                                        in.length, kExprStringMaxBytes, &stored))
+    return;
   if (compact ? !ExprNameCompiledVariable(target, in.type) : !NamedNumber(in))
     ExprEvalIntOfType(in.type, in.target, in.target_length);
   const ExprLastVariable last = ExprGetLastVariable();
@@ -270,7 +274,7 @@ void Assign(const Input& in, const CompiledExpr* target, const CompiledExpr* val
   const size_t length =
       compact ? ExprEvalStringViewCompiled(value, in.value_type, in.expr, in.length, &text)
               : ExprEvalStringViewOfType(in.value_type, in.expr, in.length, &text);
-  if (StopRequested()) return;
+  // The command stores what a failed evaluation left (the empty text) before it stops.
   if (in.op == kAssignAdd)
     VarAppendStringBytes(last.number, last.element, text, length, kExprStringMaxBytes);
   else if (in.op == kAssignSet)
@@ -300,9 +304,18 @@ Outcome Run(const Input& in, const CompiledExpr* target, const CompiledExpr* val
     }
     case 2: {
       std::vector<char> buffer(in.capacity + 1, '\x7f');
-      const int64_t length =
-          compact ? ExprEvalStringCompiled(value, buffer.data(), in.capacity, in.expr, in.length)
-                  : ExprEvalString(buffer.data(), in.capacity, in.expr, in.length);
+      int64_t length = 0;
+      if (compact && in.capacity == kExprStringBytes) {
+        // A buffer that holds every text whole: the text is taken where it is made, as a call
+        // takes its texts, and copied here as the buffer would receive it.
+        const char* text = nullptr;
+        length = static_cast<int64_t>(ExprEvalStringWholeCompiled(value, in.expr, in.length, &text));
+        std::memcpy(buffer.data(), text, static_cast<size_t>(length) + 1);
+      } else {
+        length = compact
+                     ? ExprEvalStringCompiled(value, buffer.data(), in.capacity, in.expr, in.length)
+                     : ExprEvalString(buffer.data(), in.capacity, in.expr, in.length);
+      }
       return Left(length, std::string(buffer.data(), buffer.size()));
     }
     default:

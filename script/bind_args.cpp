@@ -183,10 +183,10 @@ int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValu
       std::string* texts = gCallTexts;
       const int k = record.id - first_text;
       if (call) {
-        static char text[kArgTextBytes];
-        const int64_t length =
-            ExprEvalStringCompiled(compiled, text, kArgTextBytes, expr, record.expr_length);
-        texts[k].assign(text, static_cast<size_t>(length));
+        static_assert(kArgTextBytes == kExprStringBytes, "a call's text taken where it is made");
+        const char* text = "";
+        const size_t length = ExprEvalStringWholeCompiled(compiled, expr, record.expr_length, &text);
+        texts[k].assign(text, length);
       } else {
         const char* text = "";
         const size_t length = ExprEvalStringViewCompiled(compiled, record.evaluator_type, expr,

@@ -843,6 +843,35 @@ bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
   return true;
 }
 
+bool ExprAssignCompiledText(const CompiledExpr* target, uint8_t target_type,
+                            const CompiledExpr* value, uint8_t value_type, uint8_t op,
+                            const uint8_t* expr, size_t length, size_t join_limit, int* stored) {
+  if (!target || target->shape != CompiledExprShape::kOperand || op > kAssignAdd ||
+      target_type < kExprTypeMin || target_type > kExprTypeMax || !CompactAllowed() ||
+      StopRequested())
+    return false;
+  const CompiledExprStep& step = target->steps[0];
+  int64_t element = 0;
+  if (step.opcode == kExprVariable) {
+    const Variable* v = FindVariable(step.variable);
+    if (!v || v->type != kVarTypeString) return false;
+    SetNamed(step.variable, 0, kExprVariable);
+  } else {
+    const Variable* v = nullptr;
+    int64_t index = 0;
+    if (step.opcode != kExprCloseSubscript || step.variable < kFirstScriptVariable ||
+        !ElementOf(step, &v, &index, &element) || v->type != kVarTypeString)
+      return false;
+    SetNamed(step.variable, element, kExprCloseSubscript);
+    LeaveIndex(index);
+  }
+  const char* text = "";
+  const size_t n = ExprEvalStringViewCompiled(value, value_type, expr, length, &text);
+  *stored = op == kAssignAdd ? VarAppendStringBytes(step.variable, element, text, n, join_limit)
+                             : VarSetStringBytes(step.variable, element, text, n);
+  return true;
+}
+
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value) {
   // The compact form stands in for the integer-arithmetic entry only.
   if (!compiled || compiled->step_count == 0 || type < kExprTypeMin || type > kExprTypeMax ||
@@ -868,6 +897,23 @@ size_t ExprEvalStringViewCompiled(const CompiledExpr* compiled, uint8_t type, co
     return S.depth > 0 ? S.stack[0].length : 0;
   }
   return ExprEvalStringViewOfType(type, expr, length, text);
+}
+
+size_t ExprEvalStringWholeCompiled(const CompiledExpr* compiled, const uint8_t* expr,
+                                   size_t length, const char** text) {
+  const char* view = "";
+  if (compiled && compiled->text_count != 0 && CompactAllowed() &&
+      RunText(*compiled, expr, kExprModeString, nullptr, 0, &view)) {
+    // What writing into the buffer would leave: its room, and the bytes it received.
+    const size_t used = S.depth > 0 ? S.stack[0].length : 0;
+    S.output_capacity = kExprStringBytes;
+    S.output_length = static_cast<int64_t>(used);
+    *text = S.depth > 0 ? view : "";
+    return used;
+  }
+  static char buffer[kExprStringBytes];
+  *text = buffer;
+  return static_cast<size_t>(ExprEvalString(buffer, sizeof buffer, expr, length));
 }
 
 int64_t ExprEvalStringCompiled(const CompiledExpr* compiled, char* buffer, size_t capacity,

@@ -256,7 +256,8 @@ uint8_t AssignOperatorOf(const ArgRecord& target) {
 
 int8_t CmdLet() {
   // Integer targets with integer values in compact form, the assignments loops are made of, in
-  // one step; anything else, and whatever that step gives way on, takes the general path.
+  // one step, and text targets named in compact form; anything else, and whatever those steps
+  // give way on, takes the general path.
   const LoadedScript* script = CurrentTask.task->script;
   const DecodedScript& code = script->code;
   const uint32_t i = CurrentTask.instruction;
@@ -264,9 +265,18 @@ int8_t CmdLet() {
     const uint32_t first = code.first_arg[i];
     const CompiledExpr* value = CompiledArg(script, first + 1);
     const ArgRecord* records = &code.args[first];
-    if (value && ExprAssignCompiledInt(value - 1, records[0].evaluator_type, value,
-                                       records[1].evaluator_type, AssignOperatorOf(records[0])))
-      return StopRequested() ? -1 : 0;
+    const uint8_t op = AssignOperatorOf(records[0]);
+    if (value) {
+      if (ExprAssignCompiledInt(value - 1, records[0].evaluator_type, value,
+                                records[1].evaluator_type, op))
+        return StopRequested() ? -1 : 0;
+      int stored = 0;
+      if (ExprAssignCompiledText(value - 1, records[0].evaluator_type, value,
+                                 records[1].evaluator_type, op,
+                                 code.expr_pool.data() + records[1].expr_offset,
+                                 records[1].expr_length, kTextBytes - 1, &stored))
+        return stored != 0 || StopRequested() ? -1 : 0;
+    }
   }
   return LetGeneral();
 }
