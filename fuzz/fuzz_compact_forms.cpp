@@ -251,11 +251,11 @@ bool NamedNumber(const Input& in) {
 // An assignment as the command makes it, through the compact entries (compact) or the walk alone:
 // the target named, the value evaluated as the target's kind wants, and stored.
 void Assign(const Input& in, const CompiledExpr* target, const CompiledExpr* value, bool compact) {
-  if (compact && ExprAssignCompiledInt(target, in.type, value, in.value_type, in.op)) return;
   int stored = 0;
   if (compact && ExprAssignCompiledText(target, in.type, value, in.value_type, in.op, in.expr,
                                         in.length, kExprStringMaxBytes, &stored))
     return;
+  if (compact && ExprAssignCompiledInt(target, in.type, value, in.value_type, in.op)) return;
   if (compact ? !ExprNameCompiledVariable(target, in.type) : !NamedNumber(in))
     ExprEvalIntOfType(in.type, in.target, in.target_length);
   const ExprLastVariable last = ExprGetLastVariable();

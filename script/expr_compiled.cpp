@@ -459,6 +459,28 @@ void SetNamed(uint32_t number, int64_t element, uint8_t opcode) {
   return true;
 }
 
+// An assignment's target of one plain script variable, or one element of a script variable under
+// an evaluator type the walk accepts, holding `kind`: named as the walk leaves it, with its
+// element. False, with nothing changed, for any other.
+[[gnu::always_inline]] inline bool NameTarget(const CompiledExprStep& step, uint8_t target_type,
+                                              uint8_t kind, int64_t* element) {
+  if (step.opcode == kExprVariable) {
+    const Variable* v = FindVariable(step.variable);
+    if (!v || v->type != kind) return false;
+    SetNamed(step.variable, 0, kExprVariable);
+    return true;
+  }
+  const Variable* v = nullptr;
+  int64_t index = 0;
+  if (step.opcode != kExprCloseSubscript || target_type < kExprTypeMin ||
+      target_type > kExprTypeMax || step.variable < kFirstScriptVariable ||
+      !ElementOf(step, &v, &index, element) || v->type != kind)
+    return false;
+  SetNamed(step.variable, *element, kExprCloseSubscript);
+  LeaveIndex(index);
+  return true;
+}
+
 // --- The text form. ---
 
 // A part of the text form, checked: the step, the variable it reads, whether it is read as a
@@ -820,20 +842,7 @@ bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
     return false;
   const CompiledExprStep& step = target->steps[0];
   int64_t element = 0;
-  if (step.opcode == kExprVariable) {
-    const Variable* v = FindVariable(step.variable);
-    if (!v || v->type != kVarTypeInt) return false;
-    SetNamed(step.variable, 0, kExprVariable);
-  } else {
-    const Variable* v = nullptr;
-    int64_t index = 0;
-    if (step.opcode != kExprCloseSubscript || target_type < kExprTypeMin ||
-        target_type > kExprTypeMax || step.variable < kFirstScriptVariable ||
-        !ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt)
-      return false;
-    SetNamed(step.variable, element, kExprCloseSubscript);
-    LeaveIndex(index);
-  }
+  if (!NameTarget(step, target_type, kVarTypeInt, &element)) return false;
   // Naming again, as the general path would after a value without a compact form, changes
   // nothing: the names above stay right.
   if (!(value->has_element ? RunWithElements(*value) : RunPlainShort(*value))) return false;
@@ -846,25 +855,15 @@ bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
 bool ExprAssignCompiledText(const CompiledExpr* target, uint8_t target_type,
                             const CompiledExpr* value, uint8_t value_type, uint8_t op,
                             const uint8_t* expr, size_t length, size_t join_limit, int* stored) {
-  if (!target || target->shape != CompiledExprShape::kOperand || op > kAssignAdd ||
-      target_type < kExprTypeMin || target_type > kExprTypeMax || !CompactAllowed() ||
-      StopRequested())
-    return false;
+  if (!target || target->shape != CompiledExprShape::kOperand) return false;
+  // The target's kind first: an integer target that its own step gave way on goes on at once.
   const CompiledExprStep& step = target->steps[0];
+  const Variable* v = FindVariable(step.variable);
+  if (!v || v->type != kVarTypeString || op > kAssignAdd || target_type < kExprTypeMin ||
+      target_type > kExprTypeMax || !CompactAllowed() || StopRequested())
+    return false;
   int64_t element = 0;
-  if (step.opcode == kExprVariable) {
-    const Variable* v = FindVariable(step.variable);
-    if (!v || v->type != kVarTypeString) return false;
-    SetNamed(step.variable, 0, kExprVariable);
-  } else {
-    const Variable* v = nullptr;
-    int64_t index = 0;
-    if (step.opcode != kExprCloseSubscript || step.variable < kFirstScriptVariable ||
-        !ElementOf(step, &v, &index, &element) || v->type != kVarTypeString)
-      return false;
-    SetNamed(step.variable, element, kExprCloseSubscript);
-    LeaveIndex(index);
-  }
+  if (!NameTarget(step, target_type, kVarTypeString, &element)) return false;
   const char* text = "";
   const size_t n = ExprEvalStringViewCompiled(value, value_type, expr, length, &text);
   *stored = op == kAssignAdd ? VarAppendStringBytes(step.variable, element, text, n, join_limit)

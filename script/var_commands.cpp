@@ -267,15 +267,16 @@ int8_t CmdLet() {
     const ArgRecord* records = &code.args[first];
     const uint8_t op = AssignOperatorOf(records[0]);
     if (value) {
-      if (ExprAssignCompiledInt(value - 1, records[0].evaluator_type, value,
-                                records[1].evaluator_type, op))
-        return StopRequested() ? -1 : 0;
+      // Text targets first: their step turns an integer target away before anything else.
       int stored = 0;
       if (ExprAssignCompiledText(value - 1, records[0].evaluator_type, value,
                                  records[1].evaluator_type, op,
                                  code.expr_pool.data() + records[1].expr_offset,
                                  records[1].expr_length, kTextBytes - 1, &stored))
         return stored != 0 || StopRequested() ? -1 : 0;
+      if (ExprAssignCompiledInt(value - 1, records[0].evaluator_type, value,
+                                records[1].evaluator_type, op))
+        return StopRequested() ? -1 : 0;
     }
   }
   return LetGeneral();
