@@ -385,6 +385,43 @@ bool RunPlain(const CompiledExpr& c) {
   return true;
 }
 
+// One operand read and checked at once, as RunInOnePass reads it: false when it is not what it was
+// taken for; read receives what the walk leaves of it.
+[[gnu::always_inline]] inline bool ReadInOnePass(const CompiledExprStep& step, int64_t* value,
+                                                 ReadState* read) {
+  if (step.opcode == kExprVariable) {
+    if (!ReadIntVariable(step.variable, value)) return false;
+    read->last_variable = &step;
+    read->last_element = 0;
+    return true;
+  }
+  if (step.opcode != kExprCloseSubscript) {
+    *value = step.value;
+    return true;
+  }
+  const Variable* v = nullptr;
+  int64_t element = 0;
+  if (!ElementOf(step, &v, &read->last_index, &element) || v->type != kVarTypeInt) return false;
+  *value = step.variable < kFirstScriptVariable ? CallFrameIntValue(step.variable, element)
+                                                : ScriptElement(v, element);
+  read->last_variable = read->last_subscript = &step;
+  read->last_element = element;
+  return true;
+}
+
+// Two operands and their operator, with the call frame's integers read in one pass: a parameter
+// or a return value worked into another number.
+[[gnu::noinline]] bool RunBinaryInOnePass(const CompiledExpr& c) {
+  ReadState read;
+  int64_t a = 0, b = 0, result = 0;
+  if (!ReadInOnePass(c.steps[0], &a, &read) || !ReadInOnePass(c.steps[1], &b, &read))
+    return false;
+  expr::IntegerOperator(c.steps[2].opcode, a, b, &result);
+  FinishRun(c, result, read.last_variable, read.last_element);
+  if (read.last_subscript) LeaveIndex(read.last_index);
+  return true;
+}
+
 // One element alone, as a parameter or a return value is read.
 [[gnu::noinline]] bool RunOneElement(const CompiledExpr& c) {
   const CompiledExprStep& step = c.steps[0];
@@ -418,7 +455,8 @@ bool RunPlain(const CompiledExpr& c) {
 [[gnu::always_inline]] inline bool RunWithElements(const CompiledExpr& c) {
   if (c.computed_index) return RunInOnePass(c);
   if (c.shape == CompiledExprShape::kOperand) return RunOneElement(c);
-  if (c.frame_reads && CallFrameIntsInstalled()) return RunInOnePass(c);
+  if (c.frame_reads && CallFrameIntsInstalled())
+    return c.shape == CompiledExprShape::kBinary ? RunBinaryInOnePass(c) : RunInOnePass(c);
   return RunCheckedThenRead(c);
 }
 

@@ -252,12 +252,19 @@ uint8_t AssignOperatorOf(const ArgRecord& target) {
   return result != 0 || StopRequested() ? -1 : 0;
 }
 
+// Whether a target's compact form names a text variable or an element of one: only those can be
+// stored by the text step, and only the others by the integer step.
+bool NamesText(const CompiledExpr& target) {
+  const Variable* v = FindVariable(target.steps[0].variable);
+  return v && v->type == kVarTypeString;
+}
+
 }  // namespace
 
 int8_t CmdLet() {
   // Integer targets with integer values in compact form, the assignments loops are made of, in
-  // one step, and text targets named in compact form; anything else, and whatever those steps
-  // give way on, takes the general path.
+  // one step, and text targets named in compact form likewise; anything else, and whatever those
+  // steps give way on, takes the general path.
   const LoadedScript* script = CurrentTask.task->script;
   const DecodedScript& code = script->code;
   const uint32_t i = CurrentTask.instruction;
@@ -266,17 +273,16 @@ int8_t CmdLet() {
     const CompiledExpr* value = CompiledArg(script, first + 1);
     const ArgRecord* records = &code.args[first];
     const uint8_t op = AssignOperatorOf(records[0]);
-    if (value) {
-      // Text targets first: their step turns an integer target away before anything else.
+    if (value && NamesText(value[-1])) {
       int stored = 0;
       if (ExprAssignCompiledText(value - 1, records[0].evaluator_type, value,
                                  records[1].evaluator_type, op,
                                  code.expr_pool.data() + records[1].expr_offset,
                                  records[1].expr_length, kTextBytes - 1, &stored))
         return stored != 0 || StopRequested() ? -1 : 0;
-      if (ExprAssignCompiledInt(value - 1, records[0].evaluator_type, value,
-                                records[1].evaluator_type, op))
-        return StopRequested() ? -1 : 0;
+    } else if (value && ExprAssignCompiledInt(value - 1, records[0].evaluator_type, value,
+                                              records[1].evaluator_type, op)) {
+      return StopRequested() ? -1 : 0;
     }
   }
   return LetGeneral();
