@@ -152,6 +152,13 @@ ASSIGNMENTS = [
     (var(1003), var(1003) + elem(1007, lit(1)) + ops("+"), 0),
     (var(1003), var(1003), 1),
     (elem(1007, lit(1)), elem(1007, lit(1)) + elem(1007, lit(2)) + ops("+"), 0),
+    # Texts joined onto their own variable: cut at the buffer's end, a text longer than a buffer
+    # kept in part, the variable read again (which keeps the copy), numbers and the call's texts.
+    (var(1003), var(1003) + elem(1007, lit(2)) + ops("+"), 0),
+    (var(1004), var(1004) + text(b"z") + ops("+"), 0),
+    (var(1003), var(1003) + var(1003) + ops("+"), 0),
+    (var(1003), var(1003) + elem(53, lit(1)) + ops("s", "+") + elem(55, lit(3)) + ops("+"), 0),
+    (var(1003), var(1003) + text(b"x") + ops("+") + var(1000) + ops("s", "+"), 0),
 ]
 
 

@@ -32,9 +32,10 @@
 namespace qv {
 namespace {
 
-// Variables of every kind the compact forms read or give way on: integers, a double, texts,
+// Variables of every kind the compact forms read or give way on: integers, a double, texts (one
+// longer than a buffer),
 // arrays of each type, a two-dimensional array, and system arrays read through their getters.
-constexpr uint32_t kNumbers[] = {1000, 1001, 1002, 1003, 1005, 1006, 1007, 1008, 1009, 53, 55, 60, 62};
+constexpr uint32_t kNumbers[] = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 53, 55, 60, 62};
 
 // A running call with two integer parameters and one integer value handed back: 53 and 60 read
 // values, 0 past a row's count, and the array's bounds beyond. Its texts: 55 a short one, a slot
@@ -77,6 +78,9 @@ void DeclareVariables(bool frame_getters) {
   FindVariable(1002)->doubles[0] = 2.75;
   VarAllocate(FindVariable(1003), kVarTypeString, 0, nullptr);
   VarSetString(1003, 0, "abc");
+  // A text longer than a buffer, which a join onto itself keeps only in part.
+  VarAllocate(FindVariable(1004), kVarTypeString, 0, nullptr);
+  VarSetString(1004, 0, (std::string(4094, 'c') + "\x82\xa0z").c_str());
   Variable* ints = FindVariable(1005);
   VarAllocate(ints, kVarTypeInt, 1, four);
   for (int64_t i = 0; i < 4; ++i) ints->ints[i] = 10 * i + 1;

@@ -533,7 +533,8 @@ struct TextPart {
 
 // Every part checked before any is read: false where the walk would take another path (a variable
 // of another kind, a number not made text or in floating arithmetic, an index that fails).
-bool CheckTextParts(const CompiledExpr& c, bool floating, TextPart* parts) {
+[[gnu::always_inline]] inline bool CheckTextParts(const CompiledExpr& c, bool floating,
+                                                TextPart* parts) {
   for (int k = 0; k < c.text_parts; ++k) {
     const CompiledExprStep& step = c.steps[c.text_part_steps[k]];
     TextPart& part = parts[k];
@@ -568,7 +569,8 @@ bool CheckTextParts(const CompiledExpr& c, bool floating, TextPart* parts) {
 // A getter's text and a number's digits are written into *own, the buffer the walk gives the
 // part; a variable's or the call frame's text is left where it is kept (NUL-terminated, not cut
 // yet), a literal's bytes where the expression holds them (no NUL after them).
-size_t ReadTextPart(const TextPart& part, const uint8_t* expr, char* own, const char** text) {
+[[gnu::always_inline]] inline size_t ReadTextPart(const TextPart& part, const uint8_t* expr,
+                                                 char* own, const char** text) {
   const CompiledExprStep& step = *part.step;
   int64_t number = step.value;
   switch (step.opcode) {
@@ -608,6 +610,46 @@ size_t ReadTextPart(const TextPart& part, const uint8_t* expr, char* own, const 
   return ExprFormatInt(number, own);
 }
 
+// A text run's start, as the walk's text entries start: the mode, where the text goes, an empty
+// stack entry 0.
+[[gnu::always_inline]] inline void StartText(uint8_t mode, char* output, size_t capacity) {
+  expr::BeginEvaluation(mode, output, capacity);
+  if (capacity > 0) output[0] = '\0';
+  expr::ResetRunState();
+  S.stack[0] = ExprStackEntry{};
+}
+
+// The next part read as the walk reads it, each part taking a buffer as the walk's push does.
+// A part longer than a buffer is cut, unless it is the first (which the caller cuts as it
+// copies it), as its own push cuts it before it is joined. False when no buffer is left (the
+// stop flag is set): the walk fails there too, and its state is left.
+[[gnu::always_inline]] inline bool ReadNextPart(const TextPart& part, bool first,
+                                                const uint8_t* expr, int* buffer,
+                                                const char** text, size_t* length) {
+  *buffer = expr::TakeBuffer();
+  if (*buffer < 0) {
+    S.depth = 0;
+    S.output = nullptr;
+    return false;
+  }
+  char* own = S.buffers[*buffer];
+  *length = ReadTextPart(part, expr, own, text);
+  if (!first && *length >= kExprStringBytes && *text != own) {
+    *length = CopyTextCut(own, kExprStringBytes, *text, *length);
+    *text = own;
+  }
+  return true;
+}
+
+// A text run's end: stack entry 0 holds the joined text in the first part's buffer.
+[[gnu::always_inline]] inline void FinishText(const CompiledExpr& c, int first, size_t used) {
+  S.depth = 1;
+  expr::MakeText(&S.stack[0], static_cast<uint16_t>(first), used);
+  S.opcode = c.last_opcode;
+  S.payload = nullptr;
+  S.payload_length = 0;
+}
+
 // Runs the text form as the walk runs the records in a text mode, leaving the same state and the
 // same text in stack entry 0 (and in output, as the walk writes it). With a view, *view receives
 // where the text lies: a lone variable's or call frame's text that needs no cut is not copied into
@@ -617,55 +659,91 @@ bool RunText(const CompiledExpr& c, const uint8_t* expr, uint8_t mode, char* out
              size_t capacity, const char** view) {
   TextPart parts[kCompiledTextParts];
   if (!CheckTextParts(c, mode == kExprModeStringFloat, parts)) return false;
-  expr::BeginEvaluation(mode, output, capacity);
-  if (capacity > 0) output[0] = '\0';
-  expr::ResetRunState();
-  S.stack[0] = ExprStackEntry{};
+  StartText(mode, output, capacity);
   int first = -1;
   const char* joined = nullptr;
   size_t used = 0;
   for (int k = 0; k < c.text_parts; ++k) {
-    // Each part takes a buffer, as the walk's push does; the first one holds the joined text.
-    const int buffer = expr::TakeBuffer();
-    if (buffer < 0) {
-      // No memory for a buffer (the stop flag is set): the walk fails there too.
-      S.depth = 0;
-      S.output = nullptr;
-      return true;
-    }
-    char* own = S.buffers[buffer];
+    int buffer = 0;
     const char* text = nullptr;
-    size_t length = ReadTextPart(parts[k], expr, own, &text);
-    if (k == 0) {
-      first = buffer;
-      joined = own;
-      if (text == own) {
-        used = length;
-      } else if (view && c.text_parts == 1 && length < kExprStringBytes &&
-                 parts[0].step->opcode != kExprStringLiteral) {
-        joined = text;
-        used = length;
-      } else {
-        used = CopyTextCut(own, kExprStringBytes, text, length);
-      }
+    size_t length = 0;
+    if (!ReadNextPart(parts[k], k == 0, expr, &buffer, &text, &length)) return true;
+    if (k > 0) {
+      used += CopyTextCut(S.buffers[first] + used, kExprStringBytes - used, text, length);
       continue;
     }
-    // A part longer than a buffer is cut as its own push cuts it before it is joined.
-    if (length >= kExprStringBytes && text != own) {
-      length = CopyTextCut(own, kExprStringBytes, text, length);
-      text = own;
+    // The first part's buffer holds the joined text.
+    first = buffer;
+    char* own = S.buffers[buffer];
+    joined = own;
+    if (text == own) {
+      used = length;
+    } else if (view && c.text_parts == 1 && length < kExprStringBytes &&
+               parts[0].step->opcode != kExprStringLiteral) {
+      joined = text;
+      used = length;
+    } else {
+      used = CopyTextCut(own, kExprStringBytes, text, length);
     }
-    used += CopyTextCut(S.buffers[first] + used, kExprStringBytes - used, text, length);
   }
-  S.depth = 1;
-  expr::MakeText(&S.stack[0], static_cast<uint16_t>(first), used);
-  S.opcode = c.last_opcode;
-  S.payload = nullptr;
-  S.payload_length = 0;
+  FinishText(c, first, used);
   if (S.output && S.output_capacity > 0)
     S.output_length = static_cast<int64_t>(CopyTextCut(S.output, S.output_capacity, joined, used));
   S.output = nullptr;
   if (view) *view = joined;
+  return true;
+}
+
+// `s = s + ...`: the text form run as RunText runs it, its first part the target's own text, the
+// others joined onto that text where it is kept rather than into the entry's buffer and back. The
+// evaluator's state is the walk's, and the target receives the text the walk's would give it.
+// False, with nothing changed, where a part is not what it was taken for. No later part may read
+// the target.
+bool RunTextOnto(const CompiledExpr& c, const uint8_t* expr, uint8_t mode, uint32_t number,
+                 int* stored) {
+  TextPart parts[kCompiledTextParts];
+  if (!CheckTextParts(c, mode == kExprModeStringFloat, parts)) return false;
+  StartText(mode, nullptr, 0);
+  const char* pieces[kCompiledTextParts];
+  size_t lengths[kCompiledTextParts];
+  int first = -1;
+  size_t keep = 0;
+  size_t used = 0;
+  for (int k = 0; k < c.text_parts; ++k) {
+    int buffer = 0;
+    const char* text = nullptr;
+    size_t length = 0;
+    if (!ReadNextPart(parts[k], k == 0, expr, &buffer, &text, &length)) {
+      // As the walk fails: no text, which the target receives.
+      *stored = VarSetStringBytes(number, 0, "", 0);
+      return true;
+    }
+    if (k == 0) {
+      first = buffer;
+      keep = used = TextCutLength(text, length, kExprStringBytes);
+      continue;
+    }
+    pieces[k - 1] = text;
+    lengths[k - 1] = TextCutLength(text, length, kExprStringBytes - used);
+    used += lengths[k - 1];
+  }
+  FinishText(c, first, used);
+  S.output = nullptr;
+  *stored = VarJoinOntoString(number, 0, keep, pieces, lengths, c.text_parts - 1);
+  return true;
+}
+
+// Whether a text form starts with the plain variable `number` and reads it nowhere else.
+bool JoinsOntoItself(const CompiledExpr& c, uint32_t number) {
+  if (c.text_parts < 2) return false;
+  const CompiledExprStep& head = c.steps[c.text_part_steps[0]];
+  if (head.opcode != kExprVariable || head.variable != number) return false;
+  for (int k = 1; k < c.text_parts; ++k) {
+    const CompiledExprStep& step = c.steps[c.text_part_steps[k]];
+    if ((step.opcode == kExprVariable || step.opcode == kExprCloseSubscript) &&
+        step.variable == number)
+      return false;
+  }
   return true;
 }
 
@@ -902,6 +980,11 @@ bool ExprAssignCompiledText(const CompiledExpr* target, uint8_t target_type,
     return false;
   int64_t element = 0;
   if (!NameTarget(step, target_type, kVarTypeString, &element)) return false;
+  uint8_t mode = 0;
+  if (value && op == kAssignSet && step.opcode == kExprVariable && v->element_count > 0 &&
+      JoinsOntoItself(*value, step.variable) && TextFormApplies(value, value_type, &mode) &&
+      RunTextOnto(*value, expr, mode, step.variable, stored))
+    return true;
   const char* text = "";
   const size_t n = ExprEvalStringViewCompiled(value, value_type, expr, length, &text);
   *stored = op == kAssignAdd ? VarAppendStringBytes(step.variable, element, text, n, join_limit)

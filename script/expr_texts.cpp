@@ -9,7 +9,8 @@
 
 namespace qv {
 
-size_t CopyTextCutLong(char* buffer, size_t capacity, const char* text, size_t length) {
+size_t TextCutLength(const char* text, size_t length, size_t capacity) {
+  if (length < capacity) return length;
   size_t used = 0;
   while (used < length) {
     const size_t step =
@@ -17,6 +18,11 @@ size_t CopyTextCutLong(char* buffer, size_t capacity, const char* text, size_t l
     if (used + step > capacity - 1) break;
     used += step;
   }
+  return used;
+}
+
+size_t CopyTextCutLong(char* buffer, size_t capacity, const char* text, size_t length) {
+  const size_t used = TextCutLength(text, length, capacity);
   std::memmove(buffer, text, used);
   buffer[used] = '\0';
   return used;
