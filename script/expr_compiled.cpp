@@ -980,13 +980,21 @@ bool ExprAssignCompiledText(const CompiledExpr* target, uint8_t target_type,
     return false;
   int64_t element = 0;
   if (!NameTarget(step, target_type, kVarTypeString, &element)) return false;
+  // The value as ExprEvalStringViewCompiled evaluates it, its text form looked at once.
   uint8_t mode = 0;
-  if (value && op == kAssignSet && step.opcode == kExprVariable && v->element_count > 0 &&
-      JoinsOntoItself(*value, step.variable) && TextFormApplies(value, value_type, &mode) &&
+  const bool compact = TextFormApplies(value, value_type, &mode);
+  if (compact && op == kAssignSet && step.opcode == kExprVariable && v->element_count > 0 &&
+      JoinsOntoItself(*value, step.variable) &&
       RunTextOnto(*value, expr, mode, step.variable, stored))
     return true;
   const char* text = "";
-  const size_t n = ExprEvalStringViewCompiled(value, value_type, expr, length, &text);
+  size_t n = 0;
+  if (compact && RunText(*value, expr, mode, nullptr, 0, &text)) {
+    if (S.depth > 0) n = S.stack[0].length;
+    else text = "";
+  } else {
+    n = ExprEvalStringViewOfType(value_type, expr, length, &text);
+  }
   *stored = op == kAssignAdd ? VarAppendStringBytes(step.variable, element, text, n, join_limit)
                              : VarSetStringBytes(step.variable, element, text, n);
   return true;
