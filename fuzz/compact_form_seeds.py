@@ -105,6 +105,24 @@ TEXTS = [
     var(1002) + ops("s"),
     elem(1007, lit(4)) + text(b"!") + ops("+"),
     text(b"a\\nb"),
+    # One part alone, read where it is kept: a text variable, an element, one longer than a
+    # buffer, the call's texts (given, never filled, past the row, longer than a buffer).
+    var(1003),
+    elem(1007, lit(1)),
+    elem(1007, lit(2)),
+    elem(62, lit(1)),
+    elem(62, lit(2)),
+    elem(55, lit(1)),
+    elem(55, lit(2)),
+    elem(55, lit(3)),
+    elem(55, lit(4)),
+    elem(55, lit(0)),
+    var(55, "V") + var(1008) + rec(")"),
+    # The call's texts joined, and a long one cut before the join.
+    elem(55, lit(1)) + elem(53, lit(1)) + ops("s", "+"),
+    elem(55, lit(3)) + text(b"z") + ops("+"),
+    text(b"z") + elem(55, lit(3)) + ops("+"),
+    elem(62, lit(1)) + elem(55, lit(1)) + ops("+") + elem(60, lit(1)) + ops("s", "+"),
 ]
 
 # Assignments: target, value, operator.
@@ -129,6 +147,18 @@ ASSIGNMENTS = [
     (var(1000), elem(60, lit(1)), 0),
     (elem(1005, lit(2)), elem(53, lit(1)) + elem(53, lit(2)) + lit(2) + ops("*", "+"), 1),
     (var(1000), elem(60, lit(5)), 1),
+    (elem(1007, lit(1)), elem(62, lit(1)), 0),
+    (elem(1007, lit(3)), elem(55, lit(3)), 0),
+    (var(1003), var(1003) + elem(1007, lit(1)) + ops("+"), 0),
+    (var(1003), var(1003), 1),
+    (elem(1007, lit(1)), elem(1007, lit(1)) + elem(1007, lit(2)) + ops("+"), 0),
+    # Texts joined onto their own variable: cut at the buffer's end, a text longer than a buffer
+    # kept in part, the variable read again (which keeps the copy), numbers and the call's texts.
+    (var(1003), var(1003) + elem(1007, lit(2)) + ops("+"), 0),
+    (var(1004), var(1004) + text(b"z") + ops("+"), 0),
+    (var(1003), var(1003) + var(1003) + ops("+"), 0),
+    (var(1003), var(1003) + elem(53, lit(1)) + ops("s", "+") + elem(55, lit(3)) + ops("+"), 0),
+    (var(1003), var(1003) + text(b"x") + ops("+") + var(1000) + ops("s", "+"), 0),
 ]
 
 

@@ -43,21 +43,32 @@
 namespace qv {
 namespace {
 
-// Variables of every kind the compact forms read or give way on: integers, a double, texts,
+// Variables of every kind the compact forms read or give way on: integers, a double, texts (one
+// longer than a buffer),
 // arrays of each type, a two-dimensional array, and system arrays read through their getters.
-constexpr uint32_t kNumbers[] = {1000, 1001, 1002, 1003, 1005, 1006, 1007, 1008, 1009, 53, 60, 62};
+constexpr uint32_t kNumbers[] = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 53, 55, 60, 62};
 
 // A running call with two integer parameters and one integer value handed back: 53 and 60 read
-// values, 0 past a row's count, and the array's bounds beyond.
+// values, 0 past a row's count, and the array's bounds beyond. Its texts: 55 a short one, a slot
+// never filled and one longer than a buffer that ends in a double-byte character, 62 one short
+// one and a slot never filled.
 void EnterCall() {
   static CallFrame frame{};
   static ScriptTask task{};
+  static char short_param[] = "pq";
+  static char short_return[] = "ret";
+  static std::string long_param = std::string(4097, 'b') + "\x82\xa0";
   frame = CallFrame{};
   frame.int_param_count = 2;
   frame.int_params[1] = 7;
   frame.int_params[2] = -5;
   frame.int_return_count = 1;
   frame.int_returns[1] = 9;
+  frame.string_param_count = 3;
+  frame.string_params[1] = short_param;
+  frame.string_params[3] = long_param.data();
+  frame.string_return_count = 2;
+  frame.string_returns[1] = short_return;
   task.call_depth = 0;
   task.call_frames[0] = &frame;
   CurrentTask.task = &task;
@@ -78,6 +89,9 @@ void DeclareVariables(bool frame_getters) {
   FindVariable(1002)->doubles[0] = 2.75;
   VarAllocate(FindVariable(1003), kVarTypeString, 0, nullptr);
   VarSetString(1003, 0, "abc");
+  // A text longer than a buffer, which a join onto itself keeps only in part.
+  VarAllocate(FindVariable(1004), kVarTypeString, 0, nullptr);
+  VarSetString(1004, 0, (std::string(4094, 'c') + "\x82\xa0z").c_str());
   Variable* ints = FindVariable(1005);
   VarAllocate(ints, kVarTypeInt, 1, four);
   for (int64_t i = 0; i < 4; ++i) ints->ints[i] = 10 * i + 1;
@@ -95,6 +109,7 @@ void DeclareVariables(bool frame_getters) {
   for (int64_t i = 0; i < 6; ++i) cells->ints[i] = 100 + i;
   VarAllocate(FindVariable(53), kVarTypeInt, 1, four);
   VarAllocate(FindVariable(60), kVarTypeInt, 1, four);
+  VarAllocate(FindVariable(55), kVarTypeString, 1, four);
   VarAllocate(FindVariable(62), kVarTypeString, 1, four);
 }
 
@@ -319,6 +334,10 @@ bool NamedNumber(const Input& in) {
 // An assignment as the command makes it, through the compact entries (compact) or the walk alone:
 // the target named, the value evaluated as the target's kind wants, and stored.
 void Assign(const Input& in, const CompiledExpr* target, const CompiledExpr* value, bool compact) {
+  int stored = 0;
+  if (compact && ExprAssignCompiledText(target, in.type, value, in.value_type, in.op, in.expr,
+                                        in.length, kExprStringMaxBytes, &stored))
+    return;
   if (compact && ExprAssignCompiledInt(target, in.type, value, in.value_type, in.op)) return;
   if (compact ? !ExprNameCompiledVariable(target, in.type) : !NamedNumber(in))
     ExprEvalIntOfType(in.type, in.target, in.target_length);
@@ -338,7 +357,7 @@ void Assign(const Input& in, const CompiledExpr* target, const CompiledExpr* val
   const size_t length =
       compact ? ExprEvalStringViewCompiled(value, in.value_type, in.expr, in.length, &text)
               : ExprEvalStringViewOfType(in.value_type, in.expr, in.length, &text);
-  if (StopRequested()) return;
+  // The command stores what a failed evaluation left (the empty text) before it stops.
   if (in.op == kAssignAdd)
     VarAppendStringBytes(last.number, last.element, text, length, kExprStringMaxBytes);
   else if (in.op == kAssignSet)
@@ -377,9 +396,18 @@ Outcome Run(const Input& in, const CompiledExpr* target, const CompiledExpr* val
     }
     case 2: {
       std::vector<char> buffer(in.capacity + 1, '\x7f');
-      const int64_t length =
-          compact ? ExprEvalStringCompiled(value, buffer.data(), in.capacity, in.expr, in.length)
-                  : ExprEvalString(buffer.data(), in.capacity, in.expr, in.length);
+      int64_t length = 0;
+      if (compact && in.capacity == kExprStringBytes) {
+        // A buffer that holds every text whole: the text is taken where it is made, as a call
+        // takes its texts, and copied here as the buffer would receive it.
+        const char* text = nullptr;
+        length = static_cast<int64_t>(ExprEvalStringWholeCompiled(value, in.expr, in.length, &text));
+        std::memcpy(buffer.data(), text, static_cast<size_t>(length) + 1);
+      } else {
+        length = compact
+                     ? ExprEvalStringCompiled(value, buffer.data(), in.capacity, in.expr, in.length)
+                     : ExprEvalString(buffer.data(), in.capacity, in.expr, in.length);
+      }
       return Left(length, std::string(buffer.data(), buffer.size()));
     }
     default:

@@ -173,20 +173,23 @@ int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValu
     const ArgRecord& record = records[p];
     const CompiledExpr* compiled = compiled_forms ? compiled_forms + p : nullptr;
     const uint8_t* expr = pool + record.expr_offset;
-    if (IsResolvedLabel(call, record)) {
-      values->label = record.evaluator_type | (record.assign_op << 8);
-      // What evaluating its constant text would leave of the last variable.
-      gExprEval.last.sigil_kind = 0;
-      gExprEval.last.whole_variable = 0;
-    } else if (InCallRow(record.id, first_text)) {
+    // Every record was found to be one of the three kinds: the rows are told apart by their ids
+    // alone, the commonest first, and what is in neither row is the resolved label.
+    const unsigned int_k = static_cast<unsigned>(record.id - first_int);
+    const unsigned text_k = static_cast<unsigned>(record.id - first_text);
+    if (int_k < kCallValuesPerKind) {
+      values->ints[int_k] =
+          ExprEvalIntCompiled(compiled, record.evaluator_type, expr, record.expr_length);
+      values->int_given |= static_cast<uint16_t>(1u << int_k);
+    } else if (text_k < kCallValuesPerKind) {
       // As the binder reads them: a call's texts always in integer arithmetic, cut to its room.
       std::string* texts = gCallTexts;
-      const int k = record.id - first_text;
+      const unsigned k = text_k;
       if (call) {
-        static char text[kArgTextBytes];
-        const int64_t length =
-            ExprEvalStringCompiled(compiled, text, kArgTextBytes, expr, record.expr_length);
-        texts[k].assign(text, static_cast<size_t>(length));
+        static_assert(kArgTextBytes == kExprStringBytes, "a call's text taken where it is made");
+        const char* text = "";
+        const size_t length = ExprEvalStringWholeCompiled(compiled, expr, record.expr_length, &text);
+        texts[k].assign(text, length);
       } else {
         const char* text = "";
         const size_t length = ExprEvalStringViewCompiled(compiled, record.evaluator_type, expr,
@@ -195,10 +198,10 @@ int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValu
       }
       values->text_given |= static_cast<uint16_t>(1u << k);
     } else {
-      const int k = record.id - first_int;
-      values->ints[k] =
-          ExprEvalIntCompiled(compiled, record.evaluator_type, expr, record.expr_length);
-      values->int_given |= static_cast<uint16_t>(1u << k);
+      values->label = record.evaluator_type | (record.assign_op << 8);
+      // What evaluating its constant text would leave of the last variable.
+      gExprEval.last.sigil_kind = 0;
+      gExprEval.last.whole_variable = 0;
     }
     if (StopRequested()) return -1;
   }

@@ -1,7 +1,8 @@
-// The running call's integer parameters and the integer values its last call handed back, read
-// where the getters of system variables 53 and 60 read them. The getters use it, and so does the
-// evaluator's compact form, which reads them here directly while those getters are installed: the
-// read is the same, without the getter table's call or the other numbers' switch.
+// The running call's integer and text parameters and the integer and text values its last call
+// handed back, read where the getters of system variables 53, 55, 60 and 62 read them. The getters
+// use it, and so does the evaluator's compact form, which reads them here directly while those
+// getters are installed: the read is the same, without the getter table's call or the other
+// numbers' switch, and a text is not copied into a getter's buffer only to be copied on.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,36 @@ int64_t CallFrameInt(uint32_t number, int64_t i);
 inline bool CallFrameIntsInstalled() {
   return SysVarIntGetterOf(kSysVarIntParam) == CallFrameInt &&
          SysVarIntGetterOf(kSysVarIntReturn) == CallFrameInt;
+}
+
+inline constexpr uint32_t kSysVarTextParam = 55;
+inline constexpr uint32_t kSysVarTextReturn = 62;
+
+inline bool IsCallFrameTextNumber(uint32_t number) {
+  return number == kSysVarTextParam || number == kSysVarTextReturn;
+}
+
+// Value i of 55 or 62 whole, where their getter reads it before cutting it to its buffer: the
+// empty text without a running frame, for an i outside 1..the row's count, or for a slot never
+// filled.
+inline const char* CallFrameTextValue(uint32_t number, int64_t i) {
+  const ScriptTask* task = CurrentTask.task;
+  if (!task || task->call_depth < 0) return "";
+  const CallFrame* f = task->call_frames[task->call_depth];
+  if (!f) return "";
+  const bool param = number == kSysVarTextParam;
+  const uint8_t count = param ? f->string_param_count : f->string_return_count;
+  if (i < 1 || i > count || i >= kTaskParameters) return "";
+  const char* text = param ? f->string_params[i] : f->string_returns[i];
+  return text ? text : "";
+}
+
+// The getter of 55 and 62.
+void CallFrameText(uint32_t number, int64_t i, char* buffer, size_t capacity);
+
+inline bool CallFrameTextsInstalled() {
+  return SysVarStringGetterOf(kSysVarTextParam) == CallFrameText &&
+         SysVarStringGetterOf(kSysVarTextReturn) == CallFrameText;
 }
 
 }  // namespace qv

@@ -648,17 +648,13 @@ double CallFrameDouble(uint32_t number, int64_t i) {
   return InRow(i, f->double_return_count) ? f->double_returns[i] : 0.0;
 }
 
+}  // namespace
+
 // 55 a text parameter, 62 a text return value; a slot never filled reads empty.
 void CallFrameText(uint32_t number, int64_t i, char* buffer, size_t capacity) {
-  const CallFrame* f = RunningFrame();
-  const char* text = nullptr;
-  if (f && number == 55 && InRow(i, f->string_param_count)) text = f->string_params[i];
-  if (f && number == 62 && InRow(i, f->string_return_count)) text = f->string_returns[i];
-  if (!text) text = "";
+  const char* text = IsCallFrameTextNumber(number) ? CallFrameTextValue(number, i) : "";
   CopyTextCut(buffer, capacity, text, std::strlen(text));
 }
-
-}  // namespace
 
 void RegisterCallFrameSysVars() {
   for (uint32_t number : {kSysVarIntParam, 56u, 57u, 58u, 59u, kSysVarIntReturn, 63u, 64u, 65u, 66u})

@@ -393,6 +393,43 @@ bool RunPlain(const CompiledExpr& c, const CompiledExprStep* named = nullptr) {
   return true;
 }
 
+// One operand read and checked at once, as RunInOnePass reads it: false when it is not what it was
+// taken for; read receives what the walk leaves of it.
+[[gnu::always_inline]] inline bool ReadInOnePass(const CompiledExprStep& step, int64_t* value,
+                                                 ReadState* read) {
+  if (step.opcode == kExprVariable) {
+    if (!ReadIntVariable(step.variable, value)) return false;
+    read->last_variable = &step;
+    read->last_element = 0;
+    return true;
+  }
+  if (step.opcode != kExprCloseSubscript) {
+    *value = step.value;
+    return true;
+  }
+  const Variable* v = nullptr;
+  int64_t element = 0;
+  if (!ElementOf(step, &v, &read->last_index, &element) || v->type != kVarTypeInt) return false;
+  *value = step.variable < kFirstScriptVariable ? CallFrameIntValue(step.variable, element)
+                                                : ScriptElement(v, element);
+  read->last_variable = read->last_subscript = &step;
+  read->last_element = element;
+  return true;
+}
+
+// Two operands and their operator, with the call frame's integers read in one pass: a parameter
+// or a return value worked into another number.
+[[gnu::noinline]] bool RunBinaryInOnePass(const CompiledExpr& c) {
+  ReadState read;
+  int64_t a = 0, b = 0, result = 0;
+  if (!ReadInOnePass(c.steps[0], &a, &read) || !ReadInOnePass(c.steps[1], &b, &read))
+    return false;
+  expr::IntegerOperator(c.steps[2].opcode, a, b, &result);
+  FinishRun(c, result, read.last_variable, read.last_element);
+  if (read.last_subscript) LeaveIndex(read.last_index);
+  return true;
+}
+
 // One element alone, as a parameter or a return value is read.
 [[gnu::noinline]] bool RunOneElement(const CompiledExpr& c) {
   const CompiledExprStep& step = c.steps[0];
@@ -426,7 +463,8 @@ bool RunPlain(const CompiledExpr& c, const CompiledExprStep* named = nullptr) {
 [[gnu::always_inline]] inline bool RunWithElements(const CompiledExpr& c) {
   if (c.computed_index) return RunInOnePass(c);
   if (c.shape == CompiledExprShape::kOperand) return RunOneElement(c);
-  if (c.frame_reads && CallFrameIntsInstalled()) return RunInOnePass(c);
+  if (c.frame_reads && CallFrameIntsInstalled())
+    return c.shape == CompiledExprShape::kBinary ? RunBinaryInOnePass(c) : RunInOnePass(c);
   return RunCheckedThenRead(c);
 }
 
@@ -467,12 +505,35 @@ void SetNamed(uint32_t number, int64_t element, uint8_t opcode) {
   return true;
 }
 
+// An assignment's target of one plain script variable, or one element of a script variable under
+// an evaluator type the walk accepts, holding `kind`: named as the walk leaves it, with its
+// element. False, with nothing changed, for any other.
+[[gnu::always_inline]] inline bool NameTarget(const CompiledExprStep& step, uint8_t target_type,
+                                              uint8_t kind, int64_t* element) {
+  if (step.opcode == kExprVariable) {
+    const Variable* v = FindVariable(step.variable);
+    if (!v || v->type != kind) return false;
+    SetNamed(step.variable, 0, kExprVariable);
+    return true;
+  }
+  const Variable* v = nullptr;
+  int64_t index = 0;
+  if (step.opcode != kExprCloseSubscript || target_type < kExprTypeMin ||
+      target_type > kExprTypeMax || step.variable < kFirstScriptVariable ||
+      !ElementOf(step, &v, &index, element) || v->type != kind)
+    return false;
+  SetNamed(step.variable, *element, kExprCloseSubscript);
+  LeaveIndex(index);
+  return true;
+}
+
 // --- The text form. ---
 
-// A part of the text form, checked: the step, whether it is read as a number (then made text by
-// the 's' after it), and an element's place.
+// A part of the text form, checked: the step, the variable it reads, whether it is read as a
+// number (then made text by the 's' after it), and an element's place.
 struct TextPart {
   const CompiledExprStep* step;
+  const Variable* v;
   bool number;
   int64_t index;
   int64_t element;
@@ -480,27 +541,24 @@ struct TextPart {
 
 // Every part checked before any is read: false where the walk would take another path (a variable
 // of another kind, a number not made text or in floating arithmetic, an index that fails).
-bool CheckTextParts(const CompiledExpr& c, bool floating, TextPart* parts, int* count) {
-  *count = 0;
-  for (int k = 0; k < c.text_count; ++k) {
-    const CompiledExprStep& step = c.steps[k];
-    if (step.opcode == kExprToString || step.opcode == kExprAdd) continue;
-    const bool made_text = k + 1 < c.text_count && c.steps[k + 1].opcode == kExprToString;
-    TextPart& part = parts[(*count)++];
-    part = TextPart{&step, false, 0, 0};
+[[gnu::always_inline]] inline bool CheckTextParts(const CompiledExpr& c, bool floating,
+                                                TextPart* parts) {
+  for (int k = 0; k < c.text_parts; ++k) {
+    const CompiledExprStep& step = c.steps[c.text_part_steps[k]];
+    TextPart& part = parts[k];
+    part = TextPart{&step, nullptr, false, 0, 0};
     uint8_t type = kVarTypeString;
     if (step.opcode == kExprVariable) {
-      const Variable* v = FindVariable(step.variable);
-      type = v ? v->type : static_cast<uint8_t>(kVarTypeNone);
+      part.v = FindVariable(step.variable);
+      type = part.v ? part.v->type : static_cast<uint8_t>(kVarTypeNone);
     } else if (step.opcode == kExprCloseSubscript) {
-      const Variable* v = nullptr;
-      if (!ElementOf(step, &v, &part.index, &part.element)) return false;
-      type = v->type;
+      if (!ElementOf(step, &part.v, &part.index, &part.element)) return false;
+      type = part.v->type;
     } else if (step.opcode != kExprStringLiteral) {
       type = kVarTypeInt;  // an integer literal
     }
     if (type == kVarTypeInt) {
-      if (!made_text || floating) return false;
+      if (!((c.text_made >> k) & 1) || floating) return false;
       part.number = true;
     } else if (type != kVarTypeString) {
       return false;
@@ -509,10 +567,18 @@ bool CheckTextParts(const CompiledExpr& c, bool floating, TextPart* parts, int* 
   return true;
 }
 
-// A checked part's text, read as the walk reads it: names its variable, runs its getter once, and
-// makes a number text in `digits`. *own is the buffer the walk gives the part.
-size_t ReadTextPart(const TextPart& part, const uint8_t* expr, char* own, char* digits,
-                    const char** text) {
+// A script text element as the walk reads it, where it is kept (the element is checked; a
+// variable without storage reads empty).
+[[gnu::always_inline]] inline const char* StoredText(const Variable& v, int64_t element) {
+  return v.strings && element < v.element_count ? v.strings[element] : "";
+}
+
+// A checked part's text, read as the walk reads it: names its variable and runs its getter once.
+// A getter's text and a number's digits are written into *own, the buffer the walk gives the
+// part; a variable's or the call frame's text is left where it is kept (NUL-terminated, not cut
+// yet), a literal's bytes where the expression holds them (no NUL after them).
+[[gnu::always_inline]] inline size_t ReadTextPart(const TextPart& part, const uint8_t* expr,
+                                                 char* own, const char** text) {
   const CompiledExprStep& step = *part.step;
   int64_t number = step.value;
   switch (step.opcode) {
@@ -526,7 +592,7 @@ size_t ReadTextPart(const TextPart& part, const uint8_t* expr, char* own, char* 
         ReadIntVariable(step.variable, &number);
         break;
       }
-      *text = VarGetStringElement(step.variable, 0);
+      *text = StoredText(*part.v, 0);
       return std::strlen(*text);
     case kExprCloseSubscript:
       S.last.number = step.variable;
@@ -536,68 +602,156 @@ size_t ReadTextPart(const TextPart& part, const uint8_t* expr, char* own, char* 
         number = ReadOperand(step, part.element);
         break;
       }
-      if (step.variable < kFirstScriptVariable) {
+      if (step.variable >= kFirstScriptVariable) {
+        *text = StoredText(*part.v, part.element);
+      } else if (IsCallFrameTextNumber(step.variable) && CallFrameTextsInstalled()) {
+        *text = CallFrameTextValue(step.variable, part.element);
+      } else {
         SysVarGetString(step.variable, part.element, own, kExprStringBytes);
         *text = own;
-      } else {
-        *text = VarGetStringElement(step.variable, part.element);
       }
       return std::strlen(*text);
     default:
       break;
   }
-  *text = digits;
-  return ExprFormatInt(number, digits);
+  *text = own;
+  return ExprFormatInt(number, own);
 }
 
-// Runs the text form as the walk runs the records in a text mode, leaving the same state and the
-// same text in stack entry 0 (and in output, as the walk writes it). False, with nothing changed,
-// where a part is not what it was taken for.
-bool RunText(const CompiledExpr& c, const uint8_t* expr, uint8_t mode, char* output,
-             size_t capacity) {
-  TextPart parts[kCompiledExprSteps];
-  int count = 0;
-  if (!CheckTextParts(c, mode == kExprModeStringFloat, parts, &count)) return false;
+// A text run's start, as the walk's text entries start: the mode, where the text goes, an empty
+// stack entry 0.
+[[gnu::always_inline]] inline void StartText(uint8_t mode, char* output, size_t capacity) {
   expr::BeginEvaluation(mode, output, capacity);
   if (capacity > 0) output[0] = '\0';
   expr::ResetRunState();
   S.stack[0] = ExprStackEntry{};
-  int first = -1;
-  size_t used = 0;
-  for (int k = 0; k < count; ++k) {
-    // Each part takes a buffer, as the walk's push does; the first one holds the joined text.
-    const int buffer = expr::TakeBuffer();
-    if (buffer < 0) {
-      // No memory for a buffer (the stop flag is set): the walk fails there too.
-      S.depth = 0;
-      S.output = nullptr;
-      return true;
-    }
-    char* own = S.buffers[buffer];
-    char digits[kExprNumberTextBytes];
-    const char* text = nullptr;
-    size_t length = ReadTextPart(parts[k], expr, own, digits, &text);
-    if (k == 0) {
-      first = buffer;
-      used = text == own ? length : CopyTextCut(own, kExprStringBytes, text, length);
-      continue;
-    }
-    // A part longer than a buffer is cut as its own push cuts it before it is joined.
-    if (length >= kExprStringBytes && text != own) {
-      length = CopyTextCut(own, kExprStringBytes, text, length);
-      text = own;
-    }
-    used += CopyTextCut(S.buffers[first] + used, kExprStringBytes - used, text, length);
+}
+
+// The next part read as the walk reads it, each part taking a buffer as the walk's push does.
+// A part longer than a buffer is cut, unless it is the first (which the caller cuts as it
+// copies it), as its own push cuts it before it is joined. False when no buffer is left (the
+// stop flag is set): the walk fails there too, and its state is left.
+[[gnu::always_inline]] inline bool ReadNextPart(const TextPart& part, bool first,
+                                                const uint8_t* expr, int* buffer,
+                                                const char** text, size_t* length) {
+  *buffer = expr::TakeBuffer();
+  if (*buffer < 0) {
+    S.depth = 0;
+    S.output = nullptr;
+    return false;
   }
+  char* own = S.buffers[*buffer];
+  *length = ReadTextPart(part, expr, own, text);
+  if (!first && *length >= kExprStringBytes && *text != own) {
+    *length = CopyTextCut(own, kExprStringBytes, *text, *length);
+    *text = own;
+  }
+  return true;
+}
+
+// A text run's end: stack entry 0 holds the joined text in the first part's buffer.
+[[gnu::always_inline]] inline void FinishText(const CompiledExpr& c, int first, size_t used) {
   S.depth = 1;
   expr::MakeText(&S.stack[0], static_cast<uint16_t>(first), used);
   S.opcode = c.last_opcode;
   S.payload = nullptr;
   S.payload_length = 0;
+}
+
+// Runs the text form as the walk runs the records in a text mode, leaving the same state and the
+// same text in stack entry 0 (and in output, as the walk writes it). With a view, *view receives
+// where the text lies: a lone variable's or call frame's text that needs no cut is not copied into
+// the entry's buffer, which nothing reads but through the view before the next evaluation. False,
+// with nothing changed, where a part is not what it was taken for.
+bool RunText(const CompiledExpr& c, const uint8_t* expr, uint8_t mode, char* output,
+             size_t capacity, const char** view) {
+  TextPart parts[kCompiledTextParts];
+  if (!CheckTextParts(c, mode == kExprModeStringFloat, parts)) return false;
+  StartText(mode, output, capacity);
+  int first = -1;
+  const char* joined = nullptr;
+  size_t used = 0;
+  for (int k = 0; k < c.text_parts; ++k) {
+    int buffer = 0;
+    const char* text = nullptr;
+    size_t length = 0;
+    if (!ReadNextPart(parts[k], k == 0, expr, &buffer, &text, &length)) return true;
+    if (k > 0) {
+      used += CopyTextCut(S.buffers[first] + used, kExprStringBytes - used, text, length);
+      continue;
+    }
+    // The first part's buffer holds the joined text.
+    first = buffer;
+    char* own = S.buffers[buffer];
+    joined = own;
+    if (text == own) {
+      used = length;
+    } else if (view && c.text_parts == 1 && length < kExprStringBytes &&
+               parts[0].step->opcode != kExprStringLiteral) {
+      joined = text;
+      used = length;
+    } else {
+      used = CopyTextCut(own, kExprStringBytes, text, length);
+    }
+  }
+  FinishText(c, first, used);
   if (S.output && S.output_capacity > 0)
-    S.output_length = static_cast<int64_t>(
-        CopyTextCut(S.output, S.output_capacity, S.buffers[first], used));
+    S.output_length = static_cast<int64_t>(CopyTextCut(S.output, S.output_capacity, joined, used));
   S.output = nullptr;
+  if (view) *view = joined;
+  return true;
+}
+
+// `s = s + ...`: the text form run as RunText runs it, its first part the target's own text, the
+// others joined onto that text where it is kept rather than into the entry's buffer and back. The
+// evaluator's state is the walk's, and the target receives the text the walk's would give it.
+// False, with nothing changed, where a part is not what it was taken for. No later part may read
+// the target.
+bool RunTextOnto(const CompiledExpr& c, const uint8_t* expr, uint8_t mode, uint32_t number,
+                 int* stored) {
+  TextPart parts[kCompiledTextParts];
+  if (!CheckTextParts(c, mode == kExprModeStringFloat, parts)) return false;
+  StartText(mode, nullptr, 0);
+  const char* pieces[kCompiledTextParts];
+  size_t lengths[kCompiledTextParts];
+  int first = -1;
+  size_t keep = 0;
+  size_t used = 0;
+  for (int k = 0; k < c.text_parts; ++k) {
+    int buffer = 0;
+    const char* text = nullptr;
+    size_t length = 0;
+    if (!ReadNextPart(parts[k], k == 0, expr, &buffer, &text, &length)) {
+      // As the walk fails: no text, which the target receives.
+      *stored = VarSetStringBytes(number, 0, "", 0);
+      return true;
+    }
+    if (k == 0) {
+      first = buffer;
+      keep = used = TextCutLength(text, length, kExprStringBytes);
+      continue;
+    }
+    pieces[k - 1] = text;
+    lengths[k - 1] = TextCutLength(text, length, kExprStringBytes - used);
+    used += lengths[k - 1];
+  }
+  FinishText(c, first, used);
+  S.output = nullptr;
+  *stored = VarJoinOntoString(number, 0, keep, pieces, lengths, c.text_parts - 1);
+  return true;
+}
+
+// Whether a text form starts with the plain variable `number` and reads it nowhere else.
+bool JoinsOntoItself(const CompiledExpr& c, uint32_t number) {
+  if (c.text_parts < 2) return false;
+  const CompiledExprStep& head = c.steps[c.text_part_steps[0]];
+  if (head.opcode != kExprVariable || head.variable != number) return false;
+  for (int k = 1; k < c.text_parts; ++k) {
+    const CompiledExprStep& step = c.steps[c.text_part_steps[k]];
+    if ((step.opcode == kExprVariable || step.opcode == kExprCloseSubscript) &&
+        step.variable == number)
+      return false;
+  }
   return true;
 }
 
@@ -766,6 +920,12 @@ CompiledExpr CompileExpr(const uint8_t* expr, size_t length) {
     return c;  // both forms share the steps; they always agree where both exist
   }
   c.text_count = static_cast<uint8_t>(count);
+  for (int k = 0; k < count; ++k) {
+    if (text[k].opcode == kExprToString || text[k].opcode == kExprAdd) continue;
+    if (k + 1 < count && text[k + 1].opcode == kExprToString)
+      c.text_made |= static_cast<uint8_t>(1u << c.text_parts);
+    c.text_part_steps[c.text_parts++] = static_cast<uint8_t>(k);
+  }
   return c;
 }
 
@@ -829,20 +989,7 @@ bool ExprAssignCompiledInt(const CompiledExpr* target, uint8_t target_type,
     return false;
   const CompiledExprStep& step = target->steps[0];
   int64_t element = 0;
-  if (step.opcode == kExprVariable) {
-    const Variable* v = FindVariable(step.variable);
-    if (!v || v->type != kVarTypeInt) return false;
-    SetNamed(step.variable, 0, kExprVariable);
-  } else {
-    const Variable* v = nullptr;
-    int64_t index = 0;
-    if (step.opcode != kExprCloseSubscript || target_type < kExprTypeMin ||
-        target_type > kExprTypeMax || step.variable < kFirstScriptVariable ||
-        !ElementOf(step, &v, &index, &element) || v->type != kVarTypeInt)
-      return false;
-    SetNamed(step.variable, element, kExprCloseSubscript);
-    LeaveIndex(index);
-  }
+  if (!NameTarget(step, target_type, kVarTypeInt, &element)) return false;
   // Naming again, as the general path would after a value without a compact form, changes
   // nothing: the names above stay right.
   if (!(value->has_element ? RunWithElements(*value) : RunPlainShort(*value))) return false;
@@ -858,6 +1005,38 @@ bool ExprTryPlainInt(const CompiledExpr& compiled, uint8_t type, int64_t* value)
       !CompactAllowed() || !RunPlainShort(compiled))
     return false;
   *value = S.stack[0].i;
+  return true;
+}
+
+bool ExprAssignCompiledText(const CompiledExpr* target, uint8_t target_type,
+                            const CompiledExpr* value, uint8_t value_type, uint8_t op,
+                            const uint8_t* expr, size_t length, size_t join_limit, int* stored) {
+  if (!target || target->shape != CompiledExprShape::kOperand) return false;
+  // The target's kind first: an integer target that its own step gave way on goes on at once.
+  const CompiledExprStep& step = target->steps[0];
+  const Variable* v = FindVariable(step.variable);
+  if (!v || v->type != kVarTypeString || op > kAssignAdd || target_type < kExprTypeMin ||
+      target_type > kExprTypeMax || !CompactAllowed() || StopRequested())
+    return false;
+  int64_t element = 0;
+  if (!NameTarget(step, target_type, kVarTypeString, &element)) return false;
+  // The value as ExprEvalStringViewCompiled evaluates it, its text form looked at once.
+  uint8_t mode = 0;
+  const bool compact = TextFormApplies(value, value_type, &mode);
+  if (compact && op == kAssignSet && step.opcode == kExprVariable && v->element_count > 0 &&
+      JoinsOntoItself(*value, step.variable) &&
+      RunTextOnto(*value, expr, mode, step.variable, stored))
+    return true;
+  const char* text = "";
+  size_t n = 0;
+  if (compact && RunText(*value, expr, mode, nullptr, 0, &text)) {
+    if (S.depth > 0) n = S.stack[0].length;
+    else text = "";
+  } else {
+    n = ExprEvalStringViewOfType(value_type, expr, length, &text);
+  }
+  *stored = op == kAssignAdd ? VarAppendStringBytes(step.variable, element, text, n, join_limit)
+                             : VarSetStringBytes(step.variable, element, text, n);
   return true;
 }
 
@@ -879,17 +1058,36 @@ int64_t ExprEvalIntCompiled(const CompiledExpr* compiled, uint8_t type, const ui
 size_t ExprEvalStringViewCompiled(const CompiledExpr* compiled, uint8_t type, const uint8_t* expr,
                                   size_t length, const char** text) {
   uint8_t mode = 0;
-  if (TextFormApplies(compiled, type, &mode) && RunText(*compiled, expr, mode, nullptr, 0)) {
-    *text = S.depth > 0 ? expr::TextOf(&S.stack[0]) : "";
+  const char* view = "";
+  if (TextFormApplies(compiled, type, &mode) &&
+      RunText(*compiled, expr, mode, nullptr, 0, &view)) {
+    *text = S.depth > 0 ? view : "";
     return S.depth > 0 ? S.stack[0].length : 0;
   }
   return ExprEvalStringViewOfType(type, expr, length, text);
 }
 
+size_t ExprEvalStringWholeCompiled(const CompiledExpr* compiled, const uint8_t* expr,
+                                   size_t length, const char** text) {
+  const char* view = "";
+  if (compiled && compiled->text_count != 0 && CompactAllowed() &&
+      RunText(*compiled, expr, kExprModeString, nullptr, 0, &view)) {
+    // What writing into the buffer would leave: its room, and the bytes it received.
+    const size_t used = S.depth > 0 ? S.stack[0].length : 0;
+    S.output_capacity = kExprStringBytes;
+    S.output_length = static_cast<int64_t>(used);
+    *text = S.depth > 0 ? view : "";
+    return used;
+  }
+  static char buffer[kExprStringBytes];
+  *text = buffer;
+  return static_cast<size_t>(ExprEvalString(buffer, sizeof buffer, expr, length));
+}
+
 int64_t ExprEvalStringCompiled(const CompiledExpr* compiled, char* buffer, size_t capacity,
                                const uint8_t* expr, size_t length) {
   if (compiled && compiled->text_count != 0 && CompactAllowed() &&
-      RunText(*compiled, expr, kExprModeString, buffer, capacity))
+      RunText(*compiled, expr, kExprModeString, buffer, capacity, nullptr))
     return S.output_length;
   return ExprEvalString(buffer, capacity, expr, length);
 }

@@ -24,6 +24,8 @@ struct ArgRecord;
 
 // Records an expression may hold to have a compact form.
 inline constexpr int kCompiledExprSteps = 7;
+// Parts of the text form: each but the first needs a '+' to join it.
+inline constexpr int kCompiledTextParts = (kCompiledExprSteps + 1) / 2;
 
 struct CompiledExprStep {
   uint8_t opcode;           // the record's opcode; kExprCloseSubscript for an element, and
@@ -51,6 +53,11 @@ struct CompiledExpr {
   // while their getter is installed, each operand is read as it is checked, as with a worked-out
   // index, since reading them changes nothing.
   bool frame_reads = false;
+  // The text form's parts (its operands), found when it is compiled so that a run visits only
+  // them: the step each one is, and whether the 's' that makes a number text follows it.
+  uint8_t text_parts = 0;
+  uint8_t text_made = 0;  // bit k for part k
+  uint8_t text_part_steps[kCompiledTextParts] = {};
   CompiledExprStep steps[kCompiledExprSteps];
 };
 
@@ -99,6 +106,16 @@ bool ExprAssignPlainInt(const CompiledExpr& target, const CompiledExpr& value, u
 // nothing changed, for any other form too.
 bool ExprTryPlainInt(const CompiledExpr& compiled, uint8_t type, int64_t* value);
 
+// An assignment "target = value" or "target += value" to a text script variable or one element of
+// one, named as ExprNameCompiledVariable names it: the value evaluated as
+// ExprEvalStringViewCompiled evaluates it (expr and length are its records) and stored, a joined
+// text cut to join_limit bytes, as the assignment stores it. *stored receives the store's result
+// (0, or -1 after it reported). False, with nothing changed, for any other target or operator,
+// a target without a compact form, or with the stop flag set: the general path then runs.
+bool ExprAssignCompiledText(const CompiledExpr* target, uint8_t target_type,
+                            const CompiledExpr* value, uint8_t value_type, uint8_t op,
+                            const uint8_t* expr, size_t length, size_t join_limit, int* stored);
+
 // As ExprEvalIntOfType through the compact form: true with the value, or false, with nothing
 // changed, when the compact form does not apply and the records must run.
 bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* value);
@@ -107,6 +124,11 @@ bool ExprTryCompiledInt(const CompiledExpr* compiled, uint8_t type, int64_t* val
 // null): the same text, and the evaluator's state as the walk leaves it.
 size_t ExprEvalStringViewCompiled(const CompiledExpr* compiled, uint8_t type, const uint8_t* expr,
                                   size_t length, const char** text);
+// As ExprEvalStringCompiled into a buffer of kExprStringBytes, which holds whole every text the
+// evaluator makes, without the copy: *text points at the result (NUL-terminated), valid until
+// the next evaluation. Returns its length.
+size_t ExprEvalStringWholeCompiled(const CompiledExpr* compiled, const uint8_t* expr,
+                                   size_t length, const char** text);
 // As ExprEvalString, through the compact text form when it applies (compiled may be null).
 int64_t ExprEvalStringCompiled(const CompiledExpr* compiled, char* buffer, size_t capacity,
                                const uint8_t* expr, size_t length);

@@ -107,13 +107,6 @@ int TakeNewBuffer() {
   return index;
 }
 
-void MakeText(ExprStackEntry* e, uint16_t buffer, size_t length) {
-  e->i = 0;
-  e->d = 0.0;
-  e->text = buffer;
-  e->length = static_cast<uint32_t>(length);
-}
-
 }  // namespace expr
 
 using namespace expr;

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "script/expr_format.h"
 
@@ -154,7 +155,17 @@ void ExprSetDeclaring(bool declaring);
 //
 // Copies at most capacity - 1 bytes of text, never splitting a double-byte character, and adds the
 // NUL. Returns the bytes copied. capacity must be at least 1.
-size_t CopyTextCut(char* buffer, size_t capacity, const char* text, size_t length);
+size_t CopyTextCutLong(char* buffer, size_t capacity, const char* text, size_t length);
+// The bytes CopyTextCut copies, without copying them.
+size_t TextCutLength(const char* text, size_t length, size_t capacity);
+inline size_t CopyTextCut(char* buffer, size_t capacity, const char* text, size_t length) {
+  // A text that fits is copied whole: the walk over its characters only finds where a longer
+  // one is cut, so it runs only when there is something to cut.
+  if (length >= capacity) return CopyTextCutLong(buffer, capacity, text, length);
+  std::memmove(buffer, text, length);
+  buffer[length] = '\0';
+  return length;
+}
 // A 64-bit integer in decimal; out holds kExprNumberTextBytes. Returns the length.
 size_t ExprFormatInt(int64_t value, char* out);
 // A double with six decimals (exact, correctly rounded, the same on every platform; "inf" and

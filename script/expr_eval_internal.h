@@ -72,7 +72,12 @@ inline int TakeBuffer() {
   }
   return TakeNewBuffer();
 }
-void MakeText(ExprStackEntry* e, uint16_t buffer, size_t length);
+inline void MakeText(ExprStackEntry* e, uint16_t buffer, size_t length) {
+  e->i = 0;
+  e->d = 0.0;
+  e->text = buffer;
+  e->length = static_cast<uint32_t>(length);
+}
 
 // The record's payload as a T, or false after reporting a payload too short for it.
 template <typename T>

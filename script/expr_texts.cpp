@@ -9,14 +9,8 @@
 
 namespace qv {
 
-size_t CopyTextCut(char* buffer, size_t capacity, const char* text, size_t length) {
-  // A text that fits is copied whole: the walk over its characters only finds where a longer
-  // one is cut, so it runs only when there is something to cut.
-  if (length < capacity) {
-    std::memmove(buffer, text, length);
-    buffer[length] = '\0';
-    return length;
-  }
+size_t TextCutLength(const char* text, size_t length, size_t capacity) {
+  if (length < capacity) return length;
   size_t used = 0;
   while (used < length) {
     const size_t step =
@@ -24,6 +18,11 @@ size_t CopyTextCut(char* buffer, size_t capacity, const char* text, size_t lengt
     if (used + step > capacity - 1) break;
     used += step;
   }
+  return used;
+}
+
+size_t CopyTextCutLong(char* buffer, size_t capacity, const char* text, size_t length) {
+  const size_t used = TextCutLength(text, length, capacity);
   std::memmove(buffer, text, used);
   buffer[used] = '\0';
   return used;

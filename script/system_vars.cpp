@@ -28,6 +28,7 @@ namespace qv {
 
 SysVarClocks gSysVarClocks;
 std::array<SysVarIntGetter, kSystemVariableCount> gSysVarIntGetters;
+std::array<SysVarStringGetter, kSystemVariableCount> gSysVarStringGetters;
 
 void ResetSysVarClocks() { gSysVarClocks = SysVarClocks(); }
 
@@ -35,7 +36,6 @@ namespace {
 
 struct SysVarGetterTables {
   std::array<SysVarFloatGetter, kSystemVariableCount> floats;
-  std::array<SysVarStringGetter, kSystemVariableCount> strings;
   std::array<SysVarStringSetter, kSystemVariableCount> string_setters;
 };
 
@@ -358,7 +358,7 @@ int64_t ReadGameTimer(int64_t t) {
 void RegisterSysVarGetters() {
   auto& ints = gSysVarIntGetters;
   auto& floats = SysVarGetters.floats;
-  auto& strings = SysVarGetters.strings;
+  auto& strings = gSysVarStringGetters;
   SysVarGetters.string_setters.fill(nullptr);
   ints.fill(DefaultInt);
   floats.fill(DefaultFloat);
@@ -428,7 +428,7 @@ void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarFloatGetter 
   SetRange(SysVarGetters.floats, first, last, getter ? getter : DefaultFloat);
 }
 void RegisterSysVarGetterRange(uint32_t first, uint32_t last, SysVarStringGetter getter) {
-  SetRange(SysVarGetters.strings, first, last, getter ? getter : DefaultString);
+  SetRange(gSysVarStringGetters, first, last, getter ? getter : DefaultString);
 }
 void RegisterSysVarGetter(uint32_t number, SysVarIntGetter getter) {
   RegisterSysVarGetterRange(number, number, getter);
@@ -461,8 +461,8 @@ double SysVarGetFloat(uint32_t number, int64_t index) {
 int SysVarGetString(uint32_t number, int64_t index, char* buffer, size_t capacity) {
   if (capacity == 0) return 0;
   buffer[0] = '\0';
-  if (number >= kSystemVariableCount || !SysVarGetters.strings[number]) return 0;
-  SysVarGetters.strings[number](number, index, buffer, capacity);
+  if (number >= kSystemVariableCount || !gSysVarStringGetters[number]) return 0;
+  gSysVarStringGetters[number](number, index, buffer, capacity);
   return 0;
 }
 

@@ -73,6 +73,11 @@ inline SysVarIntGetter SysVarIntGetterOf(uint32_t number) {
   return number < kSystemVariableCount ? gSysVarIntGetters[number] : nullptr;
 }
 double SysVarGetFloat(uint32_t number, int64_t index);
+// The text getters by number, for a reader that stands in for a getter it knows.
+extern std::array<SysVarStringGetter, kSystemVariableCount> gSysVarStringGetters;
+inline SysVarStringGetter SysVarStringGetterOf(uint32_t number) {
+  return number < kSystemVariableCount ? gSysVarStringGetters[number] : nullptr;
+}
 // Writes the text into buffer (capacity bytes, at least 1). Returns 0.
 int SysVarGetString(uint32_t number, int64_t index, char* buffer, size_t capacity);
 

@@ -252,11 +252,19 @@ uint8_t AssignOperatorOf(const ArgRecord& target) {
   return result != 0 || StopRequested() ? -1 : 0;
 }
 
+// Whether a target's compact form names a text variable or an element of one: only those can be
+// stored by the text step, and only the others by the integer step.
+bool NamesText(const CompiledExpr& target) {
+  const Variable* v = FindVariable(target.steps[0].variable);
+  return v && v->type == kVarTypeString;
+}
+
 }  // namespace
 
 int8_t CmdLet() {
   // Integer targets with integer values in compact form, the assignments loops are made of, in
-  // one step; anything else, and whatever that step gives way on, takes the general path.
+  // one step, and text targets named in compact form likewise; anything else, and whatever those
+  // steps give way on, takes the general path.
   const LoadedScript* script = CurrentTask.task->script;
   const DecodedScript& code = script->code;
   const uint32_t i = CurrentTask.instruction;
@@ -264,9 +272,18 @@ int8_t CmdLet() {
     const uint32_t first = code.first_arg[i];
     const CompiledExpr* value = CompiledArg(script, first + 1);
     const ArgRecord* records = &code.args[first];
-    if (value && ExprAssignCompiledInt(value - 1, records[0].evaluator_type, value,
-                                       records[1].evaluator_type, AssignOperatorOf(records[0])))
+    const uint8_t op = AssignOperatorOf(records[0]);
+    if (value && NamesText(value[-1])) {
+      int stored = 0;
+      if (ExprAssignCompiledText(value - 1, records[0].evaluator_type, value,
+                                 records[1].evaluator_type, op,
+                                 code.expr_pool.data() + records[1].expr_offset,
+                                 records[1].expr_length, kTextBytes - 1, &stored))
+        return stored != 0 || StopRequested() ? -1 : 0;
+    } else if (value && ExprAssignCompiledInt(value - 1, records[0].evaluator_type, value,
+                                              records[1].evaluator_type, op)) {
       return StopRequested() ? -1 : 0;
+    }
   }
   return LetGeneral();
 }
@@ -279,9 +296,11 @@ int8_t CmdLetPlain() {
     const uint32_t first = code.first_arg[CurrentTask.instruction];
     const ArgRecord* records = &code.args[first];
     const CompiledExpr* target = &script->compiled_args[first];
+    // Whatever the plain step gives way on (a text target among them) goes where any assignment
+    // goes, so the text step still takes what it can.
     if (!ExprAssignPlainInt(target[0], target[1], records[1].evaluator_type,
                             AssignOperatorOf(records[0])))
-      return LetGeneral();
+      return CmdLet();
     // Assignments of this kind that follow run in the same step (never once the run stops).
     const uint32_t next = task->next_instruction;
     if (next >= code.instruction_count || script->handlers[next] != CmdLetPlain ||

@@ -294,9 +294,14 @@ Variable* TextElementOf(uint32_t number, int64_t index) {
   return v;
 }
 
+// Room that must grow grows by half again at least, so that a text built piece by piece is not
+// moved at every piece.
+size_t GrownRoom(size_t capacity, size_t needed) {
+  return std::max(needed, std::min<size_t>(capacity + capacity / 2, UINT32_MAX));
+}
+
 // Writes bytes at offset `at` of a text element, keeping the `at` bytes before them, and ends the
-// text after them. Room that must grow grows by half again at least, so that a text built piece
-// by piece is not moved at every piece. 0, or -1 after reporting 100010.
+// text after them. 0, or -1 after reporting 100010.
 int WriteTextAt(Variable* v, int64_t index, size_t at, const char* bytes, size_t length) {
   if (length >= UINT32_MAX - at) {
     ReportScriptError(kErrOutOfMemory, true);
@@ -305,7 +310,7 @@ int WriteTextAt(Variable* v, int64_t index, size_t at, const char* bytes, size_t
   const size_t needed = at + length + 1;
   const size_t capacity = v->string_capacities[index];
   if (capacity < needed) {
-    const size_t room = std::max(needed, std::min<size_t>(capacity + capacity / 2, UINT32_MAX));
+    const size_t room = GrownRoom(capacity, needed);
     auto* grown = static_cast<char*>(AllocZeroed(room));
     if (!grown) {
       ReportScriptError(kErrOutOfMemory, true);
@@ -341,6 +346,39 @@ int VarAppendStringBytes(uint32_t number, int64_t index, const char* bytes, size
   std::string joined = std::string(v->strings[index], used).append(bytes, length);
   TruncateSjis(&joined, max_bytes);
   return WriteTextAt(v, index, 0, joined.data(), joined.size());
+}
+
+int VarJoinOntoString(uint32_t number, int64_t index, size_t keep, const char* const* pieces,
+                      const size_t* lengths, int count) {
+  Variable* v = TextElementOf(number, index);
+  if (!v) return -1;
+  size_t total = keep;
+  for (int k = 0; k < count; ++k) total += lengths[k];
+  if (total >= UINT32_MAX) {
+    ReportScriptError(kErrOutOfMemory, true);
+    return -1;
+  }
+  const size_t capacity = v->string_capacities[index];
+  if (capacity < total + 1) {
+    const size_t room = GrownRoom(capacity, total + 1);
+    auto* grown = static_cast<char*>(AllocZeroed(room));
+    if (!grown) {
+      ReportScriptError(kErrOutOfMemory, true);
+      return -1;
+    }
+    std::memcpy(grown, v->strings[index], keep);
+    FreeMemory(v->strings[index]);
+    v->strings[index] = grown;
+    v->string_capacities[index] = static_cast<uint32_t>(room);
+  }
+  char* text = v->strings[index];
+  size_t at = keep;
+  for (int k = 0; k < count; ++k) {
+    std::memcpy(text + at, pieces[k], lengths[k]);
+    at += lengths[k];
+  }
+  text[at] = '\0';
+  return 0;
 }
 
 int VarSetNothing(uint32_t number, int64_t index) {

@@ -122,6 +122,11 @@ int VarSetStringBytes(uint32_t number, int64_t index, const char* bytes, size_t 
 // counted from its start (TruncateSjis). Errors as VarSetStringBytes.
 int VarAppendStringBytes(uint32_t number, int64_t index, const char* bytes, size_t length,
                          size_t max_bytes);
+// Keeps the first `keep` bytes of a text element and writes the pieces after them, as
+// VarSetStringBytes would write the joined text (its room grows alike, and a failure leaves the
+// element as it was). No piece may lie in the element itself. Errors as VarSetStringBytes.
+int VarJoinOntoString(uint32_t number, int64_t index, size_t keep, const char* const* pieces,
+                      const size_t* lengths, int count);
 // The empty value of the element's own type: 0, 0.0 or the empty text (what a query about
 // something missing answers). 0, or -1 for an index outside the range (silent).
 int VarSetNothing(uint32_t number, int64_t index);
