@@ -94,12 +94,16 @@ for ((round = 0; round < rounds; round++)); do
   done
 done
 floor=$(summary "${floors[@]}")
+# An engine's name in the figures: its file name, or its whole path when several builds share it.
+engine_name() {
+  if ((${#engines[@]} > 1)); then echo "${engines[$1]}"; else basename "${engines[$1]}"; fi
+}
 echo "start-up under Wine, $rounds rounds, ms: median (lowest-highest)"
 echo "  console floor (qvpack.exe, usage only)  $floor"
 for e in "${!engines[@]}"; do
   # shellcheck disable=SC2086  # the figures are words
   ours=$(summary ${games[$e]})
-  awk -v name="$(basename "${engines[$e]}")" -v ours="$ours" -v floor="$floor" 'BEGIN {
+  awk -v name="$(engine_name "$e")" -v ours="$ours" -v floor="$floor" 'BEGIN {
     printf "  %s, launch to first frame  %s   ratio to the floor %.2fx\n", name, ours, ours / floor }'
 done
 # Our own steps: from the program's first code to its first presented frame, run by run.
@@ -107,10 +111,10 @@ for e in "${!engines[@]}"; do
   # shellcheck disable=SC2046  # the figures are words
   own=$(summary $(awk -F'\t' '{ sub(/^step=/, "", $2); sub(/^ms=/, "", $3) }
     $2 == "ProgramStart" { start = $3 } $2 == "FirstFramePresented" { print $3 - start }' "$work/timeline$e"))
-  echo "  $(basename "${engines[$e]}"), our own steps (program start to first frame)  $own"
+  echo "  $(engine_name "$e"), our own steps (program start to first frame)  $own"
 done
 for e in "${!engines[@]}"; do
-  echo "  $(basename "${engines[$e]}"), inside the process (median ms since its start; step: its end):"
+  echo "  $(engine_name "$e"), inside the process (median ms since its start; step: its end):"
   awk -F'\t' '{ sub(/^step=/, "", $2); sub(/^ms=/, "", $3); if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 }
                 v[$2] = v[$2] " " $3 }
     END { for (i = 1; i <= n; i++) { k = split(substr(v[order[i]], 2), a, " ")
