@@ -135,6 +135,11 @@ bool IsOperand(uint8_t opcode) {
   }
 }
 
+// An operator step that takes two values (the compact form holds no other kind but negation).
+bool IsBinaryStep(uint8_t opcode) {
+  return !IsOperand(opcode) && opcode != kExprNegate && opcode != kExprVariableRef;
+}
+
 // Whether the compact form may stand in for the record walk at all: not while a declaration reads
 // names only, nor while the variable opcodes are switched off.
 bool CompactAllowed() { return !S.declaring && ExprOpTable[kExprVariable] == expr::ExprOpVariable; }
@@ -259,6 +264,13 @@ template <typename ReadFn>
       expr::IntegerOperator(c.steps[2].opcode, a, b, result);
       return true;
     }
+    case CompiledExprShape::kChain: {
+      int64_t a, b, third;
+      if (!read(0, &a) || !read(1, &b) || !read(3, &third)) return false;
+      expr::IntegerOperator(c.steps[2].opcode, a, b, &a);
+      expr::IntegerOperator(c.steps[4].opcode, a, third, result);
+      return true;
+    }
     default:
       break;
   }
@@ -330,6 +342,14 @@ bool RunPlain(const CompiledExpr& c, const CompiledExprStep* named = nullptr) {
         !ReadPlainOperand(c.steps[1], &b, &last_variable))
       return false;
     expr::IntegerOperator(c.steps[2].opcode, a, b, &result);
+  } else if (c.shape == CompiledExprShape::kChain) {
+    int64_t a, b, third;
+    if (!ReadPlainOperand(c.steps[0], &a, &last_variable) ||
+        !ReadPlainOperand(c.steps[1], &b, &last_variable) ||
+        !ReadPlainOperand(c.steps[3], &third, &last_variable))
+      return false;
+    expr::IntegerOperator(c.steps[2].opcode, a, b, &a);
+    expr::IntegerOperator(c.steps[4].opcode, a, third, &result);
   } else {
     return RunPlain(c, named);
   }
@@ -900,6 +920,10 @@ CompiledExpr CompileIntForm(const uint8_t* expr, size_t length) {
   } else if (count == 3 && IsOperand(c.steps[0].opcode) && IsOperand(c.steps[1].opcode) &&
              c.steps[2].opcode != kExprNegate) {
     c.shape = CompiledExprShape::kBinary;
+  } else if (count == 5 && IsOperand(c.steps[0].opcode) && IsOperand(c.steps[1].opcode) &&
+             IsBinaryStep(c.steps[2].opcode) && IsOperand(c.steps[3].opcode) &&
+             IsBinaryStep(c.steps[4].opcode)) {
+    c.shape = CompiledExprShape::kChain;
   } else {
     c.shape = CompiledExprShape::kSteps;
   }

@@ -40,6 +40,7 @@ enum class CompiledExprShape : uint8_t {
   kSteps,
   kOperand,  // one literal or variable
   kBinary,   // two of them and an operator
+  kChain,    // a kBinary worked with a third operand: `a op b op c`, left to right
 };
 
 struct CompiledExpr {
