@@ -192,7 +192,10 @@ void LeaveIndex(int64_t index) {
   static_assert(kExprMaxIndices == 8, "every index written below");
   int64_t* indices = S.indices.data();
   indices[0] = index;
-  indices[1] = indices[2] = indices[3] = indices[4] = indices[5] = indices[6] = indices[7] = 0;
+  if (!S.indices_tail_clear) {
+    indices[1] = indices[2] = indices[3] = indices[4] = indices[5] = indices[6] = indices[7] = 0;
+    S.indices_tail_clear = 1;
+  }
   S.index_count = 1;
   S.int_run_left = 0;
 }
