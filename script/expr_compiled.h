@@ -41,6 +41,7 @@ enum class CompiledExprShape : uint8_t {
   kOperand,  // one literal or variable
   kBinary,   // two of them and an operator
   kChain,    // a kBinary worked with a third operand: `a op b op c`, left to right
+  kNested,   // a third operand worked with a kBinary: `a op (b op c)`
 };
 
 struct CompiledExpr {

@@ -113,6 +113,13 @@ TEST_F(ExprCompiledTest, CompactFormLeavesWhatTheRecordsLeave) {
       {Code().H(1000).L(0).Op('/'), true},
       {Code().H(1000).L(7).Op('%').Op('R'), true},
       {Code().L(12).L(10).Op('A').L(3).Op('O').L(5).Op('^'), true},
+      // Three operands and two operators, left to right and nested, a double among them giving
+      // way, elements checked before any is read.
+      {Code().H(1000).L(100).Op('%').L(40).Op('='), true},
+      {Code().H(1000).H(1001).L(2).Op('*').Op('-'), true},
+      {Code().H(1000).H(1002).L(2).Op('*').Op('-'), true},
+      {Code().Elem(1005, {1}).Elem(1005, {2}).H(1001).Op('*').Op('+'), true},
+      {Code().Elem(1005, {3}).L(7).Op('/').Elem(1005, {9}).Op('+'), true},
       {Code().H(1001).H(1000).Op('<'), true},
       {Code().H(1001).H(1000).Op('>'), true},
       {Code().H(1000).L(40).Op('S'), true},
