@@ -164,7 +164,6 @@ int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValu
   ClearBinding();
   BoundArgs.count = 0;
   CurrentTask.arg_count = count;
-  values->texts = gCallTexts;
   const size_t first = code_of.first_arg[instruction];
   const CompiledExpr* compiled_forms =
       first + count <= script->compiled_args.size() ? script->compiled_args.data() + first : nullptr;
@@ -183,19 +182,21 @@ int BindCallValues(uint8_t code, uint8_t first_int, uint8_t first_text, CallValu
       values->int_given |= static_cast<uint16_t>(1u << int_k);
     } else if (text_k < kCallValuesPerKind) {
       // As the binder reads them: a call's texts always in integer arithmetic, cut to its room.
-      std::string* texts = gCallTexts;
+      static_assert(kArgTextBytes == kExprStringBytes, "a call's text taken where it is made");
       const unsigned k = text_k;
-      if (call) {
-        static_assert(kArgTextBytes == kExprStringBytes, "a call's text taken where it is made");
-        const char* text = "";
-        const size_t length = ExprEvalStringWholeCompiled(compiled, expr, record.expr_length, &text);
-        texts[k].assign(text, length);
-      } else {
-        const char* text = "";
-        const size_t length = ExprEvalStringViewCompiled(compiled, record.evaluator_type, expr,
-                                                         record.expr_length, &text);
-        texts[k].assign(text, length);
+      const char* text = "";
+      const size_t length =
+          call ? ExprEvalStringWholeCompiled(compiled, expr, record.expr_length, &text)
+               : ExprEvalStringViewCompiled(compiled, record.evaluator_type, expr,
+                                            record.expr_length, &text);
+      // The evaluation of a later argument may write over where this one's text lies (the
+      // evaluator's buffers): it is kept aside then, and the last one is read where it is.
+      if (p + 1 < count) {
+        gCallTexts[k].assign(text, length);
+        text = gCallTexts[k].data();
       }
+      values->texts[k] = text;
+      values->text_lengths[k] = length;
       values->text_given |= static_cast<uint16_t>(1u << k);
     } else {
       values->label = record.evaluator_type | (record.assign_op << 8);

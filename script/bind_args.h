@@ -51,8 +51,11 @@ struct CallValues {
   int64_t ints[kCallValuesPerKind];
   uint16_t int_given = 0;   // bit k: integer k was given
   uint16_t text_given = 0;  // bit k: text k was given
-  const std::string* texts = nullptr;  // kCallValuesPerKind, valid until the next binding
-  int label = -1;                      // -1: no label argument
+  // Text k's bytes (no NUL after them needed) and length. The last argument's text may be left
+  // where its evaluation put it: valid until the next evaluation or binding.
+  const char* texts[kCallValuesPerKind];
+  size_t text_lengths[kCallValuesPerKind];
+  int label = -1;  // -1: no label argument
 };
 
 // When every argument of the current instruction is an integer or a text value (ids first_int and

@@ -131,15 +131,15 @@ bool DecodeCounts(uint16_t word, uint8_t* ints, uint8_t* doubles, uint8_t* strin
 }
 
 // Copies a text into a frame's heap string, growing it when the text does not fit.
-int StoreText(char** slot, const std::string& text) {
-  if (!*slot || std::strlen(*slot) < text.size()) {
-    char* grown = static_cast<char*>(AllocZeroed(text.size() + 1));
+int StoreText(char** slot, const char* text, size_t length) {
+  if (!*slot || std::strlen(*slot) < length) {
+    char* grown = static_cast<char*>(AllocZeroed(length + 1));
     if (!grown) return -1;
     FreeMemory(*slot);
     *slot = grown;
   }
-  std::memcpy(*slot, text.data(), text.size());
-  (*slot)[text.size()] = '\0';
+  std::memcpy(*slot, text, length);
+  (*slot)[length] = '\0';
   return 0;
 }
 
@@ -184,8 +184,11 @@ int StoreValues(uint8_t ints, uint8_t doubles, uint8_t strings, const ValueIds& 
     const BoundArg* arg = own_values ? nullptr : ArgById(ids.first_text + i - 1);
     const bool given = own_values ? (own_values->text_given >> (i - 1)) & 1 : arg != nullptr;
     if (given) {
-      if (StoreText(&string_values[i], own_values ? own_values->texts[i - 1] : arg->text) != 0)
-        return -1;
+      const int result =
+          own_values ? StoreText(&string_values[i], own_values->texts[i - 1],
+                                 own_values->text_lengths[i - 1])
+                     : StoreText(&string_values[i], arg->text.data(), arg->text.size());
+      if (result != 0) return -1;
     } else {
       ClearText(string_values[i]);
     }

@@ -135,6 +135,11 @@ bool IsOperand(uint8_t opcode) {
   }
 }
 
+// An operator step that takes two values (the compact form holds no other kind but negation).
+bool IsBinaryStep(uint8_t opcode) {
+  return !IsOperand(opcode) && opcode != kExprNegate && opcode != kExprVariableRef;
+}
+
 // Whether the compact form may stand in for the record walk at all: not while a declaration reads
 // names only, nor while the variable opcodes are switched off.
 bool CompactAllowed() { return !S.declaring && ExprOpTable[kExprVariable] == expr::ExprOpVariable; }
@@ -187,7 +192,10 @@ void LeaveIndex(int64_t index) {
   static_assert(kExprMaxIndices == 8, "every index written below");
   int64_t* indices = S.indices.data();
   indices[0] = index;
-  indices[1] = indices[2] = indices[3] = indices[4] = indices[5] = indices[6] = indices[7] = 0;
+  if (!S.indices_tail_clear) {
+    indices[1] = indices[2] = indices[3] = indices[4] = indices[5] = indices[6] = indices[7] = 0;
+    S.indices_tail_clear = 1;
+  }
   S.index_count = 1;
   S.int_run_left = 0;
 }
@@ -246,6 +254,25 @@ bool CheckOperands(const CompiledExpr& c, int64_t* elements, ReadState* state) {
   return ReadIntVariable(step.variable, value);
 }
 
+// The step of the third operand of kChain (`a op b op c`) or kNested (`a op (b op c)`).
+[[gnu::always_inline]] inline int ThirdOperand(const CompiledExpr& c) {
+  return c.shape == CompiledExprShape::kChain ? 3 : 2;
+}
+
+// kChain's or kNested's operands combined as their two operators take them.
+[[gnu::always_inline]] inline int64_t CombineThree(const CompiledExpr& c, int64_t a, int64_t b,
+                                                   int64_t third) {
+  int64_t result;
+  if (c.shape == CompiledExprShape::kChain) {
+    expr::IntegerOperator(c.steps[2].opcode, a, b, &a);
+    expr::IntegerOperator(c.steps[4].opcode, a, third, &result);
+  } else {
+    expr::IntegerOperator(c.steps[3].opcode, b, third, &b);
+    expr::IntegerOperator(c.steps[4].opcode, a, b, &result);
+  }
+  return result;
+}
+
 // Runs the steps on registers, each operand read by `read`: false when one is not what it was
 // taken for.
 template <typename ReadFn>
@@ -257,6 +284,13 @@ template <typename ReadFn>
       int64_t a, b;
       if (!read(0, &a) || !read(1, &b)) return false;
       expr::IntegerOperator(c.steps[2].opcode, a, b, result);
+      return true;
+    }
+    case CompiledExprShape::kChain:
+    case CompiledExprShape::kNested: {
+      int64_t a, b, third;
+      if (!read(0, &a) || !read(1, &b) || !read(ThirdOperand(c), &third)) return false;
+      *result = CombineThree(c, a, b, third);
       return true;
     }
     default:
@@ -330,8 +364,15 @@ bool RunPlain(const CompiledExpr& c, const CompiledExprStep* named = nullptr) {
         !ReadPlainOperand(c.steps[1], &b, &last_variable))
       return false;
     expr::IntegerOperator(c.steps[2].opcode, a, b, &result);
+  } else if (c.shape == CompiledExprShape::kChain) {
+    int64_t a, b, third;
+    if (!ReadPlainOperand(c.steps[0], &a, &last_variable) ||
+        !ReadPlainOperand(c.steps[1], &b, &last_variable) ||
+        !ReadPlainOperand(c.steps[3], &third, &last_variable))
+      return false;
+    result = CombineThree(c, a, b, third);
   } else {
-    return RunPlain(c, named);
+    return RunPlain(c, named);  // its register loop, or kNested
   }
   FinishRun(c, result, last_variable, 0);
   return true;
@@ -430,6 +471,18 @@ bool RunPlain(const CompiledExpr& c, const CompiledExprStep* named = nullptr) {
   return true;
 }
 
+// Three operands and two operators (kChain or kNested) likewise: `a + b * 2` of parameters.
+[[gnu::noinline]] bool RunThreeInOnePass(const CompiledExpr& c) {
+  ReadState read;
+  int64_t a = 0, b = 0, third = 0;
+  if (!ReadInOnePass(c.steps[0], &a, &read) || !ReadInOnePass(c.steps[1], &b, &read) ||
+      !ReadInOnePass(c.steps[ThirdOperand(c)], &third, &read))
+    return false;
+  FinishRun(c, CombineThree(c, a, b, third), read.last_variable, read.last_element);
+  if (read.last_subscript) LeaveIndex(read.last_index);
+  return true;
+}
+
 // One element alone, as a parameter or a return value is read.
 [[gnu::noinline]] bool RunOneElement(const CompiledExpr& c) {
   const CompiledExprStep& step = c.steps[0];
@@ -463,8 +516,10 @@ bool RunPlain(const CompiledExpr& c, const CompiledExprStep* named = nullptr) {
 [[gnu::always_inline]] inline bool RunWithElements(const CompiledExpr& c) {
   if (c.computed_index) return RunInOnePass(c);
   if (c.shape == CompiledExprShape::kOperand) return RunOneElement(c);
-  if (c.frame_reads && CallFrameIntsInstalled())
-    return c.shape == CompiledExprShape::kBinary ? RunBinaryInOnePass(c) : RunInOnePass(c);
+  if (c.frame_reads && CallFrameIntsInstalled()) {
+    if (c.shape == CompiledExprShape::kBinary) return RunBinaryInOnePass(c);
+    return c.shape == CompiledExprShape::kSteps ? RunInOnePass(c) : RunThreeInOnePass(c);
+  }
   return RunCheckedThenRead(c);
 }
 
@@ -900,6 +955,14 @@ CompiledExpr CompileIntForm(const uint8_t* expr, size_t length) {
   } else if (count == 3 && IsOperand(c.steps[0].opcode) && IsOperand(c.steps[1].opcode) &&
              c.steps[2].opcode != kExprNegate) {
     c.shape = CompiledExprShape::kBinary;
+  } else if (count == 5 && IsOperand(c.steps[0].opcode) && IsOperand(c.steps[1].opcode) &&
+             IsBinaryStep(c.steps[2].opcode) && IsOperand(c.steps[3].opcode) &&
+             IsBinaryStep(c.steps[4].opcode)) {
+    c.shape = CompiledExprShape::kChain;
+  } else if (count == 5 && IsOperand(c.steps[0].opcode) && IsOperand(c.steps[1].opcode) &&
+             IsOperand(c.steps[2].opcode) && IsBinaryStep(c.steps[3].opcode) &&
+             IsBinaryStep(c.steps[4].opcode)) {
+    c.shape = CompiledExprShape::kNested;
   } else {
     c.shape = CompiledExprShape::kSteps;
   }

@@ -40,6 +40,8 @@ enum class CompiledExprShape : uint8_t {
   kSteps,
   kOperand,  // one literal or variable
   kBinary,   // two of them and an operator
+  kChain,    // a kBinary worked with a third operand: `a op b op c`, left to right
+  kNested,   // a third operand worked with a kBinary: `a op (b op c)`
 };
 
 struct CompiledExpr {

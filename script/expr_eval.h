@@ -82,6 +82,10 @@ struct ExprEvalState {
   // (mode, output, counters, payload, the result's text index); cleared by whatever may change
   // one of them, so that the next compact run writes only its own values while it is set.
   uint8_t int_run_left;
+  // Set where indices 1 onwards are known to be 0 (left so by a subscript of one index at most),
+  // so that a compact run naming one index need not clear them again; cleared where any of them
+  // may be written.
+  uint8_t indices_tail_clear;
 };
 
 extern ExprEvalState gExprEval;

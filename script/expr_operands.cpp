@@ -266,6 +266,7 @@ int8_t ExprOpCloseSubscript() {
     return IsDereferenceVariable(level.variable) ? Fail(kErrDerefIndexCount) : Damaged();
   }
   --S.level_count;
+  S.indices_tail_clear = 0;
   for (int k = 0; k < count; ++k) {
     const ExprStackEntry& e = S.stack[level.depth + 1 + k];
     if (e.text != 0) {
@@ -275,6 +276,7 @@ int8_t ExprOpCloseSubscript() {
     S.indices[k] = e.i;
   }
   std::fill(S.indices.begin() + count, S.indices.end(), 0);  // indices left out count as 0
+  S.indices_tail_clear = count <= 1;
   S.index_count = static_cast<uint8_t>(count);
   SetLast(level.variable, level.sigil_kind);
   // The declaring command takes the indices as the sizes, from the list and the stack.

@@ -274,6 +274,9 @@ TEST_F(ControlFlowTest, IntegerAndTextCallsAndReturnsGiveWhatTheBinderGives) {
                    "args0(value = sys[60][1], flag = 1)\n"
                    "gosub greet(n, \"ab\" + str(n))\n"
                    "args0(value = sys[60][1] + sys[66][1] * 1000, text = sys[62][1])\n"
+                   // Two texts made in the evaluator's buffers: the first kept from the second.
+                   "gosub pair(\"x\" + str(n), \"y\" + str(n))\n"
+                   "args0(value = sys[60][1], text = sys[62][1] + \"/\" + sys[62][2])\n"
                    "gosub twice(a[2], 1)\n"
                    "args0(value = 9)\n"
                    "label twice\n"
@@ -281,9 +284,13 @@ TEST_F(ControlFlowTest, IntegerAndTextCallsAndReturnsGiveWhatTheBinderGives) {
                    "return sys[53][1] * 2, sys[53][2]\n"
                    "label greet\n"
                    "args0(value = sys[53][1] + sys[59][1] * 100, text = sys[55][1] + \"!\")\n"
-                   "return sys[53][1] * 3, sys[55][1] + \"?\"\n"));
+                   "return sys[53][1] * 3, sys[55][1] + \"?\"\n"
+                   "label pair\n"
+                   "args0(value = 1, text = sys[55][1] + \"/\" + sys[55][2])\n"
+                   "return 2, sys[55][2] + \"-\", sys[55][1] + \"+\"\n"));
   Frames();
-  EXPECT_EQ(gTrace, (Trace{"3030", "4031", "3017", "14@0,0,0", "120ab20!", "1060ab20?"}));
+  EXPECT_EQ(gTrace, (Trace{"3030", "4031", "3017", "14@0,0,0", "120ab20!", "1060ab20?", "1x20/y20",
+                           "2y20-/x20+"}));
   EXPECT_EQ(gErrorReport.last_number, kErrIndexBeyondDimension);
   EXPECT_EQ(Main()->call_depth, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -32,14 +33,14 @@ struct Outcome {
   uint8_t mode;
   uint8_t opcode;
   uint8_t index_count;
-  int64_t first_index;
+  std::array<int64_t, kExprMaxIndices> indices;  // all of them: a walk of two indices before
   ExprLastVariable last;
   std::string error;
 
   bool operator==(const Outcome& o) const {
     return value == o.value && std::memcmp(&stack_double, &o.stack_double, sizeof(double)) == 0 &&
            stack_text == o.stack_text && depth == o.depth && mode == o.mode && opcode == o.opcode &&
-           index_count == o.index_count && first_index == o.first_index &&
+           index_count == o.index_count && indices == o.indices &&
            last.number == o.last.number && last.element == o.last.element &&
            last.sigil_kind == o.last.sigil_kind && last.whole_variable == o.last.whole_variable &&
            error == o.error;
@@ -89,7 +90,7 @@ class ExprCompiledTest : public ::testing::Test {
                 : ExprEvalIntOfType(type, code.bytes.data(), code.bytes.size());
     const ExprEvalState& s = gExprEval;
     return Outcome{value,    s.stack[0].d,  s.stack[0].text, s.depth, s.mode,
-                   s.opcode, s.index_count, s.indices[0],    s.last,  TakeReportedError()};
+                   s.opcode, s.index_count, s.indices,    s.last,  TakeReportedError()};
   }
 };
 
@@ -112,6 +113,13 @@ TEST_F(ExprCompiledTest, CompactFormLeavesWhatTheRecordsLeave) {
       {Code().H(1000).L(0).Op('/'), true},
       {Code().H(1000).L(7).Op('%').Op('R'), true},
       {Code().L(12).L(10).Op('A').L(3).Op('O').L(5).Op('^'), true},
+      // Three operands and two operators, left to right and nested, a double among them giving
+      // way, elements checked before any is read.
+      {Code().H(1000).L(100).Op('%').L(40).Op('='), true},
+      {Code().H(1000).H(1001).L(2).Op('*').Op('-'), true},
+      {Code().H(1000).H(1002).L(2).Op('*').Op('-'), true},
+      {Code().Elem(1005, {1}).Elem(1005, {2}).H(1001).Op('*').Op('+'), true},
+      {Code().Elem(1005, {3}).L(7).Op('/').Elem(1005, {9}).Op('+'), true},
       {Code().H(1001).H(1000).Op('<'), true},
       {Code().H(1001).H(1000).Op('>'), true},
       {Code().H(1000).L(40).Op('S'), true},
@@ -171,7 +179,7 @@ TEST_F(ExprCompiledTest, CompactFormLeavesWhatTheRecordsLeave) {
       {Code().Op('+'), false},
       {Code(), false},
   };
-  const Code befores[] = {Code().H(1001), Code().L(5)};
+  const Code befores[] = {Code().H(1001), Code().L(5), Code().Elem(1009, {1, 2})};
   for (const Case& c : cases) {
     const size_t index = static_cast<size_t>(&c - cases);
     EXPECT_EQ(CompileExpr(c.code.bytes.data(), c.code.bytes.size()).step_count != 0,
@@ -306,7 +314,7 @@ TEST_F(ExprCompiledTest, AssignmentInOneStepMatchesNamingEvaluatingAndCombining)
       }
       const ExprEvalState& s = gExprEval;
       left[path] = Outcome{s.stack[0].i, s.stack[0].d,  s.stack[0].text, s.depth,
-                           s.mode,       s.opcode,      s.index_count,   s.indices[0],
+                           s.mode,       s.opcode,      s.index_count,   s.indices,
                            s.last,       TakeReportedError()};
       stored[path] = {FindVariable(1000)->ints[0], FindVariable(1005)->ints[0],
                       FindVariable(1005)->ints[1], FindVariable(1005)->ints[2],
@@ -382,7 +390,7 @@ TEST_F(ExprCompiledTest, TextFormLeavesWhatTheRecordsLeave) {
           texts[compact].assign(text, length);
           const ExprEvalState& s = gExprEval;
           left[compact] = Outcome{s.stack[0].i, s.stack[0].d,  s.stack[0].text, s.depth,
-                                  s.mode,       s.opcode,      s.index_count,   s.indices[0],
+                                  s.mode,       s.opcode,      s.index_count,   s.indices,
                                   s.last,       TakeReportedError()};
           buffers[compact] = s.next_buffer;
         }
